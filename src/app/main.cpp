@@ -1,0 +1,18 @@
+// Program entry.
+#include "storage/log.h"
+#include "storage/paths.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tovex"));
+    QApplication::setApplicationVersion(QStringLiteral(TOVEX_VERSION));
+    SetAppDir(QApplication::applicationDirPath());
+    StartAppLog();
+    AppLog().Write(QStringLiteral("Tovex %1 started").arg(QStringLiteral(TOVEX_VERSION)));
+    AppLog().Write(QStringLiteral("Tovex closed"));
+    EndAppLog();
+    return 0;
+}

@@ -1,0 +1,64 @@
+#include "storage/xml_file.h"
+
+#include "storage/error.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+
+namespace {
+
+// Collects pugixml output into a byte array.
+class ByteArrayWriter : public pugi::xml_writer
+{
+public:
+    QByteArray data;
+    void write(const void *bytes, size_t size) override
+    {
+        data.append(static_cast<const char *>(bytes), static_cast<qsizetype>(size));
+    }
+};
+
+} // namespace
+
+void ResetXmlDocument(pugi::xml_document &doc)
+{
+    doc.reset();
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+}
+
+void SaveXmlDocument(const pugi::xml_document &doc, const QString &path)
+{
+    ByteArrayWriter writer;
+    doc.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(writer.data) != writer.data.size() || !file.commit())
+        throw TovexError(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
+}
+
+void LoadXmlText(pugi::xml_document &doc, const QByteArray &text, const QString &what)
+{
+    const pugi::xml_parse_result result =
+        doc.load_buffer(text.constData(), static_cast<size_t>(text.size()), pugi::parse_default, pugi::encoding_auto);
+    if (!result)
+        throw TovexError(QStringLiteral("%1 is not valid XML: %2 at offset %3")
+                             .arg(what, QString::fromUtf8(result.description()))
+                             .arg(result.offset));
+}
+
+void LoadXmlDocument(pugi::xml_document &doc, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TovexError(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
+    LoadXmlText(doc, file.readAll(), path);
+}
+
+QString XmlNodeText(const pugi::xml_node &node)
+{
+    ByteArrayWriter writer;
+    node.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QString::fromUtf8(writer.data);
+}

@@ -1,0 +1,29 @@
+// Reading and writing XML documents as files: UTF-8 with the declaration, indented, written atomically.
+#pragma once
+
+#include <QString>
+
+#include <pugixml.hpp>
+
+// Empties doc and gives it the declaration version "1.0" encoding "UTF-8".
+void ResetXmlDocument(pugi::xml_document &doc);
+
+// Writes doc indented by two blanks to path through a temporary file renamed into place.
+// Throws TovexError when the file cannot be written.
+void SaveXmlDocument(const pugi::xml_document &doc, const QString &path);
+
+// Parses the file at path into doc. Throws TovexError naming the file, the fault and its offset
+// when the file cannot be read or is not well-formed XML.
+void LoadXmlDocument(pugi::xml_document &doc, const QString &path);
+
+// Parses text into doc; throws TovexError as LoadXmlDocument does (what names the source).
+void LoadXmlText(pugi::xml_document &doc, const QByteArray &text, const QString &what);
+
+// The XML text of one node without declaration or indentation.
+QString XmlNodeText(const pugi::xml_node &node);
+
+// Convenience conversions between pugixml's UTF-8 and QString.
+inline QString fromXml(const char *text)
+{
+    return QString::fromUtf8(text);
+}

@@ -1,0 +1,44 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <stdexcept>
+
+QString testDataPath(const QString &name)
+{
+    return QStringLiteral(TOVEX_TEST_DATA_DIR "/") + name;
+}
+
+QByteArray readFileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+void isolateUserFolders()
+{
+    char pattern[] = "/tmp/tovex-test-XXXXXX";
+    const char *root = mkdtemp(pattern);
+    if (!root)
+        return;
+    const std::string base(root);
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const std::string dir = base + "/" + name;
+        QDir().mkpath(QString::fromStdString(dir));
+        QFile::setPermissions(QString::fromStdString(dir), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setenv(name, dir.c_str(), 1);
+    }
+}
