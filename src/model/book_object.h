@@ -75,5 +75,10 @@ protected:
     void loadItem(ItemFactory factory, pugi::xml_node child);
 };
 
+// A list of the book tree with items of class Item.
 template <class Item>
-using TMObjectList = TypedList<TMBasicObjects, Item>;
+class TMObjectList : public TypedList<TMBasicObjects, Item>
+{
+public:
+    using TypedList<TMBasicObjects, Item>::TypedList;
+};

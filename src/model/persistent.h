@@ -76,7 +76,11 @@ class PropTable
 {
 public:
     PropTable() = default;
-    explicit PropTable(const PropTable &ancestor) : m_props(ancestor.m_props) {}
+    // Starts a class's table from its ancestor's entries.
+    PropTable(const PropTable &ancestor) = default;
+    PropTable(PropTable &&) = default;
+    PropTable &operator=(const PropTable &) = default;
+    PropTable &operator=(PropTable &&) = default;
 
     const std::vector<PropInfo> &props() const { return m_props; }
     // Looks a name up without regard to ASCII letter case; hint is the index to try first.

@@ -44,5 +44,10 @@ public:
     void LoadFromXML(pugi::xml_node element);
 };
 
+// A list of the settings tree with items of class Item.
 template <class Item>
-using TFBObjectList = TypedList<TFBBasicProjects, Item>;
+class TFBObjectList : public TypedList<TFBBasicProjects, Item>
+{
+public:
+    using TypedList<TFBBasicProjects, Item>::TypedList;
+};
