@@ -29,31 +29,36 @@ void ResetXmlDocument(pugi::xml_document &doc)
     decl.append_attribute("encoding") = "UTF-8";
 }
 
-void SaveXmlDocument(const pugi::xml_document &doc, const QString &path)
+void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayout layout)
 {
     ByteArrayWriter writer;
-    doc.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+    if (doc.first_child().type() != pugi::node_declaration)
+        writer.data = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const unsigned format = layout == XmlLayout::Indented ? pugi::format_indent : pugi::format_raw;
+    doc.save(writer, "  ", format | pugi::format_no_declaration, pugi::encoding_utf8);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(writer.data) != writer.data.size() || !file.commit())
         throw TovexError(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
 }
 
-void LoadXmlText(pugi::xml_document &doc, const QByteArray &text, const QString &what)
+void LoadXmlText(pugi::xml_document &doc, const QByteArray &text, const QString &what, XmlLayout layout)
 {
+    const unsigned options = pugi::parse_default | pugi::parse_declaration
+                             | (layout == XmlLayout::AsLoaded ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
     const pugi::xml_parse_result result =
-        doc.load_buffer(text.constData(), static_cast<size_t>(text.size()), pugi::parse_default, pugi::encoding_auto);
+        doc.load_buffer(text.constData(), static_cast<size_t>(text.size()), options, pugi::encoding_auto);
     if (!result)
         throw TovexError(QStringLiteral("%1 is not valid XML: %2 at offset %3")
                              .arg(what, QString::fromUtf8(result.description()))
                              .arg(result.offset));
 }
 
-void LoadXmlDocument(pugi::xml_document &doc, const QString &path)
+void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout layout)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TovexError(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
-    LoadXmlText(doc, file.readAll(), path);
+    LoadXmlText(doc, file.readAll(), path, layout);
 }
 
 QString XmlNodeText(const pugi::xml_node &node)

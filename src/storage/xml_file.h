@@ -8,16 +8,24 @@
 // Empties doc and gives it the declaration version "1.0" encoding "UTF-8".
 void ResetXmlDocument(pugi::xml_document &doc);
 
-// Writes doc indented by two blanks to path through a temporary file renamed into place.
-// Throws TovexError when the file cannot be written.
-void SaveXmlDocument(const pugi::xml_document &doc, const QString &path);
+enum class XmlLayout {
+    Indented, // nodes indented by two blanks
+    AsLoaded, // exactly the text nodes the document holds (load with XmlLayout::AsLoaded to keep them)
+};
+
+// Writes doc to path through a temporary file renamed into place, with the declaration
+// version "1.0" encoding "UTF-8" (added when doc has none). Throws TovexError when the file
+// cannot be written.
+void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayout layout = XmlLayout::Indented);
 
 // Parses the file at path into doc. Throws TovexError naming the file, the fault and its offset
-// when the file cannot be read or is not well-formed XML.
-void LoadXmlDocument(pugi::xml_document &doc, const QString &path);
+// when the file cannot be read or is not well-formed XML. A text that is only white space is
+// kept as an element's value; AsLoaded keeps the white space between elements too.
+void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout layout = XmlLayout::Indented);
 
 // Parses text into doc; throws TovexError as LoadXmlDocument does (what names the source).
-void LoadXmlText(pugi::xml_document &doc, const QByteArray &text, const QString &what);
+void LoadXmlText(pugi::xml_document &doc, const QByteArray &text, const QString &what,
+                 XmlLayout layout = XmlLayout::Indented);
 
 // The XML text of one node without declaration or indentation.
 QString XmlNodeText(const pugi::xml_node &node);

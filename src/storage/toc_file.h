@@ -1,0 +1,43 @@
+// The book's table of contents file toc.xml: entries "item" with "page" and "value", nested.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Appends one entry at the end of the top level of tocFile, creating the file when missing.
+void AddTocItem(const QString &tocFile, const QString &title, int page);
+// Appends every top-level entry of sourceFile to targetFile; copies sourceFile when the target is missing.
+void MergeTocFile(const QString &targetFile, const QString &sourceFile);
+
+// The keeper of the book's toc.xml. Every operation reads and saves the whole file and throws
+// TovexError when the file is missing, malformed, holds a page that is no integer, or cannot
+// be written; the file then keeps its last saved content.
+class TTocXml
+{
+public:
+    // Starts an empty table of contents at fileName, or, with keepEntries, keeps the entries of an
+    // existing file there (an opened project's own table of contents).
+    explicit TTocXml(const QString &fileName, bool keepEntries = false);
+
+    // Renumbers the outline tocFile of an imported document to the book pages it became and appends
+    // it to the book's file. importedPages are the document's page numbers that became book pages,
+    // in order; pageOffset is the number of book pages before the first of them.
+    void ImportToc(const QString &tocFile, const QStringList &importedPages, int pageOffset);
+    // Exchanges two page numbers throughout the file.
+    void SwapPages(int pageA, int pageB);
+    // Renumbers after the pages at indexes (0-based, decimal texts) were moved to insertIndex the
+    // way the page list moves them.
+    void MovePages(const QStringList &indexes, int insertIndex);
+    // Renumbers after the page with 1-based number page was deleted; its entries go with their sub-entries.
+    void DeletePage(int page);
+
+    QString FileName;
+};
+
+// The process-wide keeper, absent until created.
+TTocXml *TocXml();
+// Replaces the keeper with one on fileName that starts an empty table of contents.
+void CreateTocXml(const QString &fileName);
+// Replaces the keeper with one on fileName that keeps the entries already there.
+void AttachTocXml(const QString &fileName);
+void FreeTocXml();

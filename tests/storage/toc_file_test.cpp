@@ -1,0 +1,218 @@
+#include "storage/toc_file.h"
+
+#include "model/page_order.h"
+#include "storage/error.h"
+#include "storage/xml_file.h"
+
+#include "test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TocFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        book = dir.filePath(QStringLiteral("toc.xml"));
+    }
+    void TearDown() override { FreeTocXml(); }
+
+    QString write(const QString &name, const char *xml)
+    {
+        const QString path = dir.filePath(name);
+        writeFileBytes(path, QByteArray(xml));
+        return path;
+    }
+
+    // The entries as "page:value" with "(" and ")" around sub-entries.
+    static std::string outline(const QString &file)
+    {
+        pugi::xml_document doc;
+        LoadXmlDocument(doc, file);
+        std::string out;
+        std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node parent) {
+            for (pugi::xml_node item : parent.children("item")) {
+                if (!out.empty() && out.back() != '(')
+                    out += ' ';
+                out += std::string(item.attribute("page").value()) + ":" + item.attribute("value").value();
+                if (item.child("item")) {
+                    out += '(';
+                    walk(item);
+                    out += ')';
+                }
+            }
+        };
+        walk(doc.document_element());
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString book;
+};
+
+TEST_F(TocFile, AddTocItemCreatesFileThenAppendsAtTopLevel)
+{
+    AddTocItem(book, QStringLiteral("Cover"), 1);
+    EXPECT_EQ(outline(book), "1:Cover");
+    write(QStringLiteral("toc.xml"), "<toc><item page=\"1\" value=\"A\"><item page=\"2\" value=\"B\"/></item></toc>");
+    AddTocItem(book, QStringLiteral("Ünïcode & more"), 3);
+    EXPECT_EQ(outline(book), "1:A(2:B) 3:Ünïcode & more");
+    EXPECT_TRUE(readFileBytes(book).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+}
+
+TEST_F(TocFile, MergeAppendsOrCopies)
+{
+    const QString source = write(QStringLiteral("src.xml"), "<toc><item page=\"4\" value=\"S\"/></toc>");
+    MergeTocFile(book, source);
+    EXPECT_EQ(outline(book), "4:S");
+    MergeTocFile(book, source);
+    EXPECT_EQ(outline(book), "4:S 4:S");
+}
+
+TEST_F(TocFile, KeeperStartsEmptyOrKeepsAnOpenedProjectsEntries)
+{
+    write(QStringLiteral("toc.xml"), "<toc><item page=\"1\" value=\"Saved\"/></toc>");
+    AttachTocXml(book);
+    EXPECT_EQ(outline(book), "1:Saved");
+    CreateTocXml(book);
+    EXPECT_EQ(outline(book), "");
+    EXPECT_EQ(TocXml()->FileName, book);
+}
+
+TEST_F(TocFile, ImportKeepsImportedPagesAndTheirHeadings)
+{
+    struct Case
+    {
+        const char *outline;
+        QStringList imported;
+        int offset;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"<toc><item page=\"1\" value=\"a\"/><item page=\"2\" value=\"b\"><item page=\"3\" value=\"c\"/></item>"
+         "<item page=\"4\" value=\"d\"/></toc>",
+         {QStringLiteral("2"), QStringLiteral("3")}, 10, "11:b(12:c)"},
+        {"<toc><item page=\"1\" value=\"head\"><item page=\"5\" value=\"sub\"/></item></toc>",
+         {QStringLiteral("5")}, 0, "0:head(1:sub)"},
+        {"<toc><!-- outline --><item page=\"7\" value=\"gone\"><item page=\"8\" value=\"too\"/></item></toc>",
+         {QStringLiteral("1")}, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.outline);
+        CreateTocXml(book);
+        const QString source = write(QStringLiteral("outline.xml"), c.outline);
+        TocXml()->ImportToc(source, c.imported, c.offset);
+        EXPECT_EQ(outline(book), c.expected);
+    }
+}
+
+TEST_F(TocFile, ImportOfMissingOutlineDoesNothing)
+{
+    CreateTocXml(book);
+    TocXml()->ImportToc(dir.filePath(QStringLiteral("none.xml")), {QStringLiteral("1")}, 0);
+    EXPECT_EQ(outline(book), "");
+}
+
+TEST_F(TocFile, DeepOutlineIsWalkedWithoutRecursion)
+{
+    constexpr int depth = 100000;
+    std::string xml = "<toc>";
+    for (int i = 0; i < depth; ++i)
+        xml += "<item page=\"2\" value=\"x\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "</item>";
+    xml += "</toc>";
+    const QString source = write(QStringLiteral("deep.xml"), xml.c_str());
+    CreateTocXml(book);
+    TocXml()->ImportToc(source, {QStringLiteral("2")}, 4);
+    pugi::xml_document doc;
+    LoadXmlDocument(doc, book);
+    EXPECT_EQ(doc.document_element().first_child().attribute("page").as_int(), 5);
+}
+
+TEST_F(TocFile, DeletePageDropsItsEntriesAndRenumbersLaterOnes)
+{
+    write(QStringLiteral("toc.xml"),
+          "<toc><item page=\"3\" value=\"c\"/><item page=\"4\" value=\"d\"><item page=\"2\" value=\"x\"/></item>"
+          "<item page=\"5\" value=\"e\"/><item page=\"9\" value=\"i\"/></toc>");
+    AttachTocXml(book);
+    TocXml()->DeletePage(4);
+    EXPECT_EQ(outline(book), "3:c 4:e 8:i");
+}
+
+TEST_F(TocFile, SwapWithItselfDoesNotRewrite)
+{
+    write(QStringLiteral("toc.xml"), "<toc>  <item page=\"1\" value=\"a\"/></toc>");
+    AttachTocXml(book);
+    const QByteArray before = readFileBytes(book);
+    TocXml()->SwapPages(1, 1);
+    EXPECT_EQ(readFileBytes(book), before);
+    TocXml()->SwapPages(1, 2);
+    EXPECT_EQ(outline(book), "2:a");
+}
+
+// Page numbers after a move, against a list of pages moved the way the page list moves them.
+TEST_F(TocFile, MovesRenumberLikeThePageListMoves)
+{
+    struct Case
+    {
+        std::vector<int> selection;
+        int insertIndex;
+    };
+    const Case cases[] = {
+        {{2}, 5}, {{5}, 2}, {{1, 2}, 6}, {{0, 3, 6}, 4}, {{2, 5}, 3}, {{4, 5}, 0}, {{0}, 8}, {{3}, 3}, {{1, 6}, 7},
+    };
+    constexpr int pages = 8;
+    for (const Case &c : cases) {
+        std::string xml = "<toc>";
+        for (int p = 1; p <= pages; ++p)
+            xml += "<item page=\"" + std::to_string(p) + "\" value=\"" + std::to_string(p) + "\"/>";
+        xml += "</toc>";
+        write(QStringLiteral("toc.xml"), xml.c_str());
+        AttachTocXml(book);
+        QStringList indexes;
+        for (int i : c.selection)
+            indexes << QString::number(i);
+        TocXml()->MovePages(indexes, c.insertIndex);
+
+        // The page order a move gives: unmoved pages before the drop point, the moved block, the rest.
+        std::vector<int> order;
+        for (int i = 0; i < c.insertIndex && i < pages; ++i)
+            if (std::find(c.selection.begin(), c.selection.end(), i) == c.selection.end())
+                order.push_back(i);
+        order.insert(order.end(), c.selection.begin(), c.selection.end());
+        for (int i = c.insertIndex; i < pages; ++i)
+            if (std::find(c.selection.begin(), c.selection.end(), i) == c.selection.end())
+                order.push_back(i);
+
+        pugi::xml_document doc;
+        LoadXmlDocument(doc, book);
+        for (pugi::xml_node item : doc.document_element().children("item")) {
+            const int oldIndex = item.attribute("value").as_int() - 1;
+            const int newIndex = int(std::find(order.begin(), order.end(), oldIndex) - order.begin());
+            EXPECT_EQ(item.attribute("page").as_int(), newIndex + 1)
+                << "page " << oldIndex + 1 << " insert " << c.insertIndex;
+        }
+    }
+}
+
+TEST_F(TocFile, BadFilesRaiseAndKeepTheirContent)
+{
+    const char *broken = "<toc><item page=\"x\" value=\"a\"/></toc>";
+    write(QStringLiteral("toc.xml"), broken);
+    AttachTocXml(book);
+    EXPECT_THROW(TocXml()->DeletePage(1), TovexError);
+    EXPECT_EQ(readFileBytes(book), QByteArray(broken));
+    write(QStringLiteral("toc.xml"), "<toc><item");
+    EXPECT_THROW(TocXml()->SwapPages(1, 2), TovexError);
+    QFile::remove(book);
+    EXPECT_THROW(TocXml()->DeletePage(1), TovexError);
+}
+
+} // namespace
