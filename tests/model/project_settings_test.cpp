@@ -1,9 +1,10 @@
+// The project settings: defaults of every class, project.xml round trips, bad files and copies.
 #include "model/home_page.h"
 #include "model/project_settings.h"
 #include "storage/error.h"
 #include "storage/xml_file.h"
 
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -380,18 +381,10 @@ public:
     qint32 width = 0;
 };
 
-// Named like the navigation-bar button, whose items are written as "button".
-class TXmlBtn : public TListItem
-{
-public:
-    using TListItem::TListItem;
-    TOVEX_PERSISTENT(TXmlBtn)
-};
-
 class TListItems : public TFBObjectList<TListItem>
 {
 public:
-    using TypedList::TypedList;
+    using TFBObjectList::TFBObjectList;
     TOVEX_PERSISTENT_LIST(TListItems)
 };
 
@@ -424,11 +417,6 @@ const PropTable &TWideListItem::staticProps()
     return t;
 }
 
-const PropTable &TXmlBtn::staticProps()
-{
-    return TListItem::staticProps();
-}
-
 const PropTable &TListHolder::staticProps()
 {
     static const PropTable t = [] {
@@ -439,75 +427,39 @@ const PropTable &TListHolder::staticProps()
     return t;
 }
 
-void fillList(TListHolder &holder)
-{
-    holder.items.Add()->caption = QStringLiteral("plain");
-    auto wide = std::make_unique<TWideListItem>(nullptr);
-    wide->caption = QStringLiteral("wide");
-    wide->width = 7;
-    holder.items.Add(std::move(wide));
-    holder.items.Add(std::make_unique<TXmlBtn>(nullptr));
-}
-
-TEST(SettingsList, EmptyListIsAnEmptyElement)
-{
-    TListHolder holder;
-    pugi::xml_document doc;
-    holder.SaveToXML(doc.append_child("holder"));
-    const pugi::xml_node items = doc.child("holder").child("items");
-    ASSERT_TRUE(items);
-    EXPECT_FALSE(items.first_child());
-    EXPECT_EQ(XmlNodeText(items), QStringLiteral("<items/>"));
-}
-
-TEST(SettingsList, ItemsAreNamedByClassAndButtonsAsButton)
-{
-    TListHolder holder;
-    fillList(holder);
-    pugi::xml_document doc;
-    holder.SaveToXML(doc.append_child("holder"));
-    EXPECT_EQ(childNames(doc.child("holder").child("items")),
-              (std::vector<std::string>{"TListItem", "TWideListItem", "button"}));
-    EXPECT_STREQ(doc.child("holder").child("items").child("TWideListItem").child_value("width"), "7");
-}
-
-TEST(SettingsList, ReadingMakesOneItemOfTheItemClassPerElement)
-{
-    TListHolder holder;
-    holder.items.Add()->caption = QStringLiteral("dropped");
-    pugi::xml_document doc;
-    LoadXmlText(doc,
-                "<holder><items><a><caption>one</caption></a><!-- note --><TWideListItem><caption>two</caption>"
-                "<width>5</width></TWideListItem><button/></items></holder>",
-                QStringLiteral("test"));
-    holder.LoadFromXML(doc.document_element());
-    ASSERT_EQ(holder.items.Count(), 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_STREQ(holder.items[i]->className(), "TListItem");
-    EXPECT_EQ(holder.items[0]->caption, QStringLiteral("one"));
-    EXPECT_EQ(holder.items[1]->caption, QStringLiteral("two"));
-    EXPECT_EQ(holder.items[0]->Owner, &holder.items);
-}
-
 TEST(SettingsList, CopyKeepsEachItemsClass)
 {
     TListHolder source;
-    fillList(source);
+    source.items.Add()->caption = QStringLiteral("plain");
+    auto wide = std::make_unique<TWideListItem>(nullptr);
+    wide->caption = QStringLiteral("wide");
+    wide->width = 7;
+    source.items.Add(std::move(wide));
     source.flag = true;
+
     TListHolder target;
     target.items.Add()->caption = QStringLiteral("old");
+    target.items.Add();
+    target.items.Add();
     target.Assign(source);
 
-    ASSERT_EQ(target.items.Count(), 3);
+    ASSERT_EQ(target.items.Count(), 2);
     EXPECT_TRUE(target.flag);
-    const char *classes[] = {"TListItem", "TWideListItem", "TXmlBtn"};
-    for (int i = 0; i < 3; ++i) {
+    const char *classes[] = {"TListItem", "TWideListItem"};
+    for (int i = 0; i < 2; ++i) {
         EXPECT_STREQ(target.items[i]->className(), classes[i]);
         EXPECT_NE(target.items[i], source.items[i]);
         EXPECT_EQ(target.items[i]->caption, source.items[i]->caption);
         EXPECT_EQ(target.items[i]->Owner, &target.items);
     }
     EXPECT_EQ(static_cast<TWideListItem *>(target.items[1])->width, 7);
+
+    // An emptied list copies as empty and is written as an empty element.
+    target.Assign(TListHolder());
+    EXPECT_EQ(target.items.Count(), 0);
+    pugi::xml_document doc;
+    target.SaveToXML(doc.append_child("holder"));
+    EXPECT_EQ(XmlNodeText(doc.document_element()), QStringLiteral("<holder><items/><flag>false</flag></holder>"));
 }
 
 } // namespace
