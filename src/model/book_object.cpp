@@ -45,14 +45,18 @@ bool TMBasicObject::IsDefaultValue(const char *name, std::string_view text)
     {
         const char *name;
         const char *text;
+        bool publishOnly;
     };
+    // zoomsnap and gui start non-empty: book.xml keeps an emptied value, which would otherwise
+    // read back as the constructor's default. The viewer's files leave them out as before.
     static const Default defaults[] = {
-        {"password", ""},  {"zoominit", "0.5"}, {"zoominit", "0.50"}, {"zoomsnap", ""},
-        {"gaaccount", ""}, {"startpage", "1"},  {"gui", ""},          {"spinecolor", "13421772"},
+        {"password", "", false},      {"zoominit", "0.5", false}, {"zoominit", "0.50", false},
+        {"zoomsnap", "", true},       {"gaaccount", "", false},   {"startpage", "1", false},
+        {"gui", "", true},            {"spinecolor", "13421772", false},
     };
     for (const Default &d : defaults)
         if (std::strcmp(d.name, name) == 0 && text == d.text)
-            return true;
+            return !d.publishOnly || IsPublishMode;
     return false;
 }
 

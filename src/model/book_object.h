@@ -45,7 +45,8 @@ public:
     TMBasicObjects *ownedList(const PropInfo &prop) const;
 
 protected:
-    // The attribute is left out when its text is the default of a few known properties.
+    // The attribute is left out when its text is the default of a few known properties (an empty
+    // zoomsnap or gui only in publish mode: their constructor defaults are not empty).
     static bool IsDefaultValue(const char *name, std::string_view text);
 
 private:

@@ -1,0 +1,383 @@
+#include "model/book.h"
+
+#include "storage/error.h"
+#include "storage/log.h"
+#include "storage/xml_file.h"
+
+#include <QRandomGenerator>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstring>
+
+// ---- links ----
+
+const PropTable &TMURL::staticProps()
+{
+    static const PropTable table = [] {
+        PropTable t(TMBasicObject::staticProps());
+        t.ansi("src", &TMURL::src);
+        return t;
+    }();
+    return table;
+}
+
+const PropTable &TMLink::staticProps()
+{
+    static const PropTable table = [] {
+        using C = TMLink;
+        PropTable t(TMBasicObject::staticProps());
+        t.field("x", &C::x).field("y", &C::y).field("width", &C::width).field("height", &C::height).owned(
+            "urls", &C::urls);
+        return t;
+    }();
+    return table;
+}
+
+// ---- TMPage ----
+
+const PropTable &TMPage::staticProps()
+{
+    static const PropTable table = [] {
+        using C = TMPage;
+        PropTable t(TMBasicObject::staticProps());
+        t.accessor("isSimplePage", &C::isSimplePage, &C::SetIsSimplePage, PropKind::Bool)
+            .field("bgcolor", &C::bgcolor)
+            .field("foldfx", &C::foldfx)
+            .field("shadows", &C::shadows)
+            .field("stiff", &C::stiff)
+            .field("turningenabled", &C::turningenabled)
+            .ansi("print", &C::print)
+            .ansi("searchtxt", &C::searchtxt)
+            .ansi("download", &C::download)
+            .owned("elem", &C::elem)
+            .field("mobilefile1", &C::mobilefile1)
+            .field("mobilefile2", &C::mobilefile2)
+            .field("pagethumb", &C::pagethumb)
+            .field("photoviewthumb", &C::photoviewthumb)
+            .owned("links", &C::links);
+        return t;
+    }();
+    return table;
+}
+
+void TMPage::SetIsSimplePage(bool value)
+{
+    m_isSimplePage = value;
+    SetNodeName(value ? QStringLiteral("spreadpage") : QStringLiteral("page"));
+}
+
+QString TMPage::GetPublishXML() const
+{
+    IsPublishMode = true;
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("page");
+    SaveToXML(root);
+    return XmlNodeText(root);
+}
+
+// ---- TMPages ----
+
+void TMPages::MovePages(QStringList &indexes, int insertIndex)
+{
+    QList<int> values;
+    values.reserve(indexes.size());
+    for (const QString &text : indexes) {
+        bool ok = false;
+        values.append(text.trimmed().toInt(&ok));
+        if (!ok)
+            throw TovexError(QStringLiteral("'%1' is not a page index").arg(text));
+    }
+    std::stable_sort(indexes.begin(), indexes.end(),
+                     [](const QString &a, const QString &b) { return a.trimmed().toInt() < b.trimmed().toInt(); });
+    MovePages(std::move(values), insertIndex);
+}
+
+void TMPages::MovePages(QList<int> indexes, int insertIndex)
+{
+    const int count = Count();
+    for (int index : indexes)
+        if (index < 0 || index >= count)
+            throw TovexError(QStringLiteral("Page index %1 is out of bounds (%2 pages)").arg(index).arg(count));
+    if (insertIndex < 0 || insertIndex > count)
+        throw TovexError(QStringLiteral("Insert position %1 is out of bounds (%2 pages)").arg(insertIndex).arg(count));
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+
+    // Take every page out, then put them back: the pages before the insert position that stay,
+    // the moved ones in ascending order, then the rest.
+    std::vector<std::unique_ptr<PersistentObject>> pages;
+    pages.reserve(static_cast<std::size_t>(count));
+    while (Count() > 0)
+        pages.push_back(Extract(0));
+    std::vector<std::unique_ptr<PersistentObject>> moved;
+    for (int index : indexes)
+        moved.push_back(std::move(pages[static_cast<std::size_t>(index)]));
+    for (int i = 0; i < insertIndex; ++i)
+        if (pages[static_cast<std::size_t>(i)])
+            Add(std::move(pages[static_cast<std::size_t>(i)]));
+    for (auto &page : moved)
+        Add(std::move(page));
+    for (int i = insertIndex; i < count; ++i)
+        if (pages[static_cast<std::size_t>(i)])
+            Add(std::move(pages[static_cast<std::size_t>(i)]));
+}
+
+// ---- chapters ----
+
+const PropTable &TMChapter::staticProps()
+{
+    static const PropTable table = [] {
+        using C = TMChapter;
+        PropTable t(TMBasicObject::staticProps());
+        t.owned("Pages", &C::Pages).field("bgsound", &C::bgsound).field("fade", &C::fade).field("bgcolor", &C::bgcolor);
+        return t;
+    }();
+    return table;
+}
+
+// ---- background ----
+
+const PropTable &TMBox::staticProps()
+{
+    static const PropTable table = [] {
+        using C = TMBox;
+        PropTable t(TMBasicObject::staticProps());
+        t.ansi("anchors", &C::anchors)
+            .field("width", &C::width)
+            .field("height", &C::height)
+            .ansi("background", &C::background)
+            .field("backgroundrepeat", &C::backgroundrepeat)
+            .ansi("scale9grid", &C::scale9grid)
+            .field("alpha", &C::alpha)
+            .field("pos", &C::pos);
+        return t;
+    }();
+    return table;
+}
+
+void TMBox::SaveToXML(pugi::xml_node element) const
+{
+    // The box leaves out its own defaults; anchors, background and pos are always written.
+    static const std::pair<const char *, const char *> skipped[] = {
+        {"width", "0"}, {"height", "0"}, {"backgroundrepeat", "false"}, {"scale9grid", ""}, {"alpha", "1"},
+    };
+    std::string text;
+    for (const PropInfo &prop : props().props()) {
+        text.clear();
+        try {
+            propvalue::appendText(text, *this, prop);
+        } catch (const TovexError &) {
+            continue;
+        }
+        const bool isDefault = std::any_of(std::begin(skipped), std::end(skipped), [&](const auto &skip) {
+            return std::strcmp(skip.first, prop.name) == 0 && text == skip.second;
+        });
+        if (!isDefault)
+            element.append_attribute(prop.name).set_value(text.c_str());
+    }
+}
+
+const PropTable &TMBackground::staticProps()
+{
+    static const PropTable table = [] {
+        PropTable t(TMBasicObject::staticProps());
+        t.owned("box", &TMBackground::box);
+        return t;
+    }();
+    return table;
+}
+
+// ---- bookmarks ----
+
+TMBookmark::TMBookmark(PersistentNode *owner)
+    : TMBasicObject(owner), color(QRandomGenerator::global()->bounded(2147483647u))
+{
+}
+
+const PropTable &TMBookmark::staticProps()
+{
+    static const PropTable table = [] {
+        using C = TMBookmark;
+        PropTable t(TMBasicObject::staticProps());
+        t.field("title", &C::title).field("page", &C::page).field("color", &C::color);
+        return t;
+    }();
+    return table;
+}
+
+// ---- TMBook ----
+
+TMBook::TMBook(PersistentNode *owner)
+    : TMBasicObject(owner), Buttons(std::make_unique<TFBButtons>(this)),
+      uid(QUuid::createUuid().toString(QUuid::WithBraces).toUpper())
+{
+}
+
+const PropTable &TMBook::staticProps()
+{
+    static const PropTable table = [] {
+        using C = TMBook;
+        PropTable t(TMBasicObject::staticProps());
+        t.ansi("version", &C::version)
+            .ansi("title", &C::title)
+            .ansi("uid", &C::uid)
+            .ansi("guipath", &C::guipath)
+            .ansi("gaaccount", &C::gaaccount)
+            .ansi("lang", &C::lang)
+            .field("ignoresyslang", &C::ignoresyslang)
+            .field("handcursor", &C::handcursor)
+            .field("reflection", &C::reflection)
+            .field("reflectionalpha", &C::reflectionalpha)
+            .field("reflectionfade", &C::reflectionfade)
+            .field("reflectionoffset", &C::reflectionoffset)
+            .field("pagesounds", &C::pagesounds)
+            .field("minimode", &C::minimode)
+            .field("miniwidth", &C::miniwidth)
+            .field("miniheight", &C::miniheight)
+            .field("rotate", &C::rotate)
+            .field("useminfixzoom", &C::useminfixzoom)
+            .field("zoominit", &C::zoominit)
+            .field("zoomminscale", &C::zoomminscale)
+            .field("zoommaxscale", &C::zoommaxscale)
+            .field("zoomliquidscaling", &C::zoomliquidscaling)
+            .field("zoomsteps", &C::zoomsteps)
+            .ansi("zoomsnap", &C::zoomsnap)
+            .field("zoomwheel", &C::zoomwheel)
+            .field("zoomdoubleclick", &C::zoomdoubleclick)
+            .field("bggradient", &C::bggradient)
+            .field("dragspeed", &C::dragspeed)
+            .ansi("dragarea", &C::dragarea)
+            .ansi("dragrange", &C::dragrange)
+            .field("autoMove", &C::autoMove)
+            .field("centercovers", &C::centercovers)
+            .field("ltr", &C::ltr)
+            .accessor("zoombar", &C::buttonValue<&TFBButtons::zoombar>, &C::setButtonValue<&TFBButtons::zoombar>,
+                      PropKind::Bool)
+            .field("bgcolor", &C::bgcolor)
+            .field("pagethickness", &C::pagethickness)
+            .field("pagewidth", &C::pagewidth)
+            .field("pageheight", &C::pageheight)
+            .field("marginleft", &C::marginleft)
+            .field("marginright", &C::marginright)
+            .field("margintop", &C::margintop)
+            .field("marginbottom", &C::marginbottom)
+            .field("spinecurvature", &C::spinecurvature)
+            .field("spinecolor", &C::spinecolor)
+            .field("fullscreenopened", &C::fullscreenopened)
+            .ansi("plugins", &C::plugins)
+            .ansi("pluginpath", &C::pluginpath)
+            .owned("background", &C::background)
+            .owned("bookmarks", &C::bookmarks)
+            .owned("Chapters", &C::Chapters)
+            .ansi("bookmarktype", &C::bookmarktype)
+            .ansi("password", &C::password)
+            .field("pwstart", &C::pwstart)
+            .field("simplepage", &C::simplepage)
+            .ansi("searchindex", &C::searchindex)
+            .field("searchclear", &C::searchclear)
+            .field("printmaxpages", &C::printmaxpages)
+            .field("printthumbsperpage", &C::printthumbsperpage)
+            .field("printselectcurrent", &C::printselectcurrent)
+            .field("printstretch", &C::printstretch)
+            .ansi("thumbloadtext", &C::thumbloadtext)
+            .field("thumbpath", &C::thumbpath)
+            .field("thumbstatic", &C::thumbstatic)
+            .field("thumbauto", &C::thumbauto)
+            .field("pagepreview", &C::pagepreview)
+            .field("thumbscale", &C::thumbscale)
+            .field("alwayshowthumb", &C::alwayshowthumb);
+        t.accessor("keyfullscreen", &C::buttonValue<&TFBButtons::keyfullscreen>,
+                   &C::setButtonValue<&TFBButtons::keyfullscreen>, PropKind::Int32)
+            .accessor("keyprevpage", &C::buttonValue<&TFBButtons::keyprevpage>,
+                      &C::setButtonValue<&TFBButtons::keyprevpage>, PropKind::Int32)
+            .accessor("keynextpage", &C::buttonValue<&TFBButtons::keynextpage>,
+                      &C::setButtonValue<&TFBButtons::keynextpage>, PropKind::Int32)
+            .accessor("keyfirstpage", &C::buttonValue<&TFBButtons::keyfirstpage>,
+                      &C::setButtonValue<&TFBButtons::keyfirstpage>, PropKind::Int32)
+            .accessor("keylastpage", &C::buttonValue<&TFBButtons::keylastpage>,
+                      &C::setButtonValue<&TFBButtons::keylastpage>, PropKind::Int32)
+            .accessor("keyzoomin", &C::buttonValue<&TFBButtons::keyzoomin>,
+                      &C::setButtonValue<&TFBButtons::keyzoomin>, PropKind::Int32)
+            .accessor("keyzoomout", &C::buttonValue<&TFBButtons::keyzoomout>,
+                      &C::setButtonValue<&TFBButtons::keyzoomout>, PropKind::Int32);
+        t.ansi("elvoextension", &C::elvoextension)
+            .field("foldfx", &C::foldfx)
+            .ansi("flagpath", &C::flagpath)
+            .field("startpage", &C::startpage)
+            .field("slidedelay", &C::slidedelay)
+            .field("sliderepeat", &C::sliderepeat)
+            .field("slidestart", &C::slidestart)
+            .field("cornerhint", &C::cornerhint)
+            .field("maxloaded", &C::maxloaded)
+            .ansi("langpath", &C::langpath)
+            .ansi("download", &C::download)
+            .ansi("errorlevel", &C::errorlevel);
+        return t;
+    }();
+    return table;
+}
+
+void TMBook::Assign(const TMBasicObject &source)
+{
+    TMBasicObject::Assign(source);
+    if (const auto *book = dynamic_cast<const TMBook *>(&source))
+        Buttons->Assign(*book->Buttons);
+}
+
+namespace {
+const char *const ButtonsElement = "buttons";
+}
+
+void TMBook::SaveToXML(pugi::xml_node element) const
+{
+    TMBasicObject::SaveToXML(element);
+    // The viewer takes the buttons from the navigation template, so mag.xml does without them;
+    // book.xml keeps them so that the user's choices survive reopening the project.
+    if (!IsPublishMode)
+        Buttons->SaveToXML(element.append_child(ButtonsElement));
+}
+
+void TMBook::LoadFromXML(pugi::xml_node element)
+{
+    // Read first, so that the book's own key-code and zoombar attributes have the last word.
+    if (pugi::xml_node buttons = element.child(ButtonsElement))
+        Buttons->LoadFromXML(buttons);
+    TMBasicObject::LoadFromXML(element);
+}
+
+void TMBook::LoadFromFile(const QString &fileName)
+{
+    pugi::xml_document doc;
+    try {
+        LoadXmlDocument(doc, fileName);
+    } catch (const TovexError &e) {
+        AppLog().Write(QStringLiteral("Error on LoadFromFile: %1").arg(e.message()));
+        throw;
+    }
+    LoadFromXML(doc.document_element());
+}
+
+void TMBook::SaveToFile(const QString &fileName) const
+{
+    saveToFile(fileName, false);
+}
+
+void TMBook::SaveToFileForPublish(const QString &fileName) const
+{
+    saveToFile(fileName, true);
+}
+
+void TMBook::saveToFile(const QString &fileName, bool publish) const
+{
+    IsPublishMode = publish;
+    pugi::xml_document doc;
+    ResetXmlDocument(doc);
+    SaveToXML(doc.append_child("book"));
+    SaveXmlDocument(doc, fileName);
+}
+
+void CopyBook(const TMBook &source, TMBook &dest)
+{
+    dest.AssignBook(source);
+}
