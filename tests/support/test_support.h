@@ -8,6 +8,6 @@
 QString testDataPath(const QString &name);
 QByteArray readFileBytes(const QString &path);
 void writeFileBytes(const QString &path, const QByteArray &bytes);
-// Points the per-user folders (XDG data, config, cache, runtime) at a fresh temporary folder, so
+// Points the per-user folders (XDG data, config, cache, runtime) and TMPDIR at a fresh temporary folder, so
 // tests never touch the real user's files. Called by the test mains before Qt starts.
 void isolateUserFolders();
