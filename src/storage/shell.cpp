@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -86,10 +87,11 @@ QString GetDefaultBrowserPath()
 
 QString BrowserArgument(const QString &url)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
-    if (parsed.isValid() && !parsed.scheme().isEmpty() && url.at(0).isLetter() && parsed.scheme().size() > 1)
+    // A scheme of two or more characters (one letter would be a drive) that begins with a letter.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    if (scheme.match(url).hasMatch())
         return url;
-    return QUrl::fromLocalFile(QFileInfo(url).absoluteFilePath()).toString();
+    return QUrl::fromLocalFile(QFileInfo(url).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 
 bool OpenUrlInBrowser(const QString &url)
