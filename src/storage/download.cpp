@@ -51,7 +51,7 @@ bool DownloadFile(const QString &url, const QString &file, bool logErrors, const
     };
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, takeData);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 done, qint64 total) {
-        if (!progress || reply->isFinished())
+        if (!progress)
             return;
         bool cancel = false;
         progress(done, std::max<qint64>(total, 0),
