@@ -13,16 +13,9 @@ namespace {
 
 const QDir::Filters allEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
-QString withSlash(QString folder)
-{
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
 bool isInside(const QString &path, const QString &root)
 {
-    return path == root || path.startsWith(withSlash(root));
+    return path == root || path.startsWith(WithTrailingSlash(root));
 }
 
 class TreeCopy
@@ -120,6 +113,13 @@ bool deleteTree(const QString &folder)
 }
 
 } // namespace
+
+QString WithTrailingSlash(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
 
 bool CopyFolder(const QString &source, const QString &target)
 {

@@ -26,6 +26,9 @@ bool IsFolderEmpty(const QString &folder);
 // When it does not exist, list keeps its content.
 void ListSubfolders(const QString &folder, QStringList &list);
 
+// folder with a "/" appended when it has none (an empty text stays empty).
+QString WithTrailingSlash(QString folder);
+
 // "/a/b/" -> "/a/": the folder part, with its trailing "/", after dropping one trailing "/".
 QString GetParentFolder(const QString &path);
 // "/a/b/" -> "b": the last component after dropping one trailing "/".

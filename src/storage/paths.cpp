@@ -18,44 +18,22 @@
 
 namespace {
 
-QString withSlash(QString folder)
+// The layout's process-wide values. The program folder is set once at start; the others change
+// rarely (batch start and end, tests) and are read by workers through every work-folder getter,
+// so they are read and written under the mutex.
+struct LayoutState
 {
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
+    QMutex mutex;
+    QString appDir;
+    QString tempDirOverride;
+    QString tempDirFallback; // the private folder chosen for this run when the fixed name could not be used
+    QString batchRoot;
+};
 
-QString &appDirValue()
+LayoutState &layout()
 {
-    static QString value;
-    return value;
-}
-
-// Guards the values below, which are changed rarely (batch start and end, tests) and read by
-// workers through every work-folder getter.
-QMutex &layoutMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-QString &tempDirOverride()
-{
-    static QString value;
-    return value;
-}
-
-// The private folder chosen for this run when the fixed name could not be used.
-QString &tempDirFallback()
-{
-    static QString value;
-    return value;
-}
-
-QString &batchRootValue()
-{
-    static QString value;
-    return value;
+    static LayoutState state;
+    return state;
 }
 
 std::atomic<bool> batchModeValue{false};
@@ -83,26 +61,26 @@ QString makePrivateFolder(const QString &path)
 
 QString systemTempDir()
 {
-    return withSlash(QDir::cleanPath(QDir::tempPath()));
+    return WithTrailingSlash(QDir::cleanPath(QDir::tempPath()));
 }
 
 QString resolveTempDir()
 {
-    QMutexLocker lock(&layoutMutex());
-    if (!tempDirOverride().isEmpty())
-        return tempDirOverride();
-    if (!tempDirFallback().isEmpty() && isPrivateFolder(tempDirFallback()))
-        return tempDirFallback();
+    QMutexLocker lock(&layout().mutex);
+    if (!layout().tempDirOverride.isEmpty())
+        return layout().tempDirOverride;
+    if (!layout().tempDirFallback.isEmpty() && isPrivateFolder(layout().tempDirFallback))
+        return layout().tempDirFallback;
     const QString fixed = systemTempDir() + QStringLiteral("tovex-%1").arg(::getuid());
     if (!makePrivateFolder(fixed).isEmpty())
-        return withSlash(fixed);
+        return WithTrailingSlash(fixed);
     // The fixed name belongs to someone else (or is a link): take a fresh private folder instead
     // of writing into a place another user controls.
     QByteArray pattern = QFile::encodeName(fixed + QStringLiteral("-XXXXXX"));
     if (::mkdtemp(pattern.data()) == nullptr)
         return systemTempDir();
-    tempDirFallback() = withSlash(QFile::decodeName(pattern));
-    return tempDirFallback();
+    layout().tempDirFallback = WithTrailingSlash(QFile::decodeName(pattern));
+    return layout().tempDirFallback;
 }
 
 QString workFiles(const QString &relative, bool absolute)
@@ -129,14 +107,14 @@ QString userDataFile(const QString &name)
 
 QString AppDir()
 {
-    if (appDirValue().isEmpty() && QCoreApplication::instance())
-        return withSlash(QCoreApplication::applicationDirPath());
-    return appDirValue();
+    if (layout().appDir.isEmpty() && QCoreApplication::instance())
+        return WithTrailingSlash(QCoreApplication::applicationDirPath());
+    return layout().appDir;
 }
 
 void SetAppDir(const QString &folder)
 {
-    appDirValue() = withSlash(QDir::cleanPath(folder));
+    layout().appDir = WithTrailingSlash(QDir::cleanPath(folder));
 }
 
 QString UserDataDir()
@@ -145,7 +123,7 @@ QString UserDataDir()
     if (folder.isEmpty())
         folder = QDir::homePath() + QStringLiteral("/.local/share/Tovex");
     QDir().mkpath(folder);
-    return withSlash(folder);
+    return WithTrailingSlash(folder);
 }
 
 QString LogDir()
@@ -180,8 +158,8 @@ QString GetTempDir()
 
 void SetTempDir(const QString &folder)
 {
-    QMutexLocker lock(&layoutMutex());
-    tempDirOverride() = folder.isEmpty() ? QString() : withSlash(QDir::cleanPath(folder));
+    QMutexLocker lock(&layout().mutex);
+    layout().tempDirOverride = folder.isEmpty() ? QString() : WithTrailingSlash(QDir::cleanPath(folder));
 }
 
 bool BatchMode()
@@ -196,14 +174,14 @@ void SetBatchMode(bool on)
 
 QString BatchRootName()
 {
-    QMutexLocker lock(&layoutMutex());
-    return batchRootValue();
+    QMutexLocker lock(&layout().mutex);
+    return layout().batchRoot;
 }
 
 void SetBatchRootName(const QString &name)
 {
-    QMutexLocker lock(&layoutMutex());
-    batchRootValue() = name;
+    QMutexLocker lock(&layout().mutex);
+    layout().batchRoot = name;
 }
 
 QString GetWorkRoot(bool absolute)
@@ -211,7 +189,7 @@ QString GetWorkRoot(bool absolute)
     QString name = QStringLiteral("TovexTemp/");
     if (BatchMode()) {
         // A batch name written the Windows way still names one folder.
-        name = withSlash(QString(BatchRootName()).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        name = WithTrailingSlash(QString(BatchRootName()).replace(QLatin1Char('\\'), QLatin1Char('/')));
     }
     return absolute ? GetTempDir() + name : name;
 }
