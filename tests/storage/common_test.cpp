@@ -6,7 +6,7 @@
 #include "storage/shell.h"
 #include "storage/text_routines.h"
 
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>

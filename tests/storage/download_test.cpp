@@ -1,7 +1,7 @@
 #include "storage/download.h"
 #include "storage/log.h"
 
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFileInfo>
