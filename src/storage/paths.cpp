@@ -1,36 +1,120 @@
 #include "storage/paths.h"
 
+#include "storage/folders.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStandardPaths>
+
+#include <atomic>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-QString withSlash(QString folder)
+// The layout's process-wide values. The program folder is set once at start; the others change
+// rarely (batch start and end, tests) and are read by workers through every work-folder getter,
+// so they are read and written under the mutex.
+struct LayoutState
 {
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
+    QMutex mutex;
+    QString appDir;
+    QString tempDirOverride;
+    QString tempDirFallback; // the private folder chosen for this run when the fixed name could not be used
+    QString batchRoot;
+};
+
+LayoutState &layout()
+{
+    static LayoutState state;
+    return state;
 }
 
-QString &appDirValue()
+std::atomic<bool> batchModeValue{false};
+
+// True when path is a real folder (not a link) owned by this user and closed to everyone else.
+// A folder of ours with wider rights is narrowed.
+bool isPrivateFolder(const QString &path)
 {
-    static QString value;
-    return value;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+
+QString makePrivateFolder(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    return isPrivateFolder(path) ? path : QString();
+}
+
+QString systemTempDir()
+{
+    return WithTrailingSlash(QDir::cleanPath(QDir::tempPath()));
+}
+
+QString resolveTempDir()
+{
+    QMutexLocker lock(&layout().mutex);
+    if (!layout().tempDirOverride.isEmpty())
+        return layout().tempDirOverride;
+    if (!layout().tempDirFallback.isEmpty() && isPrivateFolder(layout().tempDirFallback))
+        return layout().tempDirFallback;
+    const QString fixed = systemTempDir() + QStringLiteral("tovex-%1").arg(::getuid());
+    if (!makePrivateFolder(fixed).isEmpty())
+        return WithTrailingSlash(fixed);
+    // The fixed name belongs to someone else (or is a link): take a fresh private folder instead
+    // of writing into a place another user controls.
+    QByteArray pattern = QFile::encodeName(fixed + QStringLiteral("-XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return systemTempDir();
+    layout().tempDirFallback = WithTrailingSlash(QFile::decodeName(pattern));
+    return layout().tempDirFallback;
+}
+
+QString workFiles(const QString &relative, bool absolute)
+{
+    return absolute ? AppendFilesDir(GetWorkRoot(true)) + relative : relative;
+}
+
+QString workRoot(const QString &relative, bool absolute)
+{
+    return absolute ? GetWorkRoot(true) + relative : relative;
+}
+
+QString appFile(const QString &relative, bool absolute)
+{
+    return absolute ? AppDir() + relative : relative;
+}
+
+QString userDataFile(const QString &name)
+{
+    return UserDataDir() + name;
 }
 
 } // namespace
 
 QString AppDir()
 {
-    if (appDirValue().isEmpty() && QCoreApplication::instance())
-        return withSlash(QCoreApplication::applicationDirPath());
-    return appDirValue();
+    if (layout().appDir.isEmpty() && QCoreApplication::instance())
+        return WithTrailingSlash(QCoreApplication::applicationDirPath());
+    return layout().appDir;
 }
 
 void SetAppDir(const QString &folder)
 {
-    appDirValue() = withSlash(QDir::cleanPath(folder));
+    layout().appDir = WithTrailingSlash(QDir::cleanPath(folder));
 }
 
 QString UserDataDir()
@@ -39,10 +123,157 @@ QString UserDataDir()
     if (folder.isEmpty())
         folder = QDir::homePath() + QStringLiteral("/.local/share/Tovex");
     QDir().mkpath(folder);
-    return withSlash(folder);
+    return WithTrailingSlash(folder);
 }
 
 QString LogDir()
 {
     return UserDataDir() + QStringLiteral("Log/");
+}
+
+QString ConfigFilePath()
+{
+    return userDataFile(QStringLiteral("config.cfg"));
+}
+
+QString UpdateIniPath()
+{
+    return userDataFile(QStringLiteral("update.ini"));
+}
+
+QString WhatsNewPath()
+{
+    return userDataFile(QStringLiteral("whatsnew.xml"));
+}
+
+QString LangConfigPath()
+{
+    return userDataFile(QStringLiteral("langcfg.xml"));
+}
+
+QString GetTempDir()
+{
+    return resolveTempDir();
+}
+
+void SetTempDir(const QString &folder)
+{
+    QMutexLocker lock(&layout().mutex);
+    layout().tempDirOverride = folder.isEmpty() ? QString() : WithTrailingSlash(QDir::cleanPath(folder));
+}
+
+bool BatchMode()
+{
+    return batchModeValue.load();
+}
+
+void SetBatchMode(bool on)
+{
+    batchModeValue.store(on);
+}
+
+QString BatchRootName()
+{
+    QMutexLocker lock(&layout().mutex);
+    return layout().batchRoot;
+}
+
+void SetBatchRootName(const QString &name)
+{
+    QMutexLocker lock(&layout().mutex);
+    layout().batchRoot = name;
+}
+
+QString GetWorkRoot(bool absolute)
+{
+    QString name = QStringLiteral("TovexTemp/");
+    if (BatchMode()) {
+        // A batch name written the Windows way still names one folder.
+        name = WithTrailingSlash(QString(BatchRootName()).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    }
+    return absolute ? GetTempDir() + name : name;
+}
+
+QString AppendFilesDir(const QString &base)
+{
+    return base + QStringLiteral("files/");
+}
+
+QString GetAppTemplatesDir(bool absolute)
+{
+    const QString relative = QStringLiteral("res/templates/");
+    if (!absolute)
+        return relative;
+    // The settings dialog writes its templates here, so the folder is the user's, seeded once from
+    // the templates shipped with the program.
+    const QString folder = UserDataDir() + relative;
+    if (!QDir(folder).exists()) {
+        const QString shipped = AppDir() + relative;
+        if (QDir(shipped).exists())
+            CopyFolder(shipped, folder);
+        else
+            QDir().mkpath(folder);
+    }
+    return folder;
+}
+
+QString GetAppBackgroundDir(bool absolute) { return appFile(QStringLiteral("res/background/"), absolute); }
+QString GetAppLanguagesDir(bool absolute) { return appFile(QStringLiteral("res/languages/"), absolute); }
+QString GetAppFlagsDir(bool absolute) { return appFile(QStringLiteral("res/flags/"), absolute); }
+QString GetAppFrameworkFile(bool absolute) { return appFile(QStringLiteral("res/other/framework.swf"), absolute); }
+QString GetAppBookSwf(bool absolute) { return appFile(QStringLiteral("res/files/book.swf"), absolute); }
+QString GetAppPageEditorSwf(bool absolute) { return appFile(QStringLiteral("res/other/PageEditor.swf"), absolute); }
+QString GetAppStyleFile(bool absolute) { return appFile(QStringLiteral("res/other/style.swf"), absolute); }
+QString GetAppIndexFile(bool absolute) { return appFile(QStringLiteral("res/files/index.html"), absolute); }
+QString GetAppExpressInstallFile(bool absolute)
+{
+    return appFile(QStringLiteral("res/files/js/expressInstall.swf"), absolute);
+}
+QString GetAppSwfAddressFile(bool absolute) { return appFile(QStringLiteral("res/files/js/swfaddress.js"), absolute); }
+QString GetAppSwfObjectFile(bool absolute) { return appFile(QStringLiteral("res/files/js/swfobject.js"), absolute); }
+QString GetAppFlipbookAppDir(bool absolute) { return appFile(QStringLiteral("res/files/flipbook.app/"), absolute); }
+
+QString GetAppMobileDir(bool absolute)
+{
+    return absolute ? AppDir() + QStringLiteral("res/files/mobile/") : QStringLiteral("mobile/");
+}
+
+QString GetResDir(bool absolute) { return workFiles(QStringLiteral("res/"), absolute); }
+QString GetPagesDir(bool absolute) { return workFiles(QStringLiteral("res/pages/"), absolute); }
+QString GetThumbnailsDir(bool absolute) { return workFiles(QStringLiteral("res/thumbnails/"), absolute); }
+QString GetLogoDir(bool absolute) { return GetOtherDir(absolute); }
+QString GetBackgroundDir(bool absolute) { return GetOtherDir(absolute); }
+QString GetOtherDir(bool absolute) { return workFiles(QStringLiteral("res/other/"), absolute); }
+QString GetSoundsDir(bool absolute) { return workFiles(QStringLiteral("res/sounds/"), absolute); }
+QString GetJsDir(bool absolute) { return workFiles(QStringLiteral("js/"), absolute); }
+QString GetLanguagesDir(bool absolute) { return workFiles(QStringLiteral("res/languages/"), absolute); }
+QString GetFlagsDir(bool absolute) { return workFiles(QStringLiteral("res/flags/"), absolute); }
+QString GetDownloadsDir(bool absolute) { return workFiles(QStringLiteral("res/downloads/"), absolute); }
+QString GetMobileResDir(bool absolute) { return workFiles(QStringLiteral("res/mobile/"), absolute); }
+QString GetMobileDir(bool absolute) { return workFiles(QStringLiteral("mobile/"), absolute); }
+QString GetMobileIndexFile(bool absolute) { return GetMobileDir(absolute) + QStringLiteral("index.html"); }
+QString GetFrameworkFile(bool absolute) { return workFiles(QStringLiteral("framework.swf"), absolute); }
+QString GetTocFile(bool absolute) { return workFiles(QStringLiteral("res/other/toc.xml"), absolute); }
+QString GetSearchFile(bool absolute) { return workFiles(QStringLiteral("res/other/search.txt"), absolute); }
+QString GetMagFile(bool absolute) { return workFiles(QStringLiteral("mag.xml"), absolute); }
+QString GetStyleFile(bool absolute) { return workFiles(QStringLiteral("res/other/style.swf"), absolute); }
+QString GetExpressInstallFile(bool absolute) { return workFiles(QStringLiteral("js/expressInstall.swf"), absolute); }
+QString GetSwfAddressFile(bool absolute) { return workFiles(QStringLiteral("js/swfaddress.js"), absolute); }
+QString GetSwfObjectFile(bool absolute) { return workFiles(QStringLiteral("js/swfobject.js"), absolute); }
+
+QString GetHtmlDir(bool absolute) { return workRoot(QStringLiteral("html/"), absolute); }
+QString GetBookSwf(bool absolute) { return workRoot(AppendFilesDir(QString()) + QStringLiteral("book.swf"), absolute); }
+QString GetPageEditorSwf(bool absolute) { return workRoot(QStringLiteral("PageEditor.swf"), absolute); }
+QString GetIndexFile(bool absolute) { return workRoot(QStringLiteral("index.html"), absolute); }
+
+QString PathToUrl(const QString &path)
+{
+    if (HasDrive(path))
+        return path;
+    return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString UrlToPath(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('\\'), QLatin1Char('/'));
 }

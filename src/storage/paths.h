@@ -1,15 +1,100 @@
-// Where the program's files live: the read-only program folder and the per-user folders.
+// Where the program's files live: the read-only program folder, the per-user folders and the work folder.
 #pragma once
 
 #include <QString>
+
+// Every folder returned here ends with "/"; every separator is "/". Getters that take `absolute`
+// return the location relative to its tree's root when false (for references written into XML and
+// for placing files under another root, such as a publishing output folder) and the full path
+// when true. All getters may be called from any thread.
 
 // The program folder (shipped data, read-only), with a trailing "/". Set by SetAppDir at start;
 // until then the folder of the running executable.
 QString AppDir();
 void SetAppDir(const QString &folder);
 
-// The per-user data folder for files the program writes about itself (configuration, log),
-// with a trailing "/". Created on first use.
+// The per-user data folder for files the program writes about itself (configuration, log,
+// templates), with a trailing "/". Created on first use.
 QString UserDataDir();
 // The log folder: "Log/" in the per-user data folder.
 QString LogDir();
+
+// Files the program writes that a Windows installation keeps in its program folder; here they
+// live in the per-user data folder, so the program folder stays read-only.
+QString ConfigFilePath();   // config.cfg
+QString UpdateIniPath();    // update.ini
+QString WhatsNewPath();     // whatsnew.xml
+QString LangConfigPath();   // langcfg.xml, the viewer language choice copied beside the languages
+
+// This user's private temporary folder (mode 0700, owned by the user), with a trailing "/": a
+// folder under QDir::tempPath() named for the user id, so that the fixed names of the work
+// folders collide with no other user. Created when missing; when the fixed name is taken by
+// something this user does not own, a fresh private folder is made for the rest of the run.
+QString GetTempDir();
+// Replaces the temporary folder (tests, or a caller that needs another root); empty restores it.
+void SetTempDir(const QString &folder);
+
+// Batch publishing redirects the work folder to BatchRootName while BatchMode is on.
+bool BatchMode();
+void SetBatchMode(bool on);
+QString BatchRootName();
+void SetBatchRootName(const QString &name);
+
+// The work root: "TovexTemp/" (or the batch name with a trailing "/"), or its full path under
+// GetTempDir().
+QString GetWorkRoot(bool absolute);
+// base followed by "files/": the folder of the book inside a work root or an output folder.
+QString AppendFilesDir(const QString &base);
+
+// Program-folder locations (absolute = AppDir() + relative value).
+QString GetAppTemplatesDir(bool absolute); // the absolute form is in the per-user data folder
+QString GetAppBackgroundDir(bool absolute);
+QString GetAppLanguagesDir(bool absolute);
+QString GetAppFlagsDir(bool absolute);
+QString GetAppFrameworkFile(bool absolute);
+QString GetAppBookSwf(bool absolute);
+QString GetAppPageEditorSwf(bool absolute);
+QString GetAppStyleFile(bool absolute);
+QString GetAppIndexFile(bool absolute);
+QString GetAppExpressInstallFile(bool absolute);
+QString GetAppSwfAddressFile(bool absolute);
+QString GetAppSwfObjectFile(bool absolute);
+QString GetAppFlipbookAppDir(bool absolute);
+// Relative "mobile/" (its place under an output's files folder); absolute AppDir() + "res/files/mobile/".
+QString GetAppMobileDir(bool absolute);
+
+// Work-files-folder locations (absolute = GetWorkRoot(true) + "files/" + relative value).
+QString GetResDir(bool absolute);
+QString GetPagesDir(bool absolute);
+QString GetThumbnailsDir(bool absolute);
+QString GetLogoDir(bool absolute);
+QString GetBackgroundDir(bool absolute);
+QString GetOtherDir(bool absolute);
+QString GetSoundsDir(bool absolute);
+QString GetJsDir(bool absolute);
+QString GetLanguagesDir(bool absolute);
+QString GetFlagsDir(bool absolute);
+QString GetDownloadsDir(bool absolute);
+QString GetMobileResDir(bool absolute);
+QString GetMobileDir(bool absolute);
+QString GetMobileIndexFile(bool absolute);
+QString GetFrameworkFile(bool absolute);
+QString GetTocFile(bool absolute);
+QString GetSearchFile(bool absolute);
+QString GetMagFile(bool absolute);
+QString GetStyleFile(bool absolute);
+QString GetExpressInstallFile(bool absolute);
+QString GetSwfAddressFile(bool absolute);
+QString GetSwfObjectFile(bool absolute);
+
+// Work-root locations (absolute = GetWorkRoot(true) + relative value).
+QString GetHtmlDir(bool absolute);
+QString GetBookSwf(bool absolute);
+QString GetPageEditorSwf(bool absolute);
+QString GetIndexFile(bool absolute);
+
+// A path as a reference for XML and HTML: unchanged when it is absolute (HasDrive), otherwise
+// with every backslash turned into "/".
+QString PathToUrl(const QString &path);
+// A reference back into a path: backslashes (from references written on Windows) become "/".
+QString UrlToPath(const QString &text);

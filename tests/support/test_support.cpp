@@ -41,4 +41,9 @@ void isolateUserFolders()
         QFile::setPermissions(QString::fromStdString(dir), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         setenv(name, dir.c_str(), 1);
     }
+    // The system temporary folder too, so work folders of test binaries running side by side
+    // never meet.
+    const std::string temp = base + "/tmp";
+    QDir().mkpath(QString::fromStdString(temp));
+    setenv("TMPDIR", temp.c_str(), 1);
 }

@@ -2,12 +2,25 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
+
+#include <ostream>
 
 // Path of a file under tests/data/.
 QString testDataPath(const QString &name);
 QByteArray readFileBytes(const QString &path);
 void writeFileBytes(const QString &path, const QByteArray &bytes);
-// Points the per-user folders (XDG data, config, cache, runtime) at a fresh temporary folder, so
+// Points the per-user folders (XDG data, config, cache, runtime) and TMPDIR at a fresh temporary folder, so
 // tests never touch the real user's files. Called by the test mains before Qt starts.
 void isolateUserFolders();
+
+// Readable values in test failures.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QRect &rect, std::ostream *out)
+{
+    *out << "QRect(" << rect.x() << ", " << rect.y() << ", " << rect.width() << ", " << rect.height() << ")";
+}

@@ -1,0 +1,83 @@
+#include "storage/download.h"
+
+#include "storage/log.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+
+void reportFailure(bool logErrors, const QString &message)
+{
+    if (logErrors)
+        AppLog().Write(message + QStringLiteral("\r\nPlease check the validity of URL and try again."));
+}
+
+} // namespace
+
+bool DownloadFile(const QString &url, const QString &file, bool logErrors, const DownloadProgress &progress,
+                  int timeoutMs)
+{
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))) {
+        reportFailure(logErrors, QStringLiteral("Invalid URL: %1").arg(url));
+        return false;
+    }
+    QSaveFile target(file);
+    if (!target.open(QIODevice::WriteOnly)) {
+        reportFailure(logErrors,
+                      QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), target.errorString()));
+        return false;
+    }
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(address);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply *reply = manager.get(request);
+    QString failure;
+    QEventLoop loop;
+
+    auto takeData = [&] {
+        const QByteArray data = reply->readAll();
+        if (!data.isEmpty() && target.write(data) != data.size() && failure.isEmpty()) {
+            failure = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), target.errorString());
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, takeData);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 done, qint64 total) {
+        if (!progress)
+            return;
+        bool cancel = false;
+        progress(done, std::max<qint64>(total, 0),
+                 reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                 reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), cancel);
+        if (cancel && failure.isEmpty()) {
+            failure = QStringLiteral("The download was cancelled.");
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    takeData();
+    if (failure.isEmpty() && reply->error() != QNetworkReply::NoError)
+        failure = reply->errorString();
+    if (!failure.isEmpty()) {
+        target.cancelWriting();
+        reportFailure(logErrors, failure);
+        return false;
+    }
+    if (!target.commit()) {
+        reportFailure(logErrors,
+                      QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), target.errorString()));
+        return false;
+    }
+    return true;
+}

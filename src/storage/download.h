@@ -1,0 +1,20 @@
+// Downloading a web address into a file, synchronously on the calling thread.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Called on the downloading thread as data arrives: bytes done, total (0 when the server does not
+// tell), the HTTP status code and text (0 and empty before the headers), and a flag the handler
+// sets to cancel the download.
+using DownloadProgress = std::function<void(qint64 done, qint64 total, int status, const QString &statusText,
+                                            bool &cancel)>;
+
+// Downloads url into file, written under a temporary name and renamed into place only when the
+// whole download succeeded, so a failed or cancelled download leaves no partial file (and an
+// existing file untouched). Blocks until done; may run on any thread with or without an event
+// loop. Never throws: returns false on failure and, with logErrors, writes the error's message,
+// CR LF and "Please check the validity of URL and try again." as one log line.
+bool DownloadFile(const QString &url, const QString &file, bool logErrors, const DownloadProgress &progress = {},
+                  int timeoutMs = 30000);

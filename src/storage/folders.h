@@ -1,0 +1,42 @@
+// Folder trees and path texts: copying, deleting and listing folders, parts of paths.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Copies the tree of source into target (created with missing parents), hidden entries included.
+// Files already in the target stay as they are. Symbolic links are never followed out of the
+// tree: a link to a file inside the source is copied as that file, any other link is skipped.
+// Returns false when the source cannot be listed or anything that should have been copied was
+// not (the rest is still copied). Throws TovexError when the source folder does not exist.
+bool CopyFolder(const QString &source, const QString &target);
+// The same, replacing files that already exist in the target.
+bool CopyFolderOverwrite(const QString &source, const QString &target);
+
+// Deletes the tree, read-only entries included (their folders are made writable first). A symbolic
+// link is removed as a link, never followed. True when the folder is gone afterwards (also when it
+// did not exist); a failing entry does not stop the others from being deleted. Never throws.
+bool DeleteFolder(const QString &folder);
+
+// True when the folder holds no entry whose name does not begin with "."; also true when it does
+// not exist or cannot be listed.
+bool IsFolderEmpty(const QString &folder);
+
+// When folder exists: list := the names of its subfolders by name, without ".svn".
+// When it does not exist, list keeps its content.
+void ListSubfolders(const QString &folder, QStringList &list);
+
+// folder with a "/" appended when it has none (an empty text stays empty).
+QString WithTrailingSlash(QString folder);
+
+// "/a/b/" -> "/a/": the folder part, with its trailing "/", after dropping one trailing "/".
+QString GetParentFolder(const QString &path);
+// "/a/b/" -> "b": the last component after dropping one trailing "/".
+QString GetFolderName(const QString &path);
+
+// True when the path is absolute: "/..." here, or a drive ("C:") or network share ("\\srv\share",
+// "//srv/share") in paths written on Windows.
+bool HasDrive(const QString &path);
+
+// text without prefix when text begins with prefix (case-sensitive); otherwise text unchanged.
+QString RemovePrefix(const QString &text, const QString &prefix);

@@ -1,0 +1,104 @@
+#include "storage/shell.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+bool showItemInFileManager(const QString &path)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    return bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+}
+
+// The desktop entry (file name such as "firefox-esr.desktop") that handles http addresses.
+QString defaultBrowserEntry()
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return QString();
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/http")});
+    if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+}
+
+// The Exec line of the main group of a desktop entry file.
+QString desktopEntryExec(const QString &file)
+{
+    QFile entry(file);
+    if (!entry.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    bool inMainGroup = false;
+    while (!entry.atEnd()) {
+        const QString line = QString::fromUtf8(entry.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+        else if (inMainGroup && line.startsWith(QLatin1String("Exec=")))
+            return line.mid(5);
+    }
+    return QString();
+}
+
+} // namespace
+
+void OpenInExplorer(const QString &path, bool select)
+{
+    const QFileInfo info(path);
+    if (select && showItemInFileManager(info.absoluteFilePath()))
+        return;
+    const QString shown = select && !info.isDir() ? info.absolutePath() : info.absoluteFilePath();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(shown));
+}
+
+QString BrowserPathFromExec(const QString &exec)
+{
+    const QStringList words = QProcess::splitCommand(exec);
+    if (words.isEmpty() || words.first().isEmpty())
+        return QString();
+    return words.first();
+}
+
+QString GetDefaultBrowserPath()
+{
+    const QString entry = defaultBrowserEntry();
+    if (entry.isEmpty())
+        return QString();
+    const QString file = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
+    const QString program = BrowserPathFromExec(desktopEntryExec(file));
+    if (program.isEmpty())
+        return QString();
+    return QStandardPaths::findExecutable(program);
+}
+
+QString BrowserArgument(const QString &url)
+{
+    // A scheme of two or more characters (one letter would be a drive) that begins with a letter.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    if (scheme.match(url).hasMatch())
+        return url;
+    return QUrl::fromLocalFile(QFileInfo(url).absoluteFilePath()).toString(QUrl::FullyEncoded);
+}
+
+bool OpenUrlInBrowser(const QString &url)
+{
+    const QString argument = BrowserArgument(url);
+    const QString browser = GetDefaultBrowserPath();
+    if (!browser.isEmpty() && QFileInfo(browser).isExecutable())
+        return QProcess::startDetached(browser, {argument});
+    return QDesktopServices::openUrl(QUrl(argument));
+}
