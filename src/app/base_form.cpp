@@ -132,6 +132,7 @@ QWidget *TBaseForm::CreateSkinFrame(const QString &title)
     QPalette titlePalette = lb_title->palette();
     titlePalette.setColor(QPalette::WindowText, Qt::white);
     lb_title->setPalette(titlePalette);
+    lb_title->setForegroundRole(QPalette::WindowText);
     lb_title->move(33, 7);
     lb_title->adjustSize();
 

@@ -1,5 +1,6 @@
 #include "app/bitmap_button.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -16,6 +17,13 @@ void BitmapButton::setBitmaps(const QPixmap &up, const QPixmap &down, const QPix
     m_down = down;
     m_hot = hot;
     update();
+}
+
+void BitmapButton::focusInEvent(QFocusEvent *event)
+{
+    // The focus mark helps keyboard users only: a form's first button gets focus without a key.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 QSize BitmapButton::sizeHint() const
@@ -53,7 +61,7 @@ void BitmapButton::paintEvent(QPaintEvent *)
     if (isDown())
         textRect.translate(1, 1); // the caption follows the pressed face
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, text());
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setOpacity(0.6);
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
         painter.drawRect(rect().adjusted(2, 2, -3, -3));

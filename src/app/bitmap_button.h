@@ -20,9 +20,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QPixmap m_up;
     QPixmap m_down;
     QPixmap m_hot;
+    bool m_keyboardFocus = false;
 };
