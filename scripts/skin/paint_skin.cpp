@@ -1,7 +1,9 @@
 // Draws the program's skin: the frame pictures, button bitmaps and logo of every skinned dialog.
 // Flat colours only; the sizes are those of the dialog frames (top 26 high with 8-wide corners,
 // sides 2 wide, bottom 7 high, buttons 61 x 22, close button 16 x 16, logo 16 x 16).
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -45,35 +47,30 @@ QImage picture(int width, int height, const QColor &fill, const std::function<vo
     return image;
 }
 
-void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour)
+// A frame picture: fill, with the window's outline along the column edgeX and the row edgeY
+// (-1: no outline that way).
+QImage framePicture(int width, int height, const QColor &fill, int edgeX, int edgeY)
 {
-    p.setPen(colour);
-    p.drawLine(x1, y1, x2, y2);
+    return picture(width, height, fill, [&](QPainter &p) {
+        p.setPen(Edge);
+        if (edgeX >= 0)
+            p.drawLine(edgeX, 0, edgeX, height - 1);
+        if (edgeY >= 0)
+            p.drawLine(0, edgeY, width - 1, edgeY);
+    });
 }
 
 void frame()
 {
-    save("common/top_left.jpg", picture(8, 26, Accent, [](QPainter &p) {
-             line(p, 0, 0, 7, 0, Edge);
-             line(p, 0, 0, 0, 25, Edge);
-         }));
-    save("common/top_middle.jpg", picture(8, 26, Accent, [](QPainter &p) { line(p, 0, 0, 7, 0, Edge); }));
-    save("common/top_right.jpg", picture(8, 26, Accent, [](QPainter &p) {
-             line(p, 0, 0, 7, 0, Edge);
-             line(p, 7, 0, 7, 25, Edge);
-         }));
-    save("common/body_left.jpg", picture(2, 16, Body, [](QPainter &p) { line(p, 0, 0, 0, 15, Edge); }));
-    save("common/body_middle.jpg", picture(16, 16, Body));
-    save("common/body_right.jpg", picture(2, 16, Body, [](QPainter &p) { line(p, 1, 0, 1, 15, Edge); }));
-    save("common/bottom_left.jpg", picture(2, 7, Body, [](QPainter &p) {
-             line(p, 0, 0, 0, 6, Edge);
-             line(p, 0, 6, 1, 6, Edge);
-         }));
-    save("common/bottom_middle.jpg", picture(16, 7, Body, [](QPainter &p) { line(p, 0, 6, 15, 6, Edge); }));
-    save("common/bottom_right.jpg", picture(2, 7, Body, [](QPainter &p) {
-             line(p, 1, 0, 1, 6, Edge);
-             line(p, 0, 6, 1, 6, Edge);
-         }));
+    save("common/top_left.jpg", framePicture(8, 26, Accent, 0, 0));
+    save("common/top_middle.jpg", framePicture(8, 26, Accent, -1, 0));
+    save("common/top_right.jpg", framePicture(8, 26, Accent, 7, 0));
+    save("common/body_left.jpg", framePicture(2, 16, Body, 0, -1));
+    save("common/body_middle.jpg", framePicture(16, 16, Body, -1, -1));
+    save("common/body_right.jpg", framePicture(2, 16, Body, 1, -1));
+    save("common/bottom_left.jpg", framePicture(2, 7, Body, 0, 6));
+    save("common/bottom_middle.jpg", framePicture(16, 7, Body, -1, 6));
+    save("common/bottom_right.jpg", framePicture(2, 7, Body, 1, 6));
 }
 
 // A flat push button: fill and a one-pixel border.
@@ -124,6 +121,37 @@ QImage logo()
     return image;
 }
 
+// An icon file with one 32-bit picture. Written here rather than by the image writer, whose
+// icon output leaves the mask's row padding undefined, so the file would change on every run.
+void saveIcon(const QString &relative, const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const int w = image.width(), h = image.height();
+    const int maskRow = ((w + 31) / 32) * 4;
+    const quint32 dibSize = 40 + w * h * 4 + maskRow * h;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(0) << quint16(1) << quint16(1);                                    // icon file, one picture
+    out << quint8(w) << quint8(h) << quint8(0) << quint8(0) << quint16(1) << quint16(32) << dibSize << quint32(22);
+    out << quint32(40) << qint32(w) << qint32(h * 2) << quint16(1) << quint16(32) << quint32(0)
+        << quint32(w * h * 4) << qint32(0) << qint32(0) << quint32(0) << quint32(0);
+    for (int y = h - 1; y >= 0; --y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            out << quint8(qBlue(row[x])) << quint8(qGreen(row[x])) << quint8(qRed(row[x])) << quint8(qAlpha(row[x]));
+    }
+    bytes.append(QByteArray(maskRow * h, '\0')); // transparency comes from the alpha channel
+
+    const QString path = outFolder + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        failed = true;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -142,6 +170,6 @@ int main(int argc, char **argv)
     save("common/close_up.bmp", closeButton(Accent));
     save("common/close_hot.bmp", closeButton(QColor(0xc4, 0x2b, 0x1c)));
     save("common/close_down.bmp", closeButton(QColor(0x9e, 0x23, 0x16)));
-    save("ico/logo.ico", logo());
+    saveIcon("ico/logo.ico", logo());
     return failed ? 1 : 0;
 }
