@@ -1,0 +1,48 @@
+// The base of the main window and every dialog: borderless, skinned, dragged by its title area,
+// with a modal result that ends its modal loop.
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+
+class QLabel;
+
+// Modal results, with the values callers test for.
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+class TBaseForm : public QDialog
+{
+    Q_OBJECT
+public:
+    // Design values: borderless, window text "Form", client 308 x 199, button-face colour,
+    // Tahoma 8 pt, centred (on the owner when there is one, else on the screen).
+    explicit TBaseForm(QWidget *owner = nullptr);
+
+    // Shows the form modally and returns its modal result. The result starts at mrNone with each
+    // showing, so a form may be shown modally again after it closed.
+    int ShowModal();
+    // A non-zero result ends a running modal loop with that result.
+    void SetModalResult(int result);
+    int ModalResult() const { return m_modalResult; }
+
+    // Mouse moves with the left button held over control drag the whole window, while it is
+    // neither minimized nor maximized.
+    void AddTitleDragControl(QWidget *control);
+
+    // Closing by the window manager or Escape ends the modal loop with mrCancel.
+    void reject() override;
+
+protected:
+    // Builds the skinned frame of a dialog over the whole client area: pnl_top (26 high, with
+    // img_topleft, img_topmiddle, img_topright, the title label lb_title and img_logo),
+    // pnl_body (img_left, img_middle, img_right) and pnl_bottom (7 high, img_bottomleft,
+    // img_bottommiddle, img_bottomright). The title area and the body picture drag the window.
+    // Returns pnl_body, the parent of the dialog's own controls.
+    QWidget *CreateSkinFrame(const QString &title);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int m_modalResult = mrNone;
+    QPoint m_dragOffset;
+};

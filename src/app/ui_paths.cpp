@@ -1,0 +1,18 @@
+#include "app/ui_paths.h"
+
+#include "storage/paths.h"
+
+QString UILanguagesDir()
+{
+    return AppDir() + QStringLiteral("UILanguages/");
+}
+
+QString UILanguageConfigFile()
+{
+    return UILanguagesDir() + QStringLiteral("UILangCFG.xml");
+}
+
+QString SkinDir()
+{
+    return AppDir() + QStringLiteral("skin/en/");
+}
