@@ -1,5 +1,6 @@
 #include "storage/nav_template.h"
 
+#include "model/home_page.h"
 #include "storage/xml_file.h"
 
 #include <QFile>
@@ -46,8 +47,7 @@ const PropTable &TLogo::staticProps()
 }
 
 TTitle::TTitle(PersistentNode *owner)
-    : TTemplate(owner), text(QString::fromLatin1(ProductHomePage).section(QStringLiteral("://"), 1)),
-      url(QString::fromLatin1(ProductHomePage))
+    : TTemplate(owner), text(HomePageText()), url(HomePageUrl())
 {
 }
 

@@ -5,9 +5,6 @@
 
 #include <array>
 
-// The product's home page, shown and linked by the default title of the navigation bar.
-inline constexpr const char *ProductHomePage = "https://tovex.app";
-
 // A part of the navigation bar that can be shown or hidden.
 class TTemplate : public TFBBasicProject
 {

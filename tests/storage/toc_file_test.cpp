@@ -1,6 +1,6 @@
 #include "storage/toc_file.h"
 
-#include "model/page_order.h"
+#include "model/book.h"
 #include "storage/error.h"
 #include "storage/xml_file.h"
 
@@ -157,7 +157,7 @@ TEST_F(TocFile, SwapWithItselfDoesNotRewrite)
     EXPECT_EQ(outline(book), "2:a");
 }
 
-// Page numbers after a move, against a list of pages moved the way the page list moves them.
+// Page numbers after a move, against the page list moved the same way.
 TEST_F(TocFile, MovesRenumberLikeThePageListMoves)
 {
     struct Case
@@ -181,15 +181,15 @@ TEST_F(TocFile, MovesRenumberLikeThePageListMoves)
             indexes << QString::number(i);
         TocXml()->MovePages(indexes, c.insertIndex);
 
-        // The page order a move gives: unmoved pages before the drop point, the moved block, the rest.
+        // The page order the page list itself gives for the same move.
+        TMPages list(nullptr);
+        for (int p = 0; p < pages; ++p)
+            list.Add()->searchtxt = QString::number(p);
+        QStringList sameIndexes = indexes;
+        list.MovePages(sameIndexes, c.insertIndex);
         std::vector<int> order;
-        for (int i = 0; i < c.insertIndex && i < pages; ++i)
-            if (std::find(c.selection.begin(), c.selection.end(), i) == c.selection.end())
-                order.push_back(i);
-        order.insert(order.end(), c.selection.begin(), c.selection.end());
-        for (int i = c.insertIndex; i < pages; ++i)
-            if (std::find(c.selection.begin(), c.selection.end(), i) == c.selection.end())
-                order.push_back(i);
+        for (int p = 0; p < pages; ++p)
+            order.push_back(list[p]->searchtxt.toInt());
 
         pugi::xml_document doc;
         LoadXmlDocument(doc, book);
