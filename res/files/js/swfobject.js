@@ -162,19 +162,11 @@
         }
     }
 
-    async function fetchBytes(url) {
-        const response = await fetch(url, { cache: 'no-cache' });
-        if (!response.ok) {
-            const err = new Error(url + ': ' + response.status + ' ' + response.statusText);
-            err.status = response.status;
-            throw err;
-        }
-        return new Uint8Array(await response.arrayBuffer());
-    }
-
+    // The bytes of a file of the book, or null when it is missing or cannot be read.
     async function fetchOptional(url) {
         try {
-            return await fetchBytes(url);
+            const response = await fetch(url, { cache: 'no-cache' });
+            return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
         } catch (e) {
             return null;
         }
@@ -191,8 +183,7 @@
 
     class Viewer {
         // host: the element to fill; options.base: the folder holding the book's files
-        // (ending with "/"); options.loadBook: an async function giving the book
-        // description when it does not come from mag.xml (the mobile page).
+        // (ending with "/"); options.mobile: read the mobile description instead of mag.xml.
         constructor(host, options) {
             this.host = host;
             this.base = options.base || '';
@@ -240,42 +231,14 @@
         }
 
         async load() {
-            const base = this.base;
-            if (this.options.loadBook) {
-                this.book = await this.options.loadBook();
-                this.toolbar = B.defaultToolbar();
-                this.toc = this.book.toc || [];
-            } else {
-                const parts = await Promise.all([
-                    this.loadMag(),
-                    fetchOptional(base + 'res/other/toolbardata.xml'),
-                    fetchOptional(base + 'res/other/toc.xml')
-                ]);
-                this.book = parts[0];
-                this.toolbar = parts[1] ? B.parseToolbar(parts[1]) : B.defaultToolbar();
-                try {
-                    this.toc = parts[2] ? B.parseToc(parts[2]) : null;
-                } catch (e) {
-                    console.warn('toc.xml: ' + e.message);
-                    this.toc = null;
-                }
-            }
+            const files = this.options.mobile ? await B.loadMobileFiles(this.base, fetchOptional)
+                : await B.loadBookFiles(this.base, fetchOptional);
+            files.warnings.forEach(function (w) { console.warn(w); });
+            this.book = files.book;
+            this.toolbar = files.toolbar;
+            this.toc = files.toc;
             this.language = this.chooseLanguage();
             await this.loadTexts(this.language);
-        }
-
-        // mag.xml lives in the style archive; a book whose archive was unpacked (the
-        // movie container) has it loose in the files folder.
-        async loadMag() {
-            const archiveBytes = await fetchOptional(this.base + 'res/other/style.swf');
-            if (archiveBytes) {
-                const archive = B.readZipDirectory(archiveBytes);
-                const mag = await B.readZipEntry(archive, 'mag.xml');
-                if (mag) {
-                    return B.parseMag(mag);
-                }
-            }
-            return B.parseMag(await fetchBytes(this.base + 'mag.xml'));
         }
 
         chooseLanguage() {
