@@ -275,6 +275,9 @@
             this.spreadsDouble = B.buildSpreads(book.pages.length, true);
             this.spreadsSingle = B.buildSpreads(book.pages.length, false);
             this.host.textContent = '';
+            this.pageNodes.forEach(function (node) { node.querySelectorAll('audio,video').forEach(function (m) { m.pause(); }); });
+            this.pageNodes.clear();
+            this.fit = null;
             this.host.classList.toggle('tv-rtl', !book.ltr);
             this.host.style.backgroundColor = book.bgColor;
             this.backdrop = el('div', 'tv-backdrop');
@@ -305,7 +308,11 @@
             this.host.appendChild(this.panel);
             this.toast = el('div', 'tv-toast', { role: 'status' });
             this.host.appendChild(this.toast);
-            this.bindEvents();
+            this.bindStage();
+            if (!this.globalBound) {
+                this.bindGlobal();
+                this.globalBound = true;
+            }
             this.layout();
         }
 
@@ -487,14 +494,17 @@
             return node;
         }
 
-        place(node, element) {
+        // Positions are in page pixels; percentages let the page scale freely. An element
+        // saved without a size covers the page when it is the page's picture, else 40 px.
+        place(node, element, position) {
             const pw = this.book.pageWidth || element.width || 1;
             const ph = this.book.pageHeight || element.height || 1;
+            const fallback = position === 0 ? null : 40;
             Object.assign(node.style, {
                 left: (element.left / pw * 100) + '%',
                 top: (element.top / ph * 100) + '%',
-                width: ((element.width || pw) / pw * 100) + '%',
-                height: ((element.height || ph) / ph * 100) + '%'
+                width: ((element.width || fallback || pw) / pw * 100) + '%',
+                height: ((element.height || fallback || ph) / ph * 100) + '%'
             });
             if (element.rotation) {
                 node.style.transform = 'rotate(' + element.rotation + 'deg)';
@@ -564,7 +574,7 @@
             default:
                 return null;
             }
-            this.place(node, element);
+            this.place(node, element, position);
             node.style.zIndex = String(position + 1);
             if (!element.mouseEnabled && element.link.type === 'none') {
                 node.style.pointerEvents = 'none';
@@ -1319,11 +1329,13 @@
 
         // ---------------------------------------------------------------- events
 
-        bindEvents() {
+        // Turning by drag, swipe and click, panning while zoomed, wheel and double-click zoom.
+        bindStage() {
             const stage = this.stage;
             let drag = null;
             stage.addEventListener('pointerdown', (e) => {
-                if (e.button !== 0 || this.turn) {
+                // Links, sounds and videos on the pages keep their own clicks.
+                if (e.button !== 0 || this.turn || e.target.closest('.tv-link, .tv-snd, .tv-vid, button, a, input')) {
                     return;
                 }
                 drag = { x: e.clientX, y: e.clientY, started: false, panX: this.pan.x, panY: this.pan.y, t: performance.now() };
@@ -1381,14 +1393,15 @@
                     return;
                 }
                 if (!d.started && e.type === 'pointerup') {
-                    // A click on the outer part of a page turns it.
+                    // A click on the outer part of a page turns it; the middle is left
+                    // for double-click zoom.
                     const rect = this.bookBox.getBoundingClientRect();
                     const x = (e.clientX - rect.left) / rect.width;
-                    if (x < 0 || x > 1) {
+                    const edge = this.double ? 0.2 : 0.35;
+                    if (x < 0 || x > 1 || (x > edge && x < 1 - edge)) {
                         return;
                     }
-                    const onRight = x > 0.5;
-                    if (onRight === this.book.ltr) {
+                    if ((x > 0.5) === this.book.ltr) {
                         this.next();
                     } else {
                         this.previous();
@@ -1408,8 +1421,26 @@
                     this.setZoom(this.zoom > 1 ? 1 : B.nextZoom(1, 1, this.book.zoom));
                 }
             });
+            if (this.resizeObserver) {
+                this.resizeObserver.disconnect();
+            }
+            let pending = 0;
+            this.resizeObserver = new ResizeObserver(() => {
+                cancelAnimationFrame(pending);
+                pending = requestAnimationFrame(() => {
+                    if (this.turn) {
+                        this.finishTurn(true);
+                    }
+                    this.layout();
+                });
+            });
+            this.resizeObserver.observe(stage);
+        }
+
+        // Keys, the page address and full screen: bound once for the document.
+        bindGlobal() {
             this.onKey = (e) => {
-                if (e.target && /^(INPUT|SELECT|TEXTAREA)$/.test(e.target.tagName)) {
+                if (e.ctrlKey || e.altKey || e.metaKey || (e.target && /^(INPUT|SELECT|TEXTAREA)$/.test(e.target.tagName))) {
                     return;
                 }
                 if (e.key === 'Escape' && !this.panel.hidden) {
@@ -1432,17 +1463,6 @@
             };
             window.addEventListener('hashchange', this.onHash);
             document.addEventListener('fullscreenchange', () => this.updateButtons());
-            let pending = 0;
-            this.resizeObserver = new ResizeObserver(() => {
-                cancelAnimationFrame(pending);
-                pending = requestAnimationFrame(() => {
-                    if (this.turn) {
-                        this.finishTurn(true);
-                    }
-                    this.layout();
-                });
-            });
-            this.resizeObserver.observe(this.stage);
         }
     }
 
