@@ -6,6 +6,15 @@ const zlib = require('node:zlib');
 const RES = path.resolve(__dirname, '../../res');
 const B = require(path.join(RES, 'files/js/swfaddress.js'));
 
+// Little-endian record of [byte size, value] fields.
+function record(fields) {
+    return Buffer.concat(fields.map(([size, value]) => {
+        const b = Buffer.alloc(size);
+        b.writeUIntLE(value, 0, size);
+        return b;
+    }));
+}
+
 // A ZIP archive of the given entries ({ name, data, deflate }), laid out as zip tools do.
 function makeZip(entries) {
     const locals = [];
@@ -15,38 +24,18 @@ function makeZip(entries) {
         const data = Buffer.from(e.data);
         const packed = e.deflate ? zlib.deflateRawSync(data) : data;
         const name = Buffer.from(e.name, 'utf8');
+        const method = e.deflate ? 8 : 0;
         const crc = B.crc32(data);
-        const local = Buffer.alloc(30);
-        local.writeUInt32LE(0x04034b50, 0);
-        local.writeUInt16LE(20, 4);
-        local.writeUInt16LE(0x800, 6);
-        local.writeUInt16LE(e.deflate ? 8 : 0, 8);
-        local.writeUInt32LE(crc, 14);
-        local.writeUInt32LE(packed.length, 18);
-        local.writeUInt32LE(data.length, 22);
-        local.writeUInt16LE(name.length, 26);
-        const dir = Buffer.alloc(46);
-        dir.writeUInt32LE(0x02014b50, 0);
-        dir.writeUInt16LE(20, 4);
-        dir.writeUInt16LE(20, 6);
-        dir.writeUInt16LE(0x800, 8);
-        dir.writeUInt16LE(e.deflate ? 8 : 0, 10);
-        dir.writeUInt32LE(crc, 16);
-        dir.writeUInt32LE(packed.length, 20);
-        dir.writeUInt32LE(data.length, 24);
-        dir.writeUInt16LE(name.length, 28);
-        dir.writeUInt32LE(offset, 42);
+        // version, UTF-8 name flag, method, time, date, CRC, sizes, name length, extra length
+        const common = [[2, 20], [2, 0x800], [2, method], [2, 0], [2, 0], [4, crc], [4, packed.length], [4, data.length], [2, name.length], [2, 0]];
+        const local = record([[4, 0x04034b50], ...common]);
+        const dir = record([[4, 0x02014b50], [2, 20], ...common, [2, 0], [2, 0], [2, 0], [4, 0], [4, offset]]);
         locals.push(local, name, packed);
         central.push(dir, name);
         offset += local.length + name.length + packed.length;
     }
     const dirBytes = Buffer.concat(central);
-    const end = Buffer.alloc(22);
-    end.writeUInt32LE(0x06054b50, 0);
-    end.writeUInt16LE(entries.length, 8);
-    end.writeUInt16LE(entries.length, 10);
-    end.writeUInt32LE(dirBytes.length, 12);
-    end.writeUInt32LE(offset, 16);
+    const end = record([[4, 0x06054b50], [2, 0], [2, 0], [2, entries.length], [2, entries.length], [4, dirBytes.length], [4, offset], [2, 0]]);
     return new Uint8Array(Buffer.concat([...locals, dirBytes, end]));
 }
 
