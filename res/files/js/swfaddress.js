@@ -1,12 +1,12 @@
 /*
- * Tovex book viewer, part 1: the book's data and the pure logic behind the viewer.
+ * Tovex book viewer, data half: the book's data and the pure logic behind the viewer.
  *
  * Reads what the publishing writes under files/ (the style archive with mag.xml,
  * toolbardata.xml, toc.xml, search.txt, the mobile properties.json), finds the picture
  * inside a page movie, lays out spreads, maps keys and keeps the page address in the URL.
  * No DOM here: the same code runs in the browser (as window.TovexBook) and under Node
  * for the tests. The file keeps the name under which the publishing copies the page's
- * scripts; part 2 (swfobject.js) is the viewer on the page.
+ * scripts; the page half (swfobject.js) is the viewer on the page.
  * Source text is 7-bit ASCII on purpose: the publishing reads the scripts' neighbour
  * index.html in the system code page, and we keep every shipped text safe the same way.
  */

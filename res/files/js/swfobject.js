@@ -1,7 +1,7 @@
 /*
- * Tovex book viewer, part 2: the book on the page.
+ * Tovex book viewer, page half: the book on the page.
  *
- * Builds the viewer inside a host element from the book description of part 1
+ * Builds the viewer inside a host element from the book description of the data half
  * (swfaddress.js, window.TovexBook): pages with their elements, page turning (CSS 3D,
  * driven only while a page moves), the navigation bar of toolbardata.xml, panels for the
  * table of contents, thumbnails, bookmarks and search, zoom, music, slide show, keys,
