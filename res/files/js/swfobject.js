@@ -1,0 +1,1483 @@
+/*
+ * Tovex book viewer, page half: the book on the page.
+ *
+ * Builds the viewer inside a host element from the book description of the data half
+ * (swfaddress.js, window.TovexBook): pages with their elements, page turning (CSS 3D,
+ * driven only while a page moves), the navigation bar of toolbardata.xml, panels for the
+ * table of contents, thumbnails, bookmarks and search, zoom, music, slide show, keys,
+ * full screen, print and the page address in the URL.
+ * Only a window of pages around the open one lives in the document; pages further away
+ * are dropped and built again when they come near.
+ */
+(function () {
+    'use strict';
+    const B = window.TovexBook;
+
+    const TEXTS = {
+        bookmarks: 'Bookmarks', toc: 'Table of contents', thumbnail: 'Thumbnails', print: 'Print',
+        download: 'Download', music: 'Music on/off', mute: 'Sound off', share: 'Share', zoomin: 'Zoom in',
+        zoomout: 'Zoom out', search: 'Search', fullscreen: 'Full screen', exitfullscreen: 'Leave full screen',
+        firstpage: 'First page', previous: 'Previous page', play: 'Play slide show', stop: 'Stop slide show',
+        next: 'Next page', lastpage: 'Last page', close: 'Close', book: 'Book', page: 'Page', pageOf: 'of',
+        noResults: 'Nothing found.', searchPlaceholder: 'Search...', language: 'Language',
+        loading: 'Opening the book...', copied: 'The address of this page was copied.',
+        password: 'This page is protected. Please enter the password:', wrongPassword: 'Wrong password.',
+        ok: 'OK', flash: 'Flash content cannot be shown in this browser.', video: 'Video',
+        sound: 'Play sound', fromDisk: 'This book cannot be read from a page opened from disk: browsers do not let such a page read the book\'s files. Open it through a web server (http://...) or publish it as an executable instead.',
+        failed: 'The book could not be opened: '
+    };
+
+    const ICONS = {
+        bookmarks: 'M6 3h12v18l-6-4-6 4z',
+        toc: 'M4 6h16M4 12h16M4 18h16',
+        thumbnail: 'M4 4h6v6H4zM14 4h6v6h-6zM4 14h6v6H4zM14 14h6v6h-6z',
+        print: 'M6 9V3h12v6M6 18H4v-9h16v9h-2M6 14h12v7H6z',
+        download: 'M12 3v12M7 10l5 5 5-5M4 20h16',
+        music: 'M9 18V5l11-2v13M9 18a3 3 0 1 1-6 0 3 3 0 0 1 6 0zM20 16a3 3 0 1 1-6 0 3 3 0 0 1 6 0z',
+        mute: 'M4 9h4l5-4v14l-5-4H4zM16 9l5 6M21 9l-5 6',
+        share: 'M18 8a3 3 0 1 0 0-6 3 3 0 0 0 0 6zM6 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6zM18 22a3 3 0 1 0 0-6 3 3 0 0 0 0 6zM8.6 13.5l6.8 4M15.4 6.5l-6.8 4',
+        zoomin: 'M11 4a7 7 0 1 0 0 14 7 7 0 0 0 0-14zM21 21l-5-5M8 11h6M11 8v6',
+        zoomout: 'M11 4a7 7 0 1 0 0 14 7 7 0 0 0 0-14zM21 21l-5-5M8 11h6',
+        search: 'M11 4a7 7 0 1 0 0 14 7 7 0 0 0 0-14zM21 21l-5-5',
+        fullscreen: 'M4 9V4h5M20 9V4h-5M4 15v5h5M20 15v5h-5',
+        exitfullscreen: 'M9 4v5H4M15 4v5h5M9 20v-5H4M15 20v-5h5',
+        firstpage: 'M6 5v14M18 5l-9 7 9 7z',
+        previous: 'M16 5l-9 7 9 7z',
+        play: 'M7 4l13 8-13 8z',
+        stop: 'M6 6h12v12H6z',
+        next: 'M8 5l9 7-9 7z',
+        lastpage: 'M18 5v14M6 5l9 7-9 7z',
+        close: 'M6 6l12 12M18 6L6 18'
+    };
+
+    const SVG_NS = 'http://www.w3.org/2000/svg';
+    const KEEP_AROUND = 2;       // views kept built on each side of the open one
+    const TURN_MS = 700;
+
+    function el(tag, className, attrs) {
+        const node = document.createElement(tag);
+        if (className) {
+            node.className = className;
+        }
+        if (attrs) {
+            Object.keys(attrs).forEach(function (k) { node.setAttribute(k, attrs[k]); });
+        }
+        return node;
+    }
+
+    function icon(name) {
+        const svg = document.createElementNS(SVG_NS, 'svg');
+        svg.setAttribute('viewBox', '0 0 24 24');
+        svg.setAttribute('aria-hidden', 'true');
+        const path = document.createElementNS(SVG_NS, 'path');
+        path.setAttribute('d', ICONS[name] || ICONS.close);
+        svg.appendChild(path);
+        return svg;
+    }
+
+    // The viewer's look, put into the page once; kept here so that the page needs no
+    // file besides the two scripts.
+    const STYLE = [
+        '.tv-root{position:relative;overflow:hidden;display:flex;flex-direction:column;width:100%;height:100%;',
+        'font:14px/1.4 system-ui,-apple-system,"Segoe UI",Roboto,sans-serif;color:#fff;user-select:none}',
+        '.tv-backdrop{position:absolute;inset:0;pointer-events:none}',
+        '.tv-status{margin:auto;padding:1em 2em;max-width:40em;color:#222;background:#fff;border-radius:6px;text-align:center}',
+        '.tv-error{color:#900}',
+        '.tv-top{position:relative;display:flex;align-items:center;gap:12px;padding:6px 14px;min-height:20px}',
+        '.tv-title{text-decoration:none}',
+        '.tv-stage{position:relative;flex:1;min-height:0;outline:none;touch-action:none;overflow:hidden}',
+        '.tv-stage:focus-visible{box-shadow:inset 0 0 0 3px #4a90e2}',
+        '.tv-zoom{position:absolute;inset:0;transform-origin:50% 50%}',
+        '.tv-book{position:absolute;perspective:2600px;transition:transform .35s ease}',
+        '.tv-slot{position:absolute;top:0;width:var(--tv-page-w);height:100%}',
+        '.tv-left{left:0}.tv-right{left:var(--tv-page-w)}',
+        '.tv-root:not(.tv-double) .tv-right{display:none}',
+        '.tv-slot:not(.tv-empty){box-shadow:0 4px 18px rgba(0,0,0,.35)}',
+        '.tv-double .tv-left:not(.tv-empty)::after,.tv-double .tv-right:not(.tv-empty)::after{content:"";position:absolute;top:0;bottom:0;width:8%;pointer-events:none;z-index:1000}',
+        '.tv-double .tv-left::after{right:0;background:linear-gradient(to left,rgba(0,0,0,.22),transparent)}',
+        '.tv-double .tv-right::after{left:0;background:linear-gradient(to right,rgba(0,0,0,.22),transparent)}',
+        '.tv-page{position:absolute;inset:0;overflow:hidden;background-size:100% 100%;background-repeat:no-repeat}',
+        '.tv-el{position:absolute;box-sizing:border-box;transform-origin:0 0;margin:0;border:0;padding:0}',
+        '.tv-img{object-fit:fill;-webkit-user-drag:none}',
+        '.tv-txt{white-space:pre-wrap;overflow:hidden;line-height:1.2}',
+        '.tv-vid{background:#000;object-fit:contain}',
+        '.tv-snd{background:rgba(0,0,0,.45);color:#fff;border-radius:50%;cursor:pointer;min-width:24px;min-height:24px}',
+        '.tv-snd svg{width:70%;height:70%;fill:none;stroke:currentColor;stroke-width:2}',
+        '.tv-placeholder{display:flex;align-items:center;justify-content:center;background:repeating-linear-gradient(45deg,#eee,#eee 10px,#ddd 10px,#ddd 20px);color:#555;font-size:12px;text-align:center}',
+        '.tv-link{cursor:pointer}',
+        '.tv-link:hover,.tv-link:focus-visible{outline:2px solid rgba(74,144,226,.8)}',
+        '.tv-leaf{position:absolute;top:0;height:100%;display:none;transform-style:preserve-3d;z-index:5}',
+        '.tv-hinge-left{transform-origin:0 50%}.tv-hinge-right{transform-origin:100% 50%}',
+        '.tv-face{position:absolute;inset:0;backface-visibility:hidden;-webkit-backface-visibility:hidden;background:#fff;overflow:hidden}',
+        '.tv-back{transform:rotateY(180deg)}',
+        '.tv-shade{position:absolute;inset:0;pointer-events:none;opacity:0;background:linear-gradient(to right,rgba(0,0,0,.45),rgba(0,0,0,0) 40%,rgba(255,255,255,.2) 70%,rgba(0,0,0,.3))}',
+        '.tv-leaf.tv-stiff .tv-shade{background:rgba(0,0,0,.5)}',
+        '.tv-leaf.tv-stiff .tv-face{outline:2px solid rgba(0,0,0,.25)}',
+        '.tv-bar{position:relative;display:flex;align-items:center;justify-content:space-between;flex-wrap:wrap;gap:4px;padding:4px 10px;background:rgba(20,20,20,.78)}',
+        '.tv-group{display:flex;align-items:center;gap:2px}',
+        '.tv-btn{display:inline-flex;align-items:center;justify-content:center;width:36px;height:36px;padding:6px;border:0;border-radius:4px;background:transparent;color:inherit;cursor:pointer}',
+        '.tv-btn[hidden]{display:none}',
+        '.tv-btn:hover,.tv-btn:focus-visible{background:rgba(255,255,255,.18);outline:none}',
+        '.tv-btn:disabled{opacity:.35;cursor:default}',
+        '.tv-btn svg{width:100%;height:100%;fill:none;stroke:currentColor;stroke-width:2;stroke-linecap:round;stroke-linejoin:round}',
+        '.tv-rtl .tv-nav .tv-btn svg{transform:scaleX(-1)}',
+        '.tv-btn[aria-pressed="true"]{background:rgba(255,255,255,.25)}',
+        '.tv-pagenum{display:inline-flex;align-items:center;margin:0 6px;white-space:nowrap}',
+        '.tv-pageinput{width:5.5em;text-align:center;background:rgba(255,255,255,.15);color:inherit;border:1px solid rgba(255,255,255,.3);border-radius:3px;padding:3px}',
+        '.tv-searchbox input,.tv-searchform input,.tv-lang,.tv-password input{padding:4px 6px;border-radius:3px;border:1px solid #888;font:inherit}',
+        '.tv-zoombar{width:90px}',
+        '.tv-panel{position:absolute;top:0;bottom:52px;left:0;width:min(320px,90%);display:flex;flex-direction:column;background:rgba(250,250,250,.97);color:#222;box-shadow:2px 0 12px rgba(0,0,0,.3);z-index:20;user-select:text}',
+        '.tv-panel[hidden]{display:none}',
+        '.tv-rtl .tv-panel{left:auto;right:0}',
+        '.tv-panel-head{display:flex;align-items:center;justify-content:space-between;padding:6px 10px;border-bottom:1px solid #ddd}',
+        '.tv-panel-head h2{margin:0;font-size:16px}',
+        '.tv-panel .tv-btn{color:#333}.tv-panel .tv-btn:hover{background:rgba(0,0,0,.08)}',
+        '.tv-panel-body{flex:1;overflow:auto;padding:8px 10px}',
+        '.tv-list{list-style:none;margin:0;padding:0}.tv-list .tv-list{padding-left:14px}',
+        '.tv-item{display:flex;justify-content:space-between;gap:8px;padding:5px 6px;color:#1a4f8a;text-decoration:none;border-left:4px solid transparent;border-radius:2px}',
+        '.tv-item:hover,.tv-item:focus-visible{background:#e6eef8;outline:none}',
+        '.tv-item-page{color:#777}',
+        '.tv-note{color:#666;padding:6px}',
+        '.tv-thumbs{display:grid;grid-template-columns:repeat(auto-fill,minmax(84px,1fr));gap:8px}',
+        '.tv-thumb{display:flex;flex-direction:column;align-items:center;color:#333;text-decoration:none;padding:3px;border-radius:3px}',
+        '.tv-thumb img{width:100%;height:auto;min-height:40px;background:#ddd;box-shadow:0 1px 3px rgba(0,0,0,.3)}',
+        '.tv-thumb[aria-current]{background:#cfe0f5}',
+        '.tv-searchform{margin-bottom:8px}.tv-searchform input{width:100%;box-sizing:border-box}',
+        '.tv-toast{position:absolute;left:50%;bottom:64px;transform:translateX(-50%);padding:6px 14px;border-radius:4px;background:rgba(0,0,0,.8);opacity:0;transition:opacity .3s;pointer-events:none;z-index:30}',
+        '.tv-toast.tv-show{opacity:1}',
+        '.tv-live{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0)}',
+        '.tv-password{position:absolute;left:50%;top:40%;transform:translate(-50%,-50%);padding:16px;background:#fff;color:#222;border-radius:6px;box-shadow:0 4px 24px rgba(0,0,0,.4);z-index:40;display:flex;flex-wrap:wrap;gap:8px;max-width:90%}',
+        '.tv-password label{display:flex;flex-direction:column;gap:6px;width:100%}',
+        '.tv-zoomed .tv-stage{cursor:grab}',
+        '.tv-print{display:none}',
+        '@media print{body>*:not(.tv-print){display:none!important}.tv-print{display:block}.tv-print img{display:block;max-width:100%;max-height:100vh;margin:0 auto;page-break-after:always}}',
+        '@media (prefers-reduced-motion:reduce){.tv-book{transition:none}}'
+    ].join('');
+
+    function ensureStyle() {
+        if (!document.getElementById('tovex-viewer-style')) {
+            const style = el('style', '', { id: 'tovex-viewer-style' });
+            style.textContent = STYLE;
+            document.head.appendChild(style);
+        }
+    }
+
+    // The bytes of a file of the book, or null when it is missing or cannot be read.
+    async function fetchOptional(url) {
+        try {
+            const response = await fetch(url, { cache: 'no-cache' });
+            return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+        } catch (e) {
+            return null;
+        }
+    }
+
+    function probeImage(url) {
+        return new Promise(function (resolve) {
+            const img = new Image();
+            img.onload = function () { resolve(true); };
+            img.onerror = function () { resolve(false); };
+            img.src = url;
+        });
+    }
+
+    class Viewer {
+        // host: the element to fill; options.base: the folder holding the book's files
+        // (ending with "/"); options.mobile: read the mobile description instead of mag.xml.
+        constructor(host, options) {
+            this.host = host;
+            this.base = options.base || '';
+            this.options = options;
+            this.texts = Object.assign({}, TEXTS);
+            this.pageNodes = new Map();
+            this.pictureCache = new Map();
+            this.view = 0;
+            this.zoom = 1;
+            this.pan = { x: 0, y: 0 };
+            this.turn = null;
+            this.playing = false;
+            this.slideTimer = 0;
+            this.unlocked = false;
+            this.searchTexts = null;
+        }
+
+        // ---------------------------------------------------------------- loading
+
+        async open() {
+            this.host.classList.add('tv-root');
+            this.host.setAttribute('aria-busy', 'true');
+            this.host.textContent = '';
+            const status = el('p', 'tv-status', { role: 'status' });
+            status.textContent = this.texts.loading;
+            this.host.appendChild(status);
+            try {
+                await this.load();
+            } catch (e) {
+                this.host.removeAttribute('aria-busy');
+                status.setAttribute('role', 'alert');
+                status.className = 'tv-status tv-error';
+                status.textContent = location.protocol === 'file:' ? this.texts.fromDisk : this.texts.failed + e.message;
+                throw e;
+            }
+            status.remove();
+            this.host.removeAttribute('aria-busy');
+            this.build();
+            const fromAddress = B.pageFromAddress(location.hash, location.search);
+            this.showPage((fromAddress || this.book.startPage) - 1);
+            this.startMusic();
+            if (this.book.slideStart) {
+                this.setPlaying(true);
+            }
+        }
+
+        async load() {
+            const files = this.options.mobile ? await B.loadMobileFiles(this.base, fetchOptional)
+                : await B.loadBookFiles(this.base, fetchOptional);
+            files.warnings.forEach(function (w) { console.warn(w); });
+            this.book = files.book;
+            this.toolbar = files.toolbar;
+            this.toc = files.toc;
+            this.language = this.chooseLanguage();
+            await this.loadTexts(this.language);
+        }
+
+        chooseLanguage() {
+            const stored = sessionStorage.getItem('tovex-lang');
+            const langs = this.book.langs;
+            if (stored && langs.indexOf(stored) >= 0) {
+                return stored;
+            }
+            const wanted = (navigator.language || 'en').slice(0, 2).toLowerCase();
+            return langs.indexOf(wanted) >= 0 ? wanted : langs[0];
+        }
+
+        async loadTexts(code) {
+            this.texts = Object.assign({}, TEXTS);
+            const bytes = await fetchOptional(B.joinPath(this.base, this.book.langPath) + code + '/viewer.json');
+            if (bytes) {
+                try {
+                    Object.assign(this.texts, JSON.parse(B.decodeText(bytes)));
+                } catch (e) {
+                    console.warn('viewer texts of ' + code + ': ' + e.message);
+                }
+            }
+            document.documentElement.lang = code;
+        }
+
+        url(path) {
+            return B.joinPath(this.base, path);
+        }
+
+        // ---------------------------------------------------------------- building
+
+        build() {
+            const book = this.book;
+            this.spreadsDouble = B.buildSpreads(book.pages.length, true);
+            this.spreadsSingle = B.buildSpreads(book.pages.length, false);
+            this.host.textContent = '';
+            this.pageNodes.forEach(function (node) { node.querySelectorAll('audio,video').forEach(function (m) { m.pause(); }); });
+            this.pageNodes.clear();
+            this.fit = null;
+            this.host.classList.toggle('tv-rtl', !book.ltr);
+            this.host.style.backgroundColor = book.bgColor;
+            this.backdrop = el('div', 'tv-backdrop');
+            const css = B.boxCss(book.background);
+            if (css) {
+                this.backdrop.style.background = book.background.kind === 'image' ? B.boxCss(Object.assign({}, book.background, { url: this.url(book.background.url) })) : css;
+                this.backdrop.style.opacity = String(book.background.alpha);
+            }
+            this.host.appendChild(this.backdrop);
+
+            this.buildTop();
+            this.stage = el('main', 'tv-stage', { role: 'region', 'aria-label': this.texts.book, tabindex: '0', 'aria-roledescription': 'book' });
+            this.zoomLayer = el('div', 'tv-zoom');
+            this.bookBox = el('div', 'tv-book');
+            this.slots = { left: el('div', 'tv-slot tv-left'), right: el('div', 'tv-slot tv-right') };
+            this.leaf = el('div', 'tv-leaf', { 'aria-hidden': 'true' });
+            this.leafFront = el('div', 'tv-face tv-front');
+            this.leafBack = el('div', 'tv-face tv-back');
+            this.leafShade = el('div', 'tv-shade');
+            this.leaf.append(this.leafFront, this.leafBack, this.leafShade);
+            this.bookBox.append(this.slots.left, this.slots.right, this.leaf);
+            this.zoomLayer.appendChild(this.bookBox);
+            this.stage.appendChild(this.zoomLayer);
+            this.live = el('div', 'tv-live', { 'aria-live': 'polite' });
+            this.host.append(this.stage, this.live);
+            this.buildBar();
+            this.panel = el('aside', 'tv-panel', { role: 'dialog', 'aria-modal': 'false', hidden: '' });
+            this.host.appendChild(this.panel);
+            this.toast = el('div', 'tv-toast', { role: 'status' });
+            this.host.appendChild(this.toast);
+            this.bindStage();
+            if (!this.globalBound) {
+                this.bindGlobal();
+                this.globalBound = true;
+            }
+            this.layout();
+        }
+
+        buildTop() {
+            const tb = this.toolbar;
+            const top = el('header', 'tv-top');
+            if (tb.logo.visible && tb.logo.file) {
+                const logo = el('img', 'tv-logo', { alt: '', src: this.url(tb.logo.file) });
+                logo.style.maxWidth = tb.logo.width + 'px';
+                logo.style.maxHeight = tb.logo.height + 'px';
+                const safe = B.safeUrl(tb.logo.url);
+                if (safe) {
+                    const a = el('a', '', { href: safe, target: '_blank', rel: 'noopener' });
+                    a.appendChild(logo);
+                    top.appendChild(a);
+                } else {
+                    top.appendChild(logo);
+                }
+            }
+            const titleText = this.book.title || tb.title.text;
+            if (tb.title.visible && titleText) {
+                const safe = B.safeUrl(tb.title.url);
+                const title = el(safe ? 'a' : 'span', 'tv-title', safe ? { href: safe, target: '_blank', rel: 'noopener' } : null);
+                title.textContent = titleText;
+                Object.assign(title.style, {
+                    color: tb.title.color, fontSize: tb.title.size + 'px', fontFamily: tb.title.font + ', sans-serif',
+                    fontWeight: tb.title.bold ? 'bold' : 'normal', fontStyle: tb.title.italic ? 'italic' : 'normal',
+                    textDecoration: tb.title.underline ? 'underline' : 'none'
+                });
+                top.appendChild(title);
+                if (!document.title || /###/.test(document.title)) {
+                    document.title = titleText;
+                }
+            }
+            this.host.appendChild(top);
+        }
+
+        buildBar() {
+            const tb = this.toolbar;
+            const book = this.book;
+            const bar = el('nav', 'tv-bar', { role: 'toolbar', 'aria-label': this.texts.book });
+            this.buttons = {};
+            const visible = book.visible || {};
+            const offByData = {
+                toc: !this.toc || !this.toc.length || visible.toc === false,
+                bookmarks: !book.bookmarks.length || visible.bookmarks === false,
+                music: !book.music, mute: !book.music,
+                download: !book.download,
+                search: visible.search === false,
+                play: visible.play === false, stop: visible.play === false,
+                thumbnail: !book.thumbPath && !book.pages.some(function (p) { return p.thumb; })
+            };
+            const groups = { left: el('div', 'tv-group'), middle: el('div', 'tv-group tv-nav'), right: el('div', 'tv-group') };
+            const middle = ['firstpage', 'previous', 'play', 'stop', 'next', 'lastpage'];
+            tb.buttons.forEach((b) => {
+                if (!ICONS[b.name] || offByData[b.name]) {
+                    return;
+                }
+                const button = el('button', 'tv-btn tv-btn-' + b.name, { type: 'button', title: this.texts[b.name], 'aria-label': this.texts[b.name] });
+                button.appendChild(icon(b.name));
+                button.hidden = !b.visible;
+                button.dataset.wanted = b.visible ? '1' : '0';
+                button.addEventListener('click', () => this.command(b.name, button));
+                this.buttons[b.name] = button;
+                (middle.indexOf(b.name) >= 0 ? groups.middle : (b.name === 'zoomin' || b.name === 'zoomout' || /fullscreen/.test(b.name) ? groups.right : groups.left)).appendChild(button);
+            });
+            // Play and stop, full screen and its exit, music and mute are pairs: one shows at a time.
+            if (this.buttons.play && this.buttons.stop && (this.buttons.play.dataset.wanted === '1' || this.buttons.stop.dataset.wanted === '1')) {
+                this.buttons.play.dataset.wanted = this.buttons.stop.dataset.wanted = '1';
+            }
+            if (this.buttons.fullscreen && this.buttons.exitfullscreen && this.buttons.fullscreen.dataset.wanted === '1') {
+                this.buttons.exitfullscreen.dataset.wanted = '1';
+            }
+            if (tb.pagenum.visible) {
+                const box = el('span', 'tv-pagenum');
+                this.pageInput = el('input', 'tv-pageinput', { type: 'text', inputmode: 'numeric', 'aria-label': this.texts.page, size: '4' });
+                this.pageTotal = el('span', 'tv-pagetotal');
+                this.pageTotal.textContent = ' / ' + book.pages.length;
+                box.style.color = tb.pagenum.color;
+                box.append(this.pageInput, this.pageTotal);
+                this.pageInput.addEventListener('change', () => {
+                    const n = parseInt(this.pageInput.value, 10);
+                    if (n > 0) {
+                        this.goToPage(n - 1);
+                    }
+                });
+                const anchor = this.buttons.next || null;
+                groups.middle.insertBefore(box, anchor);
+            }
+            if (tb.zoombar.visible && book.zoom.bar) {
+                this.zoomSlider = el('input', 'tv-zoombar', { type: 'range', min: String(Math.min(1, book.zoom.min)), max: String(book.zoom.max), step: '0.1', value: '1', 'aria-label': this.texts.zoomin });
+                this.zoomSlider.addEventListener('input', () => this.setZoom(Number(this.zoomSlider.value)));
+                groups.right.appendChild(this.zoomSlider);
+            }
+            if (tb.searchbox.visible && !offByData.search) {
+                const form = el('form', 'tv-searchbox', { role: 'search' });
+                const input = el('input', '', { type: 'search', placeholder: this.texts.searchPlaceholder, 'aria-label': this.texts.search });
+                form.appendChild(input);
+                form.addEventListener('submit', (e) => {
+                    e.preventDefault();
+                    this.openPanel('search', input.value);
+                });
+                groups.right.insertBefore(form, groups.right.firstChild);
+            }
+            if (tb.language.visible && book.langs.length > 1) {
+                const select = el('select', 'tv-lang', { 'aria-label': this.texts.language });
+                book.langs.forEach((code) => {
+                    const option = el('option', '', { value: code });
+                    option.textContent = code.toUpperCase();
+                    option.selected = code === this.language;
+                    select.appendChild(option);
+                });
+                select.addEventListener('change', async () => {
+                    sessionStorage.setItem('tovex-lang', select.value);
+                    await this.loadTexts(select.value);
+                    this.language = select.value;
+                    const page = this.currentPages()[0] || 0;
+                    this.build();
+                    this.showPage(page);
+                });
+                groups.left.appendChild(select);
+            }
+            bar.append(groups.left, groups.middle, groups.right);
+            this.bar = bar;
+            this.host.appendChild(bar);
+            this.updateButtons();
+        }
+
+        updateButtons() {
+            const b = this.buttons;
+            const full = !!document.fullscreenElement;
+            const pairs = [['play', 'stop', this.playing], ['fullscreen', 'exitfullscreen', full], ['music', 'mute', false]];
+            pairs.forEach(function (pair) {
+                const on = b[pair[0]];
+                const off = b[pair[1]];
+                if (on && off && on.dataset.wanted === '1' && off.dataset.wanted === '1') {
+                    on.hidden = pair[2];
+                    off.hidden = !pair[2];
+                }
+            });
+            if (b.music) {
+                b.music.setAttribute('aria-pressed', this.audio && !this.audio.paused ? 'true' : 'false');
+            }
+        }
+
+        // ---------------------------------------------------------------- pages
+
+        spreads() {
+            return this.double ? this.spreadsDouble : this.spreadsSingle;
+        }
+
+        currentPages() {
+            return this.spreads()[this.view] || [];
+        }
+
+        // The node of a page, built when first needed and kept while it is near.
+        pageNode(index) {
+            if (index === null || index === undefined || index < 0 || index >= this.book.pages.length) {
+                return null;
+            }
+            let node = this.pageNodes.get(index);
+            if (node) {
+                return node;
+            }
+            const page = this.book.pages[index];
+            node = el('div', 'tv-page', { role: 'group', 'aria-label': this.texts.page + ' ' + (index + 1) });
+            node.style.backgroundColor = page.bgColor;
+            const thumb = B.thumbOf(this.book, index);
+            if (thumb) {
+                node.style.backgroundImage = 'url("' + encodeURI(this.url(thumb)) + '")';
+            }
+            page.elements.forEach((element, i) => {
+                const child = this.elementNode(element, i, index);
+                if (child) {
+                    node.appendChild(child);
+                }
+            });
+            this.pageNodes.set(index, node);
+            return node;
+        }
+
+        // Positions are in page pixels; percentages let the page scale freely. An element
+        // saved without a size covers the page when it is the page's picture, else 40 px.
+        place(node, element, position) {
+            const pw = this.book.pageWidth || element.width || 1;
+            const ph = this.book.pageHeight || element.height || 1;
+            const fallback = position === 0 ? null : 40;
+            Object.assign(node.style, {
+                left: (element.left / pw * 100) + '%',
+                top: (element.top / ph * 100) + '%',
+                width: ((element.width || fallback || pw) / pw * 100) + '%',
+                height: ((element.height || fallback || ph) / ph * 100) + '%'
+            });
+            if (element.rotation) {
+                node.style.transform = 'rotate(' + element.rotation + 'deg)';
+            }
+        }
+
+        elementNode(element, position, pageIndex) {
+            let node;
+            switch (element.kind) {
+            case 'img':
+            case 'gif':
+                if (element.videoService) {
+                    node = el('div', 'tv-el tv-placeholder');
+                    node.textContent = this.texts.video;
+                    if (B.isWebAddress(element.src) && element.link.type === 'none') {
+                        element = Object.assign({}, element, { link: { type: 'url', url: element.src, target: '_blank' } });
+                    }
+                } else {
+                    node = el('img', 'tv-el tv-img', { alt: '', draggable: 'false', decoding: 'async' });
+                    this.setPicture(node, element, position === 0);
+                }
+                break;
+            case 'txt':
+                node = el('div', 'tv-el tv-txt');
+                node.textContent = element.content;
+                Object.assign(node.style, {
+                    color: element.color, textAlign: element.align, fontFamily: element.font + ', sans-serif',
+                    fontSize: 'calc(' + element.size + 'px * var(--tv-scale, 1))',
+                    fontWeight: element.bold ? 'bold' : 'normal', fontStyle: element.italic ? 'italic' : 'normal',
+                    textDecoration: element.underline ? 'underline' : 'none'
+                });
+                break;
+            case 'area':
+                node = el('div', 'tv-el tv-area');
+                node.style.backgroundColor = element.color;
+                node.style.opacity = String(element.alpha);
+                break;
+            case 'snd': {
+                node = el('button', 'tv-el tv-snd', { type: 'button', 'aria-label': this.texts.sound });
+                node.appendChild(icon('music'));
+                const audio = el('audio', '', { preload: 'none' });
+                audio.src = this.url(element.src);
+                audio.loop = element.loop;
+                node.appendChild(audio);
+                node.addEventListener('click', function (e) {
+                    e.stopPropagation();
+                    if (audio.paused) {
+                        audio.play().catch(function () {});
+                    } else {
+                        audio.pause();
+                    }
+                });
+                node.dataset.activeOnly = element.onlyWhenActive ? '1' : '0';
+                break;
+            }
+            case 'vid': {
+                node = el('video', 'tv-el tv-vid', { controls: '', preload: 'metadata', playsinline: '' });
+                node.src = this.url(element.src);
+                if (element.preview) {
+                    node.poster = this.url(element.preview);
+                }
+                node.loop = element.loop;
+                node.dataset.autoplay = element.autoplay ? '1' : '0';
+                node.addEventListener('pointerdown', function (e) { e.stopPropagation(); });
+                break;
+            }
+            default:
+                return null;
+            }
+            this.place(node, element, position);
+            node.style.zIndex = String(position + 1);
+            if (!element.mouseEnabled && element.link.type === 'none') {
+                node.style.pointerEvents = 'none';
+            }
+            this.makeLink(node, element.link, pageIndex);
+            return node;
+        }
+
+        makeLink(node, link, pageIndex) {
+            if (!link || link.type === 'none' || !link.type) {
+                return;
+            }
+            let action = null;
+            let label = '';
+            if (link.type === 'page') {
+                action = () => this.goToPage(link.page - 1);
+                label = this.texts.page + ' ' + link.page;
+            } else if (link.type === 'url') {
+                const target = B.safeUrl(link.url);
+                if (target) {
+                    action = () => window.open(target, link.target === '_self' || link.target === 'self' ? '_self' : '_blank', 'noopener');
+                    label = target;
+                }
+            } else if (link.type === 'email' && link.email) {
+                action = () => { window.location.href = 'mailto:' + encodeURIComponent(link.email).replace(/%40/g, '@'); };
+                label = link.email;
+            }
+            if (!action) {
+                return;
+            }
+            node.classList.add('tv-link');
+            node.setAttribute('role', 'link');
+            node.setAttribute('tabindex', '0');
+            node.setAttribute('aria-label', label);
+            node.title = label;
+            node.dataset.page = String(pageIndex);
+            node.addEventListener('pointerdown', function (e) { e.stopPropagation(); });
+            node.addEventListener('click', function (e) {
+                e.stopPropagation();
+                action();
+            });
+            node.addEventListener('keydown', function (e) {
+                if (e.key === 'Enter' || e.key === ' ') {
+                    e.preventDefault();
+                    e.stopPropagation();
+                    action();
+                }
+            });
+        }
+
+        // Sets a picture element's file. A page movie shows the picture inside it, or the
+        // picture of the same name beside it; failing both, a plain placeholder.
+        async setPicture(img, element, isPagePicture) {
+            const src = element.hiRes && this.wantsHiRes() ? element.hiRes : element.src;
+            if (!src) {
+                return;
+            }
+            if (!/\.swf$/i.test(src)) {
+                img.src = this.url(src);
+                if (element.hiRes) {
+                    img.dataset.hires = this.url(element.hiRes);
+                }
+                return;
+            }
+            const url = this.url(src);
+            let resolved = this.pictureCache.get(url);
+            if (resolved === undefined) {
+                resolved = await this.pictureOfMovie(url);
+                this.pictureCache.set(url, resolved);
+            }
+            if (resolved) {
+                img.src = resolved;
+            } else {
+                const holder = el('div', 'tv-el tv-placeholder');
+                holder.style.cssText = img.style.cssText;
+                holder.textContent = isPagePicture ? '' : this.texts.flash;
+                holder.title = this.texts.flash;
+                if (img.parentNode) {
+                    img.replaceWith(holder);
+                }
+            }
+        }
+
+        async pictureOfMovie(url) {
+            const bytes = await fetchOptional(url);
+            if (bytes) {
+                try {
+                    const picture = await B.swfBitmapFromMovie(bytes);
+                    if (picture) {
+                        return URL.createObjectURL(new Blob([picture.bytes], { type: picture.mime }));
+                    }
+                } catch (e) {
+                    console.warn(url + ': ' + e.message);
+                }
+            }
+            const candidates = B.pictureCandidates(url);
+            for (let i = 0; i < candidates.length; i++) {
+                if (await probeImage(candidates[i])) {
+                    return candidates[i];
+                }
+            }
+            return null;
+        }
+
+        wantsHiRes() {
+            const shown = (this.fit ? this.fit.pageWidth : 400) * (window.devicePixelRatio || 1) * this.zoom;
+            return shown > 800;
+        }
+
+        // Drops page nodes far from the open view and starts building the next ones.
+        trimPages() {
+            const spreads = this.spreads();
+            const keep = new Set();
+            for (let s = this.view - KEEP_AROUND; s <= this.view + KEEP_AROUND; s++) {
+                (spreads[s] || []).forEach(function (p) { keep.add(p); });
+            }
+            this.pageNodes.forEach((node, index) => {
+                if (!keep.has(index)) {
+                    node.querySelectorAll('audio,video').forEach(function (m) { m.pause(); });
+                    node.remove();
+                    this.pageNodes.delete(index);
+                }
+            });
+            keep.forEach((p) => this.pageNode(p));
+        }
+
+        // ---------------------------------------------------------------- layout
+
+        layout() {
+            const rect = this.stage.getBoundingClientRect();
+            const book = this.book;
+            const forceSingle = !!book.singlePage;
+            const fit = B.fitBook(rect.width, rect.height, book.pageWidth, book.pageHeight, this.viewMargins(), forceSingle);
+            const pages = this.fit ? this.currentPages() : [];
+            const changed = !this.fit || fit.double !== this.double;
+            this.fit = fit;
+            this.double = fit.double;
+            this.host.classList.toggle('tv-double', fit.double);
+            this.bookBox.style.width = fit.width + 'px';
+            this.bookBox.style.height = fit.height + 'px';
+            this.bookBox.style.left = fit.left + 'px';
+            this.bookBox.style.top = fit.top + 'px';
+            this.bookBox.style.setProperty('--tv-scale', String(fit.scale));
+            this.bookBox.style.setProperty('--tv-page-w', fit.pageWidth + 'px');
+            if (changed && pages.length) {
+                this.view = B.spreadOfPage(this.spreads(), pages[0]);
+            }
+            this.render();
+        }
+
+        viewMargins() {
+            const narrow = this.stage.clientWidth < 600;
+            return narrow ? { left: 4, right: 4, top: 8, bottom: 8 } : { left: 20, right: 20, top: 16, bottom: 16 };
+        }
+
+        // Shows the open view at rest: its pages in their slots, no leaf.
+        render() {
+            if (this.turn) {
+                return;
+            }
+            const spreads = this.spreads();
+            const spread = spreads[this.view] || [];
+            const sides = B.sidesOf(spread, this.book.ltr, this.double, this.view === 0);
+            this.leaf.style.display = 'none';
+            this.leafFront.textContent = '';
+            this.leafBack.textContent = '';
+            if (this.double) {
+                this.fillSlot(this.slots.left, sides.left);
+                this.fillSlot(this.slots.right, sides.right);
+            } else {
+                this.fillSlot(this.slots.left, sides.single);
+                this.fillSlot(this.slots.right, null);
+            }
+            this.centerCover(sides);
+            this.trimPages();
+            this.afterMove();
+        }
+
+        fillSlot(slot, pageIndex) {
+            const node = this.pageNode(pageIndex);
+            if (node) {
+                if (slot.firstChild !== node || slot.childNodes.length !== 1) {
+                    slot.replaceChildren(node);
+                }
+                slot.classList.toggle('tv-stiff', this.book.pages[pageIndex].stiff);
+            } else {
+                slot.replaceChildren();
+            }
+            slot.classList.toggle('tv-empty', !node);
+        }
+
+        // A closed book (cover alone) is moved by half a page so that it stands centred.
+        centerCover(sides) {
+            let shift = 0;
+            if (this.double && this.book.centerCovers && this.fit) {
+                if (sides.left === null && sides.right !== null) {
+                    shift = -this.fit.pageWidth / 2;
+                } else if (sides.right === null && sides.left !== null) {
+                    shift = this.fit.pageWidth / 2;
+                }
+            }
+            this.bookBox.style.transform = shift ? 'translateX(' + shift + 'px)' : '';
+        }
+
+        afterMove() {
+            const pages = this.currentPages();
+            const first = pages.length ? pages[0] + 1 : 0;
+            const last = pages.length ? pages[pages.length - 1] + 1 : 0;
+            const label = first === last ? String(first) : first + '-' + last;
+            if (this.pageInput) {
+                this.pageInput.value = label;
+            }
+            this.live.textContent = this.texts.page + ' ' + label + ' ' + this.texts.pageOf + ' ' + this.book.pages.length;
+            const address = B.addressOfPage(first);
+            if (first && location.hash !== address) {
+                history.replaceState(null, '', address);
+            }
+            const atStart = this.view <= 0;
+            const atEnd = this.view >= this.spreads().length - 1;
+            ['firstpage', 'previous'].forEach((n) => { if (this.buttons[n]) { this.buttons[n].disabled = atStart; } });
+            ['lastpage', 'next'].forEach((n) => { if (this.buttons[n]) { this.buttons[n].disabled = atEnd; } });
+            this.activateMedia();
+            if (this.playing) {
+                this.scheduleSlide();
+            }
+        }
+
+        // Media of the visible pages start (videos set to play by themselves, muted as
+        // browsers require); media of pages out of view stop.
+        activateMedia() {
+            const visible = new Set(this.currentPages());
+            this.pageNodes.forEach(function (node, index) {
+                const shown = visible.has(index);
+                node.querySelectorAll('video').forEach(function (v) {
+                    if (shown && v.dataset.autoplay === '1') {
+                        v.muted = true;
+                        v.play().catch(function () {});
+                    } else if (!shown) {
+                        v.pause();
+                    }
+                });
+                if (!shown) {
+                    node.querySelectorAll('.tv-snd audio').forEach(function (a) { a.pause(); });
+                }
+            });
+        }
+
+        // ---------------------------------------------------------------- moving
+
+        showPage(pageIndex) {
+            const index = Math.max(0, Math.min(this.book.pages.length - 1, pageIndex));
+            if (!this.mayShow(index)) {
+                return;
+            }
+            this.view = B.spreadOfPage(this.spreads(), index);
+            this.render();
+        }
+
+        goToPage(pageIndex) {
+            const target = B.spreadOfPage(this.spreads(), Math.max(0, Math.min(this.book.pages.length - 1, pageIndex)));
+            this.goToView(target);
+        }
+
+        goToView(target) {
+            const spreads = this.spreads();
+            const to = Math.max(0, Math.min(spreads.length - 1, target));
+            if (this.turn) {
+                this.finishTurn(true);
+            }
+            if (to === this.view) {
+                return;
+            }
+            if (!this.mayShow(spreads[to][0])) {
+                return;
+            }
+            const forward = to > this.view;
+            const turning = this.turningPage(forward, to);
+            if (turning !== null && !this.book.pages[turning].turningEnabled || this.zoom !== 1 || matchMedia('(prefers-reduced-motion: reduce)').matches) {
+                this.view = to;
+                this.render();
+                return;
+            }
+            this.beginTurn(to);
+            this.animateTurn(1, TURN_MS);
+        }
+
+        turningPage(forward, to) {
+            const from = B.sidesOf(this.currentPages(), this.book.ltr, this.double, this.view === 0);
+            if (!this.double) {
+                return forward ? from.single : B.sidesOf(this.spreads()[to], this.book.ltr, false, false).single;
+            }
+            const fs = this.book.ltr ? 'right' : 'left';
+            const bs = this.book.ltr ? 'left' : 'right';
+            return forward ? from[fs] : from[bs];
+        }
+
+        // Sets up the leaf for a move to view `to`; progress 0 shows the old view.
+        beginTurn(to) {
+            const ltr = this.book.ltr;
+            const spreads = this.spreads();
+            const forward = to > this.view;
+            const from = B.sidesOf(spreads[this.view], ltr, this.double, this.view === 0);
+            const dest = B.sidesOf(spreads[to], ltr, this.double, to === 0);
+            const turn = { to: to, forward: forward, progress: 0 };
+            let leafSide;
+            if (this.double) {
+                const fs = ltr ? 'right' : 'left';
+                const bs = ltr ? 'left' : 'right';
+                leafSide = forward ? fs : bs;
+                const stays = forward ? bs : fs;
+                turn.front = from[leafSide];
+                turn.back = dest[stays];
+                this.fillSlot(this.slots[leafSide], dest[leafSide]);
+                this.fillSlot(this.slots[stays], from[stays]);
+                turn.hinge = leafSide === 'right' ? 'left' : 'right';
+                turn.reverse = false;
+            } else {
+                leafSide = 'left';
+                turn.hinge = ltr ? 'left' : 'right';
+                if (forward) {
+                    turn.front = from.single;
+                    this.fillSlot(this.slots.left, dest.single);
+                    turn.reverse = false;
+                } else {
+                    turn.front = dest.single;
+                    turn.reverse = true;
+                }
+                turn.back = null;
+            }
+            const frontNode = this.pageNode(turn.front);
+            const backNode = this.pageNode(turn.back);
+            this.leafFront.replaceChildren();
+            this.leafBack.replaceChildren();
+            if (frontNode) {
+                this.leafFront.appendChild(frontNode);
+            }
+            if (backNode) {
+                this.leafBack.appendChild(backNode);
+            }
+            const stiff = [turn.front, turn.back].some((p) => p !== null && p !== undefined && this.book.pages[p].stiff);
+            this.leaf.classList.toggle('tv-stiff', stiff);
+            this.leaf.classList.toggle('tv-hinge-left', turn.hinge === 'left');
+            this.leaf.classList.toggle('tv-hinge-right', turn.hinge === 'right');
+            this.leaf.style.left = leafSide === 'right' ? this.fit.pageWidth + 'px' : '0px';
+            this.leaf.style.width = this.fit.pageWidth + 'px';
+            this.leaf.style.display = 'block';
+            this.leafBack.style.visibility = backNode ? 'visible' : 'hidden';
+            this.centerCover(this.double ? (forward ? dest : from) : {});
+            this.turn = turn;
+            this.setTurnProgress(0);
+        }
+
+        setTurnProgress(p) {
+            const turn = this.turn;
+            turn.progress = p;
+            const sign = turn.hinge === 'left' ? -1 : 1;
+            const angle = sign * 180 * (turn.reverse ? 1 - p : p);
+            this.leaf.style.transform = 'rotateY(' + angle.toFixed(2) + 'deg)';
+            const fold = Math.sin(Math.PI * Math.abs(angle) / 180);
+            this.leafShade.style.opacity = (fold * (this.leaf.classList.contains('tv-stiff') ? 0.25 : 0.55)).toFixed(3);
+            if (!this.double) {
+                this.leaf.style.opacity = String(1 - Math.max(0, (Math.abs(angle) - 90) / 90));
+            }
+        }
+
+        // Runs the leaf to progress `target` (1 completes the move, 0 takes it back);
+        // frames are requested only while the leaf moves.
+        animateTurn(target, duration) {
+            const turn = this.turn;
+            const start = turn.progress;
+            const started = performance.now();
+            const total = Math.max(80, duration * Math.abs(target - start));
+            this.leaf.style.willChange = 'transform';
+            const step = (now) => {
+                if (this.turn !== turn) {
+                    return;
+                }
+                const t = Math.min(1, (now - started) / total);
+                const eased = t < 0.5 ? 2 * t * t : 1 - Math.pow(-2 * t + 2, 2) / 2;
+                this.setTurnProgress(start + (target - start) * eased);
+                if (t < 1) {
+                    turn.frame = requestAnimationFrame(step);
+                } else {
+                    this.finishTurn(target === 1);
+                }
+            };
+            turn.frame = requestAnimationFrame(step);
+        }
+
+        finishTurn(completed) {
+            const turn = this.turn;
+            if (!turn) {
+                return;
+            }
+            cancelAnimationFrame(turn.frame);
+            this.turn = null;
+            this.leaf.style.willChange = '';
+            this.leaf.style.opacity = '';
+            if (completed) {
+                this.view = turn.to;
+            }
+            this.render();
+        }
+
+        next() {
+            this.goToView(this.view + 1);
+        }
+
+        previous() {
+            this.goToView(this.view - 1);
+        }
+
+        // ---------------------------------------------------------------- password
+
+        mayShow(pageIndex) {
+            const book = this.book;
+            if (!book.password || this.unlocked || pageIndex + 1 < Math.max(1, book.passwordFrom)) {
+                return true;
+            }
+            if (sessionStorage.getItem('tovex-pw-' + book.uid) === '1') {
+                this.unlocked = true;
+                return true;
+            }
+            this.askPassword(pageIndex);
+            return false;
+        }
+
+        askPassword(pageIndex) {
+            const form = el('form', 'tv-password', { role: 'dialog', 'aria-modal': 'true' });
+            const label = el('label');
+            label.textContent = this.texts.password;
+            const input = el('input', '', { type: 'password' });
+            label.appendChild(input);
+            const ok = el('button', 'tv-textbtn', { type: 'submit' });
+            ok.textContent = this.texts.ok;
+            const close = el('button', 'tv-textbtn', { type: 'button' });
+            close.textContent = this.texts.close;
+            const note = el('p', 'tv-note', { role: 'alert' });
+            form.append(label, ok, close, note);
+            close.addEventListener('click', function () { form.remove(); });
+            form.addEventListener('submit', (e) => {
+                e.preventDefault();
+                if (input.value === this.book.password) {
+                    this.unlocked = true;
+                    sessionStorage.setItem('tovex-pw-' + this.book.uid, '1');
+                    form.remove();
+                    this.goToPage(pageIndex);
+                } else {
+                    note.textContent = this.texts.wrongPassword;
+                }
+            });
+            this.host.appendChild(form);
+            input.focus();
+        }
+
+        // ---------------------------------------------------------------- commands
+
+        command(name, button) {
+            switch (name) {
+            case 'firstpage': this.goToView(0); break;
+            case 'previous': this.previous(); break;
+            case 'next': this.next(); break;
+            case 'lastpage': this.goToView(this.spreads().length - 1); break;
+            case 'play': this.setPlaying(true); break;
+            case 'stop': this.setPlaying(false); break;
+            case 'zoomin': this.setZoom(B.nextZoom(this.zoom, 1, this.book.zoom)); break;
+            case 'zoomout': this.setZoom(B.nextZoom(this.zoom, -1, this.book.zoom)); break;
+            case 'fullscreen':
+            case 'exitfullscreen': this.toggleFullscreen(); break;
+            case 'music':
+            case 'mute': this.toggleMusic(); break;
+            case 'toc':
+            case 'thumbnail':
+            case 'bookmarks':
+            case 'search': this.openPanel(name, '', button); break;
+            case 'print': this.print(); break;
+            case 'download': window.open(this.url(this.book.download), '_blank', 'noopener'); break;
+            case 'share': this.share(); break;
+            default: break;
+            }
+        }
+
+        setPlaying(on) {
+            this.playing = on;
+            clearTimeout(this.slideTimer);
+            if (on) {
+                this.scheduleSlide();
+            }
+            this.updateButtons();
+        }
+
+        scheduleSlide() {
+            clearTimeout(this.slideTimer);
+            this.slideTimer = setTimeout(() => {
+                if (!this.playing) {
+                    return;
+                }
+                if (this.view >= this.spreads().length - 1) {
+                    if (this.book.slideRepeat) {
+                        this.goToView(0);
+                    } else {
+                        this.setPlaying(false);
+                    }
+                } else {
+                    this.next();
+                }
+            }, this.book.slideDelay * 1000);
+        }
+
+        setZoom(level) {
+            const z = Math.min(this.book.zoom.max, Math.max(Math.min(1, this.book.zoom.min), level));
+            if (this.turn) {
+                this.finishTurn(true);
+            }
+            this.zoom = z;
+            if (z === 1) {
+                this.pan = { x: 0, y: 0 };
+            }
+            this.applyZoom();
+            if (this.zoomSlider) {
+                this.zoomSlider.value = String(z);
+            }
+            this.host.classList.toggle('tv-zoomed', z > 1);
+            // Sharper pictures for the visible pages while zoomed in.
+            if (z > 1) {
+                this.currentPages().forEach((p) => {
+                    const node = this.pageNodes.get(p);
+                    if (node) {
+                        node.querySelectorAll('img[data-hires]').forEach(function (img) { img.src = img.dataset.hires; });
+                    }
+                });
+            }
+        }
+
+        applyZoom() {
+            this.zoomLayer.style.transform = this.zoom === 1 ? '' : 'translate(' + this.pan.x + 'px,' + this.pan.y + 'px) scale(' + this.zoom + ')';
+        }
+
+        toggleFullscreen() {
+            if (document.fullscreenElement) {
+                document.exitFullscreen().catch(function () {});
+            } else if (this.host.requestFullscreen) {
+                this.host.requestFullscreen().catch(function () {});
+            }
+        }
+
+        startMusic() {
+            if (!this.book.music) {
+                return;
+            }
+            this.audio = el('audio', '', { loop: '', preload: 'auto' });
+            this.audio.src = this.url(this.book.music);
+            this.musicWanted = true;
+            const tryPlay = () => {
+                if (this.musicWanted && this.audio.paused) {
+                    this.audio.play().then(() => this.updateButtons()).catch(function () {});
+                }
+            };
+            tryPlay();
+            // Browsers let sound start only after the reader has touched the page.
+            const once = () => {
+                tryPlay();
+                window.removeEventListener('pointerdown', once);
+                window.removeEventListener('keydown', once);
+            };
+            window.addEventListener('pointerdown', once);
+            window.addEventListener('keydown', once);
+        }
+
+        toggleMusic() {
+            if (!this.audio) {
+                return;
+            }
+            this.musicWanted = this.audio.paused;
+            if (this.musicWanted) {
+                this.audio.play().catch(function () {});
+            } else {
+                this.audio.pause();
+            }
+            this.audio.onplay = this.audio.onpause = () => this.updateButtons();
+            this.updateButtons();
+        }
+
+        print() {
+            const holder = el('div', 'tv-print');
+            this.currentPages().forEach((p) => {
+                const node = this.pageNode(p);
+                const picture = node && node.querySelector('img');
+                const page = this.book.pages[p];
+                const src = page.print && !/\.swf$/i.test(page.print) ? this.url(page.print) : (picture ? picture.src : '');
+                if (src) {
+                    holder.appendChild(el('img', '', { src: src, alt: this.texts.page + ' ' + (p + 1) }));
+                }
+            });
+            document.body.appendChild(holder);
+            const done = function () {
+                holder.remove();
+                window.removeEventListener('afterprint', done);
+            };
+            window.addEventListener('afterprint', done);
+            window.print();
+        }
+
+        share() {
+            const address = location.href;
+            if (navigator.share) {
+                navigator.share({ title: this.book.title || document.title, url: address }).catch(function () {});
+            } else if (navigator.clipboard) {
+                navigator.clipboard.writeText(address).then(() => this.say(this.texts.copied)).catch(function () {});
+            }
+        }
+
+        say(text) {
+            this.toast.textContent = text;
+            this.toast.classList.add('tv-show');
+            clearTimeout(this.toastTimer);
+            this.toastTimer = setTimeout(() => this.toast.classList.remove('tv-show'), 2500);
+        }
+
+        // ---------------------------------------------------------------- panels
+
+        openPanel(kind, query, opener) {
+            const panel = this.panel;
+            if (!panel.hidden && panel.dataset.kind === kind && !query) {
+                this.closePanel();
+                return;
+            }
+            panel.textContent = '';
+            panel.dataset.kind = kind;
+            panel.setAttribute('aria-label', this.texts[kind]);
+            const head = el('div', 'tv-panel-head');
+            const title = el('h2');
+            title.textContent = this.texts[kind];
+            const close = el('button', 'tv-btn', { type: 'button', 'aria-label': this.texts.close, title: this.texts.close });
+            close.appendChild(icon('close'));
+            close.addEventListener('click', () => this.closePanel());
+            head.append(title, close);
+            const body = el('div', 'tv-panel-body');
+            panel.append(head, body);
+            this.panelOpener = opener || null;
+            if (kind === 'toc') {
+                body.appendChild(this.tocList(this.toc || []));
+            } else if (kind === 'bookmarks') {
+                const list = el('ul', 'tv-list');
+                this.book.bookmarks.forEach((b) => {
+                    list.appendChild(this.pageItem(b.title || this.texts.page + ' ' + b.page, b.page, b.color));
+                });
+                body.appendChild(list);
+            } else if (kind === 'thumbnail') {
+                body.appendChild(this.thumbGrid());
+            } else if (kind === 'search') {
+                this.searchForm(body, query || '');
+            }
+            panel.hidden = false;
+            const focusable = body.querySelector('input,a,button,[tabindex="0"]') || close;
+            focusable.focus();
+        }
+
+        closePanel() {
+            this.panel.hidden = true;
+            this.panel.textContent = '';
+            (this.panelOpener || this.stage).focus();
+        }
+
+        pageItem(text, page, color) {
+            const li = el('li');
+            const a = el('a', 'tv-item', { href: B.addressOfPage(page) });
+            a.textContent = text;
+            if (color) {
+                a.style.borderLeftColor = color;
+            }
+            if (page > 0) {
+                const num = el('span', 'tv-item-page');
+                num.textContent = String(page);
+                a.appendChild(num);
+            }
+            a.addEventListener('click', (e) => {
+                e.preventDefault();
+                if (page > 0) {
+                    this.goToPage(page - 1);
+                    if (this.stage.clientWidth < 700) {
+                        this.closePanel();
+                    }
+                }
+            });
+            li.appendChild(a);
+            return li;
+        }
+
+        tocList(entries) {
+            const list = el('ul', 'tv-list', { role: 'tree' });
+            entries.forEach((entry) => {
+                const li = this.pageItem(entry.title, entry.page);
+                if (entry.children.length) {
+                    li.appendChild(this.tocList(entry.children));
+                }
+                list.appendChild(li);
+            });
+            return list;
+        }
+
+        thumbGrid() {
+            const grid = el('div', 'tv-thumbs');
+            const current = new Set(this.currentPages());
+            this.book.pages.forEach((page, i) => {
+                const a = el('a', 'tv-thumb', { href: B.addressOfPage(i + 1), 'aria-label': this.texts.page + ' ' + (i + 1) });
+                const img = el('img', '', { loading: 'lazy', alt: '', src: this.url(B.thumbOf(this.book, i)) });
+                const num = el('span');
+                num.textContent = String(i + 1);
+                a.append(img, num);
+                if (current.has(i)) {
+                    a.setAttribute('aria-current', 'page');
+                }
+                a.addEventListener('click', (e) => {
+                    e.preventDefault();
+                    this.goToPage(i);
+                });
+                grid.appendChild(a);
+            });
+            return grid;
+        }
+
+        async searchForm(body, query) {
+            const form = el('form', 'tv-searchform', { role: 'search' });
+            const input = el('input', '', { type: 'search', 'aria-label': this.texts.search, placeholder: this.texts.searchPlaceholder });
+            input.value = query;
+            const results = el('ul', 'tv-list', { 'aria-live': 'polite' });
+            form.appendChild(input);
+            body.append(form, results);
+            const run = async () => {
+                if (!this.searchTexts) {
+                    const bytes = await fetchOptional(this.url(this.book.searchIndex));
+                    this.searchTexts = bytes ? B.parseSearchText(bytes) : [];
+                }
+                results.textContent = '';
+                const hits = B.searchPages(this.searchTexts, input.value);
+                hits.forEach((hit) => results.appendChild(this.pageItem(hit.snippet, hit.page)));
+                if (!hits.length && input.value.trim()) {
+                    const li = el('li', 'tv-note');
+                    li.textContent = this.texts.noResults;
+                    results.appendChild(li);
+                }
+            };
+            form.addEventListener('submit', (e) => {
+                e.preventDefault();
+                run();
+            });
+            if (query) {
+                await run();
+            }
+        }
+
+        // ---------------------------------------------------------------- events
+
+        // Turning by drag, swipe and click, panning while zoomed, wheel and double-click zoom.
+        bindStage() {
+            const stage = this.stage;
+            let drag = null;
+            stage.addEventListener('pointerdown', (e) => {
+                // Links, sounds and videos on the pages keep their own clicks.
+                if (e.button !== 0 || this.turn || e.target.closest('.tv-link, .tv-snd, .tv-vid, button, a, input')) {
+                    return;
+                }
+                drag = { x: e.clientX, y: e.clientY, started: false, panX: this.pan.x, panY: this.pan.y, t: performance.now() };
+                stage.setPointerCapture(e.pointerId);
+            });
+            stage.addEventListener('pointermove', (e) => {
+                if (!drag) {
+                    return;
+                }
+                const dx = e.clientX - drag.x;
+                const dy = e.clientY - drag.y;
+                if (this.zoom > 1) {
+                    this.pan = { x: drag.panX + dx, y: drag.panY + dy };
+                    this.applyZoom();
+                    drag.started = true;
+                    return;
+                }
+                if (!drag.started) {
+                    if (Math.abs(dx) < 10 || Math.abs(dx) < Math.abs(dy)) {
+                        return;
+                    }
+                    const forward = (dx < 0) === this.book.ltr;
+                    const to = this.view + (forward ? 1 : -1);
+                    if (to < 0 || to >= this.spreads().length || !this.mayShow(this.spreads()[to][0])) {
+                        drag = null;
+                        return;
+                    }
+                    const turning = this.turningPage(forward, to);
+                    if (turning !== null && turning !== undefined && !this.book.pages[turning].turningEnabled) {
+                        drag = null;
+                        return;
+                    }
+                    this.beginTurn(to);
+                    drag.started = true;
+                    drag.forward = forward;
+                }
+                if (this.turn) {
+                    const travel = this.fit.pageWidth * (this.double ? 2 : 1);
+                    const moved = Math.abs(dx) / travel;
+                    this.setTurnProgress(Math.min(1, Math.max(0, moved)));
+                }
+            });
+            const release = (e) => {
+                if (!drag) {
+                    return;
+                }
+                const d = drag;
+                drag = null;
+                if (this.zoom > 1) {
+                    return;
+                }
+                if (d.started && this.turn) {
+                    const fast = performance.now() - d.t < 300;
+                    this.animateTurn(this.turn.progress > 0.3 || fast ? 1 : 0, TURN_MS);
+                    return;
+                }
+                if (!d.started && e.type === 'pointerup') {
+                    // A click on the outer part of a page turns it; the middle is left
+                    // for double-click zoom.
+                    const rect = this.bookBox.getBoundingClientRect();
+                    const x = (e.clientX - rect.left) / rect.width;
+                    const edge = this.double ? 0.2 : 0.35;
+                    if (x < 0 || x > 1 || (x > edge && x < 1 - edge)) {
+                        return;
+                    }
+                    if ((x > 0.5) === this.book.ltr) {
+                        this.next();
+                    } else {
+                        this.previous();
+                    }
+                }
+            };
+            stage.addEventListener('pointerup', release);
+            stage.addEventListener('pointercancel', release);
+            stage.addEventListener('wheel', (e) => {
+                if (this.book.zoom.wheel || e.ctrlKey) {
+                    e.preventDefault();
+                    this.setZoom(B.nextZoom(this.zoom, e.deltaY < 0 ? 1 : -1, this.book.zoom));
+                }
+            }, { passive: false });
+            stage.addEventListener('dblclick', () => {
+                if (this.book.zoom.doubleClick) {
+                    this.setZoom(this.zoom > 1 ? 1 : B.nextZoom(1, 1, this.book.zoom));
+                }
+            });
+            if (this.resizeObserver) {
+                this.resizeObserver.disconnect();
+            }
+            let pending = 0;
+            this.resizeObserver = new ResizeObserver(() => {
+                cancelAnimationFrame(pending);
+                pending = requestAnimationFrame(() => {
+                    if (this.turn) {
+                        this.finishTurn(true);
+                    }
+                    this.layout();
+                });
+            });
+            this.resizeObserver.observe(stage);
+        }
+
+        // Keys, the page address and full screen: bound once for the document.
+        bindGlobal() {
+            this.onKey = (e) => {
+                if (e.ctrlKey || e.altKey || e.metaKey || (e.target && /^(INPUT|SELECT|TEXTAREA)$/.test(e.target.tagName))) {
+                    return;
+                }
+                if (e.key === 'Escape' && !this.panel.hidden) {
+                    this.closePanel();
+                    return;
+                }
+                const cmd = B.commandOfKey(this.book.keys, B.keyCodeOf(e));
+                const map = { next: 'next', prev: 'previous', first: 'firstpage', last: 'lastpage', zoomIn: 'zoomin', zoomOut: 'zoomout', fullscreen: 'fullscreen' };
+                if (cmd) {
+                    e.preventDefault();
+                    this.command(map[cmd]);
+                }
+            };
+            document.addEventListener('keydown', this.onKey);
+            this.onHash = () => {
+                const page = B.pageFromAddress(location.hash, '');
+                if (page > 0 && this.currentPages().indexOf(page - 1) < 0) {
+                    this.goToPage(page - 1);
+                }
+            };
+            window.addEventListener('hashchange', this.onHash);
+            document.addEventListener('fullscreenchange', () => this.updateButtons());
+        }
+    }
+
+    // Opens the book in `host` (default: the element with id "tovex-book").
+    function start(options) {
+        const opts = options || {};
+        const host = opts.host || document.getElementById('tovex-book');
+        ensureStyle();
+        const viewer = new Viewer(host, opts);
+        window.tovexViewer = viewer;
+        viewer.open().catch(function (e) {
+            console.error(e);
+        });
+        return viewer;
+    }
+
+    window.TovexViewer = { start: start, Viewer: Viewer };
+}());
