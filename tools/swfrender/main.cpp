@@ -6,7 +6,9 @@
 #include "swf_movie.h"
 
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
@@ -20,6 +22,9 @@ enum ExitCode { Ok = 0, CannotRead = 1, CannotWrite = 3, BadArguments = 4 };
 
 // Stage size used when a movie gives none.
 constexpr int FallbackSide = 100;
+// PNG "quality" 80 is zlib's fastest level (1): page pictures are written once per page and
+// compression dominated the run time at the default level.
+constexpr int PngQuality = 80;
 // Largest picture side written, so that a damaged header cannot ask for gigabytes.
 constexpr int MaxSide = 8192;
 
@@ -98,16 +103,23 @@ int main(int argc, char **argv)
         return fail(CannotRead, QStringLiteral("%1: %2").arg(movie, error));
 
     const QSize size = outputSize(width, height, frame->stageTwips);
-    QImage picture;
-    if (!frame->picture.isEmpty() && picture.loadFromData(frame->picture)) {
-        picture = picture.convertToFormat(QImage::Format_RGB32).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The decoder scales while it decodes (JPEG scales in its own transform, much faster than
+    // decoding the full page picture and scaling that).
+    QBuffer buffer;
+    buffer.setData(frame->picture);
+    QImageReader reader(&buffer);
+    reader.setScaledSize(size);
+    QImage picture = frame->picture.isEmpty() ? QImage() : reader.read();
+    if (!picture.isNull()) {
+        if (picture.size() != size)
+            picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {
         QTextStream(stderr) << "swfrender: cannot draw " << movie << "; writing a placeholder" << Qt::endl;
         picture = placeholder(size);
     }
 
     QSaveFile target(output);
-    if (!target.open(QIODevice::WriteOnly) || !picture.save(&target, "PNG") || !target.commit())
+    if (!target.open(QIODevice::WriteOnly) || !picture.save(&target, "PNG", PngQuality) || !target.commit())
         return fail(CannotWrite, QStringLiteral("cannot write %1").arg(output));
     return Ok;
 }
