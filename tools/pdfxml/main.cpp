@@ -14,11 +14,10 @@
 //
 // Outline file: <toc><item page="n" value="title">sub-entries</item>...</toc>, page 0 for an
 // entry that opens no page.
-#include <poppler-qt6.h>
+#include "pdf_open.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
-#include <QTextStream>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -29,8 +28,7 @@ enum ExitCode { Ok = 0, CannotOpen = 1, CannotWrite = 3, BadArguments = 4 };
 
 int fail(int code, const QString &message)
 {
-    QTextStream(stderr) << "pdfxml: " << message << Qt::endl;
-    return code;
+    return pdfopen::Fail("pdfxml", code, message);
 }
 
 struct Options
@@ -58,7 +56,7 @@ QString parse(const QStringList &arguments, Options &options)
             options.last = value.toInt(&ok);
         } else if (argument == u"-upw") {
             ok = hasValue;
-            options.password = value == u"-" ? QTextStream(stdin).readLine().toUtf8() : value.toUtf8();
+            options.password = pdfopen::PasswordArgument(value);
         } else if (argument == u"-cfg" || argument == u"-langcfg") {
             ok = hasValue;
         } else if (argument == u"-outlinexml") {
@@ -156,11 +154,10 @@ int main(int argc, char **argv)
     if (const QString error = parse(app.arguments().mid(1), options); !error.isEmpty())
         return fail(BadArguments, error);
 
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(options.pdf, options.password, options.password);
+    QString error;
+    const std::unique_ptr<Poppler::Document> document = pdfopen::OpenDocument(options.pdf, options.password, error);
     if (!document)
-        return fail(CannotOpen, QStringLiteral("cannot open %1").arg(options.pdf));
-    if (document->isLocked())
-        return fail(CannotOpen, QStringLiteral("%1 needs a password").arg(options.pdf));
+        return fail(CannotOpen, error);
 
     const QString target = options.linkXml.isEmpty() ? options.outlineXml : options.linkXml;
     QSaveFile file(target);

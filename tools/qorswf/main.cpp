@@ -7,18 +7,15 @@
 // "-P -" reads the password from the first line of standard input. The "-s" settings choose how
 // much of the page stays vector; every mode gives the same bitmap movie here, so they are accepted
 // and otherwise ignored.
+#include "pdf_open.h"
 #include "swf_movie.h"
-
-#include <poppler-qt6.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QSaveFile>
-#include <QTextStream>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -29,8 +26,7 @@ enum ExitCode { Ok = 0, CannotOpen = 1, CannotRender = 2, CannotWrite = 3, BadAr
 
 int fail(int code, const QString &message)
 {
-    QTextStream(stderr) << "qorswf: " << message << Qt::endl;
-    return code;
+    return pdfopen::Fail("qorswf", code, message);
 }
 
 struct Options
@@ -71,13 +67,7 @@ QString parse(const QStringList &arguments, Options &options)
         } else if (argument == u"-P") {
             if (i + 1 >= arguments.size())
                 return QStringLiteral("-P needs a password");
-            const QString password = value();
-            if (password == u"-") {
-                QTextStream in(stdin);
-                options.password = in.readLine().toUtf8();
-            } else {
-                options.password = password.toUtf8();
-            }
+            options.password = pdfopen::PasswordArgument(value());
         } else if (argument == u"-s") {
             if (value().isEmpty())
                 return QStringLiteral("-s needs a setting");
@@ -110,11 +100,10 @@ int main(int argc, char **argv)
     if (const QString error = parse(app.arguments().mid(1), options); !error.isEmpty())
         return fail(BadArguments, error);
 
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(options.pdf, options.password, options.password);
+    QString error;
+    const std::unique_ptr<Poppler::Document> document = pdfopen::OpenDocument(options.pdf, options.password, error);
     if (!document)
-        return fail(CannotOpen, QStringLiteral("cannot open %1").arg(options.pdf));
-    if (document->isLocked())
-        return fail(CannotOpen, QStringLiteral("%1 needs a password").arg(options.pdf));
+        return fail(CannotOpen, error);
     if (options.page < 1 || options.page > document->numPages())
         return fail(CannotRender, QStringLiteral("%1 has no page %2").arg(options.pdf).arg(options.page));
     document->setRenderHint(Poppler::Document::Antialiasing);
