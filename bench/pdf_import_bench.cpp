@@ -2,7 +2,7 @@
 // page text), against poppler's pdftoppm rendering the same pages at the same size.
 #include "engine/import/pdf_tools.h"
 
-#include "support/pdf_maker.h"
+#include "pdf_maker.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The PDF files the import tests work on, made in a temporary folder.
 #pragma once
 
-#include "support/pdf_maker.h"
-#include "support/test_support.h"
+#include "pdf_maker.h"
+#include "test_support.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,5 +1,7 @@
 #include "engine/import/pdf_tools.h"
 
+#include "storage/file_kinds.h"
+#include "storage/folders.h"
 #include "storage/log.h"
 #include "storage/paths.h"
 
@@ -351,9 +353,7 @@ void TQuickPDF::ForceFolderOf(const QString &path)
 
 void TQuickPDF::SetHtmlDir(const QString &folder)
 {
-    m_htmlDir = folder;
-    if (!m_htmlDir.isEmpty() && !m_htmlDir.endsWith(QLatin1Char('/')))
-        m_htmlDir += QLatin1Char('/');
+    m_htmlDir = WithTrailingSlash(folder);
 }
 
 RunResult TQuickPDF::run(const QString &tool, const QStringList &arguments, bool withErrorOutput,
@@ -378,9 +378,7 @@ QStringList TQuickPDF::popplerPassword() const
 
 QString TQuickPDF::htmlFile(int n, const QString &suffix) const
 {
-    if (m_htmlDir.isEmpty())
-        throw TovexError(QStringLiteral("No folder for the page files was set"));
-    return m_htmlDir + QStringLiteral("Page_") + QString::number(n) + suffix;
+    return (m_htmlDir.isEmpty() ? GetHtmlDir(true) : m_htmlDir) + QStringLiteral("Page_") + QString::number(n) + suffix;
 }
 
 bool TQuickPDF::ExtractText(const QString &target, int page)
@@ -502,7 +500,7 @@ void MakePageThumbnail(const QString &source, const QString &target, int pageWid
     }
     const bool pageSizeKnown = pageWidth > 0 && pageHeight > 0;
 
-    if (QFileInfo(source).suffix().compare(QLatin1String("swf"), Qt::CaseInsensitive) != 0) {
+    if (!IsSwfFile(source)) {
         resizePictureInto(source, target, box);
         return;
     }
@@ -521,7 +519,7 @@ void MakePageThumbnail(const QString &source, const QString &target, int pageWid
     if (!pageSizeKnown) {
         resizePictureInto(png, png, box);
     }
-    if (QFileInfo(target).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0) {
+    if (LowerExtension(target) != QLatin1String(".png")) {
         resizePictureInto(png, target, QSize());
         QFile::remove(png);
     }

@@ -145,7 +145,7 @@ public:
     // The document outline as target; true when the tool wrote it.
     bool ExportOutline(const QString &target);
 
-    // The work folder's "html" folder, where the page HTML and link files go.
+    // The folder the page HTML and link files go to; by default the work root's "html" folder.
     void SetHtmlDir(const QString &folder);
     // A flag polled while a tool runs; setting it kills the tool. Not owned.
     void SetCancelFlag(const std::atomic_bool *cancel) { m_cancel = cancel; }
