@@ -1,0 +1,526 @@
+#include "engine/import/pdf_tools.h"
+
+#include "storage/file_kinds.h"
+#include "storage/folders.h"
+#include "storage/log.h"
+#include "storage/paths.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <pugixml.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+constexpr int PollMs = 50;
+constexpr int KillWaitMs = 5000;
+
+QString commandForLog(const QString &program, const QStringList &arguments, const QStringList &secrets)
+{
+    QStringList parts{program};
+    for (const QString &argument : arguments)
+        parts << (secrets.contains(argument) ? QStringLiteral("***") : argument);
+    return parts.join(QLatin1Char(' '));
+}
+
+void killAndWait(QProcess &process)
+{
+    process.kill();
+    process.waitForFinished(KillWaitMs);
+}
+
+// The tool's bytes as lines, each ended by CR LF.
+QString toLines(const QByteArray &bytes)
+{
+    QString text = QString::fromLocal8Bit(bytes);
+    if (text.isEmpty())
+        return text;
+    text.remove(QLatin1Char('\r'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// A decimal number with "." as separator, rounded to the nearest integer (halves to even).
+bool roundedNumber(const QString &text, int &value)
+{
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return false;
+    const double rounded = std::nearbyint(number);
+    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())
+        return false;
+    value = int(rounded);
+    return true;
+}
+
+int requireRoundedNumber(const QString &text)
+{
+    int value = 0;
+    if (!roundedNumber(text, value))
+        throw TovexError(QStringLiteral("'%1' is not a valid number").arg(text.trimmed()));
+    return value;
+}
+
+// The value of the last line that starts with key (pdfinfo prints its own keys at the line start,
+// after the document's own information, which may hold any text).
+QString infoValue(const QString &text, QStringView key)
+{
+    QString value;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (line.startsWith(key))
+            value = line.mid(key.size()).trimmed().toString();
+    }
+    return value;
+}
+
+QString absolute(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QString withSuffix(const QString &path, const QString &suffix)
+{
+    const QFileInfo info(path);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + suffix;
+}
+
+// Scales a picture to fit box (keeping its shape; an empty box keeps its size) and saves it in the
+// format its extension names.
+void resizePictureInto(const QString &source, const QString &target, const QSize &box)
+{
+    QImageReader reader(source);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw TovexError(QStringLiteral("Cannot read the picture %1: %2").arg(source, reader.errorString()));
+    if (!box.isEmpty())
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QSaveFile file(target);
+    const QByteArray format = QFileInfo(target).suffix().toLower().toLatin1();
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format.isEmpty() ? "PNG" : format.constData()) ||
+        !file.commit())
+        throw TovexError(QStringLiteral("Cannot write the picture %1").arg(target));
+}
+
+} // namespace
+
+RunResult RunProcess(const QString &program, const QStringList &arguments, bool withErrorOutput,
+                     const RunOptions &options)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!options.workingFolder.isEmpty())
+        process.setWorkingDirectory(options.workingFolder);
+    if (withErrorOutput)
+        process.setProcessChannelMode(QProcess::MergedChannels);
+    else
+        process.setStandardErrorFile(QProcess::nullDevice());
+    if (options.input.isEmpty())
+        process.setStandardInputFile(QProcess::nullDevice());
+
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        const QString message = QStringLiteral("Cannot start %1: %2").arg(program, process.errorString());
+        AppLog().Write(QStringLiteral("[PDF]: ") + message);
+        throw TovexError(message);
+    }
+    if (!options.input.isEmpty()) {
+        process.write(options.input);
+        process.closeWriteChannel();
+    }
+
+    QByteArray output;
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForFinished(PollMs);
+        output += process.readAllStandardOutput();
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (options.cancel && options.cancel->load()) {
+            killAndWait(process);
+            throw RunCancelled(QStringLiteral("Cancelled"));
+        }
+        if (options.timeLimitMs > 0 && clock.elapsed() > options.timeLimitMs) {
+            killAndWait(process);
+            const QString message = QStringLiteral("%1 did not finish within %2 seconds and was stopped")
+                                        .arg(QFileInfo(program).fileName())
+                                        .arg(options.timeLimitMs / 1000.0);
+            AppLog().Write(QStringLiteral("[PDF]: ") + message + QStringLiteral(": ") +
+                           commandForLog(program, arguments, options.secretArguments));
+            throw TovexError(message);
+        }
+    }
+    output += process.readAllStandardOutput();
+
+    RunResult result;
+    result.output = toLines(output);
+    result.crashed = process.exitStatus() == QProcess::CrashExit;
+    result.exitCode = process.exitCode();
+    if (!result.succeeded())
+        AppLog().Write(QStringLiteral("[PDF]: %1 ended with %2: %3")
+                           .arg(QFileInfo(program).fileName(),
+                                result.crashed ? QStringLiteral("a crash") : QStringLiteral("code %1").arg(result.exitCode),
+                                commandForLog(program, arguments, options.secretArguments)));
+    return result;
+}
+
+QString RunAndCapture(const QString &program, const QStringList &arguments, bool withErrorOutput,
+                      const RunOptions &options)
+{
+    return RunProcess(program, arguments, withErrorOutput, options).output;
+}
+
+void CheckOSResult(bool success)
+{
+    if (!success)
+        throw TovexError(QString::fromStdString(std::system_category().message(errno)));
+}
+
+PdfToolPaths PdfToolPaths::Find()
+{
+    const auto inProgramFolder = [](const QString &name) {
+        const QFileInfo info(AppDir() + name);
+        return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    };
+    const auto anywhere = [&](const QString &name) {
+        const QString local = inProgramFolder(name);
+        return local.isEmpty() ? QStandardPaths::findExecutable(name) : local;
+    };
+    PdfToolPaths tools;
+    tools.pdfinfo = anywhere(QStringLiteral("pdfinfo"));
+    tools.pdftotext = anywhere(QStringLiteral("pdftotext"));
+    tools.pdftohtml = anywhere(QStringLiteral("pdftohtml"));
+    // Our own tools only from the program folder: a program of the same name elsewhere is not ours.
+    tools.pdfxml = inProgramFolder(QStringLiteral("pdfxml"));
+    tools.qorswf = inProgramFolder(QStringLiteral("qorswf"));
+    tools.swfrender = inProgramFolder(QStringLiteral("swfrender"));
+    return tools;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TLinkPos::TLinkPos(const QString &fileName)
+    : m_fileName(fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        AppLog().Write(QStringLiteral("[PDF]: cannot read the link file %1").arg(fileName));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    pugi::xml_document document;
+    if (!document.load_buffer(bytes.constData(), size_t(bytes.size()))) {
+        AppLog().Write(QStringLiteral("[PDF]: the link file %1 is damaged").arg(fileName));
+        return;
+    }
+    for (pugi::xml_node item : document.document_element().children()) {
+        if (item.type() != pugi::node_element)
+            continue;
+        TLinkContent link;
+        for (pugi::xml_node value : item.children()) {
+            if (value.type() != pugi::node_element)
+                continue;
+            const std::string_view name = value.name();
+            const QString text = QString::fromUtf8(value.child_value());
+            int *number = name == "left"     ? &link.left
+                          : name == "right"  ? &link.right
+                          : name == "top"    ? &link.top
+                          : name == "bottom" ? &link.bottom
+                                             : nullptr;
+            if (name == "src") {
+                link.target = text;
+            } else if (number && !roundedNumber(text, *number)) {
+                AppLog().Write(QStringLiteral("[PDF]: the link file %1 holds the bad number '%2'").arg(fileName, text));
+                return;
+            }
+        }
+        m_items.push_back(std::move(link));
+    }
+}
+
+void TLinkPos::SetIndex(int index)
+{
+    m_index = index >= 0 && index < Count() ? index : -1;
+}
+
+const TLinkContent *TLinkPos::current() const
+{
+    return m_index >= 0 ? &m_items[size_t(m_index)] : nullptr;
+}
+
+QString TLinkPos::Src() const { return current() ? current()->target : QString(); }
+int TLinkPos::Left() const { return current() ? current()->left : 0; }
+int TLinkPos::Right() const { return current() ? current()->right : 0; }
+int TLinkPos::Top() const { return current() ? current()->top : 0; }
+int TLinkPos::Bottom() const { return current() ? current()->bottom : 0; }
+
+// ---------------------------------------------------------------------------------------------
+
+TQuickPDF::TQuickPDF()
+    : TQuickPDF(PdfToolPaths::Find())
+{
+}
+
+TQuickPDF::TQuickPDF(PdfToolPaths tools)
+    : m_tools(std::move(tools))
+{
+}
+
+bool TQuickPDF::SetFileName(const QString &fileName)
+{
+    m_fileName = fileName;
+    return OpenInfo(m_password) == OpenOk;
+}
+
+int TQuickPDF::OpenInfo(const QString &password)
+{
+    if (m_fileName.isEmpty() || m_tools.pdfinfo.isEmpty())
+        return OpenWrongPassword;
+    RunOptions options;
+    options.timeLimitMs = m_timeLimitMs;
+    options.cancel = m_cancel;
+    if (!password.isEmpty())
+        options.secretArguments << password;
+    // pdfinfo takes the password only as an argument.
+    const RunResult result = RunProcess(m_tools.pdfinfo, {QStringLiteral("-upw"), password, absolute(m_fileName)}, true, options);
+
+    // poppler goes on after many warnings ("May not be a PDF file (continuing anyway)"): the
+    // document opened when the tool succeeded and reported its pages.
+    if (!result.succeeded() || infoValue(result.output, u"Pages:").isEmpty()) {
+        if (result.output.contains(QLatin1String("May not be a PDF file")) ||
+            result.output.contains(QLatin1String("PDF file is damaged")))
+            return OpenDamaged;
+        if (result.output.contains(QLatin1String("Incorrect password")))
+            return OpenWrongPassword;
+        return OpenDamaged;
+    }
+    ParseInfo(result.output);
+    m_password = password;
+    return OpenOk;
+}
+
+void TQuickPDF::ParseInfo(const QString &text)
+{
+    const QString pages = infoValue(text, u"Pages:");
+    if (!pages.isEmpty()) {
+        bool ok = false;
+        const int count = pages.toInt(&ok);
+        if (!ok || count < 0)
+            throw TovexError(QStringLiteral("'%1' is not a valid page count").arg(pages));
+        m_pageCount = count;
+    }
+    // "Page size:       595.276 x 841.89 pts (A4)"
+    QString size = infoValue(text, u"Page size:");
+    const qsizetype unit = size.indexOf(QLatin1String("pts"));
+    if (unit >= 0)
+        size.truncate(unit);
+    size = size.trimmed();
+    if (!size.isEmpty()) {
+        const qsizetype x = size.indexOf(QLatin1Char('x'));
+        if (x < 0)
+            throw TovexError(QStringLiteral("'%1' is not a valid page size").arg(size));
+        const int width = requireRoundedNumber(size.left(x));
+        const int height = requireRoundedNumber(size.mid(x + 1));
+        m_pageWidth = width;
+        m_pageHeight = height;
+    }
+}
+
+void TQuickPDF::ForceFolderOf(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw TovexError(QStringLiteral("Cannot create the folder %1").arg(folder));
+}
+
+void TQuickPDF::SetHtmlDir(const QString &folder)
+{
+    m_htmlDir = WithTrailingSlash(folder);
+}
+
+RunResult TQuickPDF::run(const QString &tool, const QStringList &arguments, bool withErrorOutput,
+                         const QByteArray &input) const
+{
+    RunOptions options;
+    options.workingFolder = AppDir();
+    options.timeLimitMs = m_timeLimitMs;
+    options.cancel = m_cancel;
+    options.input = input;
+    if (!m_password.isEmpty())
+        options.secretArguments << m_password;
+    return RunProcess(tool, arguments, withErrorOutput, options);
+}
+
+QStringList TQuickPDF::popplerPassword() const
+{
+    if (m_password.isEmpty())
+        return {};
+    return {QStringLiteral("-upw"), m_password};
+}
+
+QString TQuickPDF::htmlFile(int n, const QString &suffix) const
+{
+    return (m_htmlDir.isEmpty() ? GetHtmlDir(true) : m_htmlDir) + QStringLiteral("Page_") + QString::number(n) + suffix;
+}
+
+bool TQuickPDF::ExtractText(const QString &target, int page)
+{
+    if (m_fileName.isEmpty() || m_tools.pdftotext.isEmpty())
+        return false;
+    const QString p = QString::number(page);
+    QFile::remove(target);
+    const QStringList arguments = QStringList{QStringLiteral("-f"), p, QStringLiteral("-l"), p, QStringLiteral("-enc"),
+                                              QStringLiteral("UTF-8")}
+                                  + popplerPassword() + QStringList{absolute(m_fileName), absolute(target)};
+    return run(m_tools.pdftotext, arguments, true).succeeded() && QFileInfo::exists(target);
+}
+
+bool TQuickPDF::ExportPageHtml(int page, int n)
+{
+    const QString target = htmlFile(n, QStringLiteral(".html"));
+    ForceFolderOf(target);
+    if (m_fileName.isEmpty() || m_tools.pdftohtml.isEmpty())
+        return false;
+    const QString content = htmlFile(n, QStringLiteral("s.html"));
+    QFile::remove(content);
+    const QString p = QString::number(page);
+    const QStringList arguments =
+        QStringList{QStringLiteral("-f"), p, QStringLiteral("-l"), p, QStringLiteral("-i"), QStringLiteral("-q")}
+        + popplerPassword() + QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8"), absolute(m_fileName), target};
+    return run(m_tools.pdftohtml, arguments, true).succeeded() && QFileInfo::exists(content);
+}
+
+bool TQuickPDF::PageToSwf(const QString &target, int page, int mode, bool links, int quality)
+{
+    if (m_fileName.isEmpty() || m_tools.qorswf.isEmpty())
+        return false;
+    QStringList options{QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("-f"), QStringLiteral("-T"),
+                        QStringLiteral("9"), QStringLiteral("-j") + QString::number(quality)};
+    QByteArray input;
+    if (!m_password.trimmed().isEmpty()) {
+        // "-P -": the converter reads the password from its standard input, out of the process list.
+        options << QStringLiteral("-P") << QStringLiteral("-");
+        input = m_password.toUtf8() + '\n';
+    }
+    if (links)
+        options << QStringLiteral("-s") << QStringLiteral("internallinkfunction=true");
+    options << QStringLiteral("-G");
+    const QStringList tail{QStringLiteral("-p"), QString::number(page), QStringLiteral("-f"), absolute(m_fileName),
+                           absolute(target)};
+    const QStringList poly2bitmap{QStringLiteral("-s"), QStringLiteral("poly2bitmap")};
+    const QStringList bitmap{QStringLiteral("-s"), QStringLiteral("bitmap")};
+
+    // A movie left from an earlier run must not pass for this one.
+    QFile::remove(target);
+    run(m_tools.qorswf, options + (mode == 1 ? poly2bitmap : mode == 2 ? bitmap : QStringList()) + tail, false, input);
+    if (!QFileInfo::exists(target))
+        run(m_tools.qorswf, options + poly2bitmap + tail, false, input);
+    if (!QFileInfo::exists(target))
+        run(m_tools.qorswf, options + bitmap + tail, false, input);
+    return QFileInfo::exists(target);
+}
+
+void TQuickPDF::RenderSwfToPng(const QString &movie)
+{
+    if (m_tools.swfrender.isEmpty())
+        return;
+    run(m_tools.swfrender, {absolute(movie), QStringLiteral("-o"), absolute(withSuffix(movie, QStringLiteral(".png")))}, false);
+}
+
+std::unique_ptr<TLinkPos> TQuickPDF::ExportPageLinks(int page, int n)
+{
+    const QString target = htmlFile(n, QStringLiteral(".xml"));
+    ForceFolderOf(target);
+    if (m_tools.pdfxml.isEmpty())
+        return nullptr;
+    // Links of an earlier import under the same number must not be read back for this page.
+    QFile::remove(target);
+    if (!m_fileName.isEmpty()) {
+        const QString p = QString::number(page);
+        QStringList arguments{QStringLiteral("-f"), p, QStringLiteral("-l"), p};
+        QByteArray input;
+        if (!m_password.isEmpty()) {
+            arguments << QStringLiteral("-upw") << QStringLiteral("-");
+            input = m_password.toUtf8() + '\n';
+        }
+        arguments << QStringLiteral("-linkxml") << absolute(m_fileName) << target;
+        run(m_tools.pdfxml, arguments, true, input);
+    }
+    return std::make_unique<TLinkPos>(target);
+}
+
+bool TQuickPDF::ExportOutline(const QString &target)
+{
+    ForceFolderOf(target);
+    if (m_fileName.isEmpty() || m_tools.pdfxml.isEmpty())
+        return false;
+    QFile::remove(target);
+    QStringList arguments{absolute(m_fileName)};
+    QByteArray input;
+    if (!m_password.isEmpty()) {
+        arguments << QStringLiteral("-upw") << QStringLiteral("-");
+        input = m_password.toUtf8() + '\n';
+    }
+    arguments << QStringLiteral("-outlinexml") << absolute(target);
+    return run(m_tools.pdfxml, arguments, true, input).succeeded() && QFileInfo::exists(target);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void MakePageThumbnail(const QString &source, const QString &target, int pageWidth, int pageHeight, int size,
+                       const PdfToolPaths &tools)
+{
+    if (!QFileInfo::exists(source) || size <= 0)
+        return;
+    // Without a page size the thumbnail takes the source's own shape inside a size x size box.
+    QSize box(size, size);
+    if (pageWidth > 0 && pageHeight > 0) {
+        if (pageWidth >= pageHeight)
+            box = QSize(size, std::max(1, int(qint64(size) * pageHeight / pageWidth)));
+        else
+            box = QSize(std::max(1, int(qint64(pageWidth) * size / pageHeight)), size);
+    }
+    const bool pageSizeKnown = pageWidth > 0 && pageHeight > 0;
+
+    if (!IsSwfFile(source)) {
+        resizePictureInto(source, target, box);
+        return;
+    }
+    if (tools.swfrender.isEmpty())
+        return;
+    const QString png = absolute(withSuffix(target, QStringLiteral(".png")));
+    QStringList arguments;
+    if (pageSizeKnown)
+        arguments << QStringLiteral("-X") << QString::number(box.width()) << QStringLiteral("-Y") << QString::number(box.height());
+    arguments << absolute(source) << QStringLiteral("-o") << png;
+    RunOptions options;
+    options.workingFolder = AppDir();
+    RunProcess(tools.swfrender, arguments, false, options);
+    if (!QFileInfo::exists(png))
+        return;
+    if (!pageSizeKnown) {
+        resizePictureInto(png, png, box);
+    }
+    if (LowerExtension(target) != QLatin1String(".png")) {
+        resizePictureInto(png, target, QSize());
+        QFile::remove(png);
+    }
+}

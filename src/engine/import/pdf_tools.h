@@ -1,0 +1,183 @@
+// The outside PDF tools: a process runner, the wrapper that builds every tool's arguments for one
+// PDF file, the reader of the page-link XML and the page thumbnail routine.
+#pragma once
+
+#include "storage/error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// Raised by RunAndCapture when the caller's cancel flag stopped the tool.
+class RunCancelled : public TovexError
+{
+public:
+    using TovexError::TovexError;
+};
+
+// How one tool runs. The default waits at most five minutes and cannot be cancelled.
+struct RunOptions
+{
+    QString workingFolder;                          // empty: the process's current folder
+    int timeLimitMs = 5 * 60 * 1000;                // <= 0: no limit
+    const std::atomic_bool *cancel = nullptr;       // polled while the tool runs; not owned
+    QByteArray input;                               // written to the tool's standard input, then closed
+    QStringList secretArguments;                    // arguments masked whenever the command is logged
+};
+
+// What a finished tool left behind.
+struct RunResult
+{
+    QString output;   // its lines, each ended by CR LF
+    int exitCode = 0;
+    bool crashed = false;
+
+    bool succeeded() const { return !crashed && exitCode == 0; }
+};
+
+// Runs program with arguments (no shell), reading its output while it runs so that a tool writing
+// more than a pipe holds never blocks. Error output is merged into the output when asked for,
+// otherwise discarded. Standard input is empty unless options.input gives it. Raises TovexError
+// when the tool cannot start or exceeds the time limit, RunCancelled when the cancel flag is set;
+// in both cases the tool is killed first. Blocks the calling thread; any thread may call.
+RunResult RunProcess(const QString &program, const QStringList &arguments, bool withErrorOutput,
+                     const RunOptions &options = {});
+// The output of RunProcess alone.
+QString RunAndCapture(const QString &program, const QStringList &arguments, bool withErrorOutput,
+                      const RunOptions &options = {});
+
+// Raises TovexError with the system's text for the last system error (errno) when success is false.
+void CheckOSResult(bool success);
+
+// Where each outside tool is; an empty path means the tool is missing.
+struct PdfToolPaths
+{
+    QString pdfinfo;    // poppler: page count and size, password and damage check
+    QString pdftotext;  // poppler: the text of a page
+    QString pdftohtml;  // poppler: the HTML of a page
+    QString pdfxml;     // ours: the link XML of a page and the outline XML of the document
+    QString qorswf;     // ours: one page as a SWF movie
+    QString swfrender;  // ours: a SWF movie as a PNG picture
+
+    // Each tool from the program folder first, then from the search path.
+    static PdfToolPaths Find();
+};
+
+// One item of a page's link XML.
+struct TLinkContent
+{
+    QString target;
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+// The links of one page, read from the link XML that TQuickPDF::ExportPageLinks writes.
+class TLinkPos
+{
+public:
+    // Reads the file; a missing file gives no items, and a damaged one the items read completely
+    // before the damage.
+    explicit TLinkPos(const QString &fileName);
+
+    const QString &FileName() const { return m_fileName; }
+    int Count() const { return int(m_items.size()); }
+    int Index() const { return m_index; }
+    // Selects the item the accessors read; an index outside 0 .. Count()-1 selects none.
+    void SetIndex(int index);
+
+    // The current item's values: "" and 0 while none is selected.
+    QString Src() const;
+    int Left() const;
+    int Right() const;
+    int Top() const;
+    int Bottom() const;
+
+private:
+    const TLinkContent *current() const;
+
+    QString m_fileName;
+    int m_index = -1;
+    std::vector<TLinkContent> m_items;
+};
+
+// Knows one PDF file and its password and runs the tools on it. Belongs to one thread at a time.
+class TQuickPDF
+{
+public:
+    // OpenInfo results.
+    enum OpenResult { OpenWrongPassword = 0, OpenOk = 1, OpenDamaged = 255 };
+
+    TQuickPDF();
+    explicit TQuickPDF(PdfToolPaths tools);
+
+    // Stores the file and opens it with the stored password; true when that succeeds.
+    bool SetFileName(const QString &fileName);
+    void SetPassword(const QString &password) { m_password = password; }
+    // OpenDamaged when the file is not a PDF or cannot be read, OpenWrongPassword when it needs
+    // another password (also when no file is set or pdfinfo is missing), OpenOk when it opened:
+    // then the password, page count and first page's size are stored.
+    int OpenInfo(const QString &password);
+    // Reads page count and page size from pdfinfo's output; raises TovexError on a number that
+    // cannot be read.
+    void ParseInfo(const QString &text);
+    // Creates the folder of path with all missing parents; raises TovexError when it cannot.
+    static void ForceFolderOf(const QString &path);
+
+    // The text of one page into target; true when the tool wrote it.
+    bool ExtractText(const QString &target, int page);
+    // The HTML of one page as "Page_<n>.html" in the HTML folder (the content itself goes to
+    // "Page_<n>s.html"); true when the tool wrote it.
+    bool ExportPageHtml(int page, int n);
+    // One page as a SWF movie; mode 0 vector, 1 shapes as bitmaps, 2 whole page as bitmap.
+    // Falls back to the bitmap modes when a run leaves no movie; true when target exists.
+    bool PageToSwf(const QString &target, int page, int mode, bool links, int quality);
+    // The PNG of the movie's first frame beside it, at the movie's size.
+    void RenderSwfToPng(const QString &movie);
+    // The links of one page as "Page_<n>.xml" in the HTML folder, read back; null when the tool
+    // is missing.
+    std::unique_ptr<TLinkPos> ExportPageLinks(int page, int n);
+    // The document outline as target; true when the tool wrote it.
+    bool ExportOutline(const QString &target);
+
+    // The folder the page HTML and link files go to; by default the work root's "html" folder.
+    void SetHtmlDir(const QString &folder);
+    // A flag polled while a tool runs; setting it kills the tool. Not owned.
+    void SetCancelFlag(const std::atomic_bool *cancel) { m_cancel = cancel; }
+    void SetTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
+
+    const QString &FileName() const { return m_fileName; }
+    const QString &Password() const { return m_password; }
+    int PageCount() const { return m_pageCount; }
+    int PageWidth() const { return m_pageWidth; }
+    int PageHeight() const { return m_pageHeight; }
+    const PdfToolPaths &Tools() const { return m_tools; }
+
+private:
+    RunResult run(const QString &tool, const QStringList &arguments, bool withErrorOutput,
+                  const QByteArray &input = {}) const;
+    // Arguments that give poppler's tools the stored password (nothing when there is none).
+    QStringList popplerPassword() const;
+    QString htmlFile(int n, const QString &suffix) const;
+
+    PdfToolPaths m_tools;
+    QString m_fileName;
+    QString m_password;
+    int m_pageCount = 0;
+    int m_pageWidth = 0;
+    int m_pageHeight = 0;
+    QString m_htmlDir;
+    const std::atomic_bool *m_cancel = nullptr;
+    int m_timeLimitMs = RunOptions().timeLimitMs;
+};
+
+// Writes a thumbnail of a page picture or page movie whose longer side is size, shaped like a
+// pageWidth x pageHeight page (like the source itself when the page size is unknown). Does nothing
+// when source does not exist; a ".swf" source needs swfrender (tools gives it).
+void MakePageThumbnail(const QString &source, const QString &target, int pageWidth, int pageHeight, int size,
+                       const PdfToolPaths &tools = PdfToolPaths::Find());

@@ -1,0 +1,194 @@
+// Our own page tools run as the import runs them: the page converter, the movie renderer and the
+// link and outline exporter.
+#include "engine/import/pdf_tools.h"
+
+#include "sample_pdf.h"
+#include "storage/paths.h"
+#include "swf_movie.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PageToolsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        SamplePdf().save(path("sample.pdf"));
+    }
+
+    QString path(const QString &name) const { return folder.filePath(name); }
+
+    static RunResult tool(const QString &name, const QStringList &arguments, const QByteArray &input = {})
+    {
+        RunOptions options;
+        options.input = input;
+        return RunProcess(AppDir() + name, arguments, true, options);
+    }
+
+    QTemporaryDir folder;
+};
+
+// The tags of a movie, in order.
+QList<int> tagCodes(const QByteArray &movie)
+{
+    const int bits = quint8(movie[8]) >> 3;
+    qsizetype position = 8 + (5 + 4 * bits + 7) / 8 + 4;
+    QList<int> codes;
+    while (position + 2 <= movie.size()) {
+        const quint16 head = qFromLittleEndian<quint16>(movie.constData() + position);
+        qsizetype length = head & 0x3f;
+        position += 2;
+        if (length == 0x3f) {
+            length = qFromLittleEndian<quint32>(movie.constData() + position);
+            position += 4;
+        }
+        codes << (head >> 6);
+        position += length;
+    }
+    return codes;
+}
+
+QByteArray jpegOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+TEST_F(PageToolsTest, ConverterWritesAOneFrameBitmapMovie)
+{
+    ASSERT_TRUE(tool("qorswf", {"-j", "60", "-p", "2", path("sample.pdf"), path("p2.swf")}).succeeded());
+    const QByteArray movie = readFileBytes(path("p2.swf"));
+    ASSERT_FALSE(movie.isEmpty());
+    // FileAttributes, DefineBitsJPEG2, DefineShape, PlaceObject2, ShowFrame, End.
+    EXPECT_EQ(tagCodes(movie), (QList<int>{69, 21, 2, 26, 1, 0}));
+    const auto frame = swfmovie::ReadFirstFrame(movie);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->stageTwips, QSize(16840, 11906));
+    EXPECT_EQ(QImage::fromData(frame->picture).size(), QSize(1600, 1131));
+}
+
+TEST_F(PageToolsTest, ConverterRefusesBadRequests)
+{
+    const struct
+    {
+        QStringList arguments;
+        QByteArray input;
+        int exitCode;
+    } cases[] = {
+        {{"-p", "3", path("sample.pdf"), path("out.swf")}, {}, 2},
+        {{"-p", "1", path("missing.pdf"), path("out.swf")}, {}, 1},
+        {{"-p", "1", "-P", "-", path("sample.pdf"), path("out.swf")}, "wrong\n", 0},
+        {{"-x", path("sample.pdf"), path("out.swf")}, {}, 4},
+        {{path("sample.pdf")}, {}, 4},
+        {{"-p", "1", path("sample.pdf"), path("no/such/folder/out.swf")}, {}, 3},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(path("out.swf"));
+        EXPECT_EQ(tool("qorswf", c.arguments, c.input).exitCode, c.exitCode) << qPrintable(c.arguments.join(' '));
+        EXPECT_EQ(QFile::exists(path("out.swf")), c.exitCode == 0);
+    }
+}
+
+TEST_F(PageToolsTest, ConverterOpensEncryptedFilesWithThePasswordFromItsInput)
+{
+    if (!EncryptPdf(path("sample.pdf"), path("encrypted.pdf")))
+        GTEST_SKIP() << "qpdf is not installed";
+    EXPECT_EQ(tool("qorswf", {"-p", "1", path("encrypted.pdf"), path("a.swf")}).exitCode, 1);
+    EXPECT_TRUE(tool("qorswf", {"-P", "-", "-p", "1", path("encrypted.pdf"), path("a.swf")},
+                     SamplePassword().toUtf8() + "\n").succeeded());
+    EXPECT_TRUE(tool("qorswf", {"-P", SamplePassword(), "-p", "1", path("encrypted.pdf"), path("b.swf")}).succeeded());
+}
+
+TEST_F(PageToolsTest, RendererDrawsOurMoviesAtStageOrAskedSize)
+{
+    QImage page(400, 200, QImage::Format_RGB32);
+    page.fill(QColor(200, 30, 30));
+    swfmovie::PageMovie content{QSize(300 * 20, 150 * 20), jpegOf(page), page.size()};
+    const QByteArray plain = swfmovie::WritePageMovie(content);
+    QByteArray compressed = "CWS" + plain.mid(3, 5) + qCompress(plain.mid(8)).mid(4);
+    writeFileBytes(path("plain.swf"), plain);
+    writeFileBytes(path("packed.swf"), compressed);
+
+    const struct
+    {
+        const char *movie;
+        QStringList size;
+        QSize expected;
+    } cases[] = {
+        {"plain.swf", {}, QSize(300, 150)},
+        {"packed.swf", {}, QSize(300, 150)},
+        {"plain.swf", {"-X", "120", "-Y", "90"}, QSize(120, 90)},
+        {"plain.swf", {"-X", "100"}, QSize(100, 50)},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(path("out.png"));
+        ASSERT_TRUE(tool("swfrender", QStringList{path(c.movie)} + c.size + QStringList{"-o", path("out.png")}).succeeded());
+        const QImage picture(path("out.png"));
+        ASSERT_EQ(picture.size(), c.expected) << c.movie;
+        const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        EXPECT_NEAR(centre.red(), 200, 12);
+        EXPECT_NEAR(centre.green(), 30, 12);
+    }
+}
+
+TEST_F(PageToolsTest, RendererWritesAPlaceholderForAMovieItCannotDraw)
+{
+    // A movie of 200 x 100 pixels with an empty first frame.
+    const QByteArray movie = QByteArray("FWS\x08", 4) + QByteArray(4, '\0') +
+                             QByteArray::fromHex("68001f400003e800001801004000" "0000");
+    QByteArray sized = movie;
+    qToLittleEndian<quint32>(quint32(sized.size()), sized.data() + 4);
+    writeFileBytes(path("empty.swf"), sized);
+    const RunResult result = tool("swfrender", {path("empty.swf"), "-o", path("empty.png")});
+    ASSERT_TRUE(result.succeeded()) << qPrintable(result.output);
+    const QImage picture(path("empty.png"));
+    EXPECT_EQ(picture.size(), QSize(200, 100));
+    const QColor centre = picture.pixelColor(100, 50);
+    EXPECT_EQ(centre.red(), centre.green());
+    EXPECT_EQ(centre.green(), centre.blue());
+
+    // A bitmap that does not decode is drawn as the placeholder too, at the stage size.
+    writeFileBytes(path("garbled.swf"), swfmovie::WritePageMovie({QSize(60 * 20, 80 * 20), "\xFF\xD8garbage", QSize(6, 8)}));
+    ASSERT_TRUE(tool("swfrender", {path("garbled.swf"), "-o", path("garbled.png")}).succeeded());
+    EXPECT_EQ(QImage(path("garbled.png")).size(), QSize(60, 80));
+
+    writeFileBytes(path("text.swf"), "not a movie at all");
+    EXPECT_NE(tool("swfrender", {path("text.swf"), "-o", path("text.png")}).exitCode, 0);
+    EXPECT_FALSE(QFile::exists(path("text.png")));
+}
+
+TEST_F(PageToolsTest, ExporterTakesThePdfToolCommandLines)
+{
+    // The forms the import uses, with the configuration options other builds of the tool take.
+    ASSERT_TRUE(tool("pdfxml", {"-f", "1", "-l", "1", "-linkxml", path("sample.pdf"), path("links.xml")}).succeeded());
+    EXPECT_EQ(TLinkPos(path("links.xml")).Count(), 2);
+    ASSERT_TRUE(tool("pdfxml", {path("sample.pdf"), "-langcfg", path("enc/pdfenc"), "-outlinexml", path("toc.xml")}).succeeded());
+    EXPECT_TRUE(readFileBytes(path("toc.xml")).contains("value=\"Section 1.1\""));
+
+    EXPECT_EQ(tool("pdfxml", {"-linkxml", path("sample.pdf")}).exitCode, 4);
+    EXPECT_EQ(tool("pdfxml", {path("missing.pdf"), "-outlinexml", path("t.xml")}).exitCode, 1);
+    EXPECT_FALSE(QFile::exists(path("t.xml")));
+}
+
+TEST_F(PageToolsTest, ExporterWritesAnEmptyOutlineForADocumentWithout)
+{
+    PdfMaker plain = SamplePdf();
+    plain.outline.clear();
+    plain.save(path("plain.pdf"));
+    ASSERT_TRUE(tool("pdfxml", {path("plain.pdf"), "-outlinexml", path("toc.xml")}).succeeded());
+    const QByteArray xml = readFileBytes(path("toc.xml"));
+    EXPECT_TRUE(xml.contains("<toc/>") || xml.contains("<toc></toc>")) << xml.constData();
+}
+
+} // namespace

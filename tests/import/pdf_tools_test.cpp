@@ -1,0 +1,559 @@
+#include "engine/import/pdf_tools.h"
+
+#include "sample_pdf.h"
+#include "storage/log.h"
+#include "swf_movie.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+QStringList lines(const QString &output)
+{
+    QStringList result = output.split(QStringLiteral("\r\n"));
+    if (!result.isEmpty() && result.last().isEmpty())
+        result.removeLast();
+    return result;
+}
+
+// Writes an executable script standing in for a tool.
+QString writeFakeTool(const QString &path, const QByteArray &script)
+{
+    writeFileBytes(path, "#!/bin/sh\n" + script);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The process runner
+
+TEST(RunAndCaptureTest, ReturnsEachLineEndedByCrLf)
+{
+    EXPECT_EQ(RunAndCapture(QStringLiteral("printf"), {QStringLiteral("one\ntwo\n")}, false),
+              QStringLiteral("one\r\ntwo\r\n"));
+    EXPECT_EQ(RunAndCapture(QStringLiteral("true"), {}, true), QString());
+}
+
+TEST(RunAndCaptureTest, PassesArgumentsWithBlanksAndQuotesUnchanged)
+{
+    const QString output =
+        RunAndCapture(QStringLiteral("printf"), {QStringLiteral("%s|"), QStringLiteral("a b"), SamplePassword(),
+                                                 QStringLiteral("$(id) ;`x`")}, false);
+    EXPECT_EQ(output, QStringLiteral("a b|") + SamplePassword() + QStringLiteral("|$(id) ;`x`|\r\n"));
+}
+
+TEST(RunAndCaptureTest, DrainsOutputLargerThanAPipeWhileTheToolRuns)
+{
+    const QString output = RunAndCapture(QStringLiteral("seq"), {QStringLiteral("1"), QStringLiteral("300000")}, false);
+    const QStringList all = lines(output);
+    ASSERT_EQ(all.size(), 300000);
+    EXPECT_EQ(all.last(), QStringLiteral("300000"));
+}
+
+TEST(RunAndCaptureTest, MergesErrorOutputOnlyWhenAsked)
+{
+    const QStringList arguments{QStringLiteral("/nonexistent-tovex-folder")};
+    EXPECT_FALSE(RunAndCapture(QStringLiteral("ls"), arguments, true).isEmpty());
+    const RunResult quiet = RunProcess(QStringLiteral("ls"), arguments, false);
+    EXPECT_TRUE(quiet.output.isEmpty());
+    EXPECT_FALSE(quiet.succeeded());
+}
+
+TEST(RunAndCaptureTest, FeedsStandardInputAndOtherwiseGivesNone)
+{
+    RunOptions options;
+    options.input = "secret line\n";
+    EXPECT_EQ(RunAndCapture(QStringLiteral("cat"), {}, false, options), QStringLiteral("secret line\r\n"));
+    // Without input the tool reads an empty input at once instead of waiting for the terminal.
+    EXPECT_EQ(RunAndCapture(QStringLiteral("cat"), {}, false), QString());
+}
+
+TEST(RunAndCaptureTest, KillsAToolThatExceedsTheTimeLimit)
+{
+    RunOptions options;
+    options.timeLimitMs = 200;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(RunAndCapture(QStringLiteral("sleep"), {QStringLiteral("20")}, false, options), TovexError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(RunAndCaptureTest, CancelKillsTheTool)
+{
+    std::atomic_bool cancel = false;
+    RunOptions options;
+    options.cancel = &cancel;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(RunAndCapture(QStringLiteral("sleep"), {QStringLiteral("20")}, false, options), RunCancelled);
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(RunAndCaptureTest, RaisesWhenTheToolCannotStart)
+{
+    EXPECT_THROW(RunAndCapture(QStringLiteral("/nonexistent/tool"), {}, true), TovexError);
+}
+
+TEST(CheckOSResultTest, RaisesTheSystemMessageOnlyOnFailure)
+{
+    EXPECT_NO_THROW(CheckOSResult(true));
+    errno = ENOENT;
+    try {
+        CheckOSResult(false);
+        FAIL() << "no error raised";
+    } catch (const TovexError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("No such file or directory"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading pdfinfo's output
+
+struct InfoCase
+{
+    const char *name;
+    const char *output;
+    int pages, width, height;
+};
+
+class ParseInfoTest : public ::testing::TestWithParam<InfoCase>
+{
+};
+
+TEST_P(ParseInfoTest, ReadsPageCountAndRoundedSize)
+{
+    // Numbers use "." whatever the user's locale.
+    QLocale::setDefault(QLocale(QLocale::German));
+    TQuickPDF pdf(PdfToolPaths{});
+    pdf.ParseInfo(QString::fromLatin1(GetParam().output));
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(pdf.PageCount(), GetParam().pages);
+    EXPECT_EQ(pdf.PageWidth(), GetParam().width);
+    EXPECT_EQ(pdf.PageHeight(), GetParam().height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ParseInfoTest,
+    ::testing::Values(
+        InfoCase{"PagesWithBlanks", "Pages:          12\r\nEncrypted:      no\r\nPage size:      612 x 792 pts (letter)\r\n", 12, 612, 792},
+        InfoCase{"A4", "Pages:           3\nEncrypted:       no\nPage size:       595.276 x 841.89 pts (A4)\n", 3, 595, 842},
+        InfoCase{"HalvesToEven", "Pages: 1\nPage size: 612.5 x 791.5 pts\n", 1, 612, 792},
+        InfoCase{"TitleHoldsTheKeys",
+                 "Title:           Pages: 99 Encrypted: no Page size: 1 x 1 pts\nPages:           2\n"
+                 "Encrypted:       no\nPage size:       842 x 595.276 pts\n",
+                 2, 842, 595},
+        InfoCase{"NothingKnown", "Syntax Error: nothing\n", 0, 0, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ParseInfoErrorTest, RaisesOnNumbersItCannotRead)
+{
+    TQuickPDF pdf(PdfToolPaths{});
+    EXPECT_THROW(pdf.ParseInfo(QStringLiteral("Pages: many\n")), TovexError);
+    EXPECT_THROW(pdf.ParseInfo(QStringLiteral("Page size: wide x 792 pts\n")), TovexError);
+    EXPECT_THROW(pdf.ParseInfo(QStringLiteral("Page size: 612 pts\n")), TovexError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tools on real files
+
+class QuickPdfTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(folder->isValid());
+        SamplePdf().save(path("sample.pdf"));
+        encrypted = EncryptPdf(path("sample.pdf"), path("encrypted.pdf"));
+        writeFileBytes(path("broken.pdf"), "this is no PDF file at all\n");
+        writeFileBytes(path("truncated.pdf"), "%PDF-1.4\n1 0 obj\n<< /Type /Catalog");
+        // More than 1 KB before the header: poppler warns, then finds the document.
+        writeFileBytes(path("recoverable.pdf"), "%" + QByteArray(1200, 'x') + "\n" + SamplePdf().build());
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(PdfToolPaths::Find().pdfinfo.isEmpty()) << "poppler-utils is not installed";
+        work = std::make_unique<QTemporaryDir>();
+        pdf.SetHtmlDir(work->filePath(QStringLiteral("html")));
+    }
+
+    static QString path(const QString &name) { return folder->filePath(name); }
+    QString workPath(const QString &name) const { return work->filePath(name); }
+
+    void openEncrypted()
+    {
+        if (!encrypted)
+            GTEST_SKIP() << "qpdf is not installed";
+        ASSERT_FALSE(pdf.SetFileName(path("encrypted.pdf")));
+        ASSERT_EQ(pdf.OpenInfo(SamplePassword()), TQuickPDF::OpenOk);
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> folder;
+    static inline bool encrypted = false;
+    std::unique_ptr<QTemporaryDir> work;
+    TQuickPDF pdf;
+};
+
+TEST_F(QuickPdfTest, OpensAPdfAndReadsItsFirstPage)
+{
+    EXPECT_TRUE(pdf.SetFileName(path("sample.pdf")));
+    EXPECT_EQ(pdf.PageCount(), 2);
+    EXPECT_EQ(pdf.PageWidth(), 612);
+    EXPECT_EQ(pdf.PageHeight(), 792);
+    EXPECT_EQ(pdf.Password(), QString());
+}
+
+TEST_F(QuickPdfTest, TellsDamagedFilesFromWrongPasswords)
+{
+    const struct
+    {
+        const char *file;
+        int result;
+    } cases[] = {{"broken.pdf", TQuickPDF::OpenDamaged},
+                 {"truncated.pdf", TQuickPDF::OpenDamaged},
+                 {"missing.pdf", TQuickPDF::OpenDamaged},
+                 {"recoverable.pdf", TQuickPDF::OpenOk}};
+    for (const auto &c : cases) {
+        TQuickPDF fresh;
+        fresh.SetPassword(QString());
+        EXPECT_EQ(fresh.SetFileName(path(QString::fromLatin1(c.file))), c.result == TQuickPDF::OpenOk) << c.file;
+        EXPECT_EQ(fresh.OpenInfo(QString()), c.result) << c.file;
+    }
+    TQuickPDF recovered;
+    recovered.SetFileName(path("recoverable.pdf"));
+    EXPECT_EQ(recovered.PageCount(), 2);
+}
+
+TEST_F(QuickPdfTest, OpensAnEncryptedPdfOnlyWithItsPassword)
+{
+    if (!encrypted)
+        GTEST_SKIP() << "qpdf is not installed";
+    EXPECT_FALSE(pdf.SetFileName(path("encrypted.pdf")));
+    EXPECT_EQ(pdf.OpenInfo(QString()), TQuickPDF::OpenWrongPassword);
+    EXPECT_EQ(pdf.OpenInfo(QStringLiteral("pa ss")), TQuickPDF::OpenWrongPassword);
+    EXPECT_EQ(pdf.PageCount(), 0);
+    EXPECT_EQ(pdf.OpenInfo(SamplePassword()), TQuickPDF::OpenOk);
+    EXPECT_EQ(pdf.Password(), SamplePassword());
+    EXPECT_EQ(pdf.PageCount(), 2);
+    EXPECT_EQ(pdf.PageWidth(), 612);
+}
+
+TEST_F(QuickPdfTest, OpenInfoWithoutFileOrToolReportsWrongPassword)
+{
+    EXPECT_EQ(pdf.OpenInfo(QString()), TQuickPDF::OpenWrongPassword);
+    TQuickPDF withoutTools(PdfToolPaths{});
+    EXPECT_FALSE(withoutTools.SetFileName(path("sample.pdf")));
+    EXPECT_EQ(withoutTools.OpenInfo(QString()), TQuickPDF::OpenWrongPassword);
+}
+
+TEST_F(QuickPdfTest, NotAPdfWinsOverAWrongPassword)
+{
+    PdfToolPaths tools;
+    tools.pdfinfo = writeFakeTool(workPath("pdfinfo"), "echo 'Syntax Warning: May not be a PDF file'\n"
+                                                       "echo 'Command Line Error: Incorrect password'\nexit 1\n");
+    TQuickPDF fake(tools);
+    fake.SetFileName(path("sample.pdf"));
+    EXPECT_EQ(fake.OpenInfo(QString()), TQuickPDF::OpenDamaged);
+}
+
+TEST_F(QuickPdfTest, ExtractsTheTextOfOnePage)
+{
+    ASSERT_TRUE(pdf.SetFileName(path("sample.pdf")));
+    const QString target = workPath("text/page2.txt");
+    QDir().mkpath(workPath("text"));
+    ASSERT_TRUE(pdf.ExtractText(target, 2));
+    const QString text = QString::fromUtf8(readFileBytes(target));
+    EXPECT_TRUE(text.contains(QStringLiteral("Landscape page two")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Hello Tovex")));
+    EXPECT_FALSE(pdf.ExtractText(target, 9)) << "a page beyond the end is no success";
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(QuickPdfTest, ExportsThePageHtmlWithItsContentFile)
+{
+    ASSERT_TRUE(pdf.SetFileName(path("sample.pdf")));
+    ASSERT_TRUE(pdf.ExportPageHtml(1, 3));
+    EXPECT_TRUE(QFile::exists(workPath("html/Page_3.html")));
+    const QString content = QString::fromUtf8(readFileBytes(workPath("html/Page_3s.html")));
+    EXPECT_TRUE(content.contains(QStringLiteral("Hello Tovex page one")));
+}
+
+TEST_F(QuickPdfTest, ConvertsAPageToAMovieAndItsPicture)
+{
+    ASSERT_TRUE(pdf.SetFileName(path("sample.pdf")));
+    const struct
+    {
+        int page;
+        QSize stage;
+    } cases[] = {{1, QSize(612 * 20, 792 * 20)}, {2, QSize(842 * 20, 11906)}};
+    for (const auto &c : cases) {
+        const QString movie = workPath(QStringLiteral("pages/page_%1.swf").arg(c.page));
+        QDir().mkpath(workPath("pages"));
+        ASSERT_TRUE(pdf.PageToSwf(movie, c.page, 0, true, 85));
+        const QByteArray bytes = readFileBytes(movie);
+        ASSERT_GE(bytes.size(), 8);
+        EXPECT_EQ(bytes.left(3), QByteArray("FWS"));
+        EXPECT_EQ(int(bytes[3]), 9);
+        EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 4), quint32(bytes.size()));
+        const auto frame = swfmovie::ReadFirstFrame(bytes);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->stageTwips, c.stage);
+        EXPECT_EQ(frame->frameCount, 1);
+        const QImage picture = QImage::fromData(frame->picture, "JPEG");
+        EXPECT_EQ(std::max(picture.width(), picture.height()), 1600) << "rendered large enough for publishing";
+
+        pdf.RenderSwfToPng(movie);
+        const QImage png(workPath(QStringLiteral("pages/page_%1.png").arg(c.page)));
+        EXPECT_EQ(png.size(), QSize(c.stage.width() / 20, (c.stage.height() + 10) / 20));
+    }
+}
+
+TEST_F(QuickPdfTest, QualityChangesThePicture)
+{
+    ASSERT_TRUE(pdf.SetFileName(path("sample.pdf")));
+    ASSERT_TRUE(pdf.PageToSwf(workPath("low.swf"), 1, 2, false, 10));
+    ASSERT_TRUE(pdf.PageToSwf(workPath("high.swf"), 1, 2, false, 95));
+    EXPECT_LT(QFileInfo(workPath("low.swf")).size(), QFileInfo(workPath("high.swf")).size());
+}
+
+TEST_F(QuickPdfTest, AFailedConversionLeavesNoMovie)
+{
+    ASSERT_TRUE(pdf.SetFileName(path("sample.pdf")));
+    const QString movie = workPath("stale.swf");
+    writeFileBytes(movie, "left over from an earlier import");
+    EXPECT_FALSE(pdf.PageToSwf(movie, 7, 0, true, 85));
+    EXPECT_FALSE(QFile::exists(movie));
+}
+
+TEST_F(QuickPdfTest, ExportsThePageLinksInBookPageUnits)
+{
+    ASSERT_TRUE(pdf.SetFileName(path("sample.pdf")));
+    const std::unique_ptr<TLinkPos> links = pdf.ExportPageLinks(1, 4);
+    ASSERT_TRUE(links);
+    EXPECT_EQ(links->FileName(), workPath("html/Page_4.xml"));
+    ASSERT_EQ(links->Count(), 2);
+    EXPECT_EQ(links->Src(), QString());
+    EXPECT_EQ(links->Left(), 0);
+    // The page is 612 x 792 points; the book page's longer side is 800.
+    links->SetIndex(0);
+    EXPECT_EQ(links->Src(), QStringLiteral("https://example.com/a?b=1"));
+    EXPECT_EQ(links->Left(), 73);
+    EXPECT_EQ(links->Right(), 275);
+    EXPECT_EQ(links->Top(), 154);
+    EXPECT_EQ(links->Bottom(), 194);
+    links->SetIndex(1);
+    EXPECT_EQ(links->Src(), QStringLiteral("#page=2"));
+    EXPECT_EQ(links->Top(), 275);
+
+    EXPECT_EQ(pdf.ExportPageLinks(2, 5)->Count(), 0);
+}
+
+TEST_F(QuickPdfTest, ExportPageLinksWithoutTheToolGivesNoObject)
+{
+    PdfToolPaths tools = PdfToolPaths::Find();
+    tools.pdfxml.clear();
+    TQuickPDF withoutTool(tools);
+    withoutTool.SetHtmlDir(workPath("html"));
+    ASSERT_TRUE(withoutTool.SetFileName(path("sample.pdf")));
+    EXPECT_EQ(withoutTool.ExportPageLinks(1, 1), nullptr);
+    EXPECT_FALSE(withoutTool.ExportOutline(workPath("toc.xml")));
+    EXPECT_TRUE(QDir(workPath("html")).exists());
+}
+
+TEST_F(QuickPdfTest, ExportsTheOutline)
+{
+    ASSERT_TRUE(pdf.SetFileName(path("sample.pdf")));
+    const QString target = workPath("html/toc.xml");
+    ASSERT_TRUE(pdf.ExportOutline(target));
+    const QString xml = QString::fromUtf8(readFileBytes(target));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<toc>")));
+    const qsizetype one = xml.indexOf(QStringLiteral("<item page=\"1\" value=\"Chapter One\">"));
+    const qsizetype section = xml.indexOf(QStringLiteral("<item page=\"2\" value=\"Section 1.1\"/>"));
+    const qsizetype close = xml.indexOf(QStringLiteral("</item>"));
+    const qsizetype heading = xml.indexOf(QStringLiteral("<item page=\"0\" value=\"Heading\"/>"));
+    const qsizetype two = xml.indexOf(QStringLiteral("<item page=\"2\" value=\"Chapter Two\"/>"));
+    EXPECT_GE(one, 0);
+    EXPECT_TRUE(one < section && section < close && close < heading && heading < two) << qPrintable(xml);
+}
+
+TEST_F(QuickPdfTest, AFailedOutlineExportReportsFailure)
+{
+    TQuickPDF broken;
+    broken.SetFileName(path("broken.pdf"));
+    EXPECT_FALSE(broken.ExportOutline(workPath("toc.xml")));
+    EXPECT_FALSE(QFile::exists(workPath("toc.xml")));
+}
+
+TEST_F(QuickPdfTest, EveryToolGetsThePasswordOfAnEncryptedPdf)
+{
+    openEncrypted();
+    if (IsSkipped())
+        return;
+    const QString text = workPath("page1.txt");
+    ASSERT_TRUE(pdf.ExtractText(text, 1));
+    EXPECT_TRUE(QString::fromUtf8(readFileBytes(text)).contains(QStringLiteral("Hello Tovex")));
+    EXPECT_TRUE(pdf.ExportPageHtml(1, 1));
+    EXPECT_EQ(pdf.ExportPageLinks(1, 1)->Count(), 2);
+    EXPECT_TRUE(pdf.ExportOutline(workPath("toc.xml")));
+    EXPECT_TRUE(pdf.PageToSwf(workPath("page1.swf"), 1, 0, true, 80));
+}
+
+TEST_F(QuickPdfTest, PasswordsNeverReachTheLog)
+{
+    openEncrypted();
+    if (IsSkipped())
+        return;
+    StartAppLog(workPath("Log"));
+    // Failing runs are logged with their command line.
+    EXPECT_FALSE(pdf.ExtractText(workPath("page9.txt"), 9));
+    EXPECT_FALSE(pdf.PageToSwf(workPath("page9.swf"), 9, 0, true, 80));
+    EndAppLog();
+    const QString log = QString::fromUtf8(readFileBytes(workPath("Log/log1.txt")));
+    EXPECT_TRUE(log.contains(QStringLiteral("pdftotext"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("wo'rd"))) << qPrintable(log);
+}
+
+TEST_F(QuickPdfTest, ConverterGetsThePartsInOrderAndFallsBackToBitmaps)
+{
+    const QString record = workPath("runs.txt");
+    PdfToolPaths tools = PdfToolPaths::Find();
+    // A converter that never writes a movie and records each run's arguments and input.
+    tools.qorswf = writeFakeTool(workPath("qorswf"), "printf '%s\\n' \"$@\" >> '" + record.toUtf8() +
+                                                         "'\necho -- >> '" + record.toUtf8() + "'\ncat >> '" +
+                                                         record.toUtf8() + "'\n");
+    TQuickPDF fake(tools);
+    ASSERT_TRUE(fake.SetFileName(path("sample.pdf")));
+    const QString movie = workPath("out.swf");
+    EXPECT_FALSE(fake.PageToSwf(movie, 3, 0, true, 85));
+
+    const QString pdfPath = QFileInfo(path("sample.pdf")).absoluteFilePath();
+    const QStringList head{"-q", "-t", "-f", "-T", "9", "-j85", "-s", "internallinkfunction=true", "-G"};
+    const QStringList tail{"-p", "3", "-f", pdfPath, movie, "--"};
+    const QStringList expected = head + tail + head + QStringList{"-s", "poly2bitmap"} + tail + head +
+                                 QStringList{"-s", "bitmap"} + tail;
+    EXPECT_EQ(QString::fromUtf8(readFileBytes(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+
+    // A password goes to the converter's standard input, not into its arguments.
+    QFile::remove(record);
+    fake.SetPassword(SamplePassword());
+    EXPECT_FALSE(fake.PageToSwf(movie, 1, 1, false, 70));
+    const QStringList runs = QString::fromUtf8(readFileBytes(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(runs.mid(0, 8), (QStringList{"-q", "-t", "-f", "-T", "9", "-j70", "-P", "-"}));
+    EXPECT_EQ(runs.count(QStringLiteral("poly2bitmap")), 2) << "mode 1 runs its command twice before the bitmap run";
+    EXPECT_EQ(runs.count(SamplePassword()), 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the link XML
+
+TEST(TLinkPosTest, ReadsItemsWhateverTheirNames)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("links.xml"));
+    writeFileBytes(file, "<?xml version=\"1.0\"?><root>"
+                         "<a><src>http://x.test/</src><left>2.5</left><right>3.5</right><top>-1.5</top>"
+                         "<bottom> 10 </bottom><note>ignored</note></a>"
+                         "<b><Src>ignored</Src><left>7</left></b></root>");
+    TLinkPos links(file);
+    ASSERT_EQ(links.Count(), 2);
+    EXPECT_EQ(links.Index(), -1);
+    links.SetIndex(0);
+    EXPECT_EQ(links.Src(), QStringLiteral("http://x.test/"));
+    EXPECT_EQ(links.Left(), 2);   // halves go to the even neighbour
+    EXPECT_EQ(links.Right(), 4);
+    EXPECT_EQ(links.Top(), -2);
+    EXPECT_EQ(links.Bottom(), 10);
+    links.SetIndex(1);
+    EXPECT_EQ(links.Src(), QString());
+    EXPECT_EQ(links.Left(), 7);
+    links.SetIndex(5);
+    EXPECT_EQ(links.Index(), -1);
+    EXPECT_EQ(links.Left(), 0);
+}
+
+TEST(TLinkPosTest, KeepsTheItemsReadBeforeDamage)
+{
+    QTemporaryDir folder;
+    const struct
+    {
+        const char *xml;
+        int count;
+    } cases[] = {
+        {"<l><i><left>1</left></i><i><left>x</left></i><i><left>3</left></i></l>", 1},
+        {"<l><i><left>1</left></i><i><left>1e999</left></i></l>", 1},
+        {"<l><i><left>1</left></i>", 0},
+        {"not xml", 0},
+        {"<l/>", 0},
+    };
+    for (const auto &c : cases) {
+        const QString file = folder.filePath(QStringLiteral("links.xml"));
+        writeFileBytes(file, c.xml);
+        EXPECT_EQ(TLinkPos(file).Count(), c.count) << c.xml;
+    }
+    EXPECT_EQ(TLinkPos(folder.filePath(QStringLiteral("missing.xml"))).Count(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Thumbnails
+
+class ThumbnailTest : public QuickPdfTest
+{
+};
+
+TEST_F(ThumbnailTest, FitsTheThumbnailToThePageShape)
+{
+    ASSERT_TRUE(pdf.SetFileName(path("sample.pdf")));
+    const QString movie = workPath("page.swf");
+    ASSERT_TRUE(pdf.PageToSwf(movie, 1, 0, true, 85));
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(workPath("picture.png")));
+
+    const struct
+    {
+        const char *source, *target;
+        int width, height;
+        QSize expected;
+    } cases[] = {
+        {"page.swf", "thumb_a.png", 612, 792, QSize(92, 120)},
+        {"page.swf", "thumb_b.jpg", 612, 792, QSize(92, 120)},
+        {"picture.png", "thumb_c.png", 800, 600, QSize(120, 90)},
+        {"page.swf", "thumb_d.png", 0, 0, QSize(92, 120)},
+        {"picture.png", "thumb_e.jpg", 0, 792, QSize(120, 90)},
+    };
+    for (const auto &c : cases) {
+        const QString target = workPath(QString::fromLatin1(c.target));
+        MakePageThumbnail(workPath(QString::fromLatin1(c.source)), target, c.width, c.height, 120);
+        EXPECT_EQ(QImageReader(target).size(), c.expected) << c.target;
+    }
+    EXPECT_FALSE(QFile::exists(workPath("thumb_b.png"))) << "the PNG step is removed after conversion";
+}
+
+TEST_F(ThumbnailTest, DoesNothingWithoutSourceOrRenderer)
+{
+    MakePageThumbnail(workPath("missing.png"), workPath("t1.png"), 612, 792, 120);
+    EXPECT_FALSE(QFile::exists(workPath("t1.png")));
+    writeFileBytes(workPath("movie.swf"), swfmovie::WritePageMovie({QSize(2000, 2000), QByteArray(), QSize(1, 1)}));
+    PdfToolPaths tools;
+    MakePageThumbnail(workPath("movie.swf"), workPath("t2.png"), 612, 792, 120, tools);
+    EXPECT_FALSE(QFile::exists(workPath("t2.png")));
+}
+
+} // namespace
