@@ -53,11 +53,16 @@ QByteArray zlibUncompress(const QByteArray &data, qsizetype size)
 
 // A 550 x 400 stage at 24 frames a second, one frame, and a small tag stream behind it.
 const QByteArray kStage550x400 = hexBytes("7800055F00000FA000");
-const QByteArray kTags = hexBytes("4302ffffff" "4000" "0000"); // SetBackgroundColor, ShowFrame, End
+const QByteArray kTags = hexBytes("4302ffffff"
+                                  "4000"
+                                  "0000"); // SetBackgroundColor, ShowFrame, End
 
 QByteArray frameContent(const QByteArray &rect = kStage550x400, const QByteArray &body = kTags)
 {
-    return rect + hexBytes("0018" "0100") + body;
+    return rect +
+           hexBytes("0018"
+                    "0100") +
+           body;
 }
 
 QByteArray fwsMovie(quint8 version, const QByteArray &content)
@@ -132,13 +137,12 @@ TEST_P(RectVectors, WritesReadsAndSizesTheHeader)
     EXPECT_EQ(reader.HeaderSize(), c.headerSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(Swf, RectVectors,
-                         ::testing::Values(RectCase{0, 0, 0, 0, "00", 13},
-                                           RectCase{0, 11000, 0, 8000, "7800055f00000fa000", 21},
-                                           RectCase{-20, 20, -20, 20, "358a58a0", 16},
-                                           // largest magnitude a RECT holds: 31 bits a field
-                                           RectCase{-kMaxSwfCoordinate, kMaxSwfCoordinate, 0, 0,
-                                                    "fc00000017ffffffe00000000000000000", 29}));
+INSTANTIATE_TEST_SUITE_P(
+    Swf, RectVectors,
+    ::testing::Values(RectCase{0, 0, 0, 0, "00", 13}, RectCase{0, 11000, 0, 8000, "7800055f00000fa000", 21},
+                      RectCase{-20, 20, -20, 20, "358a58a0", 16},
+                      // largest magnitude a RECT holds: 31 bits a field
+                      RectCase{-kMaxSwfCoordinate, kMaxSwfCoordinate, 0, 0, "fc00000017ffffffe00000000000000000", 29}));
 
 TEST(BitsEngine, BitLengths)
 {
@@ -253,7 +257,8 @@ TEST(SwfStreamReader, VersionOnSave)
         quint8 saved;
     } cases[] = {{true, 5, 6}, {true, 9, 9}, {false, 4, 4}, {false, 9, 9}};
     for (const auto &c : cases) {
-        const QByteArray movie = c.compressed ? cwsMovie(c.version, frameContent()) : fwsMovie(c.version, frameContent());
+        const QByteArray movie =
+            c.compressed ? cwsMovie(c.version, frameContent()) : fwsMovie(c.version, frameContent());
         TSWFStreamReader reader = loadBytes(movie);
         EXPECT_EQ(quint8(saveBytes(reader).at(3)), c.saved) << int(c.version);
     }

@@ -38,8 +38,7 @@ quint32 MaxAbs4(qint32 a, qint32 b, qint32 c, qint32 d)
 
 SwfRect NormalizeRect(const SwfRect &r)
 {
-    return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-            std::max(r.top, r.bottom)};
+    return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
 }
 
 int RectBits(const SwfRect &r)

@@ -85,7 +85,8 @@ QByteArray EncodeGif(const QImage &source)
     if (exact.size() <= capacity) {
         for (auto it = exact.begin(); it != exact.end(); ++it) {
             it.value() = int(palette.size());
-            palette.push_back({GifByteType(qRed(it.key())), GifByteType(qGreen(it.key())), GifByteType(qBlue(it.key()))});
+            palette.push_back(
+                {GifByteType(qRed(it.key())), GifByteType(qGreen(it.key())), GifByteType(qBlue(it.key()))});
         }
         for (size_t i = 0; i < count; ++i)
             indexes[i] = clear[i] ? 0 : GifByteType(exact.value(colours[i]));

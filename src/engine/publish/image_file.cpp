@@ -66,9 +66,8 @@ void drawInto(const QImage &image, const QString &source, const QString &target,
                              .arg(source));
     QImage bitmap(size, QImage::Format_ARGB32_Premultiplied);
     if (bitmap.isNull())
-        throw TovexError(QStringLiteral("Not enough memory for an image of %1 x %2 pixels.")
-                             .arg(size.width())
-                             .arg(size.height()));
+        throw TovexError(
+            QStringLiteral("Not enough memory for an image of %1 x %2 pixels.").arg(size.width()).arg(size.height()));
     bitmap.fill(Qt::transparent);
     {
         QPainter painter(&bitmap);
@@ -138,8 +137,8 @@ QSize FitImageSize(int width, int height, int boxWidth, int boxHeight)
 void ResizeImageToFit(const QString &source, const QString &target, int boxWidth, int boxHeight, int interpolation)
 {
     const QImage image = loadImage(source);
-    const QSize size = boxWidth > 0 || boxHeight > 0 ? FitImageSize(image.width(), image.height(), boxWidth, boxHeight)
-                                                     : image.size();
+    const QSize size =
+        boxWidth > 0 || boxHeight > 0 ? FitImageSize(image.width(), image.height(), boxWidth, boxHeight) : image.size();
     drawInto(image, source, target, size, interpolation);
 }
 
@@ -152,8 +151,8 @@ void SaveImageByExt(const QImage &bitmap, const QString &target)
 {
     const ImageFormat *format = formatOf(target);
     if (!format)
-        throw TovexError(QStringLiteral("Cannot save %1: its extension names no image format that can be written.")
-                             .arg(target));
+        throw TovexError(
+            QStringLiteral("Cannot save %1: its extension names no image format that can be written.").arg(target));
     if (bitmap.isNull())
         throw TovexError(QStringLiteral("Cannot save an empty image as %1.").arg(target));
     const QByteArray mime(format->mimeType);

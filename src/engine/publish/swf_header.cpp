@@ -70,8 +70,8 @@ QByteArray inflateContent(QIODevice &stream, quint32 fileLength)
             throw TovexError(QStringLiteral("The compressed movie is damaged (%1).")
                                  .arg(QString::fromLatin1(zs.msg ? zs.msg : "zlib error")));
         if (out.size() > expected)
-            throw TovexError(QStringLiteral("The compressed movie holds more than the %1 bytes its header gives.")
-                                 .arg(fileLength));
+            throw TovexError(
+                QStringLiteral("The compressed movie holds more than the %1 bytes its header gives.").arg(fileLength));
     }
     if (out.size() < expected)
         throw TovexError(QStringLiteral("The compressed movie ends early: %1 of the %2 bytes its header gives.")
@@ -115,8 +115,9 @@ void deflateTo(QIODevice &stream, std::initializer_list<QByteArrayView> pieces)
 void checkStageSide(qint64 edge, int pixels, const char *side)
 {
     if (pixels < 0 || edge > kMaxSwfCoordinate || edge < -qint64(kMaxSwfCoordinate))
-        throw TovexError(
-            QStringLiteral("A stage %1 of %2 pixels cannot be stored in a SWF movie.").arg(QLatin1String(side)).arg(pixels));
+        throw TovexError(QStringLiteral("A stage %1 of %2 pixels cannot be stored in a SWF movie.")
+                             .arg(QLatin1String(side))
+                             .arg(pixels));
 }
 
 } // namespace
@@ -309,7 +310,8 @@ TSWFStreamReader loadMovieFile(const QString &fileName)
     TSWFStreamReader reader(fileName);
     if (!reader.valid()) {
         if (reader.signatureText() == QLatin1String("ZWS"))
-            throw TovexError(fileName + QStringLiteral(" is an LZMA-compressed (ZWS) SWF movie, which cannot be read."));
+            throw TovexError(fileName +
+                             QStringLiteral(" is an LZMA-compressed (ZWS) SWF movie, which cannot be read."));
         throw TovexError(fileName + QStringLiteral(" is not a SWF movie."));
     }
     return reader;
