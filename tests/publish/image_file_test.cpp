@@ -1,6 +1,6 @@
 #include "engine/publish/image_file.h"
 #include "storage/error.h"
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -80,7 +80,7 @@ TEST(FitImageSize, KeepsTheAspectRatioInsideTheBox)
         {10, 3, 5, 5, 5, 2},                            // round(1.5)
         {5, 10, 5, 5, 2, 5},                            // the same on the height branch
         {100000, 99999, 100000, 100000, 100000, 99999}, // products beyond 32 bits
-        {0, 10, 5, 5, 0, 0},                            // no content
+        {0, 10, 5, 5, 5, 5},                            // no content: the box
     };
     for (const auto &c : cases)
         EXPECT_EQ(FitImageSize(c.w, c.h, c.bw, c.bh), QSize(c.fw, c.fh))

@@ -1,6 +1,6 @@
 #include "engine/publish/swf_header.h"
 #include "storage/error.h"
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <QBuffer>
 #include <QDir>

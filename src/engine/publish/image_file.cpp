@@ -2,6 +2,7 @@
 
 #include "engine/publish/gif_writer.h"
 #include "storage/error.h"
+#include "storage/fitting.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -9,8 +10,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
-
-#include <cmath>
 
 namespace {
 
@@ -33,12 +32,6 @@ const ImageFormat *formatOf(const QString &fileName)
         if (ext == QLatin1String(f.extension))
             return &f;
     return nullptr;
-}
-
-// To be replaced by the shared ContentIsWider of the common routines.
-bool contentIsWider(int contentWidth, int contentHeight, int boxWidth, int boxHeight)
-{
-    return double(boxWidth) / boxHeight < double(contentWidth) / contentHeight;
 }
 
 void checkExists(const QString &fileName)
@@ -125,13 +118,7 @@ void GetImageSize(const QString &fileName, int &width, int &height)
 
 QSize FitImageSize(int width, int height, int boxWidth, int boxHeight)
 {
-    if (width <= 0 || height <= 0)
-        return {0, 0};
-    // 64-bit products: a large box times a large image side overflows 32 bits. nearbyint rounds
-    // halves to even in the default rounding mode.
-    if (contentIsWider(width, height, boxWidth, boxHeight))
-        return {boxWidth, int(std::nearbyint(double(qint64(boxWidth) * height) / width))};
-    return {int(std::nearbyint(double(qint64(boxHeight) * width) / height)), boxHeight};
+    return FitSizeInBox(width, height, boxWidth, boxHeight).size();
 }
 
 void ResizeImageToFit(const QString &source, const QString &target, int boxWidth, int boxHeight, int interpolation)

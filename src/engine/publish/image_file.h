@@ -14,7 +14,8 @@ enum ImageInterpolation { DefaultInterpolation = 0, LowInterpolation = 1, HighIn
 
 // Pixel size of an image file as stored (no orientation tag applied).
 void GetImageSize(const QString &fileName, int &width, int &height);
-// The largest size of the content's aspect ratio inside the box; halves round to even.
+// The largest size of the content's aspect ratio inside the box; halves round to even. Content or a
+// box without area has no aspect ratio to keep: the result is the box.
 QSize FitImageSize(int width, int height, int boxWidth, int boxHeight);
 // Writes source scaled to fit the box, or at its own size when both box sides are 0 or less,
 // in the format of target's extension.
