@@ -57,6 +57,13 @@ void drawInto(const QImage &image, const QString &source, const QString &target,
                              .arg(size.width())
                              .arg(size.height())
                              .arg(source));
+    // The same ceiling Qt sets for images it reads: a target size from a damaged caller never
+    // becomes a giant allocation.
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    if (bytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+        throw TovexError(QStringLiteral("An image of %1 x %2 pixels is larger than this program makes.")
+                             .arg(size.width())
+                             .arg(size.height()));
     QImage bitmap(size, QImage::Format_ARGB32_Premultiplied);
     if (bitmap.isNull())
         throw TovexError(
