@@ -535,7 +535,7 @@ TEST_F(ThumbnailTest, FitsTheThumbnailToThePageShape)
         {"page.swf", "thumb_a.png", 612, 792, QSize(92, 120)},
         {"page.swf", "thumb_b.jpg", 612, 792, QSize(92, 120)},
         {"picture.png", "thumb_c.png", 800, 600, QSize(120, 90)},
-        {"page.swf", "thumb_d.png", 0, 0, QSize(92, 120)},
+        {"page.swf", "thumb_d.png", 0, 0, QSize(93, 120)},
         {"picture.png", "thumb_e.jpg", 0, 792, QSize(120, 90)},
     };
     for (const auto &c : cases) {

@@ -1,5 +1,7 @@
 #include "engine/import/pdf_tools.h"
 
+#include "engine/publish/image_file.h"
+
 #include "storage/file_kinds.h"
 #include "storage/folders.h"
 #include "storage/log.h"
@@ -100,22 +102,6 @@ QString withSuffix(const QString &path, const QString &suffix)
 
 // Scales a picture to fit box (keeping its shape; an empty box keeps its size) and saves it in the
 // format its extension names.
-void resizePictureInto(const QString &source, const QString &target, const QSize &box)
-{
-    QImageReader reader(source);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        throw TovexError(QStringLiteral("Cannot read the picture %1: %2").arg(source, reader.errorString()));
-    if (!box.isEmpty())
-        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QSaveFile file(target);
-    const QByteArray format = QFileInfo(target).suffix().toLower().toLatin1();
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format.isEmpty() ? "PNG" : format.constData()) ||
-        !file.commit())
-        throw TovexError(QStringLiteral("Cannot write the picture %1").arg(target));
-}
-
 } // namespace
 
 RunResult RunProcess(const QString &program, const QStringList &arguments, bool withErrorOutput,
@@ -501,7 +487,7 @@ void MakePageThumbnail(const QString &source, const QString &target, int pageWid
     const bool pageSizeKnown = pageWidth > 0 && pageHeight > 0;
 
     if (!IsSwfFile(source)) {
-        resizePictureInto(source, target, box);
+        ResizeImageToFit(source, target, box.width(), box.height());
         return;
     }
     if (tools.swfrender.isEmpty())
@@ -517,10 +503,10 @@ void MakePageThumbnail(const QString &source, const QString &target, int pageWid
     if (!QFileInfo::exists(png))
         return;
     if (!pageSizeKnown) {
-        resizePictureInto(png, png, box);
+        ResizeImageToFit(png, png, box.width(), box.height());
     }
     if (LowerExtension(target) != QLatin1String(".png")) {
-        resizePictureInto(png, target, QSize());
+        ResizeImageToFit(png, target, 0, 0);
         QFile::remove(png);
     }
 }
