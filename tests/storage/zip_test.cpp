@@ -1,6 +1,6 @@
 #include "storage/zip.h"
 
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QDirIterator>
