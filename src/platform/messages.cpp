@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 // What a sender of a message waits on: released when the event that carries the message is destroyed,
@@ -34,8 +35,9 @@ int MessagePercent(qint64 done, qint64 total)
 {
     if (total <= 0)
         return 0;
-    const qint64 percent = qRound64(static_cast<double>(done) * 100.0 / static_cast<double>(total));
-    return static_cast<int>(std::clamp<qint64>(percent, 0, 100));
+    // Halves go to the even neighbour (12.5 gives 12), as the progress bars have always shown them.
+    const double percent = std::nearbyint(static_cast<double>(done) * 100.0 / static_cast<double>(total));
+    return static_cast<int>(std::clamp(percent, 0.0, 100.0));
 }
 
 TWindowMessageEvent::TWindowMessageEvent(unsigned message, qint64 wParam, qint64 lParam, const QString &text)

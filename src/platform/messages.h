@@ -35,7 +35,8 @@ constexpr unsigned CM_PRINT_DONE = WM_USER + 2021;
 // The audio library to the background-music dialog.
 constexpr unsigned CM_CONVERT_PROGRESS = WM_USER + 2104;   // wParam below 0: all converted; else the file's number
 
-// round(done x 100 / total) clamped to 0..100; 0 when total is not positive (no division by zero).
+// round(done x 100 / total), halves to even, clamped to 0..100; 0 when total is not positive (no
+// division by zero).
 int MessagePercent(qint64 done, qint64 total);
 
 // One message as the receiver sees it. A text that the message passes (a file name, a path) travels

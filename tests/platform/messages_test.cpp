@@ -31,6 +31,7 @@ TEST(MessagePercent, NeverDividesByZeroAndStaysInRange)
     const Case cases[] = {
         {0, 0, 0},       {5, 0, 0},   {1, -4, 0},  {0, 7, 0},   {1, 2, 50},
         {1, 3, 33},      {2, 3, 67},  {3, 3, 100}, {9, 3, 100}, {-1, 3, 0},
+        {3, 7, 43},      {1, 8, 12},  {3, 8, 38},  {1, 200, 0}, {1, 40, 2},
         {Q_INT64_C(0x7fffffffffffffff) / 2, Q_INT64_C(0x7fffffffffffffff), 50},
     };
     for (const Case &c : cases)
