@@ -74,23 +74,6 @@ QMap<QString, EntryInfo> readArchive(const QString &path)
     return result;
 }
 
-// Every file below folder with its bytes, and every folder with an empty value marked by a trailing "/".
-QMap<QString, QByteArray> folderContents(const QString &folder)
-{
-    QMap<QString, QByteArray> result;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = QDir(folder).relativeFilePath(path);
-        if (it.fileInfo().isDir())
-            result.insert(name + QLatin1Char('/'), {});
-        else
-            result.insert(name, readFileBytes(path));
-    }
-    return result;
-}
-
 QByteArray compressibleBytes(int size)
 {
     QByteArray bytes;
