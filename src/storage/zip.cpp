@@ -1,6 +1,7 @@
 #include "storage/zip.h"
 
 #include "storage/error.h"
+#include "storage/folders.h"
 #include "storage/log.h"
 
 #include <QDir>
@@ -60,8 +61,8 @@ QString safeEntryPath(const QString &storedName, const QString &archivePath)
 {
     QString name = storedName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const bool absolute = name.startsWith(QLatin1Char('/'))
-                          || (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter());
+    // Any leading "/" counts, also one that is no complete network share.
+    const bool absolute = name.startsWith(QLatin1Char('/')) || HasDrive(name);
     QStringList parts;
     bool climbs = false;
     for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
