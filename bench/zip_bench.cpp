@@ -1,7 +1,10 @@
-// Zipping and unzipping a work folder the size of a large project (300 MB in 2,000 files) with our
-// routines, against the Info-ZIP programs "zip -r -9" and "unzip" on the same folder in the same run.
-// The counter "vs_tool" is our time divided by the program's. TOVEX_BENCH_MB sets a smaller size.
-#include "storage/zip.h"
+// Saving and opening a project whose work folder holds 300 MB in 2,000 files, against the Info-ZIP
+// programs "zip -r -9" and "unzip" on the same folder in the same run. The counter "vs_tool" is our
+// time divided by the program's. TOVEX_BENCH_MB sets a smaller size.
+#include "model/book.h"
+#include "model/project_settings.h"
+#include "storage/paths.h"
+#include "storage/project_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,10 +36,14 @@ class WorkFolder
 public:
     WorkFolder()
     {
+        SetTempDir(m_dir.filePath(QStringLiteral("tmp")));
+        TMPages &pages = m_book.Chapters.Add()->Pages;
+        for (int i = 0; i < FileCount / 2; ++i)
+            pages.Add();
         const qint64 fileSize = qint64(totalMegabytes()) * 1024 * 1024 / FileCount;
         quint32 seed = 1;
         for (int i = 0; i < FileCount; ++i) {
-            const QString folder = m_dir.filePath(QStringLiteral("files/res/pages%1").arg(i % 8));
+            const QString folder = path() + QStringLiteral("files/res/pages%1").arg(i % 8);
             QDir().mkpath(folder);
             QByteArray bytes;
             if (i % 2 == 0) {
@@ -55,8 +62,11 @@ public:
         }
     }
 
-    QString path() const { return m_dir.filePath(QStringLiteral("files")); }
+    QString path() const { return GetWorkRoot(true); }
     QString scratch(const QString &name) const { return m_dir.filePath(name); }
+
+    TMBook m_book;
+    TFBProject m_project;
 
 private:
     QTemporaryDir m_dir;
@@ -81,7 +91,7 @@ double timeProgram(const QString &program, const QStringList &arguments, const Q
     return timer.nsecsElapsed() / 1e9;
 }
 
-void BM_ZipFolderVsZip(benchmark::State &state)
+void BM_SaveProjectVsZip(benchmark::State &state)
 {
     WorkFolder &work = workFolder();
     const QString ours = work.scratch(QStringLiteral("ours.tovex"));
@@ -92,8 +102,7 @@ void BM_ZipFolderVsZip(benchmark::State &state)
         QFile::remove(theirs);
         QElapsedTimer timer;
         timer.start();
-        if (!ZipFolder(work.path(), ours, 9))
-            state.SkipWithError("ZipFolder failed");
+        TProjectSaver(&work.m_project, &work.m_book).Save(ours, work.path());
         oursTotal += timer.nsecsElapsed() / 1e9;
         state.PauseTiming();
         theirsTotal += timeProgram(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-9"), theirs, QStringLiteral(".")}, work.path());
@@ -102,29 +111,24 @@ void BM_ZipFolderVsZip(benchmark::State &state)
     state.counters["vs_tool"] = oursTotal / theirsTotal;
     state.SetBytesProcessed(state.iterations() * qint64(totalMegabytes()) * 1024 * 1024);
 }
-BENCHMARK(BM_ZipFolderVsZip)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveProjectVsZip)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_UnzipToFolderVsUnzip(benchmark::State &state)
+void BM_OpenProjectVsUnzip(benchmark::State &state)
 {
     WorkFolder &work = workFolder();
     const QString archive = work.scratch(QStringLiteral("source.tovex"));
-    if (!QFile::exists(archive) && !ZipFolder(work.path(), archive, 9)) {
-        state.SkipWithError("ZipFolder failed");
-        return;
-    }
-    const QString oursTarget = work.scratch(QStringLiteral("ours"));
+    if (!QFile::exists(archive))
+        TProjectSaver(&work.m_project, &work.m_book).Save(archive, work.path());
     const QString theirsTarget = work.scratch(QStringLiteral("theirs"));
     double oursTotal = 0, theirsTotal = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QDir(oursTarget).removeRecursively();
         QDir(theirsTarget).removeRecursively();
         QDir().mkpath(theirsTarget);
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        if (!UnzipToFolder(archive, oursTarget))
-            state.SkipWithError("UnzipToFolder failed");
+        TProjectOpener(&work.m_project, &work.m_book).Open(archive);
         oursTotal += timer.nsecsElapsed() / 1e9;
         state.PauseTiming();
         theirsTotal += timeProgram(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), archive, QStringLiteral("-d"), theirsTarget}, theirsTarget);
@@ -133,7 +137,7 @@ void BM_UnzipToFolderVsUnzip(benchmark::State &state)
     state.counters["vs_tool"] = oursTotal / theirsTotal;
     state.SetBytesProcessed(state.iterations() * qint64(totalMegabytes()) * 1024 * 1024);
 }
-BENCHMARK(BM_UnzipToFolderVsUnzip)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OpenProjectVsUnzip)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
