@@ -6,7 +6,6 @@
 #include "storage/paths.h"
 #include "storage/project_file.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -140,12 +139,3 @@ void BM_OpenProjectVsUnzip(benchmark::State &state)
 BENCHMARK(BM_OpenProjectVsUnzip)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
