@@ -4,7 +4,6 @@
 
 #include "pdf_maker.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QStandardPaths>
@@ -74,12 +73,3 @@ void BM_PdfPagesAgainstPdftoppm(benchmark::State &state)
 BENCHMARK(BM_PdfPagesAgainstPdftoppm)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -171,4 +171,3 @@ BENCHMARK(TreeWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(PugiWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(PugiRead)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

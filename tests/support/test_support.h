@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QRect>
 #include <QString>
 
@@ -11,6 +12,9 @@
 QString testDataPath(const QString &name);
 QByteArray readFileBytes(const QString &path);
 void writeFileBytes(const QString &path, const QByteArray &bytes);
+// Every entry below folder (hidden ones included) by its relative path: a file with its bytes, a
+// folder with a trailing "/" and no bytes. For comparing whole trees.
+QMap<QString, QByteArray> folderContents(const QString &folder);
 // Points the per-user folders (XDG data, config, cache, runtime) and TMPDIR at a fresh temporary folder, so
 // tests never touch the real user's files. Called by the test mains before Qt starts.
 void isolateUserFolders();

@@ -1,0 +1,34 @@
+// ZIP archives of folders and files: the project file, the published ZIP and the style archive.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every routine returns true on success. On failure it returns false, logs the reason and, when
+// error is given, stores the reason there as a text a user can read; none of them throws.
+//
+// Entry names are paths relative to the root with "/" separators, written as UTF-8; folders are entries
+// of their own (name ending in "/"). An entry whose name is already in an archive is replaced, never
+// added twice. Archives are written to a temporary file beside the target and renamed into place, so a
+// failed write leaves an existing archive as it was.
+//
+// Reading accepts "\" separators and names without the UTF-8 flag (archives written on Windows). An
+// archive that holds an absolute entry name, a ".." component or a symbolic link is refused as a whole
+// before anything is written, so extracting never writes outside the target folder.
+
+// Adds every file and folder under folder (hidden files included) to archiveFile, relative to folder.
+// packLevel 0 stores the files, 1 to 9 deflates them at that level. Entries of an existing archive stay.
+bool ZipFolder(const QString &folder, const QString &archiveFile, int packLevel, QString *error = nullptr);
+
+// Extracts every entry of archiveFile below targetFolder, recreating its folders and overwriting
+// existing files.
+bool UnzipToFolder(const QString &archiveFile, const QString &targetFolder, QString *error = nullptr);
+
+// Adds files (full paths) to archiveFile, stored, named relative to rootFolder; creates the archive when
+// it does not exist, otherwise its other entries stay. A file outside rootFolder is an error.
+bool AddFilesToZip(const QString &archiveFile, const QStringList &files, const QString &rootFolder,
+                   QString *error = nullptr);
+
+// Extracts every file entry of archiveFile directly into targetFolder, without its stored folders,
+// overwriting existing files.
+bool ExtractZip(const QString &archiveFile, const QString &targetFolder, QString *error = nullptr);

@@ -1,0 +1,329 @@
+#include "storage/project_file.h"
+
+#include "model/book.h"
+#include "model/project_settings.h"
+#include "platform/recording_receiver.h"
+#include "storage/error.h"
+#include "storage/paths.h"
+#include "storage/zip.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+namespace {
+
+template <class Element>
+Element *addElement(TMPage *page, const QString &src)
+{
+    auto element = std::make_unique<Element>(nullptr);
+    element->SetSrc(src);
+    Element *result = element.get();
+    page->elem.Add(std::move(element));
+    return result;
+}
+
+// A book whose pages cover every kind of page picture.
+void fillBook(TMBook &book)
+{
+    book.title = QStringLiteral("Round trip");
+    book.pagewidth = 600;
+    book.pageheight = 800;
+    TMChapter *chapter = book.Chapters.Add();
+    addElement<TMImg>(chapter->Pages.Add(), QStringLiteral("res/pages/page1.swf"));
+    addElement<TMImg>(chapter->Pages.Add(), QStringLiteral("res/pages/photo.jpg"));
+    addElement<TMVid>(chapter->Pages.Add(), QStringLiteral("res/pages/clip.mp4"));
+    TMPage *empty = chapter->Pages.Add();
+    empty->pagethumb = QStringLiteral("res/thumbnails/thumb_4.png");
+    TMPage *text = chapter->Pages.Add();
+    auto txt = std::make_unique<TMTxt>(nullptr);
+    txt->content = QStringLiteral("Hello");
+    text->elem.Add(std::move(txt));
+    addElement<TMImg>(text, QStringLiteral("res/pages/under.png"));
+}
+
+const QStringList FilledBookThumbs{
+    QStringLiteral("res/pages/page1.png"), QStringLiteral("res/pages/photo.jpg"), QStringLiteral("res/pages/clip.png"),
+    QStringLiteral("res/thumbnails/thumb_4.png"), QString()};
+
+// The file form of a book or a project (SaveToFile), for comparing whole trees.
+template <class Tree>
+QByteArray fileBytes(const Tree &tree, const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/compare.xml");
+    tree.SaveToFile(path);
+    const QByteArray bytes = readFileBytes(path);
+    QFile::remove(path);
+    return bytes;
+}
+
+class ProjectFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetTempDir(m_temp.filePath(QStringLiteral("tmp")));
+        m_work = GetWorkRoot(true);
+        writeFileBytes(m_work + QStringLiteral("index.html"), "<html/>");
+        writeFileBytes(m_work + QStringLiteral("files/mag.xml"), "<book/>");
+        writeFileBytes(m_work + QStringLiteral("files/res/pages/page1.swf"), QByteArray(5000, 'S'));
+        writeFileBytes(m_work + QStringLiteral("files/res/pages/page1.png"), QByteArray(300, 'P'));
+        writeFileBytes(m_work + QStringLiteral("files/.hidden"), "h");
+        QDir().mkpath(m_work + QStringLiteral("files/res/thumbnails"));
+        fillBook(m_book);
+        m_project.swfwd = 1024;
+        m_project.tag_title = QStringLiteral("My book");
+    }
+    void TearDown() override { SetTempDir(QString()); }
+
+    QString path(const QString &name) const { return m_temp.filePath(name); }
+    QString saveProject(const QString &name = QStringLiteral("book.tovex"))
+    {
+        const QString file = path(name);
+        TProjectSaver(&m_project, &m_book).Save(file, m_work);
+        return file;
+    }
+    // Names in the temporary folder besides the work folder: leftovers of an open show up here.
+    QStringList tempEntries() const
+    {
+        return QDir(GetTempDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir m_temp;
+    QString m_work;
+    TMBook m_book;
+    TFBProject m_project;
+};
+
+TEST_F(ProjectFileTest, SavedProjectOpensAgainWithEveryFilePageAndSetting)
+{
+    const QMap<QString, QByteArray> workBefore = folderContents(m_work);
+    const QByteArray bookBefore = fileBytes(m_book, path({}));
+    const QByteArray projectBefore = fileBytes(m_project, path({}));
+    const QString file = saveProject();
+
+    EXPECT_EQ(folderContents(m_work), workBefore) << "no book.xml or project.xml stays in the work folder";
+    zip_t *archive = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, nullptr);
+    ASSERT_NE(archive, nullptr);
+    for (const char *name : {"book.xml", "project.xml", "files/mag.xml", "files/res/pages/", "files/res/thumbnails/",
+                             "files/.hidden", "index.html"})
+        EXPECT_GE(zip_name_locate(archive, name, 0), 0) << name;
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(archive, "files/res/pages/page1.swf", 0, &st), 0);
+    EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+    zip_discard(archive);
+
+    // Open into a changed work folder and default trees.
+    writeFileBytes(m_work + QStringLiteral("files/stray.txt"), "stray");
+    QFile::remove(m_work + QStringLiteral("files/mag.xml"));
+    TMBook book;
+    TFBProject project;
+    TProjectOpener(&project, &book).Open(file);
+
+    EXPECT_EQ(folderContents(m_work), workBefore);
+    EXPECT_EQ(fileBytes(book, path({})), bookBefore);
+    EXPECT_EQ(fileBytes(project, path({})), projectBefore);
+    EXPECT_EQ(tempEntries(), QStringList{QStringLiteral("TovexTemp")});
+}
+
+TEST_F(ProjectFileTest, SaveReplacesAnEarlierFileOfTheSameName)
+{
+    writeFileBytes(path(QStringLiteral("book.tovex")), "an older project");
+    const QString file = saveProject();
+    TMBook book;
+    TFBProject project;
+    TProjectOpener(&project, &book).Open(file);
+    EXPECT_EQ(book.title, QStringLiteral("Round trip"));
+    EXPECT_EQ(QDir(path({})).entryList({QStringLiteral("book.tovex*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("book.tovex")})
+        << "no temporary file stays beside the project file";
+}
+
+TEST_F(ProjectFileTest, FailedSaveIsReportedAndLeavesThePreviousFile)
+{
+    // The target is a folder that holds the user's files: the finished archive cannot take its place.
+    const QString target = path(QStringLiteral("taken.tovex"));
+    writeFileBytes(target + QStringLiteral("/keep.txt"), "keep");
+    EXPECT_THROW(TProjectSaver(&m_project, &m_book).Save(target, m_work), TovexError);
+    EXPECT_EQ(readFileBytes(target + QStringLiteral("/keep.txt")), "keep");
+    EXPECT_EQ(QDir(path({})).entryList({QStringLiteral("taken.tovex*")}, QDir::AllEntries | QDir::Hidden),
+              QStringList{QStringLiteral("taken.tovex")});
+
+    // A folder that does not exist.
+    try {
+        TProjectSaver(&m_project, &m_book).Save(path(QStringLiteral("missing/x.tovex")), m_work);
+        FAIL() << "saving into a missing folder must fail";
+    } catch (const TovexError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("x.tovex"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_work + QStringLiteral("book.xml")));
+    EXPECT_FALSE(QFileInfo::exists(m_work + QStringLiteral("project.xml")));
+}
+
+TEST_F(ProjectFileTest, SaveWithoutBookOrProjectDoesNothing)
+{
+    TProjectSaver(&m_project, nullptr).Save(path(QStringLiteral("a.tovex")), m_work);
+    TProjectSaver(nullptr, &m_book).Save(path(QStringLiteral("a.tovex")), m_work);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("a.tovex"))));
+}
+
+TEST_F(ProjectFileTest, DamagedProjectFileLeavesWorkFolderBookAndProjectAsTheyWere)
+{
+    const QString good = saveProject();
+    const QByteArray bytes = readFileBytes(good);
+    const QString truncated = path(QStringLiteral("truncated.tovex"));
+    writeFileBytes(truncated, bytes.left(bytes.size() - 100));
+    const QString notZip = path(QStringLiteral("text.tovex"));
+    writeFileBytes(notZip, "just text");
+    const QString noBook = path(QStringLiteral("nobook.tovex"));
+    writeFileBytes(path(QStringLiteral("plain/readme.txt")), "x");
+    ASSERT_TRUE(ZipFolder(path(QStringLiteral("plain")), noBook, 9));
+    const QString badXml = path(QStringLiteral("badxml.tovex"));
+    writeFileBytes(path(QStringLiteral("bad/book.xml")), "<book title=\"unclosed");
+    writeFileBytes(path(QStringLiteral("bad/project.xml")), "<project/>");
+    writeFileBytes(path(QStringLiteral("bad/files/new.txt")), "must not arrive");
+    ASSERT_TRUE(ZipFolder(path(QStringLiteral("bad")), badXml, 9));
+    const QString hostile = path(QStringLiteral("hostile.tovex"));
+    {
+        zip_t *archive = zip_open(QFile::encodeName(hostile).constData(), ZIP_CREATE, nullptr);
+        zip_file_add(archive, "book.xml", zip_source_buffer(archive, "<book/>", 7, 0), 0);
+        zip_file_add(archive, "../../escaped.txt", zip_source_buffer(archive, "x", 1, 0), 0);
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+
+    const QMap<QString, QByteArray> workBefore = folderContents(m_work);
+    const QByteArray bookBefore = fileBytes(m_book, path({}));
+    const QByteArray projectBefore = fileBytes(m_project, path({}));
+    for (const QString &file : {truncated, notZip, noBook, badXml, hostile, path(QStringLiteral("missing.tovex"))}) {
+        SCOPED_TRACE(file.toStdString());
+        try {
+            TProjectOpener(&m_project, &m_book).Open(file);
+            ADD_FAILURE() << "opening a damaged project must fail";
+        } catch (const TovexError &e) {
+            EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
+        }
+        EXPECT_EQ(folderContents(m_work), workBefore);
+        EXPECT_EQ(fileBytes(m_book, path({})), bookBefore);
+        EXPECT_EQ(fileBytes(m_project, path({})), projectBefore);
+        EXPECT_EQ(tempEntries(), QStringList{QStringLiteral("TovexTemp")});
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("escaped.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(m_temp.filePath(QStringLiteral("../escaped.txt"))));
+}
+
+TEST(PageThumbPath, IsThePictureOfThePagesFirstElementOrItsThumbnail)
+{
+    TMBook book;
+    fillBook(book);
+    TMPage *upper = book.Chapters[0]->Pages.Add();
+    addElement<TMImg>(upper, QStringLiteral("res/pages/PAGE.SWF"));
+    QStringList thumbs;
+    for (int i = 0; i < book.Chapters[0]->Pages.Count(); ++i)
+        thumbs.append(PageThumbPath(*book.Chapters[0]->Pages[i]));
+    EXPECT_EQ(thumbs, FilledBookThumbs + QStringList{QStringLiteral("res/pages/PAGE.png")});
+}
+
+class LoadProjectThreadTest : public ProjectFileTest
+{
+protected:
+    // Runs the worker on file to its end; returns the result of done().
+    std::pair<bool, QString> load(const QString &file, TFBProject &project, TMBook &book, bool cancel = false)
+    {
+        std::pair<bool, QString> result{false, QStringLiteral("not done")};
+        bool finished = false;
+        QPointer<TLoadProjectThread> thread =
+            TLoadProjectThread::Start(file, &project, &book, m_progress.handle(), m_main.handle());
+        QObject::connect(thread, &TLoadProjectThread::done, &m_main, [&](bool ok, const QString &message) {
+            result = {ok, message};
+            finished = true;
+        });
+        if (cancel)
+            thread->Cancel();
+        QDeadlineTimer deadline(10000);
+        while (thread && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(thread.isNull()) << "the worker deletes itself when it ends";
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(finished);
+        return result;
+    }
+
+    RecordingReceiver m_progress;
+    RecordingReceiver m_main;
+};
+
+TEST_F(LoadProjectThreadTest, ReportsStartStepsPagesAndFinishInOrder)
+{
+    const QString file = saveProject();
+    const QByteArray bookBefore = fileBytes(m_book, path({}));
+    TMBook book;
+    TFBProject project;
+    const auto [ok, message] = load(file, project, book, /*cancel=*/true);
+    EXPECT_TRUE(ok) << message.toStdString();
+
+    const qint64 count = FilledBookThumbs.size();
+    QList<RecordedMessage> progress{{CM_PROGRESS_START, 0, 0, {}}};
+    QList<RecordedMessage> main;
+    for (qint64 i = 0; i < count; ++i) {
+        progress.append({CM_PROGRESS_STEP, i, count, {}});
+        main.append({CM_ADD_PAGE_THUMB, 0, 0, FilledBookThumbs.at(i)});
+    }
+    progress.append({CM_PUBLISH_FINISH, 0, 0, {}});
+    main.append({CM_PAGES_LOADED, 0, 0, {}});
+    EXPECT_EQ(m_progress.messages(), progress);
+    EXPECT_EQ(m_main.messages(), main);
+    EXPECT_EQ(fileBytes(book, path({})), bookBefore);
+}
+
+TEST_F(LoadProjectThreadTest, BookWithoutPagesGivesOnlyStartFinishAndPagesLoaded)
+{
+    m_book.Chapters.Clear();
+    const QString file = saveProject();
+    TMBook book;
+    TFBProject project;
+    EXPECT_TRUE(load(file, project, book).first);
+    EXPECT_EQ(m_progress.messageNumbers(), (QList<unsigned>{CM_PROGRESS_START, CM_PUBLISH_FINISH}));
+    EXPECT_EQ(m_main.messageNumbers(), QList<unsigned>{CM_PAGES_LOADED});
+}
+
+TEST_F(LoadProjectThreadTest, DamagedFileCancelsTheDialogAndKeepsTheBook)
+{
+    const QString file = path(QStringLiteral("damaged.tovex"));
+    writeFileBytes(file, "PK\x03\x04 not really");
+    const QByteArray bookBefore = fileBytes(m_book, path({}));
+    const auto [ok, message] = load(file, m_project, m_book);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(message.contains(file)) << message.toStdString();
+    EXPECT_EQ(m_progress.messageNumbers(), (QList<unsigned>{CM_PROGRESS_START, CM_PROGRESS_CANCEL}));
+    EXPECT_TRUE(m_main.messages().isEmpty());
+    EXPECT_EQ(fileBytes(m_book, path({})), bookBefore);
+}
+
+TEST_F(LoadProjectThreadTest, ProgressWindowClosedEarlyLosesOnlyItsOwnMessages)
+{
+    const QString file = saveProject();
+    auto progress = std::make_unique<RecordingReceiver>();
+    const WindowHandle progressHandle = progress->handle();
+    progress.reset();  // the dialog was cancelled and freed
+    TMBook book;
+    TFBProject project;
+    bool done = false;
+    QPointer<TLoadProjectThread> thread = TLoadProjectThread::Start(file, &project, &book, progressHandle, m_main.handle());
+    QObject::connect(thread, &TLoadProjectThread::done, &m_main, [&] { done = true; });
+    ASSERT_TRUE(m_main.waitForMessage(CM_PAGES_LOADED));
+    EXPECT_EQ(m_main.messages().size(), FilledBookThumbs.size() + 1);
+    QDeadlineTimer deadline(5000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(done);
+}
+
+} // namespace
