@@ -64,3 +64,17 @@ void isolateUserFolders()
     QDir().mkpath(QString::fromStdString(temp));
     setenv("TMPDIR", temp.c_str(), 1);
 }
+
+ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)
+    : m_name(name), m_old(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
+{
+    qputenv(name, value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_wasSet)
+        qputenv(m_name, m_old);
+    else
+        qunsetenv(m_name);
+}

@@ -19,6 +19,21 @@ QMap<QString, QByteArray> folderContents(const QString &folder);
 // tests never touch the real user's files. Called by the test mains before Qt starts.
 void isolateUserFolders();
 
+// Sets an environment variable for the lifetime of the object, then restores it (or unsets it).
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_wasSet;
+};
+
 // Readable values in test failures.
 inline void PrintTo(const QString &text, std::ostream *out)
 {
