@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <signal.h>
@@ -66,65 +67,73 @@ Parts wordDocument(int pages)
     };
 }
 
-// A workbook of `sheets` sheets with one cell each.
-Parts excelWorkbook(int sheets)
+// A package whose main part (folder + mainName) lists `count` item parts (folder + itemPath(n)):
+// item n's XML is itemXml(n), its entry in the main part's list listEntry(n), and the main part is
+// mainXml(list).
+using ItemText = std::function<QByteArray(const QByteArray &n)>;
+Parts listPackage(const QByteArray &folder, const QByteArray &mainName, const QByteArray &mainType,
+                  const QByteArray &itemType, const QByteArray &relationType, int count, const ItemText &itemPath,
+                  const ItemText &itemXml, const ItemText &listEntry, const ItemText &mainXml)
 {
-    QList<std::pair<QByteArray, QByteArray>> types{{"xl/workbook.xml", "spreadsheetml.sheet.main+xml"}};
+    QList<std::pair<QByteArray, QByteArray>> types{{folder + mainName, mainType}};
     QList<QByteArray> targets;
     QByteArray list;
     Parts parts;
-    for (int i = 1; i <= sheets; ++i) {
+    for (int i = 1; i <= count; ++i) {
         const QByteArray n = QByteArray::number(i);
-        types.append({"xl/worksheets/sheet" + n + ".xml", "spreadsheetml.worksheet+xml"});
-        targets.append("worksheets/sheet" + n + ".xml");
-        list += "<sheet name=\"Sheet" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
-        parts.insert("xl/worksheets/sheet" + n + ".xml",
-                     XmlHead + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                               "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sheet " +
-                         n + "</t></is></c></row></sheetData></worksheet>");
+        types.append({folder + itemPath(n), itemType});
+        targets.append(itemPath(n));
+        list += listEntry(n);
+        parts.insert(folder + itemPath(n), XmlHead + itemXml(n));
     }
     parts.insert("[Content_Types].xml", contentTypes(types));
-    parts.insert("_rels/.rels", relationships("officeDocument", {"xl/workbook.xml"}));
-    parts.insert("xl/workbook.xml",
-                 XmlHead + "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" +
-                     RelNs + "\"><sheets>" + list + "</sheets></workbook>");
-    parts.insert("xl/_rels/workbook.xml.rels", relationships("worksheet", targets));
+    parts.insert("_rels/.rels", relationships("officeDocument", {folder + mainName}));
+    parts.insert(folder + mainName, XmlHead + mainXml(list));
+    parts.insert(folder + "_rels/" + mainName + ".rels", relationships(relationType, targets));
     return parts;
+}
+
+// A workbook of `sheets` sheets with one cell each.
+Parts excelWorkbook(int sheets)
+{
+    return listPackage(
+        "xl/", "workbook.xml", "spreadsheetml.sheet.main+xml", "spreadsheetml.worksheet+xml", "worksheet", sheets,
+        [](const QByteArray &n) { return "worksheets/sheet" + n + ".xml"; },
+        [](const QByteArray &n) {
+            return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                   "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sheet " +
+                   n + "</t></is></c></row></sheetData></worksheet>";
+        },
+        [](const QByteArray &n) { return "<sheet name=\"Sheet" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>"; },
+        [](const QByteArray &list) {
+            return "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + RelNs +
+                   "\"><sheets>" + list + "</sheets></workbook>";
+        });
 }
 
 // A presentation of `slides` slides with one text box each.
 Parts powerPointPresentation(int slides)
 {
-    QList<std::pair<QByteArray, QByteArray>> types{{"ppt/presentation.xml", "presentationml.presentation.main+xml"}};
-    QList<QByteArray> targets;
-    QByteArray list;
-    Parts parts;
-    for (int i = 1; i <= slides; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        types.append({"ppt/slides/slide" + n + ".xml", "presentationml.slide+xml"});
-        targets.append("slides/slide" + n + ".xml");
-        list += "<p:sldId id=\"" + QByteArray::number(255 + i) + "\" r:id=\"rId" + n + "\"/>";
-        parts.insert(
-            "ppt/slides/slide" + n + ".xml",
-            XmlHead + "<p:sld xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-                      "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cSld><p:spTree>"
-                      "<p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>"
-                      "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Text\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr>"
-                      "<p:spPr><a:xfrm><a:off x=\"914400\" y=\"914400\"/><a:ext cx=\"4000000\" cy=\"900000\"/></a:xfrm>"
-                      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr/><a:p><a:r>"
-                      "<a:t>Slide " +
-                n + "</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld></p:sld>");
-    }
-    parts.insert("[Content_Types].xml", contentTypes(types));
-    parts.insert("_rels/.rels", relationships("officeDocument", {"ppt/presentation.xml"}));
-    parts.insert("ppt/presentation.xml",
-                 XmlHead + "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
-                           "xmlns:r=\"" +
-                     RelNs + "\"><p:sldIdLst>" + list +
-                     "</p:sldIdLst><p:sldSz cx=\"9144000\" cy=\"6858000\"/><p:notesSz cx=\"6858000\" cy=\"9144000\"/>"
-                     "</p:presentation>");
-    parts.insert("ppt/_rels/presentation.xml.rels", relationships("slide", targets));
-    return parts;
+    return listPackage(
+        "ppt/", "presentation.xml", "presentationml.presentation.main+xml", "presentationml.slide+xml", "slide", slides,
+        [](const QByteArray &n) { return "slides/slide" + n + ".xml"; },
+        [](const QByteArray &n) {
+            return "<p:sld xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                   "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cSld><p:spTree>"
+                   "<p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>"
+                   "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Text\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr>"
+                   "<p:spPr><a:xfrm><a:off x=\"914400\" y=\"914400\"/><a:ext cx=\"4000000\" cy=\"900000\"/></a:xfrm>"
+                   "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr/><a:p><a:r>"
+                   "<a:t>Slide " +
+                   n + "</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+        },
+        [](const QByteArray &n) { return "<p:sldId id=\"" + QByteArray::number(255 + n.toInt()) + "\" r:id=\"rId" + n + "\"/>"; },
+        [](const QByteArray &list) {
+            return "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" xmlns:r=\"" +
+                   RelNs + "\"><p:sldIdLst>" + list +
+                   "</p:sldIdLst><p:sldSz cx=\"9144000\" cy=\"6858000\"/><p:notesSz cx=\"6858000\" cy=\"9144000\"/>"
+                   "</p:presentation>";
+        });
 }
 
 // Writes the parts as an Office Open XML package at path.
