@@ -9,7 +9,6 @@
 #include "storage/paths.h"
 #include "storage/toc_file.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -116,12 +115,3 @@ void BM_PreviewBuildVsCp(benchmark::State &state)
 BENCHMARK(BM_PreviewBuildVsCp)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
