@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -129,6 +130,30 @@ bool CopyFolder(const QString &source, const QString &target)
 bool CopyFolderOverwrite(const QString &source, const QString &target)
 {
     return copyTree(source, target, true);
+}
+
+bool CopyFileOverwrite(const QString &from, const QString &to)
+{
+    const QFileInfo source(from);
+    if (!source.isFile())
+        return false;
+    const QFileInfo target(to);
+    if (target.exists() && source.canonicalFilePath() == target.canonicalFilePath())
+        return true;
+    QFile in(from);
+    QSaveFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            break;
+        }
+    }
+    if (in.error() != QFileDevice::NoError)
+        out.cancelWriting();
+    return out.commit();
 }
 
 bool DeleteFolder(const QString &folder)

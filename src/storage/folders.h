@@ -13,6 +13,11 @@ bool CopyFolder(const QString &source, const QString &target);
 // The same, replacing files that already exist in the target.
 bool CopyFolderOverwrite(const QString &source, const QString &target);
 
+// Copies the file from onto to, replacing an existing file; the copy is written under a temporary
+// name and renamed into place, so a failed copy leaves an existing target as it was. Copying a
+// file onto itself changes nothing and succeeds. False when from is no file or the copy fails.
+bool CopyFileOverwrite(const QString &from, const QString &to);
+
 // Deletes the tree, read-only entries included (their folders are made writable first). A symbolic
 // link is removed as a link, never followed. True when the folder is gone afterwards (also when it
 // did not exist); a failing entry does not stop the others from being deleted. Never throws.

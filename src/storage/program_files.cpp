@@ -1,6 +1,7 @@
 #include "storage/program_files.h"
 
 #include "storage/error.h"
+#include "storage/folders.h"
 #include "storage/paths.h"
 
 #include <QCoreApplication>
@@ -34,12 +35,6 @@ bool isOwnExecutable(const QString &file)
         return true;
     // The other programs of the build (tools, player stub) sit in the program folder beside it.
     return info.isExecutable() && info.canonicalPath() == QFileInfo(AppDir()).canonicalFilePath();
-}
-
-bool replaceWithCopy(const QString &from, const QString &to)
-{
-    QFile::remove(to);
-    return QFile::copy(from, to);
 }
 
 } // namespace
@@ -86,7 +81,7 @@ bool ExtractIconToFile(const QString &executable, const QString &iconFile)
     for (const QString &folder : {program.absolutePath() + QLatin1Char('/'), AppDir()}) {
         const QString icon = folder + QStringLiteral("Ico.ico");
         if (QFileInfo(icon).isFile())
-            return replaceWithCopy(icon, iconFile);
+            return CopyFileOverwrite(icon, iconFile);
     }
     return false;
 }
@@ -95,8 +90,7 @@ void CreateAutorunFiles(const QString &folder, const QString &executable, const 
 {
     const QString icon = folder + QStringLiteral("ico.ico");
     if (QFileInfo(iconFile).isFile()) {
-        if (QFileInfo(iconFile).canonicalFilePath() != QFileInfo(icon).canonicalFilePath())
-            replaceWithCopy(iconFile, icon);
+        CopyFileOverwrite(iconFile, icon);
     } else {
         ExtractIconToFile(QCoreApplication::applicationFilePath(), icon);
     }

@@ -1,0 +1,302 @@
+#include "engine/publish/preview_build.h"
+
+#include "model/book.h"
+#include "model/project_settings.h"
+#include "storage/error.h"
+#include "storage/folders.h"
+#include "storage/log.h"
+#include "storage/nav_template.h"
+#include "storage/paths.h"
+#include "storage/text_routines.h"
+#include "storage/toc_file.h"
+#include "storage/zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QString workFilesDir()
+{
+    return AppendFilesDir(GetWorkRoot(true));
+}
+
+// Copies a runtime file, replacing the target. False when the program folder lacks the source.
+bool copyRuntimeFile(const QString &from, const QString &to)
+{
+    if (!QFileInfo(from).isFile())
+        return false;
+    if (!CopyFileOverwrite(from, to))
+        throw TovexError(QStringLiteral("Could not copy %1 to %2.")
+                             .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
+    return true;
+}
+
+void copyRuntimeFolder(const QString &from, const QString &to, bool overwrite)
+{
+    if (!QFileInfo(from).isDir())
+        return;
+    if (!(overwrite ? CopyFolderOverwrite(from, to) : CopyFolder(from, to)))
+        throw TovexError(QStringLiteral("Could not copy the folder %1 to %2.")
+                             .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
+}
+
+// The first chapter's pages, or none for a book without chapters.
+TMPages *firstChapterPages(const TMBook &book)
+{
+    return book.Chapters.Count() > 0 ? &book.Chapters[0]->Pages : nullptr;
+}
+
+// The cover rule of the viewer: the sheet after the front cover and the last sheet carry the
+// cover's stiffness, every other page the inner pages'. Index 1 is tested first, so in books of
+// two or three pages it wins over the rule for the last two pages.
+void applyStiffPages(TMPages &pages, bool hardcover, bool hardpage)
+{
+    const int n = pages.Count();
+    if (!hardcover && !hardpage) {
+        for (int i = 0; i < n; ++i)
+            pages[i]->stiff = false;
+        return;
+    }
+    const bool even = n % 2 == 0;
+    for (int i = 0; i < n; ++i) {
+        if (i == 1) {
+            pages[1]->stiff = hardcover;
+        } else if (i == n - 2) {
+            if (even) {
+                pages[n - 2]->stiff = hardcover;
+                pages[n - 1]->stiff = hardcover;
+            } else {
+                pages[n - 2]->stiff = hardpage;
+            }
+        } else if (i == n - 1) {
+            if (!even)
+                pages[n - 1]->stiff = hardcover;
+        } else {
+            pages[i]->stiff = hardpage;
+        }
+    }
+}
+
+// Appends the search file of a page as one line: each of its lines (ended by CR, LF or CR LF)
+// followed by a blank. A missing file adds nothing.
+void appendSearchLine(QByteArray &out, const QString &searchFile)
+{
+    if (searchFile.isEmpty())
+        return;
+    QString path = UrlToPath(searchFile);
+    if (QFileInfo(path).isRelative())
+        path = workFilesDir() + path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray text = file.readAll();
+    const char *p = text.constData();
+    const char *const end = p + text.size();
+    while (p < end) {
+        const char *lineEnd = p;
+        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
+            ++lineEnd;
+        out.append(p, lineEnd - p);
+        out.append(' ');
+        if (lineEnd < end && *lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n')
+            ++lineEnd;
+        p = lineEnd + 1;
+    }
+}
+
+} // namespace
+
+bool CreateWorkFolders()
+{
+    const QString root = GetWorkRoot(true);
+    const QString files = AppendFilesDir(root);
+    QDir dir;
+    if (!dir.exists(root) && !dir.mkdir(root))
+        AppLog().Write(QStringLiteral("Failed to create temp folder"));
+    const QString folders[] = {files,
+                               GetJsDir(true),
+                               GetResDir(true),
+                               GetMobileResDir(true),
+                               GetMobileDir(true),
+                               GetDownloadsDir(true),
+                               GetFlagsDir(true),
+                               GetOtherDir(true),
+                               GetPagesDir(true),
+                               GetThumbnailsDir(true),
+                               GetSoundsDir(true),
+                               GetLanguagesDir(true)};
+    bool ok = QFileInfo(root).isDir();
+    for (const QString &folder : folders) {
+        if (!dir.exists(folder))
+            dir.mkdir(folder);
+        ok = QFileInfo(folder).isDir() && ok;
+    }
+    return ok;
+}
+
+void CopyPreviewRuntimeFiles()
+{
+    copyRuntimeFile(GetAppBookSwf(true), GetBookSwf(true));
+    copyRuntimeFile(GetAppIndexFile(true), GetIndexFile(true));
+    copyRuntimeFile(GetAppExpressInstallFile(true), GetExpressInstallFile(true));
+    copyRuntimeFile(GetAppSwfAddressFile(true), GetSwfAddressFile(true));
+    copyRuntimeFile(GetAppSwfObjectFile(true), GetSwfObjectFile(true));
+    copyRuntimeFolder(GetAppMobileDir(true), GetMobileDir(true), true);
+}
+
+QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFolder)
+{
+    const QString source = UrlToPath(background.filename);
+    const QString suffix = QFileInfo(source).suffix();
+    const QString otherDir = GetOtherDir(false);
+    if (!source.isEmpty() && QFileInfo(source).isFile()) {
+        const QString relative =
+            otherDir + QStringLiteral("background") + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+        copyRuntimeFile(source, filesFolder + relative);
+        return PathToUrl(relative);
+    }
+    const QString fallback = GetAppBackgroundDir(true) + QStringLiteral("background.jpg");
+    const QString relative = otherDir + QStringLiteral("background.jpg");
+    AppLog().Write(QStringLiteral("Background file %1 not found: using the program's background.jpg")
+                       .arg(QDir::toNativeSeparators(source)));
+    if (!copyRuntimeFile(fallback, filesFolder + relative))
+        AppLog().Write(QStringLiteral("Background file %1 not found").arg(QDir::toNativeSeparators(fallback)));
+    return PathToUrl(relative);
+}
+
+QByteArray BookSearchText(const TMBook &book)
+{
+    QByteArray text;
+    if (const TMPages *pages = firstChapterPages(book)) {
+        for (int i = 0; i < pages->Count(); ++i) {
+            appendSearchLine(text, (*pages)[i]->searchtxt);
+            text += "\r\n\f\r\n";
+        }
+    }
+    return text;
+}
+
+TFlashMaker::TFlashMaker(TFBProject &project, TMBook &book) : m_project(&project), m_book(&book) {}
+
+void TFlashMaker::CopyRuntimeFiles()
+{
+    CopyBookSwf();
+    EnsureTocFile();
+    PrepareBookmarks();
+    CopyLanguages();
+    CopyFlags();
+    CopyStyleFile();
+}
+
+void TFlashMaker::BuildBook()
+{
+    ApplySettings();
+    m_book->SaveToFileForPublish(GetMagFile(true));
+    CopyFrameworkFile();
+    PackStyleFile(workFilesDir());
+}
+
+void TFlashMaker::CopyBookSwf()
+{
+    copyRuntimeFile(GetAppBookSwf(true), GetBookSwf(true));
+}
+
+void TFlashMaker::EnsureTocFile()
+{
+    if (!TocXml())
+        CreateTocXml(GetTocFile(true));
+}
+
+void TFlashMaker::PrepareBookmarks()
+{
+    m_book->bookmarktype = QStringLiteral("tag");
+    m_book->plugins = ReplaceAll(m_book->plugins, QStringLiteral("bookmarkbox, "), QStringLiteral("bookmarks, anchors, "));
+}
+
+void TFlashMaker::CopyLanguages()
+{
+    copyRuntimeFolder(GetAppLanguagesDir(true), GetLanguagesDir(true), false);
+}
+
+void TFlashMaker::CopyFlags()
+{
+    const QString target = GetFlagsDir(true);
+    DeleteFolder(target);
+    copyRuntimeFolder(GetAppFlagsDir(true), target, false);
+    QDir().mkpath(target);
+}
+
+void TFlashMaker::CopyStyleFile()
+{
+    copyRuntimeFile(GetAppStyleFile(true), GetStyleFile(true));
+}
+
+void TFlashMaker::CopyFrameworkFile()
+{
+    if (!copyRuntimeFile(GetAppFrameworkFile(true), GetFrameworkFile(true)))
+        AppLog().Write(QStringLiteral("Framework movie %1 not found")
+                           .arg(QDir::toNativeSeparators(GetAppFrameworkFile(true))));
+}
+
+void TFlashMaker::ApplySettings()
+{
+    if (SaveSettingsToBook)
+        SaveSettingsToBook(*m_book, *m_project);
+
+    if (TMPages *pages = firstChapterPages(*m_book))
+        applyStiffPages(*pages, m_project->hardcover, m_project->hardpage);
+
+    const TFBBackground &g = m_project->background;
+    TMBox &box = m_book->background.box;
+    if (g.usefile) {
+        box.background = QStringLiteral("image(####)").replace(QStringLiteral("####"), CopyBackgroundFile(g, workFilesDir()));
+        box.anchors = g.anchors;
+    } else if (g.usegradient) {
+        box.background = QStringLiteral("gradient(%1,%2,%3)").arg(g.gradienttype).arg(g.color2).arg(g.color);
+    } else {
+        box.background = QStringLiteral("color(%1)").arg(g.color);
+        box.anchors = QStringLiteral("0,0,pw,ph");
+    }
+    box.backgroundrepeat = g.backgroundrepeat;
+    box.width = g.width;
+    box.height = g.height;
+    box.scale9grid = g.scale9grid;
+    box.alpha = g.alpha;
+
+    SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml"));
+    WriteSearchText();
+}
+
+void TFlashMaker::WriteSearchText()
+{
+    const QString fileName = GetSearchFile(true);
+    QSaveFile file(fileName);
+    const QByteArray text = BookSearchText(*m_book);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw TovexError(QStringLiteral("Could not write the search text %1: %2")
+                             .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+}
+
+void TFlashMaker::PackStyleFile(const QString &baseFolder)
+{
+    const QString base = WithTrailingSlash(baseFolder);
+    QStringList files;
+    for (const QString &name : {GetMagFile(false), GetFrameworkFile(false)}) {
+        if (QFileInfo(base + name).isFile())
+            files << base + name;
+    }
+    if (files.isEmpty())
+        return;
+    const QString archive = base + GetStyleFile(false);
+    QString error;
+    if (!AddFilesToZip(archive, files, base, &error))
+        throw TovexError(QStringLiteral("Could not pack the book into the style archive %1: %2")
+                             .arg(QDir::toNativeSeparators(archive), error));
+    for (const QString &file : files) {
+        if (!QFile::remove(file))
+            AppLog().Write(QStringLiteral("Could not delete %1").arg(QDir::toNativeSeparators(file)));
+    }
+}

@@ -1,0 +1,78 @@
+// The preview book in the work folder: its folder tree, the runtime files from the program folder,
+// and the book's own files (mag.xml packed into the style archive, search.txt, toolbardata.xml).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class TFBBasicBg;
+class TFBProject;
+class TMBook;
+
+// Every routine here works on the work folder of the path layout (storage/paths.h) and copies from
+// the program folder; both are process-wide, so one build runs at a time, on the thread that owns
+// the book. A source file that the program folder lacks is skipped (the routine says where this
+// differs); a copy or write that fails although its source exists throws TovexError.
+
+// Makes the work folder tree, each folder with a single-level creation, parents first. A work root
+// that cannot be created is logged; the other failures are silent. True when every folder exists
+// afterwards.
+bool CreateWorkFolders();
+
+// Puts the loader movie, the HTML page, its scripts and the mobile viewer into the work folder,
+// replacing what is there.
+void CopyPreviewRuntimeFiles();
+
+// Places the picture of an image background under filesFolder as "res/other/background" + the
+// picture's extension and returns that reference ("/" separators) for the book's background box.
+// When the picture no longer exists, the program's background.jpg is placed instead and the
+// reference names it, so the box never points at a file that was not written.
+QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFolder);
+
+// search.txt of a book: for every page of its first chapter, the page's search text as one line
+// (every line of the text followed by a blank) and a line holding a form feed; CR LF line ends,
+// bytes otherwise as the text files hold them.
+QByteArray BookSearchText(const TMBook &book);
+
+// Builds the preview book from a book and its project settings. Holds both, owns neither; the build
+// changes the book (stiff flags, background box, bookmark type and plugins).
+class TFlashMaker
+{
+public:
+    TFlashMaker(TFBProject &project, TMBook &book);
+
+    // First pass: loader movie, table of contents, bookmark settings, languages, flags, style archive.
+    void CopyRuntimeFiles();
+    // Second pass: settings applied to the book, mag.xml and the framework movie packed into the
+    // style archive. Throws TovexError when the archive cannot take them; the loose files then stay.
+    void BuildBook();
+
+    void CopyBookSwf();
+    // Starts an empty toc.xml in the work folder when no table of contents is open.
+    void EnsureTocFile();
+    void PrepareBookmarks();
+    void CopyLanguages();
+    // Replaces the work folder's flags with the program's.
+    void CopyFlags();
+    void CopyStyleFile();
+    // A missing framework movie is logged and left out of the style archive.
+    void CopyFrameworkFile();
+    // Stiff pages, background box, toolbardata.xml and search.txt.
+    void ApplySettings();
+    void WriteSearchText();
+    // Adds baseFolder + "mag.xml" and the framework movie to the style archive below baseFolder
+    // (stored, at the archive's root, replacing entries of the same name) and deletes both loose
+    // files. Files that do not exist are left out. Throws TovexError when packing fails; nothing
+    // is deleted then.
+    static void PackStyleFile(const QString &baseFolder);
+
+    // Writes the settings dialog's current values into the book and settings before they are
+    // applied; empty while no settings dialog exists.
+    std::function<void(TMBook &, TFBProject &)> SaveSettingsToBook;
+
+private:
+    TFBProject *m_project;
+    TMBook *m_book;
+};

@@ -1,0 +1,370 @@
+#include "engine/publish/preview_build.h"
+
+#include "storage/error.h"
+#include "storage/folders.h"
+
+#include "preview_fixture.h"
+
+#include <QFileInfo>
+
+namespace {
+
+using PreviewBuild = PreviewFolders;
+
+TEST_F(PreviewBuild, CreateWorkFoldersMakesTheWholeTree)
+{
+    EXPECT_TRUE(CreateWorkFolders());
+    for (const char *folder : {"", "js", "res", "res/mobile", "mobile", "res/downloads", "res/flags", "res/other",
+                               "res/pages", "res/thumbnails", "res/sounds", "res/languages"})
+        EXPECT_TRUE(QFileInfo(workFile(QString::fromLatin1(folder))).isDir()) << folder;
+    // Running again over an existing tree is fine.
+    EXPECT_TRUE(CreateWorkFolders());
+}
+
+TEST_F(PreviewBuild, CreateWorkFoldersReportsAWorkRootThatCannotBeMade)
+{
+    writeFileBytes(temp.filePath(QStringLiteral("TovexTemp")), "a file in the way");
+    EXPECT_FALSE(CreateWorkFolders());
+}
+
+TEST_F(PreviewBuild, CopyPreviewRuntimeFilesReplacesWhatIsThere)
+{
+    ASSERT_TRUE(CreateWorkFolders());
+    writeFileBytes(GetIndexFile(true), "old page");
+    writeFileBytes(GetMobileIndexFile(true), "old mobile page");
+    CopyPreviewRuntimeFiles();
+    EXPECT_EQ(readFileBytes(GetBookSwf(true)), bookSwf);
+    EXPECT_EQ(readFileBytes(GetIndexFile(true)), "<html>###Title###</html>");
+    EXPECT_EQ(readFileBytes(GetExpressInstallFile(true)), "FWS\x0a");
+    EXPECT_EQ(readFileBytes(GetSwfAddressFile(true)), "// address");
+    EXPECT_EQ(readFileBytes(GetSwfObjectFile(true)), "// object");
+    EXPECT_EQ(readFileBytes(GetMobileIndexFile(true)), "<html>mobile</html>");
+}
+
+TEST_F(PreviewBuild, RuntimeFilesMissingFromTheProgramFolderAreSkipped)
+{
+    ASSERT_TRUE(CreateWorkFolders());
+    QFile::remove(programFile(QStringLiteral("res/files/js/swfobject.js")));
+    DeleteFolder(programFile(QStringLiteral("res/files/mobile")));
+    EXPECT_NO_THROW(CopyPreviewRuntimeFiles());
+    EXPECT_FALSE(QFileInfo::exists(GetSwfObjectFile(true)));
+    EXPECT_TRUE(QFileInfo::exists(GetSwfAddressFile(true)));
+}
+
+TEST_F(PreviewBuild, ACopyThatFailsIsAnError)
+{
+    // No work folder: the loader movie has nowhere to go.
+    TFlashMaker maker(project, book);
+    EXPECT_THROW(maker.CopyBookSwf(), TovexError);
+}
+
+TEST_F(PreviewBuild, FirstPassCopiesWithEachFoldersOwnMode)
+{
+    ASSERT_TRUE(CreateWorkFolders());
+    writeProgramFile("res/languages/de/viewer.json", "{}");
+    writeProgramFile("res/flags/de.png", "de flag");
+    // The settings dialog's own choice of language files stays; flags are replaced as a whole.
+    writeFileBytes(GetLanguagesDir(true) + QStringLiteral("en/viewer.json"), "edited");
+    writeFileBytes(GetFlagsDir(true) + QStringLiteral("fr.png"), "stale flag");
+    writeFileBytes(GetStyleFile(true), "stale archive");
+
+    TFlashMaker(project, book).CopyRuntimeFiles();
+
+    EXPECT_EQ(readFileBytes(GetBookSwf(true)), bookSwf);
+    EXPECT_EQ(readFileBytes(GetLanguagesDir(true) + QStringLiteral("en/viewer.json")), "edited");
+    EXPECT_EQ(readFileBytes(GetLanguagesDir(true) + QStringLiteral("de/viewer.json")), "{}");
+    EXPECT_EQ(readFileBytes(GetFlagsDir(true) + QStringLiteral("en.png")), "en flag");
+    EXPECT_EQ(readFileBytes(GetFlagsDir(true) + QStringLiteral("de.png")), "de flag");
+    EXPECT_FALSE(QFileInfo::exists(GetFlagsDir(true) + QStringLiteral("fr.png")));
+    EXPECT_EQ(readFileBytes(GetStyleFile(true)), readFileBytes(programFile(QStringLiteral("res/other/style.swf"))));
+    ASSERT_NE(TocXml(), nullptr);
+    EXPECT_EQ(TocXml()->FileName, GetTocFile(true));
+    EXPECT_TRUE(QFileInfo::exists(GetTocFile(true)));
+}
+
+TEST_F(PreviewBuild, AnOpenTableOfContentsIsKept)
+{
+    ASSERT_TRUE(CreateWorkFolders());
+    const QString own = temp.filePath(QStringLiteral("own-toc.xml"));
+    CreateTocXml(own);
+    TFlashMaker(project, book).EnsureTocFile();
+    EXPECT_EQ(TocXml()->FileName, own);
+    EXPECT_FALSE(QFileInfo::exists(GetTocFile(true)));
+}
+
+TEST_F(PreviewBuild, FlagsFolderStaysWhenTheProgramHasNone)
+{
+    ASSERT_TRUE(CreateWorkFolders());
+    DeleteFolder(programFile(QStringLiteral("res/flags")));
+    writeFileBytes(GetFlagsDir(true) + QStringLiteral("fr.png"), "stale flag");
+    TFlashMaker(project, book).CopyFlags();
+    EXPECT_TRUE(QFileInfo(GetFlagsDir(true)).isDir());
+    EXPECT_TRUE(IsFolderEmpty(GetFlagsDir(true)));
+}
+
+TEST_F(PreviewBuild, BookmarkPluginsAreRewrittenOnce)
+{
+    book.bookmarktype = QStringLiteral("box");
+    book.plugins = QStringLiteral("bookmarkbox, search, bookmarkbox, Bookmarkbox, ");
+    TFlashMaker maker(project, book);
+    maker.PrepareBookmarks();
+    const QString once = QStringLiteral("bookmarks, anchors, search, bookmarks, anchors, Bookmarkbox, ");
+    EXPECT_EQ(book.plugins, once);
+    EXPECT_EQ(book.bookmarktype, QStringLiteral("tag"));
+    maker.PrepareBookmarks();
+    EXPECT_EQ(book.plugins, once);
+}
+
+struct StiffCase
+{
+    int pages;
+    bool hardcover;
+    bool hardpage;
+    const char *stiff; // '1' for a stiff page, by index
+};
+
+class StiffPages : public PreviewFolders, public ::testing::WithParamInterface<StiffCase>
+{
+};
+
+TEST_P(StiffPages, FollowTheCoverRule)
+{
+    const StiffCase c = GetParam();
+    ASSERT_TRUE(CreateWorkFolders());
+    addPages(book, c.pages);
+    // Flags of an earlier build are overwritten, not merged.
+    for (int i = 0; i < c.pages; ++i)
+        book.Chapters[0]->Pages[i]->stiff = i % 2 == 0;
+    project.hardcover = c.hardcover;
+    project.hardpage = c.hardpage;
+    TFlashMaker(project, book).ApplySettings();
+    std::string stiff;
+    for (int i = 0; i < c.pages; ++i)
+        stiff += book.Chapters[0]->Pages[i]->stiff ? '1' : '0';
+    EXPECT_EQ(stiff, c.stiff);
+}
+
+INSTANTIATE_TEST_SUITE_P(Preview, StiffPages,
+                         ::testing::Values(StiffCase{0, true, false, ""}, StiffCase{1, true, false, "1"},
+                                           StiffCase{1, false, true, "0"}, StiffCase{2, true, false, "11"},
+                                           StiffCase{3, true, false, "011"}, StiffCase{3, false, true, "100"},
+                                           StiffCase{4, true, false, "0111"}, StiffCase{4, false, true, "1000"},
+                                           StiffCase{4, true, true, "1111"}, StiffCase{5, true, false, "01001"},
+                                           StiffCase{6, false, false, "000000"}));
+
+class Background : public PreviewFolders
+{
+protected:
+    void SetUp() override
+    {
+        PreviewFolders::SetUp();
+        ASSERT_TRUE(CreateWorkFolders());
+        TFBBackground &g = project.background;
+        g.color = 255;
+        g.color2 = 0xFFFFFFFF;
+        g.gradienttype = QStringLiteral("linear-vertical");
+        g.anchors = QStringLiteral("(pw-w)/2, (ph-h)/2");
+        g.backgroundrepeat = true;
+        g.width = 640;
+        g.height = 480;
+        g.scale9grid = QStringLiteral("1,2,3,4");
+        g.alpha = 0.75;
+        book.background.box.anchors = QStringLiteral("earlier anchors");
+    }
+
+    const TMBox &box() const { return book.background.box; }
+    void apply() { TFlashMaker(project, book).ApplySettings(); }
+    void expectPlacementTaken() const
+    {
+        EXPECT_TRUE(box().backgroundrepeat);
+        EXPECT_EQ(box().width, 640);
+        EXPECT_EQ(box().height, 480);
+        EXPECT_EQ(box().scale9grid, QStringLiteral("1,2,3,4"));
+        EXPECT_DOUBLE_EQ(box().alpha, 0.75);
+    }
+};
+
+TEST_F(Background, FileIsCopiedUnderItsOwnExtension)
+{
+    const QString picture = temp.filePath(QStringLiteral("bg.PNG"));
+    writeFileBytes(picture, "png bytes");
+    project.background.usefile = true;
+    project.background.filename = picture;
+    apply();
+    EXPECT_EQ(readFileBytes(workFile(QStringLiteral("res/other/background.PNG"))), "png bytes");
+    EXPECT_EQ(box().background, QStringLiteral("image(res/other/background.PNG)"));
+    EXPECT_EQ(box().anchors, QStringLiteral("(pw-w)/2, (ph-h)/2"));
+    expectPlacementTaken();
+}
+
+TEST_F(Background, MissingFileFallsBackToTheProgramsPictureAndNamesIt)
+{
+    project.background.usefile = true;
+    project.background.filename = temp.filePath(QStringLiteral("gone/bg.PNG"));
+    apply();
+    EXPECT_EQ(readFileBytes(workFile(QStringLiteral("res/other/background.jpg"))), fallbackJpg);
+    EXPECT_FALSE(QFileInfo::exists(workFile(QStringLiteral("res/other/background.PNG"))));
+    EXPECT_EQ(box().background, QStringLiteral("image(res/other/background.jpg)"));
+    expectPlacementTaken();
+}
+
+TEST_F(Background, FileAlreadyInPlaceIsKept)
+{
+    // A project opened again names the copy of its earlier build.
+    const QString placed = workFile(QStringLiteral("res/other/background.png"));
+    writeFileBytes(placed, "png bytes");
+    project.background.usefile = true;
+    project.background.filename = placed;
+    apply();
+    EXPECT_EQ(readFileBytes(placed), "png bytes");
+    EXPECT_EQ(box().background, QStringLiteral("image(res/other/background.png)"));
+}
+
+TEST_F(Background, GradientKeepsTheEarlierAnchors)
+{
+    project.background.usegradient = true;
+    apply();
+    EXPECT_EQ(box().background, QStringLiteral("gradient(linear-vertical,4294967295,255)"));
+    EXPECT_EQ(box().anchors, QStringLiteral("earlier anchors"));
+    expectPlacementTaken();
+}
+
+TEST_F(Background, ColourFillsThePage)
+{
+    apply();
+    EXPECT_EQ(box().background, QStringLiteral("color(255)"));
+    EXPECT_EQ(box().anchors, QStringLiteral("0,0,pw,ph"));
+    expectPlacementTaken();
+}
+
+TEST_F(PreviewBuild, ApplySettingsWritesTheNavigationTemplateAndRunsTheSettingsHookFirst)
+{
+    ASSERT_TRUE(CreateWorkFolders());
+    TFlashMaker maker(project, book);
+    maker.SaveSettingsToBook = [](TMBook &, TFBProject &settings) { settings.background.color = 7; };
+    maker.ApplySettings();
+    EXPECT_EQ(book.background.box.background, QStringLiteral("color(7)"));
+    EXPECT_TRUE(QFileInfo::exists(workFile(QStringLiteral("res/other/toolbardata.xml"))));
+}
+
+TEST_F(PreviewBuild, SearchTextHoldsTwoLinesPerPage)
+{
+    ASSERT_TRUE(CreateWorkFolders());
+    addPages(book, 5);
+    TMPages &pages = book.Chapters[0]->Pages;
+    const QString two = temp.filePath(QStringLiteral("two.txt"));
+    writeFileBytes(two, "x\r\ny\r\n");
+    const QString mixed = temp.filePath(QStringLiteral("mixed.txt"));
+    writeFileBytes(mixed, "a\rb\nc\n\nd\xe9\x0c");
+    // References relative to the files folder, written with backslashes on Windows.
+    writeFileBytes(workFile(QStringLiteral("res/pages/p.txt")), "rel");
+    pages[0]->searchtxt = two;
+    pages[1]->searchtxt = temp.filePath(QStringLiteral("missing.txt"));
+    pages[2]->searchtxt = mixed;
+    pages[3]->searchtxt = QString();
+    pages[4]->searchtxt = QStringLiteral("res\\pages\\p.txt");
+    writeFileBytes(GetSearchFile(true), "an earlier, longer search text");
+
+    TFlashMaker(project, book).WriteSearchText();
+    EXPECT_EQ(readFileBytes(GetSearchFile(true)), QByteArray("x y \r\n\f\r\n"
+                                                             "\r\n\f\r\n"
+                                                             "a b c  d\xe9\x0c \r\n\f\r\n"
+                                                             "\r\n\f\r\n"
+                                                             "rel \r\n\f\r\n"));
+}
+
+TEST_F(PreviewBuild, SearchTextOfAnEmptyBookIsEmpty)
+{
+    ASSERT_TRUE(CreateWorkFolders());
+    writeFileBytes(GetSearchFile(true), "old");
+    TFlashMaker(project, book).WriteSearchText();
+    EXPECT_TRUE(QFileInfo::exists(GetSearchFile(true)));
+    EXPECT_EQ(readFileBytes(GetSearchFile(true)), QByteArray());
+}
+
+class Build : public PreviewFolders
+{
+protected:
+    void SetUp() override
+    {
+        PreviewFolders::SetUp();
+        ASSERT_TRUE(CreateWorkFolders());
+        addPages(book, 2);
+        book.title = QStringLiteral("First");
+    }
+    void build()
+    {
+        TFlashMaker maker(project, book);
+        maker.CopyRuntimeFiles();
+        maker.BuildBook();
+    }
+};
+
+TEST_F(Build, StyleArchiveHoldsTheBookAndFrameworkStoredBesideItsOwnEntries)
+{
+    build();
+    const auto entries = readZipEntries(GetStyleFile(true));
+    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_TRUE(entries.count("mag.xml"));
+    ASSERT_TRUE(entries.count("framework.swf"));
+    ASSERT_TRUE(entries.count("skin.xml"));
+    EXPECT_TRUE(entries.at("mag.xml").stored);
+    EXPECT_TRUE(entries.at("framework.swf").stored);
+    EXPECT_EQ(entries.at("framework.swf").data, frameworkSwf);
+    EXPECT_EQ(entries.at("skin.xml").data, "<skin/>");
+    EXPECT_TRUE(entries.at("mag.xml").data.contains("title=\"First\""));
+    EXPECT_FALSE(QFileInfo::exists(GetMagFile(true)));
+    EXPECT_FALSE(QFileInfo::exists(GetFrameworkFile(true)));
+}
+
+TEST_F(Build, SecondBuildOnTheSameArchiveHoldsTheCurrentBook)
+{
+    build();
+    // Without a shipped archive the work folder keeps the one of the earlier build.
+    QFile::remove(programFile(QStringLiteral("res/other/style.swf")));
+    book.title = QStringLiteral("Second");
+    build();
+    const auto entries = readZipEntries(GetStyleFile(true));
+    EXPECT_EQ(entries.size(), 3u);
+    ASSERT_TRUE(entries.count("mag.xml"));
+    EXPECT_TRUE(entries.at("mag.xml").data.contains("title=\"Second\""));
+}
+
+TEST_F(Build, PackingFailureIsReportedAndKeepsTheLooseFiles)
+{
+    writeProgramFile("res/other/style.swf", "this is no ZIP archive");
+    EXPECT_THROW(build(), TovexError);
+    EXPECT_TRUE(QFileInfo::exists(GetMagFile(true)));
+    EXPECT_TRUE(QFileInfo::exists(GetFrameworkFile(true)));
+}
+
+TEST_F(Build, MissingFrameworkMovieLeavesTheBookAlone)
+{
+    QFile::remove(programFile(QStringLiteral("res/other/framework.swf")));
+    QFile::remove(programFile(QStringLiteral("res/other/style.swf")));
+    build();
+    const auto entries = readZipEntries(GetStyleFile(true));
+    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries.count("mag.xml"));
+    EXPECT_FALSE(QFileInfo::exists(GetMagFile(true)));
+}
+
+TEST_F(Build, ShippedProgramFolderGivesACompletePreview)
+{
+    SetAppDir(previousAppDir);
+    ASSERT_TRUE(QFileInfo::exists(GetAppStyleFile(true))) << "shipped data missing under " << AppDir().toStdString();
+    project.background.usefile = true;
+    project.background.filename = temp.filePath(QStringLiteral("gone.jpg"));
+    CopyPreviewRuntimeFiles();
+    build();
+    const auto entries = readZipEntries(GetStyleFile(true));
+    EXPECT_TRUE(entries.count("mag.xml"));
+    EXPECT_TRUE(entries.count("framework.swf"));
+    for (const char *file : {"book.swf", "res/languages/en/viewer.json", "res/flags/en.png", "res/flags/none.png",
+                             "res/other/background.jpg", "res/other/search.txt", "res/other/toolbardata.xml",
+                             "res/other/toc.xml", "mobile/index.html", "js/swfobject.js"})
+        EXPECT_TRUE(QFileInfo::exists(workFile(QString::fromLatin1(file)))) << file;
+    EXPECT_TRUE(QFileInfo::exists(GetIndexFile(true)));
+}
+
+} // namespace
