@@ -5,6 +5,7 @@
 #include "platform/recording_receiver.h"
 #include "storage/error.h"
 #include "storage/folders.h"
+#include "storage/log.h"
 #include "storage/paths.h"
 #include "storage/zip.h"
 #include "test_support.h"
@@ -230,8 +231,10 @@ TEST_F(Publishing, BuildsTheFolderLayout)
     EXPECT_EQ(pictureSize(fd() + QStringLiteral("res/thumbnails/thumb_0.png")), QSize(298, 421));
     // A video page's thumbnail comes from the picture beside it, stretched to the page's shape.
     EXPECT_EQ(pictureSize(fd() + QStringLiteral("res/thumbnails/thumb_2.png")), QSize(298, 421));
-    EXPECT_EQ(pictureSize(fd() + QStringLiteral("res/mobile/page0001_i1.jpg")).height(), 800);
-    EXPECT_EQ(pictureSize(fd() + QStringLiteral("res/mobile/page0001_i2.jpg")).height(), 1600);
+    // The page's shape in a box of the long side: 565 x 800 and 1130 x 1600, the picture fitted
+    // into each keeping its own aspect ratio (842 x 1130 / 595 = 1599.1).
+    EXPECT_EQ(pictureSize(fd() + QStringLiteral("res/mobile/page0001_i1.jpg")), QSize(565, 800));
+    EXPECT_EQ(pictureSize(fd() + QStringLiteral("res/mobile/page0001_i2.jpg")), QSize(1130, 1599));
     EXPECT_EQ(pictureSize(fd() + QStringLiteral("res/mobile/page0003_i1.jpg")), QSize(800, 450));
     EXPECT_EQ(readFileBytes(fd() + QStringLiteral("html/page_1.html")), QByteArray("<p>page one</p>"));
     EXPECT_EQ(readFileBytes(fd() + QStringLiteral("res/other/search.txt")), readFileBytes(GetSearchFile(true)));
@@ -545,6 +548,37 @@ TEST_F(Publishing, WithoutMobileNothingGoesToAMobileFolder)
     EXPECT_FALSE(exists(QStringLiteral("files/mobile")));
     EXPECT_TRUE(published.Chapters[0]->Pages[0]->mobilefile1.isEmpty());
     EXPECT_EQ(steps().indexOf(20), -1);
+}
+
+TEST_F(Publishing, MobileVersionWhenRequested)
+{
+    options.mobileVersion = true;
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+    for (const char *file : {"files/mobile/index.html", "files/res/mobile/properties.xml", "files/res/mobile/properties.json"})
+        EXPECT_TRUE(exists(QLatin1String(file))) << file;
+    EXPECT_EQ(steps().mid(steps().indexOf(19), 3), (QList<qint64>{19, 20, 21}));
+}
+
+TEST_F(Publishing, WritesEveryStepToTheLog)
+{
+    const QString logFolder = tmp.filePath(QStringLiteral("log"));
+    StartAppLog(logFolder);
+    publish();
+    writeFileBytes(tmp.filePath(QStringLiteral("blocked")), "file");
+    output = tmp.filePath(QStringLiteral("blocked")) + QLatin1Char('/');
+    publish();
+    EndAppLog();
+    const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
+    qsizetype at = 0;
+    for (const char *line : {"Output:", "HtmlPublishFiles", "CreateFolders", "CopyPublishPreloader", "CopyPublishDownloads",
+                             "CopyPublishSounds", "CopyPublishOtherFiles", "CopyLanguageFiles", "CopyFlags",
+                             "CopyPublishPages", "CreatePublishMagXML", "BasePath:", "CopyPublishIndexFile", "CopyHtmlFiles",
+                             "CopyPublishHTMLFiles", "CM_PUBLISH_FINISH", "Output:", "Publish: Error: Cannot create"}) {
+        const qsizetype next = log.indexOf(QLatin1String(line), at);
+        EXPECT_GE(next, 0) << line << " after " << at;
+        at = next < 0 ? at : next;
+    }
 }
 
 TEST_F(Publishing, WithoutThumbnailsNoThumbnailFolder)
