@@ -1,5 +1,6 @@
 #include "engine/publish/mobile_output.h"
 
+#include "engine/publish/text_output.h"
 #include "model/book.h"
 #include "model/mobile_project.h"
 #include "model/project_settings.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
@@ -171,27 +171,6 @@ Json elementToJson(pugi::xml_node element)
     return value;
 }
 
-QString escapeHtml(const QString &text)
-{
-    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
-}
-
-// text as lines, each ended by CR LF (a last line without an end gets one).
-QByteArray crlfLines(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
-    return text.replace(QLatin1Char('\n'), QLatin1String("\r\n")).toUtf8();
-}
-
-void saveFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw TovexError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-}
-
 } // namespace
 
 void WriteMobileProperties(const QString &fd, const TMBook &book)
@@ -250,7 +229,7 @@ void SaveMobileJson(const QString &xmlFile, const QString &jsonFile)
     pugi::xml_document doc;
     LoadXmlDocument(doc, xmlFile);
     const std::string json = MobileXmlToJson(doc.document_element());
-    saveFile(jsonFile, QByteArray::fromStdString(json));
+    SaveFileBytes(jsonFile, QByteArray::fromStdString(json));
 }
 
 void CopyPublishMobileHTMLFiles(const QString &folder, const TFBProject &project, bool fillTitle)
@@ -271,6 +250,6 @@ void CopyPublishMobileHTMLFiles(const QString &folder, const TFBProject &project
     file.close();
     if (text.startsWith(QChar(0xFEFF))) // written back without a byte-order mark
         text.remove(0, 1);
-    text.replace(QLatin1String("###Title###"), escapeHtml(project.tag_title));
-    saveFile(index, crlfLines(text));
+    text.replace(QLatin1String("###Title###"), EscapeHtml(project.tag_title));
+    SaveFileBytes(index, CrLfLines(text));
 }

@@ -1,0 +1,595 @@
+#include "engine/publish/publish_thread.h"
+
+#include "engine/import/pdf_tools.h"
+#include "engine/publish/html_page.h"
+#include "engine/publish/image_file.h"
+#include "engine/publish/mobile_output.h"
+#include "engine/publish/swf_header.h"
+#include "engine/publish/text_output.h"
+#include "storage/error.h"
+#include "storage/file_kinds.h"
+#include "storage/fitting.h"
+#include "storage/folders.h"
+#include "storage/log.h"
+#include "storage/paths.h"
+#include "storage/shell.h"
+#include "storage/zip.h"
+
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+constexpr int ProgressTotal = 30;
+
+// Thrown by checkCancelled; caught only by Publish.
+struct PublishStopped
+{
+};
+
+// A file reference of the book: absolute paths as they are, relative ones below the work
+// folder's files folder, where the preview build puts them.
+QString workFile(const QString &reference)
+{
+    if (reference.isEmpty() || HasDrive(reference))
+        return reference;
+    return AppendFilesDir(GetWorkRoot(true)) + UrlToPath(reference);
+}
+
+bool isFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// Copies source over destination. False when there is no source file; throws TovexError when
+// the source exists but cannot be copied.
+bool copyFileOver(const QString &source, const QString &destination)
+{
+    if (!isFile(source))
+        return false;
+    const QFileInfo target(destination);
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+        return true;
+    QFile::remove(destination);
+    QFile from(source);
+    if (!from.copy(destination))
+        throw TovexError(QStringLiteral("Cannot copy %1 to %2: %3").arg(source, destination, from.errorString()));
+    return true;
+}
+
+// Creates folder (one level) when missing. Throws TovexError when it cannot be created.
+void makeFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    if (!QDir().mkdir(folder))
+        throw TovexError(QStringLiteral("Cannot create the folder %1.").arg(folder));
+}
+
+void makeFolderPath(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw TovexError(QStringLiteral("Cannot create the folder %1.").arg(folder));
+}
+
+// Copies a folder tree of the work folder (files that exist in the target stay); a missing
+// source is skipped.
+void copyWorkFolder(const QString &source, const QString &target)
+{
+    if (!QFileInfo(source).isDir())
+        return;
+    if (!CopyFolder(source, target))
+        throw TovexError(QStringLiteral("Cannot copy the folder %1 to %2.").arg(source, target));
+}
+
+// The extension of the last path component with its dot and letter case (".PNG"), or empty.
+QString extensionOf(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+// path with its extension replaced by extension.
+QString withExtension(const QString &path, const QString &extension)
+{
+    return path.left(path.size() - extensionOf(path).size()) + extension;
+}
+
+// The page number in names: at least four digits.
+QString paddedNumber(int number)
+{
+    return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+}
+
+// Pixel size of a page side: halves go to the even neighbour.
+int scaledSide(int side, double scale)
+{
+    return static_cast<int>(std::nearbyint(side * scale));
+}
+
+} // namespace
+
+void CheckPublishBookName(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        throw TovexError(QStringLiteral("Please input a correct file name: the name is empty."));
+    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+        throw TovexError(QStringLiteral("Please input a correct file name: \"%1\" cannot name a folder.").arg(name));
+}
+
+QString PublishOutputRoot(const QString &outputFolder, const QString &bookName)
+{
+    if (outputFolder.trimmed().isEmpty())
+        throw TovexError(QStringLiteral("Path is illegal: no output folder was chosen."));
+    CheckPublishBookName(bookName);
+    return WithTrailingSlash(outputFolder) + bookName + QLatin1Char('/');
+}
+
+TPublishThread::TPublishThread(const WindowHandle &progress, const TFBProject &project, const TMBook &book,
+                               const QString &outputFolder, const QString &bookName,
+                               const TPublishOptions &options, TPublishPrompt *prompt)
+    : m_progress(progress), m_outputFolder(outputFolder), m_bookName(bookName), m_options(options),
+      m_prompt(prompt)
+{
+    m_project.Assign(project);
+    CopyBook(book, m_book);
+    if (const TXMLData *navTemplate = NavTemplate())
+        m_navTemplate.Assign(*navTemplate);
+}
+
+TPublishThread::~TPublishThread()
+{
+    Cancel();
+    wait();
+}
+
+QString TPublishThread::ErrorText() const
+{
+    std::lock_guard lock(m_errorMutex);
+    return m_errorText;
+}
+
+bool TPublishThread::MobileVersionRequested() const
+{
+    return m_options.mobileVersion && m_project.settings.genmobile;
+}
+
+void TPublishThread::run()
+{
+    Publish();
+}
+
+void TPublishThread::checkCancelled() const
+{
+    if (m_cancelled)
+        throw PublishStopped();
+}
+
+void TPublishThread::postProgress(int step) const
+{
+    m_progress.post(CM_PROGRESS_STEP, step, ProgressTotal);
+}
+
+void TPublishThread::beginStep(const char *logLine, int progress)
+{
+    checkCancelled();
+    AppLog().Write(QLatin1String(logLine));
+    postProgress(progress);
+}
+
+void TPublishThread::Publish()
+{
+    try {
+        const QString root = PublishOutputRoot(m_outputFolder, m_bookName);
+        AppLog().Write(QStringLiteral("Output:") + root);
+
+        if (!IsFolderEmpty(root)) {
+            const TOutputAnswer answer = m_prompt ? m_prompt->AskReplaceOutput(root) : TOutputAnswer::Cancel;
+            if (answer == TOutputAnswer::Cancel) {
+                AppLog().Write(QStringLiteral("Cancel to clear output folder."));
+                m_progress.post(CM_PROGRESS_CANCEL);
+                return;
+            }
+            checkCancelled();
+            if (answer == TOutputAnswer::Replace && !DeleteFolder(root))
+                throw TovexError(QStringLiteral("The output folder %1 could not be cleared.").arg(root));
+        }
+        makeFolder(root);
+
+        switch (m_options.publishType) {
+        case PublishHtml:
+            AppLog().Write(QStringLiteral("HtmlPublishFiles"));
+            HtmlPublishFiles(root);
+            break;
+        case PublishZip:
+            AppLog().Write(QStringLiteral("ZipPublishFiles"));
+            ZipPublishFiles(root);
+            break;
+        case PublishExe:
+        case PublishScreenSaver:
+            AppLog().Write(QStringLiteral("EXEPublishFiles"));
+            EXEPublishFiles(root, m_options.publishType == PublishScreenSaver);
+            break;
+        case PublishApp:
+            AppLog().Write(QStringLiteral("APPPublishFiles"));
+            APPPublishFiles(root);
+            break;
+        case PublishSwf:
+            AppLog().Write(QStringLiteral("SWFPublishFiles"));
+            SWFPublishFiles(root);
+            break;
+        default:
+            break;
+        }
+        checkCancelled();
+
+        AppLog().Write(QStringLiteral("CM_PUBLISH_FINISH"));
+        m_progress.post(CM_PUBLISH_FINISH);
+        if (m_options.openOutput)
+            OpenInExplorer(root, false);
+        return;
+    } catch (const PublishStopped &) {
+        AppLog().Write(QStringLiteral("Publishing stopped."));
+    } catch (const TovexError &error) {
+        std::lock_guard lock(m_errorMutex);
+        m_errorText = error.message();
+    } catch (const std::exception &error) {
+        std::lock_guard lock(m_errorMutex);
+        m_errorText = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        std::lock_guard lock(m_errorMutex);
+        m_errorText = QStringLiteral("Unknown failure.");
+    }
+    const QString error = ErrorText();
+    if (!error.isEmpty())
+        AppLog().WriteError(QStringLiteral("Publish: Error: ") + error);
+    m_progress.post(CM_PROGRESS_CANCEL);
+}
+
+void TPublishThread::PublishCommonFiles(const QString &root)
+{
+    const QString fd = AppendFilesDir(root);
+    beginStep("CreateFolders", 1);
+    CreateFolders(root);
+    beginStep("CopyPublishPreloader", 2);
+    CopyPublishPreloader(root);
+    beginStep("CopyPublishDownloads", 3);
+    CopyPublishDownloads();
+    beginStep("CopyPublishSounds", 4);
+    CopyPublishSounds(fd);
+    beginStep("CopyPublishOtherFiles", 5);
+    CopyPublishOtherFiles(fd);
+    beginStep("CopyLanguageFiles", 6);
+    CopyLanguageFiles(fd);
+    beginStep("CopyFlags", 7);
+    CopyFlags(fd);
+    beginStep("CopyPublishPages", 8);
+    CopyPublishPages(fd);
+    beginStep("CreatePublishMagXML", 19);
+    CreatePublishMagXML(fd);
+}
+
+void TPublishThread::HtmlPublishFiles(const QString &root)
+{
+    const QString fd = AppendFilesDir(root);
+    PublishCommonFiles(root);
+    if (MobileVersionRequested()) {
+        checkCancelled();
+        postProgress(20);
+        CopyPublishMobileHTMLFiles(fd, m_project);
+    }
+    beginStep("CopyPublishIndexFile", 21);
+    CopyPublishIndexFile(root);
+    beginStep("CopyHtmlFiles", 22);
+    CopyHtmlFiles(fd);
+    beginStep("CopyPublishHTMLFiles", 30);
+    CopyPublishHTMLFiles(fd);
+}
+
+void TPublishThread::CreateFolders(const QString &root)
+{
+    const QString fd = AppendFilesDir(root);
+    makeFolder(fd);
+    makeFolder(fd + GetResDir(false));
+    makeFolder(fd + GetFlagsDir(false));
+    makeFolder(fd + GetDownloadsDir(false));
+    makeFolder(fd + GetOtherDir(false));
+    makeFolder(fd + GetPagesDir(false));
+    if (m_project.settings.genthumbnail)
+        makeFolder(fd + GetThumbnailsDir(false));
+    if (m_project.settings.genmobile)
+        makeFolder(fd + GetMobileResDir(false));
+    makeFolder(fd + GetSoundsDir(false));
+    makeFolder(fd + GetLanguagesDir(false));
+}
+
+void TPublishThread::CopyPublishPreloader(const QString &root)
+{
+    const QString loader = GetBookSwf(true);
+    if (isFile(loader))
+        SetSwfSize(loader, AppendFilesDir(root) + QStringLiteral("book.swf"), m_project.swfwd, m_project.swfht);
+}
+
+void TPublishThread::CopyPublishDownloads()
+{
+    // The downloads folder is made by CreateFolders and stays empty.
+}
+
+void TPublishThread::CopyPublishSounds(const QString &fd)
+{
+    if (m_book.Chapters.Count() == 0)
+        return;
+    TMChapter &chapter = *m_book.Chapters[0];
+    const QString relative = GetSoundsDir(false) + QStringLiteral("bg.mp3");
+    if (copyFileOver(workFile(chapter.bgsound), fd + relative))
+        chapter.bgsound = PathToUrl(relative);
+}
+
+void TPublishThread::CopyPublishOtherFiles(const QString &fd)
+{
+    publishBackground(fd);
+    publishLogo(fd);
+    if (m_book.Buttons->toc)
+        copyFileOver(GetTocFile(true), fd + GetTocFile(false));
+    copyFileOver(GetSearchFile(true), fd + GetSearchFile(false));
+    copyFileOver(GetAppStyleFile(true), fd + GetStyleFile(false));
+}
+
+void TPublishThread::publishBackground(const QString &fd)
+{
+    const TFBBackground &background = m_project.background;
+    if (!background.usefile)
+        return;
+    QString relative = GetBackgroundDir(false) + QStringLiteral("background") + extensionOf(background.filename);
+    if (!copyFileOver(workFile(background.filename), fd + relative)) {
+        // The box names the file that is really there: the fallback picture is a JPEG.
+        relative = GetBackgroundDir(false) + QStringLiteral("background.jpg");
+        if (!copyFileOver(GetAppBackgroundDir(true) + QStringLiteral("background.jpg"), fd + relative)) {
+            AppLog().Write(QStringLiteral("Background file missing: ") + background.filename);
+            return;
+        }
+    }
+    TMBox &box = m_book.background.box;
+    box.background = QStringLiteral("image(####)").replace(QStringLiteral("####"), PathToUrl(relative));
+    box.anchors = background.anchors;
+}
+
+void TPublishThread::publishLogo(const QString &fd)
+{
+    const QString toolbarFile = fd + GetOtherDir(false) + QStringLiteral("toolbardata.xml");
+    const TFBLogo &logo = m_project.logo;
+    const QString source = workFile(logo.filename);
+    if (logo.usefile && isFile(source)) {
+        QString extension = extensionOf(source);
+        if (extension.compare(QLatin1String(".bmp"), Qt::CaseInsensitive) == 0)
+            extension = QStringLiteral(".jpg");
+        const QString relative = GetLogoDir(false) + QStringLiteral("logo") + extension;
+        if (IsImageFile(source, false))
+            CopyLogoImage(source, fd + relative, logo.width, logo.height);
+        else
+            copyFileOver(source, fd + relative);
+        m_navTemplate.logo.filename = PathToUrl(relative);
+        m_navTemplate.SaveToFile(toolbarFile);
+        return;
+    }
+    if (logo.usefile)
+        AppLog().Write(QStringLiteral("Logo file missing: ") + logo.filename);
+    // Without a logo of its own the published book takes the template the preview was built with.
+    copyFileOver(GetOtherDir(true) + QStringLiteral("toolbardata.xml"), toolbarFile);
+}
+
+void TPublishThread::CopyLogoImage(const QString &source, const QString &destination, int boxWidth, int boxHeight)
+{
+    int width = 0;
+    int height = 0;
+    GetImageSize(source, width, height);
+    if (boxWidth > 0 && boxHeight > 0 && (width > boxWidth || height > boxHeight)) {
+        const QSize fitted = FitSizeInBox(width, height, boxWidth, boxHeight).size();
+        width = fitted.width();
+        height = fitted.height();
+    }
+    ResizeImageToFit(source, destination, width, height);
+}
+
+void TPublishThread::CopyLanguageFiles(const QString &fd)
+{
+    copyWorkFolder(GetLanguagesDir(true), fd + GetLanguagesDir(false));
+}
+
+void TPublishThread::CopyFlags(const QString &fd)
+{
+    copyWorkFolder(GetFlagsDir(true), fd + GetFlagsDir(false));
+}
+
+void TPublishThread::CopyPublishPages(const QString &fd)
+{
+    if (m_book.Chapters.Count() == 0)
+        return;
+    TMPages &pages = m_book.Chapters[0]->Pages;
+    const int count = pages.Count();
+    const int block = count < 10 ? 1 : count / 10;
+    for (int i = 0; i < count; ++i) {
+        checkCancelled();
+        postProgress(8 + i / block);
+        publishPage(fd, *pages[i], i);
+    }
+}
+
+void TPublishThread::publishPage(const QString &fd, TMPage &page, int index)
+{
+    const QString nnnn = paddedNumber(index);
+    const QString mmmm = paddedNumber(index + 1);
+
+    // Every reference to a published picture is set again below, only when its file is written.
+    page.pagethumb.clear();
+    page.photoviewthumb.clear();
+    page.mobilefile1.clear();
+    page.mobilefile2.clear();
+
+    QString source;
+    int width = 0;
+    int height = 0;
+    bool swfPage = false;
+    bool videoPage = false;
+    TBasicVisualPageElement *first = page.elem.Count() > 0 ? page.elem[0] : nullptr;
+    if (auto *image = dynamic_cast<TMImg *>(first)) {
+        source = workFile(image->src());
+        swfPage = LowerExtension(image->src()) == QLatin1String(".swf");
+    } else if (auto *video = dynamic_cast<TMVid *>(first)) {
+        source = workFile(video->src());
+        videoPage = true;
+    }
+    if (first && !source.isEmpty()) {
+        width = first->orgwd;
+        height = first->orght;
+    } else {
+        AppLog().Write(QStringLiteral("Page %1 has no page picture: no thumbnail and no mobile images.").arg(index + 1));
+    }
+    // Movies and videos are shown by the picture the import made beside them.
+    const QString picture = swfPage || videoPage ? withExtension(source, QStringLiteral(".png")) : source;
+
+    if (m_project.settings.genthumbnail && !source.isEmpty()) {
+        try {
+            const QString relative = GetThumbnailsDir(false) + QStringLiteral("thumb_%1.png").arg(index);
+            if (!isFile(picture))
+                throw TovexError(QStringLiteral("%1 is missing.").arg(picture));
+            ResizeImageExact(picture, fd + relative, scaledSide(m_book.pagewidth, m_book.thumbscale),
+                             scaledSide(m_book.pageheight, m_book.thumbscale));
+            page.pagethumb = PathToUrl(relative);
+            page.photoviewthumb = page.pagethumb;
+        } catch (const std::exception &error) {
+            AppLog().Write(QStringLiteral("thumbnail failure"));
+            AppLog().WriteDebug(QString::fromLocal8Bit(error.what()));
+        }
+    }
+
+    // The mobile images go where CreateFolders made a folder for them: only with genmobile.
+    if (m_project.settings.genmobile && !source.isEmpty()) {
+        const std::pair<QString *, int> images[] = {{&page.mobilefile1, 800}, {&page.mobilefile2, 1600}};
+        int number = 1;
+        for (const auto &[reference, longSide] : images) {
+            const QString relative = GetMobileResDir(false) + QStringLiteral("page%1_i%2.jpg").arg(mmmm).arg(number++);
+            const QString target = fd + relative;
+            QFile::remove(target);
+            if (videoPage) {
+                if (isFile(picture))
+                    ResizeImageToFit(picture, target, longSide, longSide);
+            } else {
+                MakePageThumbnail(source, target, width, height, longSide);
+            }
+            if (isFile(target))
+                *reference = PathToUrl(relative);
+        }
+    }
+
+    QString firstPublished;
+    for (int j = 0; j < page.elem.Count(); ++j) {
+        const QString published = CopyElementFiles(fd, *page.elem[j], nnnn, j);
+        if (j == 0)
+            firstPublished = published;
+    }
+
+    if (m_book.Buttons->print && !page.print.isEmpty()) {
+        const QString relative = GetPagesDir(false) + QStringLiteral("page_") + nnnn + extensionOf(page.print);
+        // The page's own picture serves when it was published under that name; otherwise the
+        // print file itself is published there.
+        if (relative == firstPublished || copyFileOver(workFile(page.print), fd + relative))
+            page.print = PathToUrl(relative);
+        else
+            page.print.clear();
+    } else {
+        page.print.clear();
+    }
+    page.searchtxt.clear();
+}
+
+QString TPublishThread::CopyElementFiles(const QString &fd, TBasicVisualPageElement &element, const QString &nnnn,
+                                        int j)
+{
+    auto *fileElement = dynamic_cast<TBasicVisualPageFileElement *>(&element);
+    if (!fileElement || fileElement->src().isEmpty() || IsHttpUrl(fileElement->src()))
+        return QString();
+    const QString base = GetPagesDir(false) + QStringLiteral("page_") + nnnn;
+    const QString relative = (j == 0 ? base : base + QStringLiteral("_elem_%1").arg(j)) + extensionOf(fileElement->src());
+    QString published;
+    if (copyFileOver(workFile(fileElement->src()), fd + relative)) {
+        fileElement->SetSrc(PathToUrl(relative));
+        published = relative;
+    } else {
+        AppLog().Write(QStringLiteral("Element file missing: ") + fileElement->src());
+    }
+
+    if (auto *video = dynamic_cast<TMVid *>(&element); video && !video->preview.isEmpty()) {
+        const QString previewRelative = GetPagesDir(false) + QStringLiteral("preview_") + nnnn
+                                        + QStringLiteral("_elem_%1").arg(j) + extensionOf(video->preview);
+        if (copyFileOver(workFile(video->preview), fd + previewRelative))
+            video->preview = PathToUrl(previewRelative);
+        else
+            AppLog().Write(QStringLiteral("Video preview missing: ") + video->preview);
+    }
+    return published;
+}
+
+void TPublishThread::CreatePublishMagXML(const QString &fd)
+{
+    AppLog().Write(QStringLiteral("BasePath:") + fd);
+    m_book.SaveToFileForPublish(fd + GetMagFile(false));
+    PackStyleFile(fd);
+    if (MobileVersionRequested())
+        WriteMobileProperties(fd, m_book);
+}
+
+void TPublishThread::CopyFrameworkFile(const QString &fd)
+{
+    copyFileOver(GetAppFrameworkFile(true), fd + GetFrameworkFile(false));
+}
+
+void TPublishThread::PackStyleFile(const QString &fd)
+{
+    CopyFrameworkFile(fd);
+    QStringList files{fd + GetMagFile(false)};
+    if (isFile(fd + GetFrameworkFile(false)))
+        files += fd + GetFrameworkFile(false);
+    QString error;
+    const bool packed = AddFilesToZip(fd + GetStyleFile(false), files, fd, &error);
+    // The loose files are temporary either way: the viewer reads the book only from the archive.
+    for (const QString &file : files)
+        QFile::remove(file);
+    if (!packed)
+        throw TovexError(QStringLiteral("Cannot pack the style archive: ") + error);
+}
+
+void TPublishThread::CopyPublishIndexFile(const QString &root)
+{
+    FillHtmlTemplate(GetAppIndexFile(true), root + QStringLiteral("index.html"), HtmlPageValues(m_project, m_book));
+}
+
+void TPublishThread::CopyHtmlFiles(const QString &fd)
+{
+    const QString htmlDir = fd + QStringLiteral("html/");
+    makeFolderPath(htmlDir);
+    const int count = m_book.Chapters.Count() > 0 ? m_book.Chapters[0]->Pages.Count() : 0;
+    const int block = count < 8 ? 1 : count / 8;
+    for (int i = 0; i < count; ++i) {
+        checkCancelled();
+        postProgress(22 + i / block);
+        const int n = i + 1;
+        copyFileOver(GetHtmlDir(true) + QStringLiteral("Page_%1s.html").arg(n), htmlDir + QStringLiteral("page_%1.html").arg(n));
+    }
+    SaveFileBytes(htmlDir + QStringLiteral("index.html"), CrLfLines(SearchIndexLines(count).join(QLatin1Char('\n'))));
+}
+
+void TPublishThread::CopyPublishHTMLFiles(const QString &fd)
+{
+    const QString jsDir = fd + GetJsDir(false);
+    makeFolder(jsDir);
+    copyFileOver(GetAppExpressInstallFile(true), jsDir + QStringLiteral("expressInstall.swf"));
+    copyFileOver(GetAppSwfAddressFile(true), jsDir + QStringLiteral("swfaddress.js"));
+    copyFileOver(GetAppSwfObjectFile(true), jsDir + QStringLiteral("swfobject.js"));
+}

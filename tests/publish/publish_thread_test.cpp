@@ -1,0 +1,702 @@
+#include "engine/publish/html_page.h"
+#include "engine/publish/image_file.h"
+#include "engine/publish/publish_thread.h"
+#include "engine/publish/swf_header.h"
+#include "platform/recording_receiver.h"
+#include "storage/error.h"
+#include "storage/folders.h"
+#include "storage/log.h"
+#include "storage/paths.h"
+#include "storage/zip.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <pugixml.hpp>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void makePicture(const QString &path, int width, int height, QRgb colour = 0xFF3366CC)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
+}
+
+QSize pictureSize(const QString &path)
+{
+    return QImageReader(path).size();
+}
+
+// Answers the output question as told and remembers what it was asked.
+class FakePrompt : public TPublishPrompt
+{
+public:
+    explicit FakePrompt(TOutputAnswer answer) : m_answer(answer) {}
+    TOutputAnswer AskReplaceOutput(const QString &outputRoot) override
+    {
+        asked += outputRoot;
+        if (onAsk)
+            onAsk();
+        return m_answer;
+    }
+    QStringList asked;
+    std::function<void()> onAsk;
+
+private:
+    TOutputAnswer m_answer;
+};
+
+// A work folder as the import and the preview build leave it, a book of three pages on it, and an
+// output folder. The program folder is the build's own (res/ beside the test binary).
+class Publishing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        SetTempDir(tmp.filePath(QStringLiteral("sys")));
+        work = AppendFilesDir(GetWorkRoot(true));
+        output = tmp.filePath(QStringLiteral("out")) + QLatin1Char('/');
+        QDir().mkpath(output);
+        makeWorkFolder();
+        makeBook();
+    }
+    void TearDown() override { SetTempDir(QString()); }
+
+    void makeWorkFolder()
+    {
+        for (const QString &dir : {GetPagesDir(true), GetOtherDir(true), GetLanguagesDir(true), GetFlagsDir(true),
+                                   GetSoundsDir(true), GetHtmlDir(true)})
+            QDir().mkpath(dir);
+        QFile::copy(GetAppBookSwf(true), GetBookSwf(true));
+        writeFileBytes(GetSearchFile(true), "one\r\n\x0c\r\ntwo\r\n\x0c\r\nthree\r\n\x0c\r\n");
+        writeFileBytes(GetTocFile(true), "<?xml version=\"1.0\"?>\n<toc/>\n");
+        writeFileBytes(GetOtherDir(true) + QStringLiteral("toolbardata.xml"), "<template/>\n");
+        writeFileBytes(GetLanguagesDir(true) + QStringLiteral("English.xml"), "<lang/>\n");
+        writeFileBytes(GetFlagsDir(true) + QStringLiteral("en.png"), "flag");
+        writeFileBytes(GetSoundsDir(true) + QStringLiteral("music.mp3"), "ID3 sound");
+        writeFileBytes(GetHtmlDir(true) + QStringLiteral("Page_1s.html"), "<p>page one</p>");
+        writeFileBytes(GetHtmlDir(true) + QStringLiteral("Page_3s.html"), "<p>page three</p>");
+        makePicture(GetPagesDir(true) + QStringLiteral("page.jpg"), 595, 842);
+        makePicture(GetPagesDir(true) + QStringLiteral("second.png"), 600, 800);
+        makePicture(GetPagesDir(true) + QStringLiteral("sticker.png"), 40, 30);
+        writeFileBytes(GetPagesDir(true) + QStringLiteral("clip.mp4"), "video bytes");
+        makePicture(GetPagesDir(true) + QStringLiteral("clip.png"), 640, 360);
+    }
+
+    TMPage *addPage()
+    {
+        TMPage *page = book.Chapters[0]->Pages.Add();
+        page->print = GetPagesDir(true) + QStringLiteral("unused.swf");
+        page->searchtxt = GetPagesDir(true) + QStringLiteral("page.txt");
+        return page;
+    }
+
+    template <class Element>
+    Element *addElement(TMPage *page, const QString &src, int width = 0, int height = 0)
+    {
+        auto element = std::make_unique<Element>(nullptr);
+        element->SetSrc(src);
+        element->orgwd = width;
+        element->orght = height;
+        Element *raw = element.get();
+        page->elem.Add(std::move(element));
+        return raw;
+    }
+
+    void makeBook()
+    {
+        book.pagewidth = 595;
+        book.pageheight = 842;
+        book.thumbscale = 0.5;
+        TMChapter *chapter = book.Chapters.Add();
+        chapter->bgsound = GetSoundsDir(true) + QStringLiteral("music.mp3");
+
+        TMPage *first = addPage();
+        first->print = GetPagesDir(true) + QStringLiteral("page.jpg");
+        addElement<TMImg>(first, GetPagesDir(true) + QStringLiteral("page.jpg"), 595, 842);
+
+        TMPage *second = addPage();
+        addElement<TMImg>(second, GetPagesDir(true) + QStringLiteral("second.png"), 600, 800);
+        addElement<TMImg>(second, GetPagesDir(true) + QStringLiteral("sticker.png"), 40, 30);
+        addElement<TMSnd>(second, QStringLiteral("http://example.com/sound.mp3"));
+        addElement<TMImg>(second, GetPagesDir(true) + QStringLiteral("gone.png"), 10, 10);
+
+        TMPage *third = addPage();
+        third->print = GetPagesDir(true) + QStringLiteral("clip.png");
+        auto *video = addElement<TMVid>(third, GetPagesDir(true) + QStringLiteral("clip.mp4"), 640, 360);
+        video->preview = GetPagesDir(true) + QStringLiteral("clip.png");
+
+        project.tag_title = QStringLiteral("Tom & Jerry <b>\"1\"</b>");
+        project.tag_keywords = QStringLiteral("cats, mice");
+        project.tag_description = QStringLiteral("A \"book\"");
+        project.swfwd = 640;
+        project.swfht = 480;
+    }
+
+    // Runs a job to its end and delivers its messages.
+    void run(TPublishThread &job)
+    {
+        job.start();
+        ASSERT_TRUE(job.wait(60000));
+        QCoreApplication::processEvents();
+    }
+
+    void publish(const QString &name = QStringLiteral("Book"), TPublishPrompt *prompt = nullptr)
+    {
+        options.openOutput = false;
+        TPublishThread job(receiver.handle(), project, book, output, name, options, prompt);
+        run(job);
+        errorText = job.ErrorText();
+        published.AssignBook(job.book());
+    }
+
+    QList<qint64> steps() const
+    {
+        QList<qint64> values;
+        for (const RecordedMessage &m : receiver.messages())
+            if (m.message == CM_PROGRESS_STEP) {
+                EXPECT_EQ(m.lParam, 30);
+                values += m.wParam;
+            }
+        return values;
+    }
+
+    bool finished() const { return receiver.hasMessage(CM_PUBLISH_FINISH) && !receiver.hasMessage(CM_PROGRESS_CANCEL); }
+    bool cancelled() const { return receiver.hasMessage(CM_PROGRESS_CANCEL) && !receiver.hasMessage(CM_PUBLISH_FINISH); }
+    QString root() const { return output + QStringLiteral("Book/"); }
+    QString fd() const { return root() + QStringLiteral("files/"); }
+    bool exists(const QString &relative) const { return QFileInfo::exists(root() + relative); }
+
+    // mag.xml as it stands inside the published style archive.
+    pugi::xml_node readMag()
+    {
+        const QString unpacked = tmp.filePath(QStringLiteral("style"));
+        EXPECT_TRUE(ExtractZip(fd() + QStringLiteral("res/other/style.swf"), unpacked));
+        EXPECT_TRUE(mag.load_file(QString(unpacked + QStringLiteral("/mag.xml")).toUtf8().constData()));
+        return mag.child("book");
+    }
+
+    QTemporaryDir tmp;
+    QString work;
+    QString output;
+    TMBook book;
+    TFBProject project;
+    TPublishOptions options;
+    RecordingReceiver receiver;
+    QString errorText;
+    TMBook published;
+    pugi::xml_document mag;
+};
+
+TEST_F(Publishing, BuildsTheFolderLayout)
+{
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+    for (const char *file :
+         {"index.html", "files/book.swf", "files/js/expressInstall.swf", "files/js/swfaddress.js",
+          "files/js/swfobject.js", "files/html/index.html", "files/html/page_1.html", "files/html/page_3.html",
+          "files/res/flags/en.png", "files/res/languages/English.xml", "files/res/downloads/",
+          "files/res/sounds/bg.mp3", "files/res/other/toolbardata.xml", "files/res/other/toc.xml",
+          "files/res/other/search.txt", "files/res/other/style.swf", "files/res/pages/page_0000.jpg",
+          "files/res/pages/page_0001.png", "files/res/pages/page_0001_elem_1.png", "files/res/pages/page_0002.mp4",
+          "files/res/pages/preview_0002_elem_0.png", "files/res/pages/page_0002.png",
+          "files/res/thumbnails/thumb_0.png", "files/res/thumbnails/thumb_2.png", "files/res/mobile/page0001_i1.jpg",
+          "files/res/mobile/page0003_i2.jpg"})
+        EXPECT_TRUE(exists(QLatin1String(file))) << file;
+    for (const char *file : {"files/mag.xml", "files/framework.swf", "files/html/page_2.html", "files/mobile",
+                             "files/res/pages/page_0001_elem_3.png", "files/res/mobile/properties.xml"})
+        EXPECT_FALSE(exists(QLatin1String(file))) << file;
+
+    int width = 0;
+    int height = 0;
+    GetSwfSize(fd() + QStringLiteral("book.swf"), width, height);
+    EXPECT_EQ(QSize(width, height), QSize(640, 480));
+    // 595 x 0.5 = 297.5 and 842 x 0.5 = 421: halves go to the even neighbour.
+    EXPECT_EQ(pictureSize(fd() + QStringLiteral("res/thumbnails/thumb_0.png")), QSize(298, 421));
+    // A video page's thumbnail comes from the picture beside it, stretched to the page's shape.
+    EXPECT_EQ(pictureSize(fd() + QStringLiteral("res/thumbnails/thumb_2.png")), QSize(298, 421));
+    // The page's shape in a box of the long side: 565 x 800 and 1130 x 1600, the picture fitted
+    // into each keeping its own aspect ratio (842 x 1130 / 595 = 1599.1).
+    EXPECT_EQ(pictureSize(fd() + QStringLiteral("res/mobile/page0001_i1.jpg")), QSize(565, 800));
+    EXPECT_EQ(pictureSize(fd() + QStringLiteral("res/mobile/page0001_i2.jpg")), QSize(1130, 1599));
+    EXPECT_EQ(pictureSize(fd() + QStringLiteral("res/mobile/page0003_i1.jpg")), QSize(800, 450));
+    EXPECT_EQ(readFileBytes(fd() + QStringLiteral("html/page_1.html")), QByteArray("<p>page one</p>"));
+    EXPECT_EQ(readFileBytes(fd() + QStringLiteral("res/other/search.txt")), readFileBytes(GetSearchFile(true)));
+}
+
+TEST_F(Publishing, PostsEveryStepInOrderThenFinishes)
+{
+    publish();
+    EXPECT_EQ(steps(), (QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 8, 9, 10, 19, 21, 22, 22, 23, 24, 30}));
+    ASSERT_FALSE(receiver.messages().isEmpty());
+    EXPECT_EQ(receiver.messages().last().message, CM_PUBLISH_FINISH);
+    EXPECT_EQ(receiver.messageNumbers().count(CM_PUBLISH_FINISH), 1);
+}
+
+TEST_F(Publishing, PageProgressFollowsTheBookSize)
+{
+    struct Case
+    {
+        int pages;
+        QList<qint64> pageSteps;   // after the step's own 8
+        QList<qint64> searchSteps; // after the step's own 22
+    };
+    const Case cases[] = {
+        {5, {8, 9, 10, 11, 12}, {22, 23, 24, 25, 26}},
+        {25, {8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 20},
+         {22, 22, 22, 23, 23, 23, 24, 24, 24, 25, 25, 25, 26, 26, 26, 27, 27, 27, 28, 28, 28, 29, 29, 29, 30}},
+    };
+    project.settings.genthumbnail = false;
+    project.settings.genmobile = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pages);
+        book.Chapters[0]->Pages.Clear();
+        for (int i = 0; i < c.pages; ++i)
+            addPage();
+        RecordingReceiver fresh;
+        options.openOutput = false;
+        TPublishThread job(fresh.handle(), project, book, output, QStringLiteral("P%1").arg(c.pages), options);
+        run(job);
+        QList<qint64> values;
+        for (const RecordedMessage &m : fresh.messages())
+            if (m.message == CM_PROGRESS_STEP)
+                values += m.wParam;
+        const qsizetype pagesAt = values.indexOf(8) + 1;
+        const qsizetype searchAt = values.indexOf(22) + 1;
+        EXPECT_EQ(values.mid(pagesAt, c.pages), c.pageSteps);
+        EXPECT_EQ(values.mid(searchAt, c.pages), c.searchSteps);
+        EXPECT_TRUE(fresh.hasMessage(CM_PUBLISH_FINISH));
+    }
+}
+
+TEST_F(Publishing, RewritesReferencesOfPublishedFilesOnly)
+{
+    book.Buttons->print = true;
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+    const pugi::xml_node magBook = readMag();
+    ASSERT_TRUE(magBook);
+    EXPECT_STREQ(magBook.child("chapter").attribute("bgsound").value(), "res/sounds/bg.mp3");
+
+    const TMPages &pages = published.Chapters[0]->Pages;
+    ASSERT_EQ(pages.Count(), 3);
+    const auto src = [&](int page, int element) {
+        return static_cast<TBasicVisualPageFileElement *>(pages[page]->elem[element])->src();
+    };
+    EXPECT_EQ(src(0, 0), QStringLiteral("res/pages/page_0000.jpg"));
+    EXPECT_EQ(src(1, 1), QStringLiteral("res/pages/page_0001_elem_1.png"));
+    EXPECT_EQ(src(1, 2), QStringLiteral("http://example.com/sound.mp3"));
+    // A file that is gone is not published, and nothing points at a file that is not there.
+    EXPECT_EQ(src(1, 3), GetPagesDir(true) + QStringLiteral("gone.png"));
+    EXPECT_EQ(static_cast<TMVid *>(pages[2]->elem[0])->preview, QStringLiteral("res/pages/preview_0002_elem_0.png"));
+    EXPECT_EQ(pages[0]->pagethumb, QStringLiteral("res/thumbnails/thumb_0.png"));
+    EXPECT_EQ(pages[0]->photoviewthumb, QStringLiteral("res/thumbnails/thumb_0.png"));
+    EXPECT_EQ(pages[0]->mobilefile1, QStringLiteral("res/mobile/page0001_i1.jpg"));
+    EXPECT_EQ(pages[2]->mobilefile2, QStringLiteral("res/mobile/page0003_i2.jpg"));
+    // Page 1 prints its own picture; page 2's print movie is missing; page 3 prints its preview.
+    EXPECT_EQ(pages[0]->print, QStringLiteral("res/pages/page_0000.jpg"));
+    EXPECT_EQ(pages[1]->print, QString());
+    EXPECT_EQ(pages[2]->print, QStringLiteral("res/pages/page_0002.png"));
+    for (int i = 0; i < pages.Count(); ++i)
+        EXPECT_TRUE(pages[i]->searchtxt.isEmpty());
+    for (int i = 0; i < pages.Count(); ++i)
+        for (const QString &reference : {pages[i]->pagethumb, pages[i]->mobilefile1, pages[i]->mobilefile2, pages[i]->print})
+            if (!reference.isEmpty()) {
+                EXPECT_TRUE(QFileInfo::exists(fd() + reference)) << reference.toStdString();
+            }
+
+    // The same values stand in the archived mag.xml; the caller's book is untouched.
+    const pugi::xml_node firstPage = magBook.child("chapter").first_child();
+    EXPECT_STREQ(firstPage.attribute("pagethumb").value(), "res/thumbnails/thumb_0.png");
+    EXPECT_EQ(static_cast<TBasicVisualPageFileElement *>(book.Chapters[0]->Pages[0]->elem[0])->src(),
+              GetPagesDir(true) + QStringLiteral("page.jpg"));
+}
+
+TEST_F(Publishing, PrintButtonOffLeavesNoPrintFile)
+{
+    book.Buttons->print = false;
+    publish();
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(published.Chapters[0]->Pages[0]->print, QString());
+}
+
+TEST_F(Publishing, FillsTheHtmlPage)
+{
+    book.gaaccount = QStringLiteral("UA-1234-5");
+    project.background.alpha = 0.5;
+    publish();
+    ASSERT_TRUE(finished());
+    const QByteArray page = readFileBytes(root() + QStringLiteral("index.html"));
+    EXPECT_FALSE(page.startsWith("\xEF\xBB\xBF"));
+    EXPECT_FALSE(page.contains("###"));
+    EXPECT_TRUE(page.contains("<title>Tom &amp; Jerry &lt;b&gt;&quot;1&quot;&lt;/b&gt;</title>"));
+    EXPECT_TRUE(page.contains("content=\"cats, mice\""));
+    EXPECT_TRUE(page.contains("content=\"A &quot;book&quot;\""));
+    EXPECT_TRUE(page.contains("data-wmode=\"transparent\""));
+    EXPECT_TRUE(page.contains("('UA-1234-5')"));
+    EXPECT_TRUE(page.contains("[Tovex version "));
+    // Every line ends with CR LF.
+    EXPECT_EQ(page.count("\n"), page.count("\r\n"));
+    EXPECT_TRUE(page.endsWith("\r\n"));
+}
+
+TEST(HtmlPage, FillsPlaceholders)
+{
+    THtmlPageValues values;
+    values.title = QStringLiteral("T");
+    values.wmode = QStringLiteral("window");
+    const QString block = QStringLiteral("<!-- ga -->x('UA-xxxx-yy')<!-- ga end -->");
+    struct Case
+    {
+        const char *name;
+        QString account;
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"every occurrence", {}, QStringLiteral("###Title###/###Title###/###WMODE###"), QStringLiteral("T/T/window")},
+        {"case-sensitive", {}, QStringLiteral("###title###"), QStringLiteral("###title###")},
+        {"blank account removes the block", {}, QStringLiteral("a") + block + QStringLiteral("b") + block,
+         QStringLiteral("ab")},
+        {"blanks only are blank", QStringLiteral("   "), QStringLiteral("a") + block + QStringLiteral("b"),
+         QStringLiteral("ab")},
+        {"no end marker keeps the rest", {}, QStringLiteral("a<!-- ga -->b"), QStringLiteral("a<!-- ga -->b")},
+        {"end marker before the start", {}, QStringLiteral("<!-- ga end -->a<!-- ga -->b"),
+         QStringLiteral("<!-- ga end -->a<!-- ga -->b")},
+        {"account replaces the sample, untrimmed", QStringLiteral(" UA-9-1"), block,
+         QStringLiteral("<!-- ga -->x(' UA-9-1')<!-- ga end -->")},
+        {"account cannot leave its string", QStringLiteral("a'</script>"), QStringLiteral("'UA-xxxx-yy'"),
+         QStringLiteral("'a\\u0027\\u003c\\u002fscript\\u003e'")},
+    };
+    for (const Case &c : cases) {
+        values.gaAccount = c.account;
+        EXPECT_EQ(FillHtmlText(c.text, values), c.expected) << c.name;
+    }
+}
+
+TEST(HtmlPage, OpaqueBackgroundGivesWindow)
+{
+    TFBProject project;
+    TMBook book;
+    project.background.alpha = 1;
+    EXPECT_EQ(HtmlPageValues(project, book).wmode, QStringLiteral("window"));
+    project.background.alpha = 0.999;
+    EXPECT_EQ(HtmlPageValues(project, book).wmode, QStringLiteral("transparent"));
+}
+
+TEST_F(Publishing, WritesTheSearchEnginePages)
+{
+    publish();
+    ASSERT_TRUE(finished());
+    const QByteArray index = readFileBytes(fd() + QStringLiteral("html/index.html"));
+    EXPECT_EQ(index, QByteArray("<html><head><title>Tovex index</title></head><body>\r\n"
+                                "<a href=\"page_1.html\" target=\"_self\">page_1.html</a><br/>\r\n"
+                                "<a href=\"page_2.html\" target=\"_self\">page_2.html</a><br/>\r\n"
+                                "<a href=\"page_3.html\" target=\"_self\">page_3.html</a><br/>\r\n"
+                                "</body></html>\r\n"));
+}
+
+TEST_F(Publishing, RefusesNamesThatAreNoFolderName)
+{
+    writeFileBytes(output + QStringLiteral("keep.txt"), "mine");
+    FakePrompt replace(TOutputAnswer::Replace);
+    for (const char *name : {"", "  ", ".", "..", "a/b", "a\\b", "../out"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(CheckPublishBookName(QString::fromLatin1(name)), TovexError);
+        RecordingReceiver fresh;
+        options.openOutput = false;
+        TPublishThread job(fresh.handle(), project, book, output, QString::fromLatin1(name), options, &replace);
+        run(job);
+        EXPECT_TRUE(fresh.hasMessage(CM_PROGRESS_CANCEL));
+        EXPECT_FALSE(fresh.hasMessage(CM_PUBLISH_FINISH));
+        EXPECT_FALSE(fresh.hasMessage(CM_PROGRESS_STEP));
+        EXPECT_FALSE(job.ErrorText().isEmpty());
+    }
+    EXPECT_TRUE(replace.asked.isEmpty());
+    EXPECT_EQ(readFileBytes(output + QStringLiteral("keep.txt")), QByteArray("mine"));
+    EXPECT_NO_THROW(CheckPublishBookName(QStringLiteral("My book.v2")));
+    EXPECT_THROW(PublishOutputRoot(QString(), QStringLiteral("Book")), TovexError);
+}
+
+TEST_F(Publishing, AsksOnlyWhenTheOutputHoldsFiles)
+{
+    QDir().mkpath(root());
+    writeFileBytes(root() + QStringLiteral(".hidden"), "x");
+    FakePrompt cancel(TOutputAnswer::Cancel);
+    publish(QStringLiteral("Book"), &cancel);
+    EXPECT_TRUE(cancel.asked.isEmpty());
+    EXPECT_TRUE(finished());
+}
+
+TEST_F(Publishing, OutputQuestionAnswers)
+{
+    struct Case
+    {
+        TOutputAnswer answer;
+        bool oldFileStays;
+        bool publishes;
+    };
+    const Case cases[] = {
+        {TOutputAnswer::Cancel, true, false},
+        {TOutputAnswer::Keep, true, true},
+        {TOutputAnswer::Replace, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        DeleteFolder(root());
+        QDir().mkpath(root() + QStringLiteral("files/res/pages"));
+        writeFileBytes(root() + QStringLiteral("files/res/pages/page_0099.jpg"), "old");
+        FakePrompt prompt(c.answer);
+        RecordingReceiver fresh;
+        options.openOutput = false;
+        TPublishThread job(fresh.handle(), project, book, output, QStringLiteral("Book"), options, &prompt);
+        run(job);
+        EXPECT_EQ(prompt.asked, QStringList{root()});
+        EXPECT_EQ(QFileInfo::exists(root() + QStringLiteral("files/res/pages/page_0099.jpg")), c.oldFileStays);
+        EXPECT_EQ(QFileInfo::exists(root() + QStringLiteral("index.html")), c.publishes);
+        EXPECT_EQ(fresh.hasMessage(CM_PUBLISH_FINISH), c.publishes);
+        EXPECT_EQ(fresh.hasMessage(CM_PROGRESS_CANCEL), !c.publishes);
+        EXPECT_TRUE(job.ErrorText().isEmpty());
+    }
+}
+
+TEST_F(Publishing, UnwritableOutputCancels)
+{
+    // A file where the output folder should be: nothing can be created below it.
+    writeFileBytes(tmp.filePath(QStringLiteral("blocked")), "file");
+    output = tmp.filePath(QStringLiteral("blocked")) + QLatin1Char('/');
+    publish();
+    EXPECT_TRUE(cancelled());
+    EXPECT_FALSE(receiver.hasMessage(CM_PROGRESS_STEP));
+    EXPECT_TRUE(errorText.contains(QStringLiteral("Book"))) << errorText.toStdString();
+}
+
+TEST_F(Publishing, FailingStepCancels)
+{
+    // A program folder without the page template: the job stops at that step.
+    QTemporaryDir app;
+    QDir().mkpath(app.filePath(QStringLiteral("res/other")));
+    QFile::copy(GetAppStyleFile(true), app.filePath(QStringLiteral("res/other/style.swf")));
+    const QString appDir = AppDir();
+    SetAppDir(app.path() + QLatin1Char('/'));
+    publish();
+    SetAppDir(appDir);
+    EXPECT_TRUE(cancelled());
+    EXPECT_TRUE(errorText.contains(QStringLiteral("index.html"))) << errorText.toStdString();
+    EXPECT_EQ(steps().last(), 21);
+}
+
+TEST_F(Publishing, CancelStopsTheJob)
+{
+    options.openOutput = false;
+    {
+        TPublishThread job(receiver.handle(), project, book, output, QStringLiteral("Book"), options);
+        job.Cancel();
+        run(job);
+        EXPECT_TRUE(job.ErrorText().isEmpty());
+    }
+    EXPECT_TRUE(cancelled());
+    EXPECT_FALSE(receiver.hasMessage(CM_PROGRESS_STEP));
+
+    // Cancelled while the output question is open: nothing is deleted or written.
+    QDir().mkpath(root());
+    writeFileBytes(root() + QStringLiteral("old.txt"), "old");
+    RecordingReceiver second;
+    FakePrompt prompt(TOutputAnswer::Replace);
+    TPublishThread job(second.handle(), project, book, output, QStringLiteral("Book"), options, &prompt);
+    prompt.onAsk = [&job] { job.Cancel(); };
+    run(job);
+    EXPECT_TRUE(second.hasMessage(CM_PROGRESS_CANCEL));
+    EXPECT_FALSE(second.hasMessage(CM_PUBLISH_FINISH));
+    EXPECT_TRUE(QFileInfo::exists(root() + QStringLiteral("old.txt")));
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("files")));
+}
+
+TEST_F(Publishing, DestroyingARunningJobWaitsForIt)
+{
+    options.openOutput = false;
+    auto job = std::make_unique<TPublishThread>(receiver.handle(), project, book, output, QStringLiteral("Book"), options);
+    job->start();
+    job.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiver.messageNumbers().count(CM_PUBLISH_FINISH) + receiver.messageNumbers().count(CM_PROGRESS_CANCEL), 1);
+}
+
+TEST_F(Publishing, WithoutMobileNothingGoesToAMobileFolder)
+{
+    project.settings.genmobile = false;
+    options.mobileVersion = true;
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+    EXPECT_FALSE(exists(QStringLiteral("files/res/mobile")));
+    EXPECT_FALSE(exists(QStringLiteral("files/mobile")));
+    EXPECT_TRUE(published.Chapters[0]->Pages[0]->mobilefile1.isEmpty());
+    EXPECT_EQ(steps().indexOf(20), -1);
+}
+
+TEST_F(Publishing, MobileVersionWhenRequested)
+{
+    options.mobileVersion = true;
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+    for (const char *file : {"files/mobile/index.html", "files/res/mobile/properties.xml", "files/res/mobile/properties.json"})
+        EXPECT_TRUE(exists(QLatin1String(file))) << file;
+    EXPECT_EQ(steps().mid(steps().indexOf(19), 3), (QList<qint64>{19, 20, 21}));
+}
+
+TEST_F(Publishing, WritesEveryStepToTheLog)
+{
+    const QString logFolder = tmp.filePath(QStringLiteral("log"));
+    StartAppLog(logFolder);
+    publish();
+    writeFileBytes(tmp.filePath(QStringLiteral("blocked")), "file");
+    output = tmp.filePath(QStringLiteral("blocked")) + QLatin1Char('/');
+    publish();
+    EndAppLog();
+    const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
+    qsizetype at = 0;
+    for (const char *line : {"Output:", "HtmlPublishFiles", "CreateFolders", "CopyPublishPreloader", "CopyPublishDownloads",
+                             "CopyPublishSounds", "CopyPublishOtherFiles", "CopyLanguageFiles", "CopyFlags",
+                             "CopyPublishPages", "CreatePublishMagXML", "BasePath:", "CopyPublishIndexFile", "CopyHtmlFiles",
+                             "CopyPublishHTMLFiles", "CM_PUBLISH_FINISH", "Output:", "Publish: Error: Cannot create"}) {
+        const qsizetype next = log.indexOf(QLatin1String(line), at);
+        EXPECT_GE(next, 0) << line << " after " << at;
+        at = next < 0 ? at : next;
+    }
+}
+
+TEST_F(Publishing, WithoutThumbnailsNoThumbnailFolder)
+{
+    project.settings.genthumbnail = false;
+    book.Chapters[0]->Pages[0]->pagethumb = QStringLiteral("res/thumbnails/thumb_0.png");
+    publish();
+    ASSERT_TRUE(finished());
+    EXPECT_FALSE(exists(QStringLiteral("files/res/thumbnails")));
+    EXPECT_TRUE(published.Chapters[0]->Pages[0]->pagethumb.isEmpty());
+}
+
+TEST_F(Publishing, PublishesTheLogo)
+{
+    struct Case
+    {
+        const char *source;
+        QSize size;
+        const char *published;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"logo.BMP", {30, 20}, "logo.jpg", {30, 20}},
+        {"big.png", {200, 100}, "logo.png", {100, 50}},
+        {"small.png", {40, 20}, "logo.png", {40, 20}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        const QString source = tmp.filePath(QLatin1String(c.source));
+        QImage image(c.size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(source, QFileInfo(source).suffix().toLower().toLatin1().constData()));
+        project.logo.usefile = true;
+        project.logo.filename = source;
+        project.logo.width = 100;
+        project.logo.height = 100;
+        DeleteFolder(root());
+        publish();
+        ASSERT_TRUE(finished()) << errorText.toStdString();
+        const QString logo = fd() + QStringLiteral("res/other/") + QLatin1String(c.published);
+        EXPECT_EQ(pictureSize(logo), c.expected);
+        EXPECT_EQ(QImageReader(logo).format(), QFileInfo(logo).suffix() == QLatin1String("jpg") ? "jpeg" : "png");
+        pugi::xml_document toolbar;
+        ASSERT_TRUE(toolbar.load_file(QString(fd() + QStringLiteral("res/other/toolbardata.xml")).toUtf8().constData()));
+        EXPECT_EQ(QString::fromUtf8(toolbar.child("template").child("logo").child_value("filename")),
+                  QStringLiteral("res/other/") + QLatin1String(c.published));
+    }
+}
+
+TEST_F(Publishing, BackgroundFileOrItsFallback)
+{
+    project.background.usefile = true;
+    project.background.anchors = QStringLiteral("1,2,pw,ph");
+    project.background.filename = tmp.filePath(QStringLiteral("bg.PNG"));
+    makePicture(project.background.filename, 8, 8);
+    publish();
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(exists(QStringLiteral("files/res/other/background.PNG")));
+    EXPECT_EQ(published.background.box.background, QStringLiteral("image(res/other/background.PNG)"));
+    EXPECT_EQ(published.background.box.anchors, QStringLiteral("1,2,pw,ph"));
+
+    // A background file that is gone: the program's picture, and the box names that picture.
+    QTemporaryDir app;
+    const QString appDir = AppDir();
+    ASSERT_TRUE(CopyFolder(appDir + QStringLiteral("res/"), app.filePath(QStringLiteral("res/"))));
+    makePicture(app.filePath(QStringLiteral("res/background/background.jpg")), 8, 8);
+    SetAppDir(app.path() + QLatin1Char('/'));
+    QFile::remove(project.background.filename);
+    DeleteFolder(root());
+    publish();
+    SetAppDir(appDir);
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+    EXPECT_TRUE(exists(QStringLiteral("files/res/other/background.jpg")));
+    EXPECT_EQ(published.background.box.background, QStringLiteral("image(res/other/background.jpg)"));
+}
+
+// The published page in a real browser, served over loopback http as a web server would serve it.
+TEST_F(Publishing, OpensInAHeadlessBrowserWithoutScriptErrors)
+{
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (browser.isEmpty() || python.isEmpty())
+        GTEST_SKIP() << "chromium or python3 is not installed";
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(python, {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
+                          QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), root()});
+    ASSERT_TRUE(server.waitForStarted());
+    QString banner;
+    const QRegularExpression portPattern(QStringLiteral("port (\\d+)"));
+    while (!portPattern.match(banner).hasMatch() && server.waitForReadyRead(10000))
+        banner += QString::fromUtf8(server.readAll());
+    const QString port = portPattern.match(banner).captured(1);
+    ASSERT_FALSE(port.isEmpty()) << banner.toStdString();
+
+    QProcess chrome;
+    chrome.start(browser, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                           QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
+                           QStringLiteral("--user-data-dir=") + tmp.filePath(QStringLiteral("chrome")),
+                           QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
+                           QStringLiteral("http://127.0.0.1:%1/index.html").arg(port)});
+    const bool done = chrome.waitForFinished(90000);
+    server.kill();
+    server.waitForFinished();
+    ASSERT_TRUE(done);
+    const QString dom = QString::fromUtf8(chrome.readAllStandardOutput());
+    const QString log = QString::fromUtf8(chrome.readAllStandardError());
+    // The viewer read the published book: it shows the first page from its published file.
+    EXPECT_TRUE(dom.contains(QStringLiteral("Page 1 of 3"))) << dom.toStdString();
+    EXPECT_TRUE(dom.contains(QStringLiteral("src=\"files/res/pages/page_0000.jpg\"")));
+    EXPECT_FALSE(dom.mid(dom.indexOf(QStringLiteral("<body"))).contains(QStringLiteral("tv-error")));
+    EXPECT_TRUE(dom.contains(QStringLiteral("Tom &amp; Jerry")));
+    // The page is quiet: no script error and no console message at all.
+    for (const QString &line : log.split(QLatin1Char('\n')))
+        EXPECT_FALSE(line.contains(QStringLiteral(":CONSOLE"))) << line.toStdString();
+}
+
+} // namespace
