@@ -1,0 +1,778 @@
+#include "engine/import/document_import.h"
+
+#include "engine/import/page_size.h"
+#include "engine/publish/image_file.h"
+#include "model/book.h"
+#include "model/project_settings.h"
+#include "storage/fitting.h"
+#include "storage/log.h"
+#include "storage/paths.h"
+#include "storage/text_routines.h"
+#include "storage/toc_file.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QRect>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The link files measure a page scaled so that its longer side is this long.
+constexpr double LinkPageLongSide = 800.0;
+constexpr int QuickPages = 10;
+
+void logLine(const QString &text)
+{
+    AppLog().Write(QStringLiteral("[Import]: ") + text);
+}
+
+QString badRange(const QString &text, const QString &why)
+{
+    return QStringLiteral("The page range \"%1\" is not valid: %2. Write pages and ranges separated by commas, "
+                          "for example 1,3,6-10.")
+        .arg(text, why);
+}
+
+int rangeNumber(const QString &text, const QString &part)
+{
+    int value = 0;
+    if (part.trimmed().isEmpty())
+        throw TovexError(badRange(text, QStringLiteral("a page number is missing")));
+    if (!TryParseInt(part.trimmed(), value))
+        throw TovexError(badRange(text, QStringLiteral("\"%1\" is not a page number").arg(part.trimmed())));
+    return value;
+}
+
+} // namespace
+
+void DocumentImportOptions::ApplyTo(TFBProject &project) const
+{
+    project.SetPageFormat(pageFormat);
+    project.SetRasterizeMode(rasterizeMode);
+    project.SetQuality(quality);
+    project.settings.extracttoc = extractToc;
+    project.settings.genthumbnail = genThumbnail;
+}
+
+QString OfficePdfFile()
+{
+    return GetTempDir() + QStringLiteral("temp.pdf");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// What the converting steps of one page left behind.
+struct TImportFileThread::PageFiles
+{
+    bool movie = false;
+    bool picture = false;
+    bool cancelled = false;
+    QString error; // a tool that failed outright
+};
+
+// Runs the converting steps of the page list (page movie, its picture, its search text) on
+// several threads ahead of the ordered loop that adds the pages to the book. Each page's steps
+// touch only that page's own files, so the pages are independent; each thread has its own wrapper.
+class TImportFileThread::PageConverter
+{
+public:
+    struct Job
+    {
+        int page = 0;
+        QString movie;
+        QString text;
+    };
+
+    PageConverter(const TQuickPDF &pdf, std::vector<Job> jobs, int threads, int mode, int quality,
+                  const std::atomic_bool &cancel)
+        : m_jobs(std::move(jobs))
+        , m_results(m_jobs.size())
+        , m_done(m_jobs.size(), false)
+        , m_window(std::max(1, threads) * 2)
+        , m_mode(mode)
+        , m_quality(quality)
+        , m_cancel(cancel)
+    {
+        const int count = std::clamp(threads, 1, std::max(1, int(m_jobs.size())));
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this, pdf] { run(pdf); });
+    }
+
+    ~PageConverter()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    // Waits until entry index is converted, or the import is cancelled.
+    PageFiles take(size_t index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_consumed = std::max(m_consumed, index);
+        m_changed.notify_all();
+        while (!m_done[index]) {
+            if (m_cancel.load()) {
+                PageFiles cancelled;
+                cancelled.cancelled = true;
+                return cancelled;
+            }
+            m_changed.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        return m_results[index];
+    }
+
+private:
+    void run(TQuickPDF pdf)
+    {
+        pdf.SetCancelFlag(&m_cancel);
+        for (;;) {
+            size_t index = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                // Stay a bounded distance ahead of the ordered loop, so a cancel wastes little.
+                while (!m_stop && !m_cancel.load() && m_next < m_jobs.size() && m_next >= m_consumed + m_window)
+                    m_changed.wait_for(lock, std::chrono::milliseconds(50));
+                if (m_stop || m_cancel.load() || m_next >= m_jobs.size())
+                    return;
+                index = m_next++;
+            }
+            const PageFiles files = convert(pdf, m_jobs[index]);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_results[index] = files;
+                m_done[index] = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    PageFiles convert(TQuickPDF &pdf, const Job &job) const
+    {
+        PageFiles files;
+        const QString picture = QFileInfo(job.movie).path() + QLatin1Char('/') + QFileInfo(job.movie).completeBaseName() +
+                                QStringLiteral(".png");
+        try {
+            // A picture left from an earlier run must not pass for this one.
+            QFile::remove(picture);
+            files.movie = pdf.PageToSwf(job.movie, job.page, m_mode, true, m_quality);
+            if (files.movie)
+                pdf.RenderSwfToPng(job.movie);
+            files.picture = QFileInfo::exists(picture);
+            pdf.ExtractText(job.text, job.page);
+        } catch (const RunCancelled &) {
+            files.cancelled = true;
+        } catch (const std::exception &e) {
+            files.error = QString::fromUtf8(e.what());
+        }
+        return files;
+    }
+
+    const std::vector<Job> m_jobs;
+    std::vector<PageFiles> m_results;
+    std::vector<bool> m_done;
+    const size_t m_window;
+    const int m_mode;
+    const int m_quality;
+    const std::atomic_bool &m_cancel;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_next = 0;
+    size_t m_consumed = 0;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TImportFileThread::TImportFileThread(WindowHandle mainWindow, WindowHandle progressWindow, TFBProject *project,
+                                     TMBook *book, const QString &fileName, const QString &token,
+                                     DocumentImportEnvironment environment)
+    : m_mainWindow(std::move(mainWindow))
+    , m_progressWindow(std::move(progressWindow))
+    , m_project(project)
+    , m_book(book)
+    , m_fileName(fileName)
+    , m_token(token)
+    , m_pagesDir(GetPagesDir(true))
+    , m_outlineFile(GetHtmlDir(true) + QStringLiteral("toc.xml"))
+    , m_environment(std::move(environment))
+    , m_pdf(m_environment.tools)
+{
+    m_pdf.SetCancelFlag(&m_terminated);
+    if (m_environment.officeConverter)
+        m_office = m_environment.officeConverter(&m_terminated);
+    m_thread.reset(QThread::create([this] { Execute(); }));
+    m_thread->start();
+}
+
+TImportFileThread::~TImportFileThread()
+{
+    Cancel();
+    WaitForEnd();
+}
+
+void TImportFileThread::SetProgressWindow(WindowHandle window)
+{
+    const std::lock_guard lock(m_mutex);
+    m_progressWindow = std::move(window);
+}
+
+void TImportFileThread::SetFileName(const QString &fileName)
+{
+    const std::lock_guard lock(m_mutex);
+    m_fileName = fileName;
+}
+
+QString TImportFileThread::FileName() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_fileName;
+}
+
+bool TImportFileThread::IsPdf() const
+{
+    return FileName().toLower().endsWith(QStringLiteral(".pdf"));
+}
+
+bool TImportFileThread::OpenPdf(const QString &fileName)
+{
+    if (!m_pdf.SetFileName(fileName))
+        return false;
+    m_pageWidth = m_pdf.PageWidth();
+    m_pageHeight = m_pdf.PageHeight();
+    m_pageCount = m_pdf.PageCount();
+    return true;
+}
+
+int TImportFileThread::TryPassword(const QString &password)
+{
+    const int result = m_pdf.OpenInfo(password);
+    if (result == TQuickPDF::OpenOk) {
+        m_pdf.SetPassword(password);
+        m_pageCount = m_pdf.PageCount();
+        m_pageWidth = m_pdf.PageWidth();
+        m_pageHeight = m_pdf.PageHeight();
+    }
+    return result;
+}
+
+bool TImportFileThread::OpenSource()
+{
+    if (IsPdf())
+        return OpenPdf(FileName());
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_waiting || m_command != Command::None)
+            return false;
+        m_command = Command::Print;
+    }
+    m_wake.notify_all();
+    return true;
+}
+
+QStringList TImportFileThread::ParsePageList(const QString &text, int count)
+{
+    QStringList list;
+    const auto range = [&](int first, int last, int step) {
+        for (int page = first; page <= last; page += step)
+            list.append(QString::number(page));
+    };
+    if (text == QLatin1String("quick")) {
+        range(1, std::min(count, QuickPages), 1);
+    } else if (text == QLatin1String("odd")) {
+        range(1, count, 2);
+    } else if (text == QLatin1String("even")) {
+        range(2, count, 2);
+    } else if (text.isEmpty() || text == QLatin1String("all")) {
+        range(1, count, 1);
+    } else {
+        QSet<int> seen;
+        const auto add = [&](int page) {
+            if (page >= 1 && page <= count && !seen.contains(page)) {
+                seen.insert(page);
+                list.append(QString::number(page));
+            }
+        };
+        for (const QString &piece : SplitString(text, QStringLiteral(","))) {
+            const QStringList parts = SplitString(piece, QStringLiteral("-"));
+            if (parts.size() == 1) {
+                add(rangeNumber(text, parts[0]));
+                continue;
+            }
+            const int a = rangeNumber(text, parts[0]);
+            const int b = rangeNumber(text, parts[1]);
+            // Only the pages the document has: a range such as 1-2000000000 costs nothing.
+            const int first = std::max(std::min(a, b), 1);
+            const int last = std::min(std::max(a, b), count);
+            for (int page = first; page <= last; ++page)
+                add(page);
+        }
+    }
+    return list;
+}
+
+void TImportFileThread::BuildPageList(const QString &text)
+{
+    m_pageList = ParsePageList(text, m_pdf.PageCount());
+}
+
+void TImportFileThread::Release()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_command = Command::Release;
+    }
+    m_wake.notify_all();
+}
+
+void TImportFileThread::Cancel()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_terminated = true;
+    }
+    m_wake.notify_all();
+    if (m_office)
+        m_office->KillPrinterProcesses();
+}
+
+void TImportFileThread::WaitForEnd()
+{
+    if (!m_thread)
+        return;
+    if (QCoreApplication::instance() && !m_thread->isFinished()) {
+        // The worker sends messages to windows of this thread and waits until they are handled.
+        QEventLoop loop;
+        QObject::connect(m_thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        if (!m_thread->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    m_thread->wait();
+}
+
+bool TImportFileThread::IsFinished() const
+{
+    return !m_thread || m_thread->isFinished();
+}
+
+QString TImportFileThread::ErrorText() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+QStringList TImportFileThread::ImportedPages() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_importedPages;
+}
+
+WindowHandle TImportFileThread::progress() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_progressWindow;
+}
+
+void TImportFileThread::setError(const QString &text)
+{
+    logLine(text);
+    const std::lock_guard lock(m_mutex);
+    m_error = text;
+}
+
+bool TImportFileThread::stopped()
+{
+    if (!m_terminated.load())
+        return false;
+    if (!m_cancelPosted) {
+        m_cancelPosted = true;
+        progress().post(CM_PROGRESS_CANCEL);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TImportFileThread::Execute()
+{
+    try {
+        // The converter check (at once for a PDF).
+        bool ready = IsPdf();
+        if (!ready) {
+            if (!m_office) {
+                setError(QStringLiteral("Office documents cannot be imported: no office converter is installed."));
+            } else if (m_office->EnsurePrinter(FileName())) {
+                m_printerCheckedFor = FileName();
+                ready = true;
+            } else {
+                setError(m_office->ErrorText());
+            }
+        }
+        if (!ready) {
+            progress().post(CM_PROGRESS_CANCEL);
+            Cancel();
+            return;
+        }
+        progress().post(CM_PUBLISH_FINISH);
+        if (!waitForCommand())
+            return;
+        progress().post(CM_PROGRESS_START);
+        importPages();
+    } catch (const RunCancelled &) {
+        stopped();
+    } catch (const std::exception &e) {
+        // Never leave the progress dialog waiting for a worker that has gone.
+        setError(QStringLiteral("The import stopped: %1").arg(QString::fromUtf8(e.what())));
+        progress().post(CM_PROGRESS_CANCEL);
+    }
+}
+
+bool TImportFileThread::waitForCommand()
+{
+    for (;;) {
+        Command command = Command::None;
+        {
+            std::unique_lock lock(m_mutex);
+            m_waiting = true;
+            m_wake.wait(lock, [this] { return m_terminated.load() || m_command != Command::None; });
+            m_waiting = false;
+            if (m_terminated.load())
+                return false;
+            command = std::exchange(m_command, Command::None);
+        }
+        if (command == Command::Release)
+            return true;
+        printOffice();
+    }
+}
+
+void TImportFileThread::printOffice()
+{
+    const QString source = FileName();
+    // The check ran on the source given at the start; the dialog may have chosen another document.
+    if (m_printerCheckedFor != source) {
+        if (!m_office) {
+            setError(QStringLiteral("Office documents cannot be imported: no office converter is installed."));
+            progress().post(CM_PROGRESS_CANCEL);
+            return;
+        }
+        if (!m_office->EnsurePrinter(source)) {
+            setError(m_office->ErrorText());
+            progress().post(CM_PROGRESS_CANCEL);
+            return;
+        }
+        m_printerCheckedFor = source;
+    }
+    QFile::remove(OfficePdfFile());
+    if (m_office->PrintOfficeFile(source) && QFileInfo::exists(OfficePdfFile())) {
+        progress().post(CM_PRINT_DONE);
+        return;
+    }
+    if (!m_terminated.load())
+        setError(m_office->ErrorText().isEmpty() ? QStringLiteral("%1 could not be converted.").arg(QFileInfo(source).fileName())
+                                                 : m_office->ErrorText());
+    progress().post(CM_PROGRESS_CANCEL);
+}
+
+QString TImportFileThread::pageFile(const QString &n, const QString &extension) const
+{
+    return m_pagesDir + QFileInfo(FileName()).completeBaseName() + QLatin1Char('_') + n + QLatin1Char('_') + m_token +
+           extension;
+}
+
+void TImportFileThread::importPages()
+{
+    if (m_book->Chapters.Count() == 0)
+        m_book->Chapters.Add();
+    TMPages &pages = m_book->Chapters[0]->Pages;
+    const int pagesBefore = pages.Count();
+    QDir().mkpath(m_pagesDir);
+
+    std::vector<PageConverter::Job> jobs;
+    for (const QString &n : m_pageList)
+        jobs.push_back({n.toInt(), pageFile(n, QStringLiteral(".swf")), pageFile(n, QStringLiteral(".txt"))});
+    const int threads = m_environment.parallelPages > 0 ? m_environment.parallelPages : QThread::idealThreadCount();
+    PageConverter converter(m_pdf, std::move(jobs), threads, m_project->RasterizeMode(), m_project->Quality(),
+                            m_terminated);
+
+    const int total = int(m_pageList.size());
+    for (int i = 0; i < total; ++i) {
+        const QString &n = m_pageList[i];
+        if (stopped())
+            return;
+        const PageFiles files = converter.take(size_t(i));
+        if (files.cancelled || stopped()) {
+            stopped();
+            return;
+        }
+        progress().send(CM_PROGRESS_STEP, i + 1, total);
+        importPage(n, n.toInt(), files);
+        if (m_terminated.load())
+            break;
+    }
+    if (stopped())
+        return;
+    if (m_project->settings.extracttoc)
+        ImportOutline(m_outlineFile, pagesBefore);
+    progress().post(CM_PUBLISH_FINISH);
+}
+
+bool TImportFileThread::importPage(const QString &n, int p, const PageFiles &files)
+{
+    const QString picture = pageFile(n, QStringLiteral(".png"));
+    if (!files.movie || !files.picture) {
+        // Nothing of the page goes into the book; the import goes on with the next page.
+        logLine(QStringLiteral("page %1 of %2 could not be converted and is left out%3")
+                    .arg(n, FileName(), files.error.isEmpty() ? QString() : QStringLiteral(": ") + files.error));
+        return false;
+    }
+    try {
+        if (stopped())
+            return false;
+        m_pdf.ExportPageHtml(p, m_book->Chapters[0]->Pages.Count() + 1);
+        if (stopped())
+            return false;
+        // The page's search text was written with its movie.
+        int width = 0;
+        int height = 0;
+        GetImageSize(picture, width, height);
+        if (width <= 0 || height <= 0)
+            throw TovexError(QStringLiteral("%1 has no pixels").arg(picture));
+        if (stopped())
+            return false;
+        AddPdfPage(p, picture, QSize(width, height));
+    } catch (const RunCancelled &) {
+        throw;
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("page %1 of %2 could not be imported and is left out: %3")
+                    .arg(n, FileName(), QString::fromUtf8(e.what())));
+        return false;
+    }
+    return true;
+}
+
+void TImportFileThread::AddPdfPage(int p, const QString &picture, QSize pictureSize)
+{
+    m_mainWindow.send(CM_ADD_PAGE_THUMB, 0, 0, picture);
+
+    const QString movie = QFileInfo(picture).path() + QLatin1Char('/') + QFileInfo(picture).completeBaseName() +
+                          QStringLiteral(".swf");
+    const QString text = QFileInfo(picture).path() + QLatin1Char('/') + QFileInfo(picture).completeBaseName() +
+                         QStringLiteral(".txt");
+    TMPages &pages = m_book->Chapters[0]->Pages;
+    TMPage *page = pages.Add();
+    page->print = movie;
+    auto element = std::make_unique<TMImg>(nullptr);
+    TMImg *img = element.get();
+    page->elem.Add(std::move(element));
+    page->searchtxt = text;
+
+    if (pages.Count() == 1) {
+        try {
+            ApplyPageSize(*m_book, *m_project);
+            ResizeEditorMovie(*m_book);
+        } catch (const TovexError &e) {
+            logLine(QStringLiteral("the page size could not be taken from %1: %2").arg(movie, e.message()));
+        }
+        img->priority = 1;
+    } else {
+        img->priority = p + 20;
+    }
+
+    const QRect placement = FitSizeInBox(pictureSize.width(), pictureSize.height(), m_book->pagewidth, m_book->pageheight);
+    if (m_project->PageFormat() == 0) {
+        img->SetSrc(movie);
+        img->SetIsSwf(true);
+    } else {
+        img->SetSrc(picture);
+    }
+    img->left = placement.left();
+    img->top = placement.top();
+    img->width = placement.width();
+    img->height = placement.height();
+    img->orgwd = pictureSize.width();
+    img->orght = pictureSize.height();
+    img->scaleX = double(img->width) / img->orgwd;
+    img->scaleY = double(img->height) / img->orght;
+
+    {
+        const std::lock_guard lock(m_mutex);
+        m_importedPages.append(QString::number(p));
+    }
+    try {
+        AddPageLinks(p, pages.Count(), placement, pictureSize);
+    } catch (const RunCancelled &) {
+        throw;
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("the links of page %1 could not be read: %2").arg(p).arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void TImportFileThread::AddPageLinks(int p, int q, const QRect &placement, QSize pictureSize)
+{
+    const std::unique_ptr<TLinkPos> links = m_pdf.ExportPageLinks(p, q);
+    if (!links || links->Count() == 0)
+        return;
+    // The link file measures the page with its longer side 800; the page picture is placed at
+    // placement, so each link is scaled and moved with it.
+    const double longSide = std::max(pictureSize.width(), pictureSize.height());
+    const double linkWidth = pictureSize.width() * LinkPageLongSide / longSide;
+    const double linkHeight = pictureSize.height() * LinkPageLongSide / longSide;
+    const double sx = placement.width() / linkWidth;
+    const double sy = placement.height() / linkHeight;
+    TMLinks &bookLinks = m_book->Chapters[0]->Pages[q - 1]->links;
+    for (int i = 0; i < links->Count(); ++i) {
+        links->SetIndex(i);
+        TMLink *link = bookLinks.Add();
+        const double left = placement.left() + links->Left() * sx;
+        const double top = placement.top() + links->Top() * sy;
+        const double right = placement.left() + links->Right() * sx;
+        const double bottom = placement.top() + links->Bottom() * sy;
+        link->x = qint32(std::lround(left));
+        link->y = qint32(std::lround(top));
+        link->width = qint32(std::lround(right - left));
+        link->height = qint32(std::lround(bottom - top));
+        link->urls.Add()->src = links->Src();
+    }
+}
+
+void TImportFileThread::ImportOutline(const QString &outlineFile, int pagesBefore)
+{
+    m_pdf.ExportOutline(outlineFile);
+    try {
+        TTocXml *toc = m_environment.toc ? m_environment.toc : TocXml();
+        if (!toc)
+            throw TovexError(QStringLiteral("no table of contents is open"));
+        // The pages that really became book pages: a page left out takes no number.
+        toc->ImportToc(outlineFile, ImportedPages(), pagesBefore);
+    } catch (const std::exception &e) {
+        AppLog().Write(QStringLiteral("toc convert error!"));
+        logLine(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int AskDocumentPassword(const std::function<int(const QString &password)> &tryPassword,
+                        const std::function<bool(QString &password)> &prompt)
+{
+    const auto answer = [](int result) { return result == TQuickPDF::OpenDamaged ? -1 : result; };
+    int result = tryPassword(QString());
+    if (result == TQuickPDF::OpenOk || result == TQuickPDF::OpenDamaged)
+        return answer(result);
+    QString password;
+    while (prompt(password)) {
+        const int tried = tryPassword(password);
+        // A file that shows itself damaged only with a password ends the prompt too.
+        if (tried == TQuickPDF::OpenOk || tried == TQuickPDF::OpenDamaged)
+            return answer(tried);
+    }
+    return result;
+}
+
+namespace {
+
+// Opens the chosen document for the worker; false when the import ends here.
+bool openDocument(TImportFileThread &worker, DocumentImportUi &ui, const PdfToolPaths &tools)
+{
+    const QString name = QFileInfo(worker.FileName()).fileName();
+    if (worker.IsPdf()) {
+        if (tools.pdfinfo.isEmpty()) {
+            // Without it every password looks wrong: say so instead of asking for one.
+            ui.ShowMessage(QStringLiteral("%1 cannot be opened: the PDF tool pdfinfo is not installed.").arg(name));
+            return false;
+        }
+        if (worker.OpenSource())
+            return true;
+        const int result = AskDocumentPassword([&](const QString &password) { return worker.TryPassword(password); },
+                                               [&](QString &password) { return ui.AskPassword(worker.FileName(), password); });
+        if (result == -1)
+            ui.ShowMessage(QStringLiteral("The file may not be a right PDF file!"));
+        return result == 1;
+    }
+
+    QFile::remove(OfficePdfFile());
+    if (!worker.OpenSource())
+        return false;
+    if (!ui.ShowProgress(QStringLiteral("Print the file: ") + name + QStringLiteral(" Please wait..."))) {
+        if (!worker.ErrorText().isEmpty())
+            ui.ShowMessage(worker.ErrorText());
+        return false;
+    }
+    if (!worker.OpenPdf(OfficePdfFile())) {
+        // An unreadable conversion would otherwise pass for an empty document.
+        ui.ShowMessage(QStringLiteral("The file may not be a right PDF file!"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const QString &source, const QString &token,
+                                       WindowHandle owner, const QString &range, DocumentImportUi &ui,
+                                       DocumentImportEnvironment environment)
+{
+    DocumentImportResult out;
+    const PdfToolPaths tools = environment.tools;
+    // The worker is stopped and waited for whenever this routine leaves, also by an exception.
+    TImportFileThread worker(std::move(owner), ui.ProgressWindow(), &project, &book, source, token,
+                             std::move(environment));
+
+    if (!ui.ShowProgress(QStringLiteral("Checking printer"))) {
+        worker.Cancel();
+        if (!worker.ErrorText().isEmpty())
+            ui.ShowMessage(worker.ErrorText());
+        return out;
+    }
+
+    bool quick = false;
+    if (range.isEmpty()) {
+        const bool quickEnabled = book.Chapters.Count() == 0 || book.Chapters[0]->Pages.Count() == 0;
+        DocumentImportUi::Choice choice;
+        if (!ui.AskImport(source, quickEnabled, worker, choice)) {
+            worker.Cancel();
+            return out;
+        }
+        choice.options.ApplyTo(project);
+        worker.SetFileName(choice.source.trimmed());
+        if (!openDocument(worker, ui, tools)) {
+            worker.Cancel();
+            return out;
+        }
+        worker.BuildPageList(choice.range.trimmed());
+        quick = choice.quick;
+    } else {
+        if (!openDocument(worker, ui, tools)) {
+            worker.Cancel();
+            return out;
+        }
+        worker.BuildPageList(range);
+    }
+
+    worker.Release();
+    if (!ui.ShowProgress(QStringLiteral("Processing file: ") + QFileInfo(worker.FileName()).fileName())) {
+        worker.Cancel();
+        return out;
+    }
+    out.pageCount = worker.PageCount();
+    out.quick = quick && out.pageCount > QuickPages;
+    out.result = 1;
+    return out;
+}

@@ -1,0 +1,230 @@
+// Turns a PDF file or an office document into pages of the open book: the import worker, which
+// converts the chosen pages with the PDF tools, and the driver that leads the user through the
+// import dialogs, the password prompt and the progress dialog.
+#pragma once
+
+#include "engine/import/pdf_tools.h"
+#include "platform/messages.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThread;
+class TFBProject;
+class TMBook;
+class TTocXml;
+
+// The import options of the settings dialog, copied into the project before an interactive import.
+// The defaults are the ones used while no settings dialog exists.
+struct DocumentImportOptions
+{
+    qint32 pageFormat = 0;    // 0 SWF movies, 1 PNG pictures
+    qint32 rasterizeMode = 0; // 0 "None", 1 "Vector Shapes", 2 "Vector Shapes & Text"
+    qint32 quality = 85;
+    bool extractToc = true;
+    bool genThumbnail = true;
+
+    void ApplyTo(TFBProject &project) const;
+};
+
+// The office conversion the import needs for a source that is not a PDF.
+class OfficeConverter
+{
+public:
+    virtual ~OfficeConverter() = default;
+    // True when the converter can run (at once for a PDF source).
+    virtual bool EnsurePrinter(const QString &source) = 0;
+    // Converts source into OfficePdfFile(); true when that file holds the new PDF. Blocks the
+    // calling thread while the conversion runs.
+    virtual bool PrintOfficeFile(const QString &source) = 0;
+    // Why the last check or conversion failed, readable by a user.
+    virtual QString ErrorText() const = 0;
+    // Ends a conversion that is running; any thread may call.
+    virtual void KillPrinterProcesses() = 0;
+};
+// Makes the converter of one import; cancel is the import's own flag (not owned).
+using OfficeConverterFactory = std::function<std::unique_ptr<OfficeConverter>(const std::atomic_bool *cancel)>;
+
+// Where an office conversion leaves its PDF: "temp.pdf" in the temporary folder.
+QString OfficePdfFile();
+
+// What the worker works with besides the project and the book.
+struct DocumentImportEnvironment
+{
+    PdfToolPaths tools = PdfToolPaths::Find();
+    OfficeConverterFactory officeConverter; // empty: office documents cannot be imported
+    int parallelPages = 0;                  // pages converted at the same time; 0: one per core
+    TTocXml *toc = nullptr;                 // the table of contents keeper; nullptr: TocXml()
+};
+
+// The import worker. It starts at once with the converter check, reports to the progress window,
+// then waits until the driver releases it (after opening the document and building the page list)
+// or cancels it. Released, it converts the pages of the page list in order, adds them to the book
+// and imports the outline into the table of contents.
+//
+// The owner (one thread, normally the user-interface thread) calls every method; the destructor
+// cancels the worker and waits for it, so the worker never outlives the project and book it
+// changes. While released, the worker alone touches the book, the project and the page files.
+class TImportFileThread
+{
+public:
+    // mainWindow receives CM_ADD_PAGE_THUMB, progressWindow the progress messages. project and
+    // book are not owned and must outlive this object. token makes the page file names unique.
+    TImportFileThread(WindowHandle mainWindow, WindowHandle progressWindow, TFBProject *project, TMBook *book,
+                      const QString &fileName, const QString &token, DocumentImportEnvironment environment = {});
+    ~TImportFileThread();
+    TImportFileThread(const TImportFileThread &) = delete;
+    TImportFileThread &operator=(const TImportFileThread &) = delete;
+
+    void SetProgressWindow(WindowHandle window);
+    // The source document; only while the worker waits.
+    void SetFileName(const QString &fileName);
+    QString FileName() const;
+    // True when the source's extension is ".pdf" (any letter case).
+    bool IsPdf() const;
+
+    // Opens fileName with the stored password; on success takes its page count and page size.
+    bool OpenPdf(const QString &fileName);
+    // TQuickPDF::OpenInfo with password: on 1 the password is kept and the page count and size
+    // taken. Returns TQuickPDF::OpenResult.
+    int TryPassword(const QString &password);
+    // A PDF source: OpenPdf of it. Any other source: hands the conversion to the worker, which
+    // ends it with CM_PRINT_DONE (the PDF is in OfficePdfFile()) or CM_PROGRESS_CANCEL to the
+    // progress window; false when the worker is not waiting for it.
+    bool OpenSource();
+
+    // The page numbers a range text names, as decimal texts, for a document of count pages:
+    // "", "all", "quick", "odd", "even", or pages and ranges separated by commas ("1,3,6-10",
+    // "10-6" counts upwards). Pages outside 1..count and repeats are left out; the order is the
+    // text's. Throws TovexError naming the faulty part for a text that names no page number.
+    static QStringList ParsePageList(const QString &text, int count);
+    // Replaces the page list by ParsePageList of text and the document's page count.
+    void BuildPageList(const QString &text);
+    const QStringList &PageList() const { return m_pageList; }
+
+    // Lets the waiting worker go on with the page loop.
+    void Release();
+    // Marks the worker terminated and ends a tool or conversion it is running; any thread may call.
+    void Cancel();
+    bool IsCancelled() const { return m_terminated.load(); }
+    // Waits for the worker to end. Window messages the worker sends to this thread are handled
+    // meanwhile (user input is not), so a worker that waits for them cannot block the wait.
+    void WaitForEnd();
+    bool IsFinished() const;
+
+    int PageCount() const { return m_pageCount; }
+    int PageWidth() const { return m_pageWidth; }
+    int PageHeight() const { return m_pageHeight; }
+    // Why the converter check or the office conversion failed; empty when neither did.
+    QString ErrorText() const;
+    // The document's pages that became book pages, in order; complete once the worker ended.
+    QStringList ImportedPages() const;
+
+private:
+    enum class Command { None, Print, Release };
+    struct PageFiles;
+    class PageConverter;
+
+    void Execute();
+    bool waitForCommand();
+    void printOffice();
+    void importPages();
+    // Imports one converted page; false when it was skipped.
+    bool importPage(const QString &n, int p, const PageFiles &files);
+    void AddPdfPage(int p, const QString &picture, QSize pictureSize);
+    void AddPageLinks(int p, int q, const QRect &placement, QSize pictureSize);
+    void ImportOutline(const QString &outlineFile, int pagesBefore);
+    QString pageFile(const QString &n, const QString &extension) const;
+    void setError(const QString &text);
+    WindowHandle progress() const;
+    // Cancel check between the steps of a page: posts CM_PROGRESS_CANCEL once when terminated.
+    bool stopped();
+
+    WindowHandle m_mainWindow;
+    WindowHandle m_progressWindow;
+    TFBProject *m_project;
+    TMBook *m_book;
+    QString m_fileName;
+    QString m_token;
+    QString m_pagesDir;
+    QString m_outlineFile;
+    DocumentImportEnvironment m_environment;
+    TQuickPDF m_pdf;
+    int m_pageWidth = 0;
+    int m_pageHeight = 0;
+    int m_pageCount = 0;
+    QStringList m_pageList;
+
+    std::atomic_bool m_terminated = false;
+    bool m_cancelPosted = false;
+    std::unique_ptr<OfficeConverter> m_office;
+    QString m_printerCheckedFor; // the source the converter check succeeded for
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    Command m_command = Command::None;
+    bool m_waiting = false;
+    QString m_error;
+    QStringList m_importedPages;
+
+    std::unique_ptr<QThread> m_thread;
+};
+
+// The user-interface side of a document import: the import dialog, the password prompt, the
+// progress dialog and message boxes. The application implements it with its dialogs; tests fake it.
+class DocumentImportUi
+{
+public:
+    virtual ~DocumentImportUi() = default;
+
+    // The window the worker reports progress to; valid for the whole import.
+    virtual WindowHandle ProgressWindow() = 0;
+    // Shows the progress dialog modally with text; true when it closed with OK (CM_PUBLISH_FINISH,
+    // CM_PRINT_DONE), false when with Cancel (CM_PROGRESS_CANCEL or the user).
+    virtual bool ShowProgress(const QString &text) = 0;
+
+    // What the import dialog returns.
+    struct Choice
+    {
+        QString source;      // the document chosen
+        QString range;       // the range text
+        bool quick = false;  // the quick import box was checked
+        DocumentImportOptions options;
+    };
+    // Shows the import dialog for source modally, its quick import box enabled when quickEnabled;
+    // false when it did not close with OK. worker is the import's worker (its Cancel is the
+    // dialog's Cancel).
+    virtual bool AskImport(const QString &source, bool quickEnabled, TImportFileThread &worker, Choice &choice) = 0;
+    // Asks for the password of fileName; false when the prompt was cancelled.
+    virtual bool AskPassword(const QString &fileName, QString &password) = 0;
+    virtual void ShowMessage(const QString &text) = 0;
+};
+
+// Finds the password of a PDF: first the empty one, then the prompt's answers until one opens the
+// document or the prompt is cancelled. Returns 1 when opened, 0 when cancelled, -1 when the file
+// is no PDF or is damaged (also when that shows only after a password).
+int AskDocumentPassword(const std::function<int(const QString &password)> &tryPassword,
+                        const std::function<bool(QString &password)> &prompt);
+
+// The result of RunDocumentImport.
+struct DocumentImportResult
+{
+    int result = 2;      // 1 the import ran to its end, 2 cancelled or failed
+    bool quick = false;  // only the first ten pages of a longer document were imported
+    int pageCount = 0;   // the document's page count
+};
+
+// Imports source into book under ui. An empty range is an interactive import (the import dialog
+// is shown, its options are copied into the project); otherwise range names the pages. token
+// makes the file names unique (a new GUID). Returns when the import ended; a cancelled worker has
+// stopped before it returns, so the book may be used at once. Throws TovexError for a range text
+// that names no pages (the worker is stopped first).
+DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const QString &source, const QString &token,
+                                       WindowHandle owner, const QString &range, DocumentImportUi &ui,
+                                       DocumentImportEnvironment environment = {});

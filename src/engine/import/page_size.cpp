@@ -1,0 +1,71 @@
+#include "engine/import/page_size.h"
+
+#include "engine/publish/image_file.h"
+#include "engine/publish/swf_header.h"
+#include "model/book.h"
+#include "model/project_settings.h"
+#include "storage/file_kinds.h"
+#include "storage/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int LongSide = 800;
+const QSize UnknownFileSize(464, 600);
+
+} // namespace
+
+QSize PrintFileSize(const QString &fileName, const VideoSizeReader &videoSize)
+{
+    int width = 0;
+    int height = 0;
+    if (IsSwfFile(fileName)) {
+        GetSwfSize(fileName, width, height);
+        return {width, height};
+    }
+    if (IsImageFile(fileName, false)) {
+        GetImageSize(fileName, width, height);
+        return {width, height};
+    }
+    if (IsVideoFileExt(fileName) && videoSize)
+        return videoSize(fileName);
+    return UnknownFileSize;
+}
+
+QSize BookPageSize(QSize fileSize, int bookSizeType, QSize current)
+{
+    const qint64 width = fileSize.width();
+    const qint64 height = fileSize.height();
+    if (width <= 0 || height <= 0)
+        return current;
+    const QSize scaled = height < width ? QSize(LongSide, int(height * LongSide / width))
+                                        : QSize(int(width * LongSide / height), LongSide);
+    switch (bookSizeType) {
+    case 1:
+        return scaled;
+    case 2:
+        return {scaled.width() / 2, scaled.height()};
+    default:
+        return current;
+    }
+}
+
+void ApplyPageSize(TMBook &book, const TFBProject &project, const VideoSizeReader &videoSize)
+{
+    if (book.Chapters.Count() == 0 || book.Chapters[0]->Pages.Count() == 0)
+        return;
+    const QString print = UrlToPath(book.Chapters[0]->Pages[0]->print);
+    const QSize size = BookPageSize(PrintFileSize(print, videoSize), project.booksizetype,
+                                    QSize(book.pagewidth, book.pageheight));
+    book.pagewidth = size.width();
+    book.pageheight = size.height();
+}
+
+void ResizeEditorMovie(const TMBook &book)
+{
+    const QString target = GetPageEditorSwf(true);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    SetSwfSize(GetAppPageEditorSwf(true), target, book.pagewidth, book.pageheight);
+}

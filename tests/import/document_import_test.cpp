@@ -1,0 +1,607 @@
+#include "engine/import/document_import.h"
+
+#include "engine/import/page_size.h"
+#include "engine/publish/swf_header.h"
+#include "model/book.h"
+#include "model/project_settings.h"
+#include "platform/recording_receiver.h"
+#include "sample_pdf.h"
+#include "storage/folders.h"
+#include "storage/log.h"
+#include "storage/paths.h"
+#include "storage/toc_file.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <pugixml.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const QString Token = QStringLiteral("{T}");
+
+// ---------------------------------------------------------------------------------------------
+// Page lists
+
+struct RangeCase
+{
+    const char *text;
+    int count;
+    QStringList pages;
+};
+
+class PageListTest : public ::testing::TestWithParam<RangeCase>
+{
+};
+
+TEST_P(PageListTest, NamesThePagesOfTheText)
+{
+    EXPECT_EQ(TImportFileThread::ParsePageList(QString::fromLatin1(GetParam().text), GetParam().count), GetParam().pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, PageListTest,
+    ::testing::Values(RangeCase{"1,3,6-10", 7, {"1", "3", "6", "7"}}, RangeCase{"10-6", 20, {"6", "7", "8", "9", "10"}},
+                      RangeCase{"3,3,2-4", 9, {"3", "2", "4"}}, RangeCase{"0,2", 5, {"2"}},
+                      RangeCase{"5,1-3", 9, {"5", "1", "2", "3"}}, RangeCase{" 2, 4", 9, {"2", "4"}},
+                      RangeCase{"quick", 4, {"1", "2", "3", "4"}},
+                      RangeCase{"quick", 30, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+                      RangeCase{"odd", 5, {"1", "3", "5"}}, RangeCase{"even", 5, {"2", "4"}},
+                      RangeCase{"", 3, {"1", "2", "3"}}, RangeCase{"all", 2, {"1", "2"}},
+                      RangeCase{"11-30", 12, {"11", "12"}}, RangeCase{"1-2000000000", 3, {"1", "2", "3"}},
+                      RangeCase{"7-9", 0, {}}));
+
+TEST(PageListErrorTest, NamesWhatIsWrongWithTheRange)
+{
+    const struct
+    {
+        const char *text;
+        const char *says;
+    } cases[] = {{"1,3,", "a page number is missing"},
+                 {"5-", "a page number is missing"},
+                 {",", "a page number is missing"},
+                 {"1,x", "\"x\" is not a page number"},
+                 {"2-b", "\"b\" is not a page number"},
+                 {"ALL", "\"ALL\" is not a page number"}};
+    for (const auto &c : cases) {
+        try {
+            TImportFileThread::ParsePageList(QString::fromLatin1(c.text), 10);
+            ADD_FAILURE() << c.text << " was accepted";
+        } catch (const TovexError &error) {
+            EXPECT_TRUE(error.message().contains(QString::fromLatin1(c.says))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QString::fromLatin1(c.text))) << error.message().toStdString();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page size
+
+TEST(BookPageSizeTest, ScalesTheLongerSideTo800)
+{
+    const QSize current(123, 456);
+    EXPECT_EQ(BookPageSize({792, 612}, 1, current), QSize(800, 618));
+    EXPECT_EQ(BookPageSize({792, 612}, 2, current), QSize(400, 618));
+    EXPECT_EQ(BookPageSize({612, 792}, 1, current), QSize(618, 800));
+    EXPECT_EQ(BookPageSize({500, 500}, 1, current), QSize(800, 800));
+    EXPECT_EQ(BookPageSize({792, 612}, 3, current), current);
+    EXPECT_EQ(BookPageSize({0, 612}, 1, current), current);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole imports without windows
+
+// The user-interface side of an import: a progress "dialog" that runs an event loop until a
+// closing message, scripted answers for the dialogs, and everything recorded.
+class FakeUi : public DocumentImportUi
+{
+public:
+    FakeUi()
+    {
+        progress.onMessage = [this](const RecordedMessage &m) {
+            if (m.message == CM_PUBLISH_FINISH || m.message == CM_PRINT_DONE)
+                closings.append(true);
+            else if (m.message == CM_PROGRESS_CANCEL)
+                closings.append(false);
+            else if (m.message == CM_PROGRESS_STEP && m.wParam == cancelAtStep)
+                closings.append(false);
+            if (loop)
+                loop->quit();
+        };
+    }
+
+    WindowHandle ProgressWindow() override { return progress.handle(); }
+
+    bool ShowProgress(const QString &text) override
+    {
+        progressTexts.append(text);
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        timeout.start(60000);
+        while (closings.size() <= consumed && timeout.isActive()) {
+            QEventLoop wait;
+            loop = &wait;
+            QTimer::singleShot(100, &wait, &QEventLoop::quit);
+            wait.exec();
+            loop = nullptr;
+        }
+        if (closings.size() <= consumed) {
+            ADD_FAILURE() << "the progress dialog was never closed: " << text.toStdString();
+            return false;
+        }
+        return closings.at(consumed++);
+    }
+
+    bool AskImport(const QString &source, bool quickEnabled, TImportFileThread &, Choice &answer) override
+    {
+        importAsked = true;
+        askedSource = source;
+        askedQuickEnabled = quickEnabled;
+        answer = choice;
+        if (answer.source.isEmpty())
+            answer.source = source;
+        return acceptImport;
+    }
+
+    bool AskPassword(const QString &, QString &password) override
+    {
+        ++passwordPrompts;
+        if (passwords.isEmpty())
+            return false;
+        password = passwords.takeFirst();
+        return true;
+    }
+
+    void ShowMessage(const QString &text) override { messages.append(text); }
+
+    RecordingReceiver progress;
+    Choice choice;
+    bool acceptImport = true;
+    QStringList passwords;
+    qint64 cancelAtStep = -1;
+
+    QStringList progressTexts;
+    QStringList messages;
+    bool importAsked = false;
+    QString askedSource;
+    bool askedQuickEnabled = false;
+    int passwordPrompts = 0;
+
+private:
+    QList<bool> closings;
+    qsizetype consumed = 0;
+    QEventLoop *loop = nullptr;
+};
+
+// An office converter standing in for LibreOffice: "converts" by writing a PDF of its own.
+class FakeOffice : public OfficeConverter
+{
+public:
+    struct Record
+    {
+        QStringList checked;
+        QStringList printed;
+    };
+    FakeOffice(Record &record, bool works) : m_record(record), m_works(works) {}
+
+    bool EnsurePrinter(const QString &source) override
+    {
+        m_record.checked.append(source);
+        return m_works;
+    }
+    bool PrintOfficeFile(const QString &source) override
+    {
+        m_record.printed.append(source);
+        PdfMaker pdf;
+        PdfPage page;
+        page.lines = {"Converted office page"};
+        pdf.pages = {page, page};
+        pdf.save(OfficePdfFile());
+        return true;
+    }
+    QString ErrorText() const override { return m_works ? QString() : QStringLiteral("Word application is needed"); }
+    void KillPrinterProcesses() override {}
+
+private:
+    Record &m_record;
+    bool m_works;
+};
+
+PdfMaker pagesPdf(int count)
+{
+    PdfMaker pdf;
+    for (int i = 1; i <= count; ++i) {
+        PdfPage page;
+        page.lines = {"Page number " + QByteArray::number(i)};
+        pdf.pages.append(page);
+    }
+    return pdf;
+}
+
+// Three letter pages: links on page 1, text everywhere, an outline into pages 1 to 3.
+PdfMaker linkedPdf()
+{
+    PdfMaker pdf = SamplePdf();
+    PdfPage third;
+    third.lines = {"Third page"};
+    third.links = {{100, 100, 200, 150, "https://example.com/3", 0}};
+    pdf.pages[1].width = 612;
+    pdf.pages[1].height = 792;
+    pdf.pages.append(third);
+    pdf.outline.append({"Chapter Three", 3, {}});
+    return pdf;
+}
+
+class DocumentImportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(PdfToolPaths::Find().qorswf.isEmpty()) << "the page tools are not built";
+        ASSERT_FALSE(PdfToolPaths::Find().pdfinfo.isEmpty()) << "poppler-utils is not installed";
+        DeleteFolder(GetWorkRoot(true));
+        QDir().mkpath(GetPagesDir(true));
+        CreateTocXml(GetTocFile(true));
+        environment.parallelPages = 2;
+    }
+    void TearDown() override
+    {
+        FreeTocXml();
+        DeleteFolder(GetWorkRoot(true));
+    }
+
+    QString save(const PdfMaker &pdf, const QString &name) const
+    {
+        const QString path = folder.filePath(name);
+        pdf.save(path);
+        return path;
+    }
+
+    DocumentImportResult run(const QString &source, const QString &range = QString(), FakeUi *with = nullptr)
+    {
+        return RunDocumentImport(project, book, source, Token, mainWindow.handle(), range, with ? *with : ui,
+                                 environment);
+    }
+
+    TMPages &pages() { return book.Chapters[0]->Pages; }
+    const TMImg *image(int index) { return static_cast<const TMImg *>(pages()[index]->elem[0]); }
+
+    QList<int> tocPages() const
+    {
+        QList<int> found;
+        pugi::xml_document doc;
+        if (!doc.load_file(GetTocFile(true).toUtf8().constData()))
+            return found;
+        for (const pugi::xpath_node &node : doc.select_nodes("//item"))
+            found.append(node.node().attribute("page").as_int());
+        return found;
+    }
+
+    QTemporaryDir folder;
+    TFBProject project;
+    TMBook book;
+    RecordingReceiver mainWindow;
+    FakeUi ui;
+    DocumentImportEnvironment environment;
+};
+
+TEST_F(DocumentImportTest, ImportsEveryPageWithItsFilesLinksTextAndOutline)
+{
+    const QString source = save(linkedPdf(), QStringLiteral("report.pdf"));
+    const DocumentImportResult result = run(source);
+    ASSERT_EQ(result.result, 1) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(result.pageCount, 3);
+    EXPECT_FALSE(result.quick);
+    EXPECT_TRUE(ui.askedQuickEnabled);
+    EXPECT_EQ(ui.progressTexts, QStringList({"Checking printer", "Processing file: report.pdf"}));
+
+    ASSERT_EQ(pages().Count(), 3);
+    EXPECT_EQ(book.pagewidth, 618);
+    EXPECT_EQ(book.pageheight, 800);
+    for (int i = 0; i < 3; ++i) {
+        const QString base = GetPagesDir(true) + QStringLiteral("report_%1_{T}").arg(i + 1);
+        const TMPage *page = pages()[i];
+        EXPECT_EQ(page->print, base + ".swf");
+        EXPECT_EQ(page->searchtxt, base + ".txt");
+        ASSERT_EQ(page->elem.Count(), 1);
+        EXPECT_EQ(image(i)->src(), base + ".swf");
+        EXPECT_TRUE(image(i)->IsSwf());
+        EXPECT_EQ(image(i)->priority, i == 0 ? 1 : i + 1 + 20);
+        for (const char *extension : {".swf", ".png", ".txt"})
+            EXPECT_TRUE(QFileInfo::exists(base + extension)) << base.toStdString() << extension;
+        EXPECT_TRUE(QFileInfo::exists(GetHtmlDir(true) + QStringLiteral("Page_%1.html").arg(i + 1)));
+        // The page picture fills the page it was measured for.
+        EXPECT_EQ(image(i)->orgwd, 612);
+        EXPECT_EQ(image(i)->orght, 792);
+        EXPECT_EQ(QRect(image(i)->left, image(i)->top, image(i)->width, image(i)->height), QRect(0, 0, 618, 800));
+        EXPECT_DOUBLE_EQ(image(i)->scaleX, 618.0 / 612);
+    }
+    EXPECT_TRUE(readFileBytes(pages()[0]->searchtxt).contains("Hello Tovex page one"));
+    EXPECT_TRUE(readFileBytes(pages()[2]->searchtxt).contains("Third page"));
+
+    ASSERT_EQ(pages()[0]->links.Count(), 2);
+    EXPECT_EQ(pages()[1]->links.Count(), 0);
+    ASSERT_EQ(pages()[2]->links.Count(), 1);
+    const TMLink *web = pages()[0]->links[0];
+    ASSERT_EQ(web->urls.Count(), 1);
+    EXPECT_EQ(web->urls[0]->src, QStringLiteral("https://example.com/a?b=1"));
+    EXPECT_NEAR(web->x, 72 * 618.0 / 612, 1);
+    EXPECT_NEAR(web->y, (792 - 640) * 800.0 / 792, 1);
+    EXPECT_NEAR(web->width, 200 * 618.0 / 612, 1);
+    EXPECT_NEAR(web->height, 40 * 800.0 / 792, 1);
+    EXPECT_EQ(pages()[0]->links[1]->urls[0]->src, QStringLiteral("#page=2"));
+
+    EXPECT_EQ(tocPages(), QList<int>({1, 2, 0, 2, 3}));
+
+    // Messages in their order: the converter check, then the page loop.
+    const QList<RecordedMessage> progress = ui.progress.messages();
+    QList<RecordedMessage> expected{{CM_PUBLISH_FINISH, 0, 0, {}, nullptr}, {CM_PROGRESS_START, 0, 0, {}, nullptr}};
+    for (int i = 1; i <= 3; ++i)
+        expected.append({CM_PROGRESS_STEP, i, 3, {}, nullptr});
+    expected.append({CM_PUBLISH_FINISH, 0, 0, {}, nullptr});
+    EXPECT_EQ(progress, expected);
+    QStringList thumbs;
+    for (const RecordedMessage &m : mainWindow.messages()) {
+        EXPECT_EQ(m.message, CM_ADD_PAGE_THUMB);
+        thumbs.append(m.text);
+    }
+    EXPECT_EQ(thumbs, QStringList({GetPagesDir(true) + "report_1_{T}.png", GetPagesDir(true) + "report_2_{T}.png",
+                                   GetPagesDir(true) + "report_3_{T}.png"}));
+    // The page editor movie takes the page size.
+    int width = 0;
+    int height = 0;
+    GetSwfSize(GetPageEditorSwf(true), width, height);
+    EXPECT_EQ(QSize(width, height), QSize(618, 800));
+}
+
+TEST_F(DocumentImportTest, LinksFollowAPagePlacedOnAHalfWidthSpread)
+{
+    project.booksizetype = 2;
+    const QString source = save(linkedPdf(), QStringLiteral("spread.pdf"));
+    ASSERT_EQ(run(source, QStringLiteral("1")).result, 1);
+    ASSERT_EQ(pages().Count(), 1);
+    EXPECT_EQ(QSize(book.pagewidth, book.pageheight), QSize(309, 800));
+    const TMImg *img = image(0);
+    const QRect placement(img->left, img->top, img->width, img->height);
+    ASSERT_EQ(pages()[0]->links.Count(), 2);
+    const TMLink *web = pages()[0]->links[0];
+    const double scale = placement.width() / 612.0;
+    EXPECT_NEAR(web->x, placement.left() + 72 * scale, 1);
+    EXPECT_NEAR(web->y, placement.top() + (792 - 640) * scale, 1);
+    EXPECT_NEAR(web->width, 200 * scale, 1);
+}
+
+TEST_F(DocumentImportTest, PngFormatPlacesThePicture)
+{
+    ui.choice.options.pageFormat = 1;
+    ui.choice.options.extractToc = false;
+    const QString source = save(pagesPdf(2), QStringLiteral("pictures.pdf"));
+    ASSERT_EQ(run(source).result, 1);
+    EXPECT_EQ(project.PageFormat(), 1);
+    EXPECT_FALSE(project.settings.extracttoc);
+    ASSERT_EQ(pages().Count(), 2);
+    EXPECT_EQ(image(1)->src(), GetPagesDir(true) + "pictures_2_{T}.png");
+    EXPECT_FALSE(image(1)->IsSwf());
+    EXPECT_EQ(pages()[1]->print, GetPagesDir(true) + "pictures_2_{T}.swf");
+    EXPECT_TRUE(tocPages().isEmpty());
+}
+
+TEST_F(DocumentImportTest, QuickImportTakesTenPagesAndTheRestFollows)
+{
+    ui.choice.range = QStringLiteral("quick");
+    ui.choice.quick = true;
+    const QString source = save(pagesPdf(15), QStringLiteral("long.pdf"));
+    DocumentImportResult result = run(source);
+    ASSERT_EQ(result.result, 1);
+    EXPECT_TRUE(result.quick);
+    EXPECT_EQ(result.pageCount, 15);
+    ASSERT_EQ(pages().Count(), 10);
+
+    const QSize size(book.pagewidth, book.pageheight);
+    result = run(source, QStringLiteral("11-15"));
+    ASSERT_EQ(result.result, 1);
+    EXPECT_FALSE(result.quick);
+    ASSERT_EQ(pages().Count(), 15);
+    EXPECT_EQ(QSize(book.pagewidth, book.pageheight), size);
+    EXPECT_EQ(pages()[10]->print, GetPagesDir(true) + "long_11_{T}.swf");
+    EXPECT_EQ(image(14)->priority, 35);
+    EXPECT_TRUE(readFileBytes(pages()[14]->searchtxt).contains("Page number 15"));
+}
+
+TEST_F(DocumentImportTest, QuickImportOfAShortDocumentIsNoQuickImport)
+{
+    ui.choice.range = QStringLiteral("quick");
+    ui.choice.quick = true;
+    const DocumentImportResult result = run(save(pagesPdf(4), QStringLiteral("short.pdf")));
+    EXPECT_EQ(result.result, 1);
+    EXPECT_FALSE(result.quick);
+    EXPECT_EQ(pages().Count(), 4);
+}
+
+TEST_F(DocumentImportTest, ASecondDocumentKeepsThePageSizeAndNoQuickImport)
+{
+    ASSERT_EQ(run(save(pagesPdf(1), QStringLiteral("first.pdf"))).result, 1);
+    PdfMaker wide = pagesPdf(2);
+    for (PdfPage &page : wide.pages)
+        std::swap(page.width, page.height);
+    ASSERT_EQ(run(save(wide, QStringLiteral("wide.pdf")), QStringLiteral("2,1")).result, 1);
+    EXPECT_EQ(QSize(book.pagewidth, book.pageheight), QSize(618, 800));
+    ASSERT_EQ(pages().Count(), 3);
+    EXPECT_EQ(pages()[1]->print, GetPagesDir(true) + "wide_2_{T}.swf");
+    EXPECT_EQ(image(1)->priority, 22);
+    EXPECT_EQ(image(2)->priority, 21);
+    // A wide page is fitted into the tall book page.
+    EXPECT_EQ(image(1)->width, 618);
+    EXPECT_LT(image(1)->height, 800);
+
+    ui.choice = {};
+    ASSERT_EQ(run(save(pagesPdf(1), QStringLiteral("third.pdf"))).result, 1);
+    EXPECT_FALSE(ui.askedQuickEnabled);
+}
+
+TEST_F(DocumentImportTest, EncryptedDocumentOpensWithTheRightPassword)
+{
+    const QString plain = save(linkedPdf(), QStringLiteral("plain.pdf"));
+    const QString locked = folder.filePath(QStringLiteral("locked.pdf"));
+    if (!EncryptPdf(plain, locked))
+        GTEST_SKIP() << "qpdf is not installed";
+    ui.passwords = {QStringLiteral("wrong"), SamplePassword()};
+    ASSERT_EQ(run(locked).result, 1);
+    EXPECT_EQ(ui.passwordPrompts, 2);
+    ASSERT_EQ(pages().Count(), 3);
+    EXPECT_TRUE(readFileBytes(pages()[0]->searchtxt).contains("Hello Tovex page one"));
+    EXPECT_EQ(pages()[0]->links.Count(), 2);
+    EXPECT_EQ(tocPages().size(), 5);
+}
+
+TEST_F(DocumentImportTest, WrongPasswordThenCancelEndsTheImportSilently)
+{
+    const QString plain = save(linkedPdf(), QStringLiteral("plain.pdf"));
+    const QString locked = folder.filePath(QStringLiteral("locked.pdf"));
+    if (!EncryptPdf(plain, locked))
+        GTEST_SKIP() << "qpdf is not installed";
+    ui.passwords = {QStringLiteral("wrong")};
+    EXPECT_EQ(run(locked).result, 2);
+    EXPECT_EQ(ui.passwordPrompts, 2);
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(book.Chapters.Count() == 0 ? 0 : pages().Count(), 0);
+}
+
+TEST_F(DocumentImportTest, DamagedOrUnreadableDocumentsGiveAClearMessageAndNoPrompt)
+{
+    writeFileBytes(folder.filePath(QStringLiteral("damaged.pdf")), "%PDF-1.4\n1 0 obj\n<< /Type /Catalog");
+    EXPECT_EQ(run(folder.filePath(QStringLiteral("damaged.pdf"))).result, 2);
+    EXPECT_EQ(ui.passwordPrompts, 0);
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("The file may not be a right PDF file!")});
+
+    ui.messages.clear();
+    environment.tools.pdfinfo.clear();
+    ui.passwords = {QStringLiteral("a"), QStringLiteral("b")};
+    EXPECT_EQ(run(save(pagesPdf(1), QStringLiteral("fine.pdf"))).result, 2);
+    EXPECT_EQ(ui.passwordPrompts, 0);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("pdfinfo"))) << ui.messages[0].toStdString();
+}
+
+TEST_F(DocumentImportTest, BadRangeRaisesAClearErrorAndLeavesTheBook)
+{
+    ui.choice.range = QStringLiteral("1,3,");
+    const QString source = save(pagesPdf(3), QStringLiteral("range.pdf"));
+    try {
+        run(source);
+        FAIL() << "the range was accepted";
+    } catch (const TovexError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("1,3,")));
+    }
+    EXPECT_EQ(book.Chapters.Count() == 0 ? 0 : pages().Count(), 0);
+    EXPECT_THROW(run(source, QStringLiteral("5-")), TovexError);
+}
+
+TEST_F(DocumentImportTest, APageThatFailsIsLeftOutAndTheImportFinishes)
+{
+    // A converter that cannot convert page 2.
+    const QString real = environment.tools.qorswf;
+    const QString fake = folder.filePath(QStringLiteral("qorswf"));
+    writeFileBytes(fake, "#!/bin/sh\nfor a in \"$@\"; do [ \"$prev\" = -p ] && [ \"$a\" = 2 ] && exit 1; prev=$a; done\n"
+                         "exec '" + real.toUtf8() + "' \"$@\"\n");
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.tools.qorswf = fake;
+
+    ASSERT_EQ(run(save(linkedPdf(), QStringLiteral("holey.pdf"))).result, 1);
+    ASSERT_EQ(pages().Count(), 2);
+    EXPECT_EQ(pages()[0]->print, GetPagesDir(true) + "holey_1_{T}.swf");
+    EXPECT_EQ(pages()[1]->print, GetPagesDir(true) + "holey_3_{T}.swf");
+    // The links and HTML of page 3 belong to book page 2.
+    EXPECT_EQ(pages()[1]->links.Count(), 1);
+    EXPECT_EQ(pages()[1]->links[0]->urls[0]->src, QStringLiteral("https://example.com/3"));
+    EXPECT_TRUE(QFileInfo::exists(GetHtmlDir(true) + "Page_2.html"));
+    EXPECT_FALSE(QFileInfo::exists(GetHtmlDir(true) + "Page_3.html"));
+    // Outline entries of the missing page go; page 3 became book page 2.
+    EXPECT_EQ(tocPages(), QList<int>({1, 0, 2}));
+    EXPECT_TRUE(ui.progress.messageNumbers().endsWith(CM_PUBLISH_FINISH));
+    EXPECT_EQ(ui.progress.messageNumbers().count(CM_PROGRESS_STEP), 3);
+}
+
+TEST_F(DocumentImportTest, CancelStopsTheWorkerBeforeTheImportReturns)
+{
+    ui.cancelAtStep = 2;
+    const QString source = save(pagesPdf(12), QStringLiteral("cancel.pdf"));
+    EXPECT_EQ(run(source).result, 2);
+    const int count = pages().Count();
+    EXPECT_LE(count, 2);
+    // Nothing changes the book after the import has returned.
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
+    EXPECT_EQ(pages().Count(), count);
+    // Only the converter check finished; the page loop was cancelled.
+    EXPECT_EQ(ui.progress.messageNumbers().count(CM_PUBLISH_FINISH), 1);
+    EXPECT_TRUE(ui.progress.messageNumbers().contains(CM_PROGRESS_CANCEL));
+}
+
+TEST_F(DocumentImportTest, DialogCancelEndsTheImport)
+{
+    ui.acceptImport = false;
+    EXPECT_EQ(run(save(pagesPdf(2), QStringLiteral("no.pdf"))).result, 2);
+    EXPECT_TRUE(ui.importAsked);
+    EXPECT_EQ(book.Chapters.Count() == 0 ? 0 : pages().Count(), 0);
+}
+
+TEST_F(DocumentImportTest, OfficeDocumentIsConvertedThenImported)
+{
+    FakeOffice::Record record;
+    environment.officeConverter = [&](const std::atomic_bool *) { return std::make_unique<FakeOffice>(record, true); };
+    const QString source = folder.filePath(QStringLiteral("letter.docx"));
+    writeFileBytes(source, "not really a document");
+    ASSERT_EQ(run(source).result, 1) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(record.checked, QStringList{source});
+    EXPECT_EQ(record.printed, QStringList{source});
+    EXPECT_EQ(ui.progressTexts, QStringList({"Checking printer", "Print the file: letter.docx Please wait...",
+                                             "Processing file: letter.docx"}));
+    ASSERT_EQ(pages().Count(), 2);
+    EXPECT_EQ(pages()[0]->print, GetPagesDir(true) + "letter_1_{T}.swf");
+    EXPECT_TRUE(readFileBytes(pages()[1]->searchtxt).contains("Converted office page"));
+}
+
+TEST_F(DocumentImportTest, ConverterIsCheckedForTheDocumentChosenInTheDialog)
+{
+    FakeOffice::Record record;
+    bool works = false;
+    environment.officeConverter = [&](const std::atomic_bool *) { return std::make_unique<FakeOffice>(record, works); };
+    const QString pdf = save(pagesPdf(1), QStringLiteral("start.pdf"));
+    const QString docx = folder.filePath(QStringLiteral("chosen.docx"));
+    writeFileBytes(docx, "x");
+    ui.choice.source = docx;
+    EXPECT_EQ(run(pdf).result, 2);
+    EXPECT_EQ(record.checked, QStringList{docx});
+    EXPECT_TRUE(record.printed.isEmpty());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Word application is needed")});
+
+    FakeUi again;
+    again.choice.source = docx;
+    record = {};
+    works = true;
+    EXPECT_EQ(run(pdf, QString(), &again).result, 1);
+    EXPECT_EQ(record.checked, QStringList{docx});
+    EXPECT_EQ(pages().Count(), 2);
+}
+
+TEST_F(DocumentImportTest, OfficeDocumentWithoutAConverterSaysSo)
+{
+    const QString source = folder.filePath(QStringLiteral("sheet.xlsx"));
+    writeFileBytes(source, "x");
+    EXPECT_EQ(run(source).result, 2);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("converter")));
+    EXPECT_FALSE(ui.importAsked);
+}
+
+} // namespace
