@@ -40,7 +40,7 @@ TEST(GenerateFormTest, HasItsControlsTextsAndDesignState)
 
 TEST(GenerateFormTest, RangeControlsSetTheRangeText)
 {
-    TGenerateForm form(QString());
+    TGenerateForm form{QString()};
     form.show();
     form.rrb_odd->click();
     EXPECT_EQ(form.RangeText(), QStringLiteral("odd"));
@@ -135,12 +135,15 @@ TEST_F(GenerateFormWorkerTest, AskPasswordTriesTheEmptyPasswordFirst)
     form.SetWorker(&worker);
     int prompts = 0;
     form.showPasswordForm = [&](TPasswordForm &) { return ++prompts, int(mrCancel); };
+    // The driver asks for a password after opening the source failed.
+    worker.OpenSource();
     EXPECT_EQ(form.AskPassword(), 1);
     EXPECT_EQ(prompts, 0);
     EXPECT_EQ(worker.PageCount(), 1);
 
     // A damaged file ends at once with -1, without a prompt.
     writeFileBytes(source, "%PDF-1.4\n1 0 obj\n<< /Type /Catalog");
+    EXPECT_FALSE(worker.OpenSource());
     EXPECT_EQ(form.AskPassword(), -1);
     EXPECT_EQ(prompts, 0);
 }

@@ -249,6 +249,7 @@ protected:
         ASSERT_FALSE(PdfToolPaths::Find().pdfinfo.isEmpty()) << "poppler-utils is not installed";
         DeleteFolder(GetWorkRoot(true));
         QDir().mkpath(GetPagesDir(true));
+        QDir().mkpath(QFileInfo(GetTocFile(true)).absolutePath());
         CreateTocXml(GetTocFile(true));
         environment.parallelPages = 2;
     }
@@ -339,7 +340,8 @@ TEST_F(DocumentImportTest, ImportsEveryPageWithItsFilesLinksTextAndOutline)
     EXPECT_NEAR(web->height, 40 * 800.0 / 792, 1);
     EXPECT_EQ(pages()[0]->links[1]->urls[0]->src, QStringLiteral("#page=2"));
 
-    EXPECT_EQ(tocPages(), QList<int>({1, 2, 0, 2, 3}));
+    // The heading that opens no page is left out by the table of contents import.
+    EXPECT_EQ(tocPages(), QList<int>({1, 2, 2, 3}));
 
     // Messages in their order: the converter check, then the page loop.
     const QList<RecordedMessage> progress = ui.progress.messages();
@@ -459,7 +461,7 @@ TEST_F(DocumentImportTest, EncryptedDocumentOpensWithTheRightPassword)
     ASSERT_EQ(pages().Count(), 3);
     EXPECT_TRUE(readFileBytes(pages()[0]->searchtxt).contains("Hello Tovex page one"));
     EXPECT_EQ(pages()[0]->links.Count(), 2);
-    EXPECT_EQ(tocPages().size(), 5);
+    EXPECT_EQ(tocPages(), QList<int>({1, 2, 2, 3}));
 }
 
 TEST_F(DocumentImportTest, WrongPasswordThenCancelEndsTheImportSilently)
@@ -525,7 +527,7 @@ TEST_F(DocumentImportTest, APageThatFailsIsLeftOutAndTheImportFinishes)
     EXPECT_TRUE(QFileInfo::exists(GetHtmlDir(true) + "Page_2.html"));
     EXPECT_FALSE(QFileInfo::exists(GetHtmlDir(true) + "Page_3.html"));
     // Outline entries of the missing page go; page 3 became book page 2.
-    EXPECT_EQ(tocPages(), QList<int>({1, 0, 2}));
+    EXPECT_EQ(tocPages(), QList<int>({1, 2}));
     EXPECT_TRUE(ui.progress.messageNumbers().endsWith(CM_PUBLISH_FINISH));
     EXPECT_EQ(ui.progress.messageNumbers().count(CM_PROGRESS_STEP), 3);
 }

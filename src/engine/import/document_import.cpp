@@ -278,7 +278,8 @@ bool TImportFileThread::OpenSource()
         return OpenPdf(FileName());
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_waiting || m_command != Command::None)
+        // Taken up once the worker waits; only one request at a time.
+        if (m_terminated.load() || m_command != Command::None)
             return false;
         m_command = Command::Print;
     }
@@ -449,9 +450,7 @@ bool TImportFileThread::waitForCommand()
         Command command = Command::None;
         {
             std::unique_lock lock(m_mutex);
-            m_waiting = true;
             m_wake.wait(lock, [this] { return m_terminated.load() || m_command != Command::None; });
-            m_waiting = false;
             if (m_terminated.load())
                 return false;
             command = std::exchange(m_command, Command::None);

@@ -96,7 +96,7 @@ public:
     int TryPassword(const QString &password);
     // A PDF source: OpenPdf of it. Any other source: hands the conversion to the worker, which
     // ends it with CM_PRINT_DONE (the PDF is in OfficePdfFile()) or CM_PROGRESS_CANCEL to the
-    // progress window; false when the worker is not waiting for it.
+    // progress window; false when the worker was cancelled or has a request pending.
     bool OpenSource();
 
     // The page numbers a range text names, as decimal texts, for a document of count pages:
@@ -169,7 +169,6 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     Command m_command = Command::None;
-    bool m_waiting = false;
     QString m_error;
     QStringList m_importedPages;
 
