@@ -1,9 +1,11 @@
 #include "engine/import/document_import.h"
 
+#include "engine/import/office_print.h"
 #include "engine/import/page_size.h"
 #include "engine/publish/swf_header.h"
 #include "model/book.h"
 #include "model/project_settings.h"
+#include "office_documents.h"
 #include "platform/recording_receiver.h"
 #include "sample_pdf.h"
 #include "storage/folders.h"
@@ -204,7 +206,7 @@ public:
         PdfPage page;
         page.lines = {"Converted office page"};
         pdf.pages = {page, page};
-        pdf.save(OfficePdfFile());
+        pdf.save(TempPdfFile());
         return true;
     }
     QString ErrorText() const override { return m_works ? QString() : QStringLiteral("Word application is needed"); }
@@ -598,12 +600,26 @@ TEST_F(DocumentImportTest, ConverterIsCheckedForTheDocumentChosenInTheDialog)
 
 TEST_F(DocumentImportTest, OfficeDocumentWithoutAConverterSaysSo)
 {
+    environment.officeConverter = [](const std::atomic_bool *) { return std::unique_ptr<OfficeConverter>(); };
     const QString source = folder.filePath(QStringLiteral("sheet.xlsx"));
     writeFileBytes(source, "x");
     EXPECT_EQ(run(source).result, 2);
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("converter")));
     EXPECT_FALSE(ui.importAsked);
+}
+
+TEST_F(DocumentImportTest, WordDocumentThroughLibreOffice)
+{
+    if (OfficeConverterPath().isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    const QString source = folder.filePath(QStringLiteral("letter.docx"));
+    writePackage(source, wordDocument(2));
+    ASSERT_EQ(run(source, QStringLiteral("all")).result, 1) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(pages().Count(), 2);
+    EXPECT_EQ(pages()[1]->print, GetPagesDir(true) + "letter_2_{T}.swf");
+    EXPECT_TRUE(readFileBytes(pages()[1]->searchtxt).contains("Page 2"));
+    EXPECT_EQ(ui.progressTexts.value(1), QStringLiteral("Print the file: letter.docx Please wait..."));
 }
 
 } // namespace

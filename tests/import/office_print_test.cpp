@@ -1,4 +1,5 @@
 #include "engine/import/office_print.h"
+#include "office_documents.h"
 #include "platform/recording_receiver.h"
 #include "storage/paths.h"
 #include "storage/zip.h"
@@ -24,48 +25,6 @@
 namespace {
 
 // ---- Documents made by the test -------------------------------------------------------------
-
-using Parts = QMap<QString, QByteArray>;
-
-const QByteArray XmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-const QByteArray RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-QByteArray contentTypes(const QList<std::pair<QByteArray, QByteArray>> &overrides)
-{
-    QByteArray xml = XmlHead + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
-    for (const auto &[part, type] : overrides)
-        xml += "<Override PartName=\"/" + part + "\" ContentType=\"application/vnd.openxmlformats-officedocument." +
-               type + "\"/>";
-    return xml + "</Types>";
-}
-
-// Relationships of one part: every target with the relationship type named by its last word.
-QByteArray relationships(const QByteArray &type, const QList<QByteArray> &targets)
-{
-    QByteArray xml = XmlHead + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    for (int i = 0; i < targets.size(); ++i)
-        xml += "<Relationship Id=\"rId" + QByteArray::number(i + 1) + "\" Type=\"" + RelNs + "/" + type +
-               "\" Target=\"" + targets[i] + "\"/>";
-    return xml + "</Relationships>";
-}
-
-// A Word document of `pages` pages, one paragraph each, split by page breaks.
-Parts wordDocument(int pages)
-{
-    QByteArray body;
-    for (int i = 1; i <= pages; ++i)
-        body += QByteArray("<w:p><w:r>") + (i > 1 ? "<w:br w:type=\"page\"/>" : "") + "<w:t>Page " +
-                QByteArray::number(i) + "</w:t></w:r></w:p>";
-    return {
-        {"[Content_Types].xml", contentTypes({{"word/document.xml", "wordprocessingml.document.main+xml"}})},
-        {"_rels/.rels", relationships("officeDocument", {"word/document.xml"})},
-        {"word/document.xml",
-         XmlHead + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-             body + "</w:body></w:document>"},
-    };
-}
 
 // A package whose main part (folder + mainName) lists `count` item parts (folder + itemPath(n)):
 // item n's XML is itemXml(n), its entry in the main part's list listEntry(n), and the main part is
@@ -136,16 +95,6 @@ Parts powerPointPresentation(int slides)
         });
 }
 
-// Writes the parts as an Office Open XML package at path.
-void writePackage(const QString &path, const Parts &parts)
-{
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    for (auto it = parts.begin(); it != parts.end(); ++it)
-        writeFileBytes(folder.filePath(it.key()), it.value());
-    QString error;
-    ASSERT_TRUE(ZipFolder(folder.path(), path, 6, &error)) << error.toStdString();
-}
 
 // The page count of a PDF as LibreOffice writes it (page objects in plain text).
 int pdfPageCount(const QString &path)

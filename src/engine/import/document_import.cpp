@@ -1,5 +1,6 @@
 #include "engine/import/document_import.h"
 
+#include "engine/import/office_print.h"
 #include "engine/import/page_size.h"
 #include "engine/publish/image_file.h"
 #include "model/book.h"
@@ -64,9 +65,26 @@ void DocumentImportOptions::ApplyTo(TFBProject &project) const
     project.settings.genthumbnail = genThumbnail;
 }
 
-QString OfficePdfFile()
+namespace {
+
+class OfficePrinterConverter : public OfficeConverter
 {
-    return GetTempDir() + QStringLiteral("temp.pdf");
+public:
+    explicit OfficePrinterConverter(const std::atomic_bool *cancel) { m_printer.SetCancelFlag(cancel); }
+    bool EnsurePrinter(const QString &source) override { return m_printer.EnsurePrinter(source); }
+    bool PrintOfficeFile(const QString &source) override { return m_printer.PrintOfficeFile(source); }
+    QString ErrorText() const override { return m_printer.ErrorText(); }
+    void KillPrinterProcesses() override { m_printer.KillPrinterProcesses(); }
+
+private:
+    TOfficePrinter m_printer;
+};
+
+} // namespace
+
+std::unique_ptr<OfficeConverter> MakeOfficePrinter(const std::atomic_bool *cancel)
+{
+    return std::make_unique<OfficePrinterConverter>(cancel);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -478,8 +496,8 @@ void TImportFileThread::printOffice()
         }
         m_printerCheckedFor = source;
     }
-    QFile::remove(OfficePdfFile());
-    if (m_office->PrintOfficeFile(source) && QFileInfo::exists(OfficePdfFile())) {
+    QFile::remove(TempPdfFile());
+    if (m_office->PrintOfficeFile(source) && QFileInfo::exists(TempPdfFile())) {
         progress().post(CM_PRINT_DONE);
         return;
     }
@@ -706,7 +724,7 @@ bool openDocument(TImportFileThread &worker, DocumentImportUi &ui, const PdfTool
         return result == 1;
     }
 
-    QFile::remove(OfficePdfFile());
+    QFile::remove(TempPdfFile());
     if (!worker.OpenSource())
         return false;
     if (!ui.ShowProgress(QStringLiteral("Print the file: ") + name + QStringLiteral(" Please wait..."))) {
@@ -714,7 +732,7 @@ bool openDocument(TImportFileThread &worker, DocumentImportUi &ui, const PdfTool
             ui.ShowMessage(worker.ErrorText());
         return false;
     }
-    if (!worker.OpenPdf(OfficePdfFile())) {
+    if (!worker.OpenPdf(TempPdfFile())) {
         // An unreadable conversion would otherwise pass for an empty document.
         ui.ShowMessage(QStringLiteral("The file may not be a right PDF file!"));
         return false;

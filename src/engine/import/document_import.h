@@ -40,7 +40,7 @@ public:
     virtual ~OfficeConverter() = default;
     // True when the converter can run (at once for a PDF source).
     virtual bool EnsurePrinter(const QString &source) = 0;
-    // Converts source into OfficePdfFile(); true when that file holds the new PDF. Blocks the
+    // Converts source into TempPdfFile(); true when that file holds the new PDF. Blocks the
     // calling thread while the conversion runs.
     virtual bool PrintOfficeFile(const QString &source) = 0;
     // Why the last check or conversion failed, readable by a user.
@@ -48,17 +48,18 @@ public:
     // Ends a conversion that is running; any thread may call.
     virtual void KillPrinterProcesses() = 0;
 };
-// Makes the converter of one import; cancel is the import's own flag (not owned).
+// Makes the converter of one import; cancel is the import's own flag (not owned). A factory that
+// returns nullptr leaves office documents without a converter.
 using OfficeConverterFactory = std::function<std::unique_ptr<OfficeConverter>(const std::atomic_bool *cancel)>;
 
-// Where an office conversion leaves its PDF: "temp.pdf" in the temporary folder.
-QString OfficePdfFile();
+// The converter of the program: LibreOffice through TOfficePrinter.
+std::unique_ptr<OfficeConverter> MakeOfficePrinter(const std::atomic_bool *cancel);
 
 // What the worker works with besides the project and the book.
 struct DocumentImportEnvironment
 {
     PdfToolPaths tools = PdfToolPaths::Find();
-    OfficeConverterFactory officeConverter; // empty: office documents cannot be imported
+    OfficeConverterFactory officeConverter = MakeOfficePrinter;
     int parallelPages = 0;                  // pages converted at the same time; 0: one per core
     TTocXml *toc = nullptr;                 // the table of contents keeper; nullptr: TocXml()
 };
@@ -95,7 +96,7 @@ public:
     // taken. Returns TQuickPDF::OpenResult.
     int TryPassword(const QString &password);
     // A PDF source: OpenPdf of it. Any other source: hands the conversion to the worker, which
-    // ends it with CM_PRINT_DONE (the PDF is in OfficePdfFile()) or CM_PROGRESS_CANCEL to the
+    // ends it with CM_PRINT_DONE (the PDF is in TempPdfFile()) or CM_PROGRESS_CANCEL to the
     // progress window; false when the worker was cancelled or has a request pending.
     bool OpenSource();
 

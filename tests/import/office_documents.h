@@ -1,0 +1,68 @@
+// Office Open XML documents for the tests, written as packages by the test itself.
+#pragma once
+
+#include "storage/zip.h"
+#include "test_support.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using Parts = QMap<QString, QByteArray>;
+
+inline const QByteArray XmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+inline const QByteArray RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+inline QByteArray contentTypes(const QList<std::pair<QByteArray, QByteArray>> &overrides)
+{
+    QByteArray xml = XmlHead + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+    for (const auto &[part, type] : overrides)
+        xml += "<Override PartName=\"/" + part + "\" ContentType=\"application/vnd.openxmlformats-officedocument." +
+               type + "\"/>";
+    return xml + "</Types>";
+}
+
+// Relationships of one part: every target with the relationship type named by its last word.
+inline QByteArray relationships(const QByteArray &type, const QList<QByteArray> &targets)
+{
+    QByteArray xml = XmlHead + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (int i = 0; i < targets.size(); ++i)
+        xml += "<Relationship Id=\"rId" + QByteArray::number(i + 1) + "\" Type=\"" + RelNs + "/" + type +
+               "\" Target=\"" + targets[i] + "\"/>";
+    return xml + "</Relationships>";
+}
+
+// A Word document of `pages` pages, one paragraph each, split by page breaks.
+inline Parts wordDocument(int pages)
+{
+    QByteArray body;
+    for (int i = 1; i <= pages; ++i)
+        body += QByteArray("<w:p><w:r>") + (i > 1 ? "<w:br w:type=\"page\"/>" : "") + "<w:t>Page " +
+                QByteArray::number(i) + "</w:t></w:r></w:p>";
+    return {
+        {"[Content_Types].xml", contentTypes({{"word/document.xml", "wordprocessingml.document.main+xml"}})},
+        {"_rels/.rels", relationships("officeDocument", {"word/document.xml"})},
+        {"word/document.xml",
+         XmlHead + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+             body + "</w:body></w:document>"},
+    };
+}
+
+// Writes the parts as an Office Open XML package at path.
+inline void writePackage(const QString &path, const Parts &parts)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (auto it = parts.begin(); it != parts.end(); ++it)
+        writeFileBytes(folder.filePath(it.key()), it.value());
+    QString error;
+    ASSERT_TRUE(ZipFolder(folder.path(), path, 6, &error)) << error.toStdString();
+}
