@@ -1,0 +1,437 @@
+#include "engine/publish/containers.h"
+
+#include "engine/publish/file_tails.h"
+#include "model/project_settings.h"
+#include "storage/error.h"
+#include "storage/paths.h"
+#include "storage/zip.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+const QByteArray Loader("LOADER-MOVIE");
+const QByteArray Stub("PLAYER-STUB");
+const QByteArray Icon("ICON-BYTES");
+
+void writeText(const QString &file, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    writeFileBytes(file, bytes);
+}
+
+// Publishing steps as the publishing job runs them, writing a small book.
+class FakeJob : public TContainerJob
+{
+public:
+    void PublishCommonFiles(const QString &root) override
+    {
+        ++commonRuns;
+        const QString fd = root + QStringLiteral("files/");
+        writeText(fd + QStringLiteral("book.swf"), "PUBLISHED-LOADER");
+        writeText(fd + QStringLiteral("res/pages/page_0000.jpg"), "JPEG");
+        writeText(fd + QStringLiteral("res/languages/en/viewer.json"), "{}");
+        writeText(fd + QStringLiteral("res/other/toolbardata.xml"), "<toolbar/>");
+        QDir().mkpath(fd + QStringLiteral("res/downloads"));
+        // The book description lives in the style archive, as publishing leaves it.
+        writeText(fd + QStringLiteral("mag.xml"), "<book/>");
+        writeText(fd + QStringLiteral("framework.swf"), "FRAMEWORK");
+        EXPECT_TRUE(AddFilesToZip(fd + QStringLiteral("res/other/style.swf"),
+                                  {fd + QStringLiteral("mag.xml"), fd + QStringLiteral("framework.swf")}, fd));
+        QFile::remove(fd + QStringLiteral("mag.xml"));
+        QFile::remove(fd + QStringLiteral("framework.swf"));
+        for (int step = 1; step <= 19; ++step)
+            PostProgress(step);
+    }
+    void HtmlPublishFiles(const QString &root) override
+    {
+        PublishCommonFiles(root);
+        writeText(root + QStringLiteral("index.html"), "<html/>");
+        writeText(root + QStringLiteral("files/js/swfobject.js"), "js");
+        writeText(root + QStringLiteral("files/html/page_1.html"), "page");
+        for (int step = 21; step <= 30; ++step)
+            PostProgress(step);
+        if (afterHtml)
+            afterHtml();
+    }
+    void PostProgress(int step) override { progress.push_back(step); }
+    const QString &bookName() const override { return name; }
+    const TFBProject &project() const override { return settings; }
+    bool MobileVersionRequested() const override { return mobile; }
+    bool CdAutorunRequested() const override { return cdAutorun; }
+
+    QString name = QStringLiteral("Book");
+    TFBProject settings;
+    bool mobile = false;
+    bool cdAutorun = false;
+    std::vector<int> progress;
+    int commonRuns = 0;
+    std::function<void()> afterHtml;
+};
+
+// The files of the book's archive in a standalone movie.
+const QStringList MovieArchiveNames = {
+    QStringLiteral("framework.swf"),
+    QStringLiteral("mag.xml"),
+    QStringLiteral("res/"),
+    QStringLiteral("res/downloads/"),
+    QStringLiteral("res/languages/"),
+    QStringLiteral("res/languages/en/"),
+    QStringLiteral("res/languages/en/viewer.json"),
+    QStringLiteral("res/other/"),
+    QStringLiteral("res/other/toolbardata.xml"),
+    QStringLiteral("res/pages/"),
+    QStringLiteral("res/pages/page_0000.jpg"),
+};
+
+struct ExeTail
+{
+    QByteArray front, title, icon, movie;
+};
+
+struct MovieTail
+{
+    QByteArray loader, archive;
+};
+
+// Walks an executable's tail back from its end: movie, icon, title, each after its little-endian size.
+ExeTail readExeTail(const QByteArray &file)
+{
+    qsizetype end = file.size();
+    auto take = [&] {
+        if (end < 4)
+            throw std::runtime_error("no size");
+        const quint32 size = qFromLittleEndian<quint32>(file.constData() + end - 4);
+        if (size > quint64(end - 4))
+            throw std::runtime_error("size beyond the file");
+        end -= 4 + qsizetype(size);
+        return file.mid(end, size);
+    };
+    ExeTail tail;
+    tail.movie = take();
+    tail.icon = take();
+    tail.title = take();
+    tail.front = file.left(end);
+    return tail;
+}
+
+MovieTail readMovieTail(const QByteArray &movie)
+{
+    if (movie.size() < 4)
+        throw std::runtime_error("no size");
+    const quint32 size = qFromBigEndian<quint32>(movie.constData() + movie.size() - 4);
+    if (size > quint64(movie.size() - 4))
+        throw std::runtime_error("size beyond the movie");
+    return {movie.left(movie.size() - 4 - size), movie.mid(movie.size() - 4 - size, size)};
+}
+
+// Entry names of a ZIP archive in its order; allStored tells whether every file is stored.
+QStringList archiveNames(const QByteArray &archive, bool *allStored = nullptr)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(archive.constData(), archive.size(), 0, &error);
+    zip_t *zip = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    if (!zip) {
+        if (source)
+            zip_source_free(source);
+        zip_error_fini(&error);
+        throw std::runtime_error("not a ZIP archive");
+    }
+    QStringList names;
+    if (allStored)
+        *allStored = true;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(zip, zip_uint64_t(i), 0, &stat);
+        names.append(QString::fromUtf8(stat.name));
+        if (allStored && stat.comp_method != ZIP_CM_STORE)
+            *allStored = false;
+    }
+    zip_discard(zip);
+    zip_error_fini(&error);
+    return names;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return sorted(folderContents(folder).keys());
+}
+
+// A program folder of small stand-ins for the shipped files, and an output root.
+class ContainersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldAppDir = AppDir();
+        m_app = m_dir.filePath(QStringLiteral("app/"));
+        writeText(m_app + QStringLiteral("res/files/book.swf"), Loader);
+        writeText(m_app + QStringLiteral("TovexPlayer.exe"), Stub);
+        writeText(m_app + QStringLiteral("Ico.ico"), Icon);
+        writeText(m_app + QStringLiteral("res/files/index.html"), "<title>###Title###</title>");
+        writeText(m_app + QStringLiteral("res/files/js/swfaddress.js"), "address");
+        writeText(m_app + QStringLiteral("res/files/js/swfobject.js"), "object");
+        writeText(m_app + QStringLiteral("res/files/mobile/index.html"), "mobile ###Title###");
+        writeText(m_app + QStringLiteral("res/files/flipbook.app/Contents/Info.plist"), "<plist/>");
+        writeText(m_app + QStringLiteral("res/files/flipbook.app/Contents/MacOS/flipbook"), "#!/bin/sh\n");
+        SetAppDir(m_app);
+        m_root = m_dir.filePath(QStringLiteral("out/Book/"));
+        QDir().mkpath(m_root);
+    }
+    void TearDown() override { SetAppDir(m_oldAppDir); }
+
+    QString rootFile(const QString &name) const { return m_root + name; }
+
+    // Checks a standalone movie: the loader, the book's archive of stored files, its size.
+    static void expectMovie(const QByteArray &movie)
+    {
+        MovieTail tail;
+        ASSERT_NO_THROW(tail = readMovieTail(movie));
+        EXPECT_EQ(tail.loader, Loader);
+        bool stored = false;
+        QStringList names;
+        ASSERT_NO_THROW(names = archiveNames(tail.archive, &stored));
+        EXPECT_EQ(sorted(names), MovieArchiveNames);
+        EXPECT_TRUE(stored);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_oldAppDir;
+    QString m_app;
+    QString m_root;
+    FakeJob m_job;
+};
+
+TEST_F(ContainersTest, StandaloneMovieIsTheLoaderWithTheBooksArchiveAndItsBigEndianSize)
+{
+    SWFPublishFiles(m_root, m_job);
+
+    const QByteArray movie = readFileBytes(rootFile(QStringLiteral("Book.swf")));
+    expectMovie(movie);
+    const QByteArray archive = readMovieTail(movie).archive;
+    const quint32 size = quint32(archive.size());
+    char bigEndian[4];
+    qToBigEndian(size, bigEndian);
+    EXPECT_EQ(movie.right(4), QByteArray(bigEndian, 4));
+    // The working folder and the temporary archive are gone.
+    EXPECT_EQ(entriesOf(m_root), QStringList{QStringLiteral("Book.swf")});
+    std::vector<int> expected;
+    for (int step = 1; step <= 19; ++step)
+        expected.push_back(step);
+    expected.insert(expected.end(), {20, 21, 25, 30});
+    EXPECT_EQ(m_job.progress, expected);
+}
+
+TEST_F(ContainersTest, ExecutableTailWalksBackToMovieIconAndTitle)
+{
+    struct Case
+    {
+        bool screenSaver;
+        QString exetitle;
+        QString fileName;
+        QByteArray title;
+    } cases[] = {
+        {false, QStringLiteral("Flash Player"), QStringLiteral("Book.exe"), "Flash Player"},
+        {true, QStringLiteral("Flash Player"), QStringLiteral("Book.scr"), "Flash Player"},
+        {false, QString(), QStringLiteral("Book.exe"), "Book"},
+        {false, QStringLiteral("Büchlein"), QStringLiteral("Book.exe"), QStringLiteral("Büchlein").toLocal8Bit()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString() + " " + c.title.toStdString());
+        QDir(m_root).removeRecursively();
+        QDir().mkpath(m_root);
+        m_job.settings.exetitle = c.exetitle;
+
+        EXEPublishFiles(m_root, c.screenSaver, m_job);
+
+        EXPECT_EQ(entriesOf(m_root), QStringList{c.fileName});
+        const QByteArray file = readFileBytes(rootFile(c.fileName));
+        ExeTail tail;
+        ASSERT_NO_THROW(tail = readExeTail(file));
+        EXPECT_EQ(tail.front, Stub);
+        EXPECT_EQ(tail.title, c.title);
+        EXPECT_EQ(tail.icon, Icon);
+        expectMovie(tail.movie);
+        const quint32 size = quint32(tail.movie.size());
+        char littleEndian[4];
+        qToLittleEndian(size, littleEndian);
+        EXPECT_EQ(file.right(4), QByteArray(littleEndian, 4));
+    }
+}
+
+TEST_F(ContainersTest, CdOptionWritesTheIconAndAutorunBesideTheExecutable)
+{
+    m_job.cdAutorun = true;
+    EXEPublishFiles(m_root, false, m_job);
+
+    EXPECT_EQ(entriesOf(m_root),
+              (QStringList{QStringLiteral("Book.exe"), QStringLiteral("Ico.ico"), QStringLiteral("autorun.inf")}));
+    EXPECT_EQ(readFileBytes(rootFile(QStringLiteral("Ico.ico"))), Icon);
+    EXPECT_EQ(readFileBytes(rootFile(QStringLiteral("autorun.inf"))),
+              QByteArray("[autorun]\r\nopen=Book.exe\r\nicon=ico.ico\r\n"));
+}
+
+TEST_F(ContainersTest, MissingOrEmptyShippedFilesEndTheJobBeforeAnyWork)
+{
+    struct Case
+    {
+        const char *what;
+        QString file;
+        bool makeEmpty;
+        bool executable;
+        QString message;
+    } cases[] = {
+        {"missing stub", QStringLiteral("TovexPlayer.exe"), false, true, {}},
+        {"missing icon", QStringLiteral("Ico.ico"), false, true, {}},
+        {"empty icon", QStringLiteral("Ico.ico"), true, true, QStringLiteral("is empty")},
+        {"missing loader", QStringLiteral("res/files/book.swf"), false, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = m_app + c.file;
+        const QByteArray saved = readFileBytes(file);
+        if (c.makeEmpty)
+            writeFileBytes(file, {});
+        else
+            QFile::remove(file);
+        m_job.commonRuns = 0;
+        try {
+            if (c.executable)
+                EXEPublishFiles(m_root, false, m_job);
+            else
+                SWFPublishFiles(m_root, m_job);
+            ADD_FAILURE() << "no error";
+        } catch (const TovexError &e) {
+            const QString expected = c.message.isEmpty() ? MissingFileText(file) : c.message;
+            EXPECT_TRUE(e.message().contains(expected)) << e.message().toStdString();
+        }
+        EXPECT_EQ(m_job.commonRuns, 0);
+        EXPECT_TRUE(entriesOf(m_root).isEmpty());
+        writeFileBytes(file, saved);
+    }
+}
+
+TEST_F(ContainersTest, ZipArchiveHoldsThePublishedFolderAndReplacesAnOlderOne)
+{
+    // Kept from an earlier publish into the same folder.
+    writeText(rootFile(QStringLiteral("keep.txt")), "kept");
+    writeText(rootFile(QStringLiteral("Book.zip")), "OLD ARCHIVE");
+
+    ZipPublishFiles(m_root, m_job);
+
+    EXPECT_EQ(entriesOf(m_root), (QStringList{QStringLiteral("Book.zip"), QStringLiteral("keep.txt")}));
+    EXPECT_EQ(entriesOf(m_dir.filePath(QStringLiteral("out"))),
+              (QStringList{QStringLiteral("Book/"), QStringLiteral("Book/Book.zip"), QStringLiteral("Book/keep.txt")}));
+    bool stored = false;
+    const QStringList names = archiveNames(readFileBytes(rootFile(QStringLiteral("Book.zip"))), &stored);
+    EXPECT_TRUE(stored);
+    for (const char *name : {"Book/", "Book/index.html", "Book/keep.txt", "Book/files/book.swf",
+                             "Book/files/js/swfobject.js", "Book/files/res/other/style.swf",
+                             "Book/files/res/pages/page_0000.jpg"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name;
+    for (const QString &name : names)
+        EXPECT_TRUE(name.startsWith(QStringLiteral("Book/")) && !name.endsWith(QStringLiteral(".zip"))) << name.toStdString();
+}
+
+TEST_F(ContainersTest, FailedZipArchiveKeepsThePublishedFolderAndReportsTheFailure)
+{
+    // Writes past a small size fail once the HTML folder is in place: the archive cannot be written.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    m_job.afterHtml = [&] {
+        writeText(rootFile(QStringLiteral("files/res/pages/big.jpg")), QByteArray(1500, 'x'));
+        rlimit small = saved;
+        small.rlim_cur = 1024;
+        setrlimit(RLIMIT_FSIZE, &small);
+    };
+    bool failed = false;
+    try {
+        ZipPublishFiles(m_root, m_job);
+    } catch (const TovexError &e) {
+        failed = true;
+        EXPECT_TRUE(e.message().contains(QStringLiteral("could not be written"))) << e.message().toStdString();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(QFile::exists(rootFile(QStringLiteral("index.html"))));
+    EXPECT_TRUE(QFile::exists(rootFile(QStringLiteral("files/res/other/style.swf"))));
+    EXPECT_FALSE(QFile::exists(rootFile(QStringLiteral("Book.zip"))));
+    // No temporary archive is left beside the folder.
+    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Book")});
+}
+
+TEST_F(ContainersTest, MacBundleHoldsTheTemplateTheMovieAndTheViewers)
+{
+    // A bundle from an earlier publish: its movie is replaced by the new book.
+    writeText(rootFile(QStringLiteral("Book.app/Contents/Resources/movie.swf")), "OLD MOVIE");
+    m_job.mobile = true;
+
+    APPPublishFiles(m_root, m_job);
+
+    const QString resources = rootFile(QStringLiteral("Book.app/Contents/Resources/"));
+    EXPECT_EQ(entriesOf(rootFile(QStringLiteral("Book.app"))),
+              (QStringList{QStringLiteral("Contents/"), QStringLiteral("Contents/Info.plist"),
+                           QStringLiteral("Contents/MacOS/"), QStringLiteral("Contents/MacOS/flipbook"),
+                           QStringLiteral("Contents/Resources/"), QStringLiteral("Contents/Resources/mobile/"),
+                           QStringLiteral("Contents/Resources/mobile/index.html"),
+                           QStringLiteral("Contents/Resources/movie.swf"), QStringLiteral("Contents/Resources/viewer/"),
+                           QStringLiteral("Contents/Resources/viewer/files/"),
+                           QStringLiteral("Contents/Resources/viewer/files/js/"),
+                           QStringLiteral("Contents/Resources/viewer/files/js/swfaddress.js"),
+                           QStringLiteral("Contents/Resources/viewer/files/js/swfobject.js"),
+                           QStringLiteral("Contents/Resources/viewer/index.html")}));
+    expectMovie(readFileBytes(resources + QStringLiteral("movie.swf")));
+    // The bundle's mobile viewer keeps its title placeholder.
+    EXPECT_EQ(readFileBytes(resources + QStringLiteral("mobile/index.html")), QByteArray("mobile ###Title###"));
+    EXPECT_EQ(entriesOf(m_root).first(), QStringLiteral("Book.app/"));
+
+    m_job.mobile = false;
+    QDir(m_root).removeRecursively();
+    QDir().mkpath(m_root);
+    APPPublishFiles(m_root, m_job);
+    EXPECT_FALSE(QFile::exists(resources + QStringLiteral("mobile")));
+}
+
+TEST_F(ContainersTest, RemovingHtmlLeftoversKeepsEverythingElse)
+{
+    writeText(rootFile(QStringLiteral("index.html")), "<html/>");
+    writeText(rootFile(QStringLiteral("files/res/pages/page_0000.jpg")), "JPEG");
+    writeText(rootFile(QStringLiteral("Book.zip")), "ZIP");
+    writeText(rootFile(QStringLiteral("notes/index.html")), "mine");
+
+    RemoveHtmlLeftovers(m_root);
+
+    EXPECT_EQ(entriesOf(m_root), (QStringList{QStringLiteral("Book.zip"), QStringLiteral("notes/"),
+                                              QStringLiteral("notes/index.html")}));
+}
+
+} // namespace
