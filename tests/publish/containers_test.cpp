@@ -7,6 +7,7 @@
 #include "storage/zip.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -432,6 +433,173 @@ TEST_F(ContainersTest, RemovingHtmlLeftoversKeepsEverythingElse)
 
     EXPECT_EQ(entriesOf(m_root), (QStringList{QStringLiteral("Book.zip"), QStringLiteral("notes/"),
                                               QStringLiteral("notes/index.html")}));
+}
+
+// The player stub built for this system, in the build's program folder beside the tests.
+QString nativePlayerStub()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/TovexPlayer");
+}
+
+struct HttpReply
+{
+    int status = 0;
+    QByteArray headers, body;
+};
+
+HttpReply httpGet(const QUrl &url)
+{
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(url.port()));
+    HttpReply reply;
+    if (!socket.waitForConnected(5000))
+        return reply;
+    socket.write("GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\nHost: "
+                 + url.host().toUtf8() + "\r\n\r\n");
+    QByteArray all;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        all += socket.readAll();
+    all += socket.readAll();
+    const qsizetype split = all.indexOf("\r\n\r\n");
+    reply.headers = all.left(split);
+    reply.body = all.mid(split + 4);
+    reply.status = all.mid(9, 3).toInt();
+    return reply;
+}
+
+// A stored (or deflated) ZIP archive of one entry, written by libzip.
+QByteArray oneEntryArchive(const QString &folder, const char *name, const QByteArray &content, bool stored)
+{
+    const QString path = folder + QStringLiteral("/one.zip");
+    QFile::remove(path);
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE, nullptr);
+    zip_source_t *source = zip_source_buffer(zip, content.constData(), zip_uint64_t(content.size()), 0);
+    const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8);
+    zip_set_file_compression(zip, zip_uint64_t(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
+    zip_close(zip);
+    return readFileBytes(path);
+}
+
+QByteArray withSize(const QByteArray &block, bool bigEndian)
+{
+    char size[4];
+    if (bigEndian)
+        qToBigEndian(quint32(block.size()), size);
+    else
+        qToLittleEndian(quint32(block.size()), size);
+    return block + QByteArray(size, 4);
+}
+
+// Runs the Linux player stub on built executables, as a user starting the output would.
+class PlayerStubTest : public ContainersTest
+{
+protected:
+    void SetUp() override
+    {
+        ContainersTest::SetUp();
+        ASSERT_TRUE(QFile::exists(nativePlayerStub())) << "the player is built with the tests";
+        QFile::remove(m_app + QStringLiteral("TovexPlayer.exe"));
+        ASSERT_TRUE(QFile::copy(nativePlayerStub(), m_app + QStringLiteral("TovexPlayer.exe")));
+        m_temp = m_dir.filePath(QStringLiteral("tmp"));
+        QDir().mkpath(m_temp);
+    }
+
+    void start(QProcess &player, const QString &program)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), m_temp);
+        player.setProcessEnvironment(environment);
+        player.start(program, {QStringLiteral("--no-browser"), QStringLiteral("--idle-exit"), QStringLiteral("60")});
+    }
+
+    QString m_temp;
+};
+
+TEST_F(PlayerStubTest, ServesTheBookOverLoopbackAndRemovesItsFolderWhenStopped)
+{
+    m_job.settings.exetitle = QStringLiteral("Tom & Jerry");
+    EXEPublishFiles(m_root, false, m_job);
+
+    QProcess player;
+    start(player, rootFile(QStringLiteral("Book.exe")));
+    ASSERT_TRUE(player.waitForStarted(5000));
+    QByteArray out;
+    while (out.count('\n') < 2 && player.waitForReadyRead(10000))
+        out += player.readAllStandardOutput();
+    const QList<QByteArray> lines = out.split('\n');
+    ASSERT_GE(lines.size(), 2) << player.readAllStandardError().toStdString();
+    const QUrl page(QString::fromUtf8(lines[0]));
+    const QString folder = QString::fromUtf8(lines[1]);
+    EXPECT_EQ(page.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(folder.startsWith(m_temp + QLatin1Char('/'))) << folder.toStdString();
+
+    const HttpReply index = httpGet(page);
+    EXPECT_EQ(index.status, 200);
+    EXPECT_TRUE(index.body.contains("<title>Tom &amp; Jerry</title>")) << index.body.left(300).toStdString();
+    EXPECT_TRUE(index.body.contains("files/js/swfobject.js"));
+
+    const HttpReply mag = httpGet(page.resolved(QUrl(QStringLiteral("files/mag.xml"))));
+    EXPECT_EQ(mag.status, 200);
+    EXPECT_EQ(mag.body, QByteArray("<book/>"));
+    const HttpReply picture = httpGet(page.resolved(QUrl(QStringLiteral("files/res/pages/page_0000.jpg"))));
+    EXPECT_EQ(picture.body, QByteArray("JPEG"));
+    EXPECT_TRUE(picture.headers.contains("Content-Type: image/jpeg"));
+    EXPECT_EQ(httpGet(page.resolved(QUrl(QStringLiteral("files/js/swfaddress.js")))).status, 200);
+
+    // Nothing outside the book's folder, and nothing without the page's secret path.
+    const QString token = page.path().section(QLatin1Char('/'), 1, 1);
+    QUrl other = page;
+    for (const QString &path : {QStringLiteral("/%1/files/%2e%2e/%2e%2e/%2e%2e/etc/passwd").arg(token),
+                                QStringLiteral("/%1/..%2f..%2f..%2fetc%2fpasswd").arg(token),
+                                QStringLiteral("/%1/files%5cmag.xml").arg(token),
+                                QStringLiteral("/wrong/index.html"), QStringLiteral("/index.html")}) {
+        other.setPath(path, QUrl::TolerantMode);
+        EXPECT_EQ(httpGet(other).status, 404) << path.toStdString();
+    }
+
+    player.terminate();
+    ASSERT_TRUE(player.waitForFinished(10000));
+    EXPECT_EQ(player.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(folder));
+}
+
+TEST_F(PlayerStubTest, RefusesDamagedTailsAndEntriesThatLeaveItsFolder)
+{
+    const QByteArray stub = readFileBytes(nativePlayerStub());
+    const QByteArray title = withSize("T", false);
+    const QByteArray icon = withSize(Icon, false);
+    auto executable = [&](const QByteArray &archive) {
+        return stub + title + icon + withSize(Loader + withSize(archive, true), false);
+    };
+    struct Case
+    {
+        const char *what;
+        QByteArray file;
+        const char *message;
+    } cases[] = {
+        {"no tail", stub, "holds no book"},
+        {"size beyond the file", stub + QByteArray("\xff\xff\xff\x7f", 4), "holds no book"},
+        {"archive size beyond the movie", stub + title + icon + withSize(Loader + QByteArray("\0\0\xff\xff", 4), false),
+         "holds no book"},
+        {"entry climbing out",
+         executable(oneEntryArchive(m_dir.path(), "../../evil.txt", "evil", true)), "outside its folder"},
+        {"absolute entry", executable(oneEntryArchive(m_dir.path(), "/tmp/evil.txt", "evil", true)), "outside its folder"},
+        {"compressed entry", executable(oneEntryArchive(m_dir.path(), "mag.xml", QByteArray(100, 'x'), false)),
+         "cannot read"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString program = rootFile(QStringLiteral("Book.exe"));
+        writeFileBytes(program, c.file);
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        QProcess player;
+        start(player, program);
+        ASSERT_TRUE(player.waitForFinished(10000));
+        EXPECT_EQ(player.exitCode(), 1);
+        const QByteArray error = player.readAllStandardError();
+        EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
+        EXPECT_TRUE(entriesOf(m_temp).isEmpty()) << entriesOf(m_temp).join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 } // namespace

@@ -157,7 +157,8 @@ BookTail ReadBookTail(FileReader &file)
     tail.movieOffset = takeBlock(file, end, tail.movieSize);
     tail.iconOffset = takeBlock(file, end, tail.iconSize);
     std::uint64_t titleSize = 0;
-    tail.title = file.read(takeBlock(file, end, titleSize), titleSize);
+    const std::uint64_t titleOffset = takeBlock(file, end, titleSize);
+    tail.title = file.read(titleOffset, titleSize);
 
     if (tail.movieSize < 4)
         throw PlayerError(damagedTail);

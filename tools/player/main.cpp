@@ -176,7 +176,8 @@ void writeViewer(const fs::path &folder, const std::string &title)
     for (std::size_t i = 0; i < ViewerFileCount; ++i) {
         const ViewerFile &file = ViewerFiles[i];
         std::string bytes(reinterpret_cast<const char *>(file.data), file.size);
-        if (std::string(file.path) == "index.html") {
+        const bool index = std::string(file.path) == "index.html";
+        if (index) {
             replaceAll(bytes, "###Title###", escapeHtml(title));
             for (const char *blank : {"###Keywords###", "###Description###", "###HomePage###"})
                 replaceAll(bytes, blank, "");
@@ -187,7 +188,7 @@ void writeViewer(const fs::path &folder, const std::string &title)
                        "<script>setInterval(function () { fetch('.alive', { cache: 'no-store' }).catch(function () {}); "
                        "}, 30000);</script>\n</body>");
         }
-        writeFile(folder / fs::path(file.path), bytes);
+        writeFile(index ? folder / "index.html" : folder / "files" / fs::path(file.path), bytes);
     }
 }
 
