@@ -3,6 +3,7 @@
 #include "engine/publish/file_tails.h"
 #include "model/project_settings.h"
 #include "storage/error.h"
+#include "storage/folders.h"
 #include "storage/paths.h"
 #include "storage/zip.h"
 #include "test_support.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -600,6 +602,45 @@ TEST_F(PlayerStubTest, RefusesDamagedTailsAndEntriesThatLeaveItsFolder)
         EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
         EXPECT_TRUE(entriesOf(m_temp).isEmpty()) << entriesOf(m_temp).join(QLatin1Char(' ')).toStdString();
     }
+}
+
+// The bundle's launcher is a Perl script (macOS ships Perl and unzip); it runs here the same way.
+TEST_F(PlayerStubTest, MacBundleLauncherServesTheBundledBook)
+{
+    const QString perl = QStandardPaths::findExecutable(QStringLiteral("perl"));
+    if (perl.isEmpty() || !QFile::exists(QStringLiteral("/usr/bin/unzip")))
+        GTEST_SKIP() << "perl or /usr/bin/unzip missing";
+    const QString shippedTemplate = QCoreApplication::applicationDirPath() + QStringLiteral("/res/files/flipbook.app/");
+    ASSERT_TRUE(QDir(m_app + QStringLiteral("res/files/flipbook.app")).removeRecursively());
+    ASSERT_TRUE(CopyFolder(shippedTemplate, m_app + QStringLiteral("res/files/flipbook.app/")));
+    APPPublishFiles(m_root, m_job);
+
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), m_temp);
+    run.setProcessEnvironment(environment);
+    run.start(perl, {rootFile(QStringLiteral("Book.app/Contents/MacOS/flipbook")), QStringLiteral("--no-browser"),
+                     QStringLiteral("--idle-exit"), QStringLiteral("60")});
+    ASSERT_TRUE(run.waitForStarted(5000));
+    QByteArray out;
+    while (out.count('\n') < 2 && run.waitForReadyRead(10000))
+        out += run.readAllStandardOutput();
+    const QList<QByteArray> lines = out.split('\n');
+    ASSERT_GE(lines.size(), 2) << run.readAllStandardError().toStdString();
+    const QUrl page(QString::fromUtf8(lines[0]));
+    const QString folder = QString::fromUtf8(lines[1]);
+
+    EXPECT_EQ(httpGet(page).body, QByteArray("<title>Book</title>"));
+    EXPECT_EQ(httpGet(page.resolved(QUrl(QStringLiteral("files/mag.xml")))).body, QByteArray("<book/>"));
+    EXPECT_EQ(httpGet(page.resolved(QUrl(QStringLiteral("files/js/swfobject.js")))).body, QByteArray("object"));
+    QUrl outside = page;
+    outside.setPath(QStringLiteral("/%1/files/%2e%2e/%2e%2e/etc/passwd").arg(page.path().section(QLatin1Char('/'), 1, 1)),
+                    QUrl::TolerantMode);
+    EXPECT_EQ(httpGet(outside).status, 404);
+
+    run.terminate();
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_FALSE(QFile::exists(folder));
 }
 
 } // namespace
