@@ -506,12 +506,32 @@ protected:
         QDir().mkpath(m_temp);
     }
 
-    void start(QProcess &player, const QString &program)
+    // Starts program (with arguments before the player's own) with the temporary folder of the test.
+    void start(QProcess &player, const QString &program, const QStringList &arguments = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), m_temp);
         player.setProcessEnvironment(environment);
-        player.start(program, {QStringLiteral("--no-browser"), QStringLiteral("--idle-exit"), QStringLiteral("60")});
+        player.start(program, arguments + QStringList{QStringLiteral("--no-browser"), QStringLiteral("--idle-exit"),
+                                                      QStringLiteral("60")});
+    }
+
+    // The book's address and folder, the two lines a player started with --no-browser prints.
+    static bool readAddress(QProcess &player, QUrl &page, QString &folder)
+    {
+        if (!player.waitForStarted(5000))
+            return false;
+        QByteArray out;
+        while (out.count('\n') < 2 && player.waitForReadyRead(10000))
+            out += player.readAllStandardOutput();
+        const QList<QByteArray> lines = out.split('\n');
+        if (lines.size() < 3) {
+            ADD_FAILURE() << player.readAllStandardError().toStdString();
+            return false;
+        }
+        page = QUrl(QString::fromUtf8(lines[0]));
+        folder = QString::fromUtf8(lines[1]);
+        return true;
     }
 
     QString m_temp;
@@ -524,14 +544,9 @@ TEST_F(PlayerStubTest, ServesTheBookOverLoopbackAndRemovesItsFolderWhenStopped)
 
     QProcess player;
     start(player, rootFile(QStringLiteral("Book.exe")));
-    ASSERT_TRUE(player.waitForStarted(5000));
-    QByteArray out;
-    while (out.count('\n') < 2 && player.waitForReadyRead(10000))
-        out += player.readAllStandardOutput();
-    const QList<QByteArray> lines = out.split('\n');
-    ASSERT_GE(lines.size(), 2) << player.readAllStandardError().toStdString();
-    const QUrl page(QString::fromUtf8(lines[0]));
-    const QString folder = QString::fromUtf8(lines[1]);
+    QUrl page;
+    QString folder;
+    ASSERT_TRUE(readAddress(player, page, folder));
     EXPECT_EQ(page.host(), QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(folder.startsWith(m_temp + QLatin1Char('/'))) << folder.toStdString();
 
@@ -616,19 +631,10 @@ TEST_F(PlayerStubTest, MacBundleLauncherServesTheBundledBook)
     APPPublishFiles(m_root, m_job);
 
     QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), m_temp);
-    run.setProcessEnvironment(environment);
-    run.start(perl, {rootFile(QStringLiteral("Book.app/Contents/MacOS/flipbook")), QStringLiteral("--no-browser"),
-                     QStringLiteral("--idle-exit"), QStringLiteral("60")});
-    ASSERT_TRUE(run.waitForStarted(5000));
-    QByteArray out;
-    while (out.count('\n') < 2 && run.waitForReadyRead(10000))
-        out += run.readAllStandardOutput();
-    const QList<QByteArray> lines = out.split('\n');
-    ASSERT_GE(lines.size(), 2) << run.readAllStandardError().toStdString();
-    const QUrl page(QString::fromUtf8(lines[0]));
-    const QString folder = QString::fromUtf8(lines[1]);
+    start(run, perl, {rootFile(QStringLiteral("Book.app/Contents/MacOS/flipbook"))});
+    QUrl page;
+    QString folder;
+    ASSERT_TRUE(readAddress(run, page, folder));
 
     EXPECT_EQ(httpGet(page).body, QByteArray("<title>Book</title>"));
     EXPECT_EQ(httpGet(page.resolved(QUrl(QStringLiteral("files/mag.xml")))).body, QByteArray("<book/>"));
