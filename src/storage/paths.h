@@ -60,6 +60,10 @@ QString GetAppExpressInstallFile(bool absolute);
 QString GetAppSwfAddressFile(bool absolute);
 QString GetAppSwfObjectFile(bool absolute);
 QString GetAppFlipbookAppDir(bool absolute);
+// The player stub of the executable outputs, "TovexPlayer.exe", and the icon "Ico.ico" appended to
+// them: both built into the program folder itself (they are made by the build, not shipped in res/).
+QString GetAppPlayerStub(bool absolute);
+QString GetAppIconFile(bool absolute);
 // Relative "mobile/" (its place under an output's files folder); absolute AppDir() + "res/files/mobile/".
 QString GetAppMobileDir(bool absolute);
 

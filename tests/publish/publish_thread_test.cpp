@@ -700,3 +700,33 @@ TEST_F(Publishing, OpensInAHeadlessBrowserWithoutScriptErrors)
 }
 
 } // namespace
+
+namespace {
+
+struct ContainerCase
+{
+    int publishType;
+    const char *entry;  // what the output root holds afterwards
+};
+
+// Every output kind built around the published book by the job, from the program's own files.
+class PublishingContainers : public Publishing, public ::testing::WithParamInterface<ContainerCase>
+{
+};
+
+TEST_P(PublishingContainers, LeavesOnlyTheContainer)
+{
+    options.publishType = GetParam().publishType;
+    publish();
+    EXPECT_TRUE(finished()) << errorText.toStdString();
+    EXPECT_EQ(steps().last(), 30);
+    EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QString::fromUtf8(GetParam().entry)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PublishingContainers,
+                         ::testing::Values(ContainerCase{PublishZip, "Book.zip"}, ContainerCase{PublishExe, "Book.exe"},
+                                           ContainerCase{PublishApp, "Book.app"}, ContainerCase{PublishSwf, "Book.swf"},
+                                           ContainerCase{PublishScreenSaver, "Book.scr"}));
+
+} // namespace

@@ -58,6 +58,8 @@ const GetterCase getterCases[] = {
     {"GetAppSwfAddressFile", GetAppSwfAddressFile, "res/files/js/swfaddress.js", "/App/res/files/js/swfaddress.js"},
     {"GetAppSwfObjectFile", GetAppSwfObjectFile, "res/files/js/swfobject.js", "/App/res/files/js/swfobject.js"},
     {"GetAppFlipbookAppDir", GetAppFlipbookAppDir, "res/files/flipbook.app/", "/App/res/files/flipbook.app/"},
+    {"GetAppPlayerStub", GetAppPlayerStub, "TovexPlayer.exe", "/App/TovexPlayer.exe"},
+    {"GetAppIconFile", GetAppIconFile, "Ico.ico", "/App/Ico.ico"},
     {"GetAppMobileDir", GetAppMobileDir, "mobile/", "/App/res/files/mobile/"},
 
     {"GetResDir", GetResDir, "res/", "/T/TovexTemp/files/res/"},

@@ -1,34 +1,29 @@
-// The output containers around the published folder. Until their builders are part of the
-// program, asking for one ends the job with a clear message instead of an empty output.
+// The publishing job's container builders: the containers take the job's steps and progress
+// through TContainerJob.
 #include "engine/publish/publish_thread.h"
 
-#include "storage/error.h"
-
-namespace {
-
-[[noreturn]] void containerMissing(const char *kind)
+void TPublishThread::PostProgress(int step)
 {
-    throw TovexError(QStringLiteral("Publishing as %1 is not available in this version.").arg(QLatin1String(kind)));
+    checkCancelled();
+    postProgress(step);
 }
 
-} // namespace
-
-void TPublishThread::ZipPublishFiles(const QString &)
+void TPublishThread::ZipPublishFiles(const QString &root)
 {
-    containerMissing("a ZIP archive");
+    ::ZipPublishFiles(root, *this);
 }
 
-void TPublishThread::EXEPublishFiles(const QString &, bool screenSaver)
+void TPublishThread::EXEPublishFiles(const QString &root, bool screenSaver)
 {
-    containerMissing(screenSaver ? "a screen saver" : "an executable");
+    ::EXEPublishFiles(root, screenSaver, *this);
 }
 
-void TPublishThread::APPPublishFiles(const QString &)
+void TPublishThread::APPPublishFiles(const QString &root)
 {
-    containerMissing("a Mac application");
+    ::APPPublishFiles(root, *this);
 }
 
-void TPublishThread::SWFPublishFiles(const QString &)
+void TPublishThread::SWFPublishFiles(const QString &folder)
 {
-    containerMissing("a standalone SWF movie");
+    ::SWFPublishFiles(folder, *this);
 }

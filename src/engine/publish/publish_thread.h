@@ -2,6 +2,7 @@
 // work folder and its own copies of the book and project, and hands it to the output containers.
 #pragma once
 
+#include "engine/publish/containers.h"
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "platform/messages.h"
@@ -62,7 +63,7 @@ QString PublishOutputRoot(const QString &outputFolder, const QString &bookName);
 // messages to the progress handle: CM_PROGRESS_STEP (step, 30) as it goes, then CM_PUBLISH_FINISH
 // when the output is complete or CM_PROGRESS_CANCEL when the user declined the output question,
 // cancelled, or any step failed (ErrorText then holds why).
-class TPublishThread : public QThread
+class TPublishThread : public QThread, public TContainerJob
 {
 public:
     // Copies project and book (the caller keeps its own) and the process-wide navigation-bar
@@ -83,13 +84,13 @@ public:
     void Publish();
 
     // The common part of every output kind into root (with a trailing "/"): progress 1 to 19.
-    void PublishCommonFiles(const QString &root);
+    void PublishCommonFiles(const QString &root) override;
     // The HTML folder into root: the common part, the mobile viewer, index.html, the
     // search-engine pages and the page's scripts: progress 20 to 30.
-    void HtmlPublishFiles(const QString &root);
+    void HtmlPublishFiles(const QString &root) override;
 
     // Containers built around the published folder (the ZIP archive, the executable and screen
-    // saver, the Mac application bundle and the standalone movie).
+    // saver, the Mac application bundle and the standalone movie), engine/publish/containers.h.
     void ZipPublishFiles(const QString &root);
     void EXEPublishFiles(const QString &root, bool screenSaver);
     void APPPublishFiles(const QString &root);
@@ -111,11 +112,14 @@ public:
 
     // The job's own copies, as the steps leave them.
     const TMBook &book() const { return m_book; }
-    const TFBProject &project() const { return m_project; }
-    const QString &bookName() const { return m_bookName; }
+    const TFBProject &project() const override { return m_project; }
+    const QString &bookName() const override { return m_bookName; }
     const TPublishOptions &options() const { return m_options; }
     // The mobile version is requested: the dialog's switch and the project's genmobile.
-    bool MobileVersionRequested() const;
+    bool MobileVersionRequested() const override;
+    bool CdAutorunRequested() const override { return m_options.cdAutorun; }
+    // Progress of the container work; stops the job here when it was cancelled.
+    void PostProgress(int step) override;
 
 protected:
     void run() override;

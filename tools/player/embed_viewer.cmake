@@ -1,0 +1,18 @@
+# Writes OUTPUT, a C++ source holding the files of the book viewer as byte arrays.
+# -D SOURCE_DIR=<the program's res/files folder> -D OUTPUT=<file> -D FILES=<relative;paths>
+set(arrays "")
+set(table "")
+set(index 0)
+foreach(relative IN LISTS FILES)
+    file(READ "${SOURCE_DIR}/${relative}" hex HEX)
+    string(LENGTH "${hex}" hex_length)
+    math(EXPR size "${hex_length} / 2")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){32})" "\\1\n" bytes "${bytes}")
+    string(APPEND arrays "static const unsigned char file${index}[] = {\n${bytes}0};\n")
+    string(APPEND table "    {\"${relative}\", file${index}, ${size}},\n")
+    math(EXPR index "${index} + 1")
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "// Generated from the program's book viewer; do not edit.\n#include \"viewer_files.h\"\n\n${arrays}\nconst ViewerFile ViewerFiles[] = {\n${table}};\nconst std::size_t ViewerFileCount = ${index};\n")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")
