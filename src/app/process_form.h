@@ -1,0 +1,63 @@
+// The modal progress dialog that long jobs show while a worker reports to it by window messages,
+// and the routine that opens a project under it.
+#pragma once
+
+#include "app/base_form.h"
+#include "platform/messages.h"
+
+#include <functional>
+
+class BitmapButton;
+class QLabel;
+class QProgressBar;
+class QThread;
+class TFBProject;
+class TMBook;
+
+// The progress dialog: a title "Progress", the label lb_display, the bar rpb_process and the
+// button rbt_cancel, on the skinned frame. Workers drive it through Handle(); the modal loop ends
+// with mrOk on CM_PUBLISH_FINISH, CM_PRINT_PERCENT 100 or CM_PRINT_DONE, and with mrCancel on
+// CM_PROGRESS_CANCEL or the Cancel button. It may be shown modally several times in a row. Lives
+// on the user-interface thread.
+class TProcessForm : public TBaseForm
+{
+    Q_OBJECT
+public:
+    explicit TProcessForm(QWidget *owner = nullptr);
+
+    // The handle a worker reports to; messages to it are dropped once the dialog is freed.
+    WindowHandle Handle() { return WindowHandle(this); }
+
+    // The label's text ("processing,please wait..." until a creator or a message changes it).
+    void SetDisplayText(const QString &text);
+    int Percent() const;
+
+    // Shows the dialog modally while worker (already started, reporting to Handle()) runs. When the
+    // dialog ends with Cancel while the worker still runs, cancel is called once, to ask the worker
+    // to stop. Returns the modal result only after the worker has ended; the events of the program
+    // keep flowing meanwhile (a worker may wait on the user-interface thread, for a sent message or
+    // a synchronised call), though user input waits until then, so that the caller never goes on
+    // while the worker still changes what the caller owns. A worker that ends without closing the
+    // dialog leaves it with mrCancel. worker may free itself when it ends (deleteLater).
+    int ShowModalForWorker(QThread *worker, const std::function<void()> &cancel);
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private:
+    void HandleMessage(const TWindowMessageEvent &message);
+    void SetPercent(int percent);
+
+    QLabel *lb_display = nullptr;
+    QProgressBar *rpb_process = nullptr;
+    BitmapButton *rbt_cancel = nullptr;
+};
+
+// Opens fileName into project and book with TLoadProjectThread under a progress dialog of its
+// own; the worker sends the page thumbnails and CM_PAGES_LOADED to mainWindow. Returns the
+// dialog's modal result, mrOk or mrCancel (the user cancelled, or the project could not be opened:
+// then errorMessage, when given, receives the reason and book and project are as they were).
+// Cancel closes the dialog at once, but the routine returns only when the worker has ended, every
+// page having reached mainWindow. Call on the user-interface thread.
+int RunLoadProjectWithProgress(const WindowHandle &mainWindow, const QString &fileName, TFBProject *project,
+                               TMBook *book, QString *errorMessage = nullptr);
