@@ -141,6 +141,11 @@ void ResizeImageExact(const QString &source, const QString &target, int width, i
     drawInto(loadImage(source), source, target, QSize(width, height), interpolation);
 }
 
+bool CanSaveImageByExt(const QString &target)
+{
+    return formatOf(target) != nullptr;
+}
+
 void SaveImageByExt(const QImage &bitmap, const QString &target)
 {
     const ImageFormat *format = formatOf(target);

@@ -24,6 +24,8 @@ void ResizeImageToFit(const QString &source, const QString &target, int boxWidth
 // Writes source stretched to exactly width x height, in the format of target's extension.
 void ResizeImageExact(const QString &source, const QString &target, int width, int height,
                       int interpolation = DefaultInterpolation);
+// True when SaveImageByExt has a format for target's extension.
+bool CanSaveImageByExt(const QString &target);
 // Writes bitmap in the format target's extension selects (".png", ".jpg", ".jpeg", ".gif", ".bmp",
 // ".tif", any letter case), through a temporary file renamed into place. Formats without an alpha
 // channel (JPEG, BMP) get transparent pixels on white; GIF keeps a transparent colour.

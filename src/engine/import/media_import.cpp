@@ -1,0 +1,314 @@
+#include "engine/import/media_import.h"
+
+#include "engine/import/video_preview.h"
+#include "engine/publish/image_file.h"
+#include "engine/publish/swf_header.h"
+#include "model/book.h"
+#include "model/project_settings.h"
+#include "storage/file_kinds.h"
+#include "storage/fitting.h"
+#include "storage/log.h"
+#include "storage/paths.h"
+#include "storage/text_routines.h"
+#include "storage/toc_file.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The page size a first page gets when its file cannot be measured.
+constexpr QSize kFallbackPageSize(464, 600);
+// Frames skipped before the one a video's preview shows.
+constexpr int kVideoPreviewSkip = 5;
+
+// path with its extension (from the last dot of the name) replaced by extension.
+QString withExtension(const QString &path, const QString &extension)
+{
+    return path.left(path.size() - LowerExtension(path).size()) + extension;
+}
+
+// Size of a page's print file by its kind; throws TovexError when the file cannot be read.
+QSize printFileSize(const QString &file)
+{
+    int width = 0;
+    int height = 0;
+    if (IsSwfFile(file))
+        GetSwfSize(file, width, height);
+    else if (IsImageFile(file, false))
+        GetImageSize(file, width, height);
+    else if (IsVideoFileExt(file))
+        GetVideoSize(file, width, height);
+    else
+        return kFallbackPageSize;
+    return QSize(width, height);
+}
+
+TMChapter &firstChapter(TMBook &book)
+{
+    if (book.Chapters.isEmpty())
+        book.Chapters.Add();
+    return *book.Chapters[0];
+}
+
+// Removes the files it holds unless released: what a failed import wrote must not stay behind.
+class WrittenFiles
+{
+public:
+    ~WrittenFiles()
+    {
+        for (const QString &file : std::as_const(m_files))
+            QFile::remove(file);
+    }
+    void add(const QString &file) { m_files << file; }
+    void release() { m_files.clear(); }
+
+private:
+    QStringList m_files;
+};
+
+} // namespace
+
+void ApplyPageSize(TMBook &book, const TFBProject &project)
+{
+    if (book.Chapters.isEmpty() || book.Chapters[0]->Pages.isEmpty())
+        return;
+    const QString print = UrlToPath(book.Chapters[0]->Pages[0]->print);
+    QSize size = kFallbackPageSize;
+    if (QFileInfo(print).isFile()) {
+        try {
+            size = printFileSize(print);
+        } catch (const TovexError &e) {
+            AppLog().WriteError(QStringLiteral("[PageSize]: ") + e.message());
+        }
+    }
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    // The longer side becomes 800; 64-bit products so that no stored size overflows.
+    const qint64 w = size.width();
+    const qint64 h = size.height();
+    const int width = h < w ? 800 : int(w * 800 / h);
+    const int height = h < w ? int(h * 800 / w) : 800;
+    if (project.booksizetype == 1) {
+        book.pagewidth = width;
+        book.pageheight = height;
+    } else if (project.booksizetype == 2) {
+        book.pagewidth = width / 2;
+        book.pageheight = height;
+    }
+}
+
+void ResizeEditorMovie(const TMBook &book)
+{
+    SetSwfSize(GetAppPageEditorSwf(true), GetPageEditorSwf(true), book.pagewidth, book.pageheight);
+}
+
+struct TImportImageThread::MediaFiles
+{
+    enum Kind { Picture, Swf, Video };
+    Kind kind = Picture;
+    QString target;   // the copy in the pages folder
+    QString preview;  // the picture the page strip shows
+    QString print;    // the page's print file
+    QSize size;       // the content's own size
+    bool hasPreview = true;
+};
+
+TImportImageThread::TImportImageThread(const WindowHandle &progressWindow, const WindowHandle &mainWindow,
+                                       const QStringList &files, TFBProject *project, TMBook *book,
+                                       const PdfToolPaths &tools)
+    : m_progressWindow(progressWindow), m_mainWindow(mainWindow), m_files(files), m_project(project), m_book(book),
+      m_tools(tools)
+{
+}
+
+TImportImageThread::~TImportImageThread()
+{
+    Cancel();
+    // The worker may be waiting for a receiver on this thread to handle a sent message: deliver the
+    // window messages queued here while waiting, or neither side would go on.
+    while (!wait(QDeadlineTimer(20)))
+        QCoreApplication::sendPostedEvents(nullptr, TWindowMessageEvent::eventType());
+}
+
+void TImportImageThread::Execute()
+{
+    m_progressWindow.send(CM_PROGRESS_START);
+    const int total = int(m_files.size());
+    try {
+        for (int i = 0; i < total && !Cancelled(); ++i) {
+            const QString &file = m_files.at(i);
+            m_progressWindow.post(CM_PROGRESS_FILE, 0, 0, QFileInfo(file).fileName());
+            ImportMediaFile(file, firstChapter(*m_book).Pages.Count());
+            if (Cancelled())
+                break;
+            m_progressWindow.send(CM_PROGRESS_STEP, i + 1, total);
+        }
+    } catch (const std::exception &e) {
+        // Whatever went wrong, the progress dialog is still told that the job has ended.
+        AppLog().WriteError(QStringLiteral("[ImportImage]: Error: ") + QString::fromUtf8(e.what()));
+    }
+    m_progressWindow.send(CM_PUBLISH_FINISH);
+}
+
+bool TImportImageThread::ImportMediaFile(const QString &source, int pageCount)
+{
+    AppLog().Write(QStringLiteral("Import image File:") + source);
+    MediaFiles files;
+    try {
+        files = PrepareMediaFiles(source);
+    } catch (const std::exception &e) {
+        const QString reason =
+            dynamic_cast<const TovexError *>(&e) ? static_cast<const TovexError &>(e).message() : QString::fromUtf8(e.what());
+        AppLog().WriteError(QStringLiteral("[AddPage] Skipped file: ") + source + QStringLiteral(": ") + reason);
+        m_skipped << source;
+        return false;
+    }
+    AddMediaPage(source, files, pageCount);
+    return true;
+}
+
+TImportImageThread::MediaFiles TImportImageThread::PrepareMediaFiles(const QString &source)
+{
+    const QString pagesDir = GetPagesDir(true);
+    if (!QDir().mkpath(pagesDir))
+        throw TovexError(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(pagesDir)));
+    if (!QFileInfo(source).isFile())
+        throw TovexError(QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(source)));
+
+    const QString name = QFileInfo(source).fileName();
+    const QString extension = name.right(LowerExtension(name).size());
+    const QString base = name.left(name.size() - extension.size());
+    MediaFiles files;
+    files.target = pagesDir + base + QLatin1Char('_') + NewGuidString() + extension;
+    WrittenFiles written;
+
+    if (IsImageFile(source, false) && LowerExtension(source) != QLatin1String(".gif")) {
+        // BMP pages would be needlessly large, and a picture in a format we cannot write is kept as JPEG.
+        if (LowerExtension(files.target) == QLatin1String(".bmp") || !CanSaveImageByExt(files.target))
+            files.target = withExtension(files.target, QStringLiteral(".jpg"));
+        written.add(files.target);
+        ResizeMediaImage(source, files.target);
+    } else {
+        QFile::remove(files.target);
+        written.add(files.target);
+        if (!QFile::copy(source, files.target)) {
+            AppLog().WriteError(QStringLiteral("[AddPage] Failed to copy file:") + source);
+            throw TovexError(QStringLiteral("Cannot copy %1 into the pages folder.").arg(QDir::toNativeSeparators(source)));
+        }
+    }
+
+    int width = 0;
+    int height = 0;
+    if (IsSwfFile(files.target)) {
+        files.kind = MediaFiles::Swf;
+        GetSwfSize(files.target, width, height);
+        files.preview = withExtension(files.target, QStringLiteral(".png"));
+        written.add(files.preview);
+        MakeSwfThumbnail(files.target);
+        files.print = files.target;
+    } else if (IsVideoFileExt(files.target)) {
+        files.kind = MediaFiles::Video;
+        GetVideoSize(files.target, width, height);
+        files.preview = withExtension(files.target, QStringLiteral(".png"));
+        written.add(files.preview);
+        files.hasPreview = CreateVideoPreview(source, files.preview, kVideoPreviewSkip);
+        files.print = files.preview;
+    } else {
+        GetImageSize(files.target, width, height);
+        files.preview = files.print = files.target;
+    }
+    files.size = QSize(width, height);
+    written.release();
+    return files;
+}
+
+void TImportImageThread::AddMediaPage(const QString &source, const MediaFiles &files, int pageCount)
+{
+    TMPage &page = *firstChapter(*m_book).Pages.Add();
+    std::unique_ptr<TBasicVisualPageFileElement> owned;
+    if (files.kind == MediaFiles::Video) {
+        auto video = std::make_unique<TMVid>(&page.elem);
+        // A preview that could not be made is not referred to.
+        video->preview = files.hasPreview ? files.preview : QString();
+        owned = std::move(video);
+    } else {
+        auto image = std::make_unique<TMImg>(&page.elem);
+        image->SetIsSwf(files.kind == MediaFiles::Swf);
+        owned = std::move(image);
+    }
+    TBasicVisualPageFileElement &element = *owned;
+    page.elem.Add(std::move(owned));
+    page.print = files.print;
+
+    if (pageCount == 0) {
+        ApplyPageSize();
+        ResizeEditorMovie();
+        element.priority = 1;
+    } else {
+        element.priority = pageCount + 20;
+    }
+
+    const QRect place = FitSizeInBox(files.size.width(), files.size.height(), m_book->pagewidth, m_book->pageheight);
+    element.SetSrc(files.target);
+    element.left = place.left();
+    element.top = place.top();
+    element.width = place.width();
+    element.height = place.height();
+    element.orgwd = files.size.width();
+    element.orght = files.size.height();
+    // Content without area (a movie with an empty stage) keeps its natural scale.
+    element.scaleX = element.orgwd > 0 ? double(element.width) / element.orgwd : 1.0;
+    element.scaleY = element.orght > 0 ? double(element.height) / element.orght : 1.0;
+
+    m_mainWindow.send(CM_ADD_PAGE_THUMB, 0, 0, files.preview);
+    try {
+        const QString toc = GetTocFile(true);
+        QDir().mkpath(QFileInfo(toc).path());
+        AddTocItem(toc, QFileInfo(source).completeBaseName(), pageCount + 1);
+    } catch (const TovexError &e) {
+        AppLog().WriteError(QStringLiteral("[AddPage] ") + e.message());
+    }
+}
+
+void TImportImageThread::ResizeMediaImage(const QString &source, const QString &target)
+{
+    int width = 0;
+    int height = 0;
+    GetImageSize(source, width, height);
+    QSize box(width, height);
+    if (width > 2000 || height > 2000)
+        box = QSize(2000, 2000);
+    else if (width < 800 && height < 800)
+        box = QSize(800, 800);
+    const QSize size = FitImageSize(width, height, box.width(), box.height());
+    ResizeImageToFit(source, target, size.width(), size.height(), DefaultInterpolation);
+}
+
+void TImportImageThread::MakeSwfThumbnail(const QString &movie)
+{
+    TQuickPDF renderer(m_tools);
+    renderer.SetCancelFlag(&m_cancel);
+    try {
+        renderer.RenderSwfToPng(movie);
+    } catch (const TovexError &e) {
+        AppLog().WriteError(QStringLiteral("[AddPage] ") + e.message());
+    }
+}
+
+void TImportImageThread::ApplyPageSize()
+{
+    ::ApplyPageSize(*m_book, *m_project);
+}
+
+void TImportImageThread::ResizeEditorMovie()
+{
+    try {
+        ::ResizeEditorMovie(*m_book);
+    } catch (const TovexError &e) {
+        AppLog().WriteError(QStringLiteral("[AddPage] ") + e.message());
+    }
+}

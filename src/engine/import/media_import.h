@@ -1,0 +1,87 @@
+// Pictures, SWF movies and videos imported as pages of a book: the import worker, and the page-size
+// rules that the document import shares with it.
+#pragma once
+
+#include "engine/import/pdf_tools.h"
+#include "platform/messages.h"
+
+#include <QSize>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+class TFBProject;
+class TMBook;
+
+// The book's page size from the print file of its first page: the longer side scaled to 800, the
+// whole spread for booksizetype 1, half its width for 2, untouched for any other value. Does
+// nothing without a first page or when that file measures 0 in a side; a file that cannot be
+// measured counts as a 464 x 600 page. Never throws.
+void ApplyPageSize(TMBook &book, const TFBProject &project);
+// Writes the work folder's page-editor movie: the program's own with its stage at the book's page
+// size. Throws TovexError when the program's movie cannot be read or the copy cannot be written.
+void ResizeEditorMovie(const TMBook &book);
+
+// Imports a list of media files, each as one new page at the end of the book's first chapter (made
+// when the book has none), with its files in the work folder's pages folder named with a new GUID,
+// a table-of-contents entry and a thumbnail message. Reports to the progress window: CM_PROGRESS_START
+// (sent), then per file CM_PROGRESS_FILE (posted, the name without folder) and CM_PROGRESS_STEP (sent,
+// files done of all), and CM_PUBLISH_FINISH (sent) at the end, also after a cancel or a file that
+// could not be imported; to the main window CM_ADD_PAGE_THUMB (sent) with each page's preview path.
+//
+// A file that cannot be imported (unreadable, damaged, not a picture, copy failed) is skipped with
+// a log line and leaves nothing behind; the others still become pages.
+//
+// The worker changes the book and the project from its own thread: nobody else may use them until
+// it has ended. The book and the project are not owned; the destructor asks the worker to stop and
+// waits for it (handling the window messages it sends to receivers on the destroying thread
+// meanwhile), so destroying the worker before them is always safe.
+class TImportImageThread : public QThread
+{
+public:
+    // Copies the list. Does not start the thread: call start(), or Execute() on a thread of your own.
+    TImportImageThread(const WindowHandle &progressWindow, const WindowHandle &mainWindow, const QStringList &files,
+                       TFBProject *project, TMBook *book, const PdfToolPaths &tools = PdfToolPaths::Find());
+    ~TImportImageThread() override;
+
+    // Asks the worker to stop: it checks between files, and a movie renderer it runs is stopped.
+    // Any thread may call.
+    void Cancel() { m_cancel = true; }
+    bool Cancelled() const { return m_cancel; }
+
+    // The worker's body, which run() calls.
+    void Execute();
+    // Imports one file as a new page; pageCount is the number of pages in the first chapter before it.
+    // False, with a log line, when the file was skipped.
+    bool ImportMediaFile(const QString &source, int pageCount);
+    // Writes source re-encoded in target's format: pictures above 2000 pixels in a side fitted into
+    // 2000 x 2000, pictures below 800 in both sides enlarged into 800 x 800, others at their own size.
+    void ResizeMediaImage(const QString &source, const QString &target);
+    // The PNG picture of the movie beside it, at the movie's stage size. A renderer failure is logged.
+    void MakeSwfThumbnail(const QString &movie);
+    void ApplyPageSize();
+    // ResizeEditorMovie for the book; a failure is logged.
+    void ResizeEditorMovie();
+
+    // The files that were skipped, in order. Read once the worker has ended.
+    const QStringList &SkippedFiles() const { return m_skipped; }
+
+protected:
+    void run() override { Execute(); }
+
+private:
+    struct MediaFiles;
+    // Writes the page's files for source; throws TovexError, removing what it wrote, when it cannot.
+    MediaFiles PrepareMediaFiles(const QString &source);
+    void AddMediaPage(const QString &source, const MediaFiles &files, int pageCount);
+
+    WindowHandle m_progressWindow;
+    WindowHandle m_mainWindow;
+    const QStringList m_files;
+    TFBProject *m_project;
+    TMBook *m_book;
+    const PdfToolPaths m_tools;
+    std::atomic_bool m_cancel = false;
+    QStringList m_skipped;
+};
