@@ -40,14 +40,19 @@ void checkExists(const QString &fileName)
         throw TovexError(QStringLiteral("The image %1 does not exist.").arg(fileName));
 }
 
-QImage loadImage(const QString &fileName)
+QImage loadImage(const QString &fileName, QImageReader &reader)
 {
-    checkExists(fileName);
-    QImageReader reader(fileName);
     QImage image;
     if (!reader.read(&image))
         throw TovexError(QStringLiteral("Cannot read the image %1: %2").arg(fileName, reader.errorString()));
     return image;
+}
+
+QImage loadImage(const QString &fileName)
+{
+    checkExists(fileName);
+    QImageReader reader(fileName);
+    return loadImage(fileName, reader);
 }
 
 void drawInto(const QImage &image, const QString &source, const QString &target, QSize size, int interpolation)
@@ -64,11 +69,14 @@ void drawInto(const QImage &image, const QString &source, const QString &target,
         throw TovexError(QStringLiteral("An image of %1 x %2 pixels is larger than this program makes.")
                              .arg(size.width())
                              .arg(size.height()));
-    QImage bitmap(size, QImage::Format_ARGB32_Premultiplied);
+    // An opaque picture needs no alpha channel, which also spares the formats without one a second
+    // pass onto white.
+    const bool opaque = !image.hasAlphaChannel();
+    QImage bitmap(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (bitmap.isNull())
         throw TovexError(
             QStringLiteral("Not enough memory for an image of %1 x %2 pixels.").arg(size.width()).arg(size.height()));
-    bitmap.fill(Qt::transparent);
+    bitmap.fill(opaque ? Qt::white : Qt::transparent);
     {
         QPainter painter(&bitmap);
         const QRect area(QPoint(0, 0), size);
@@ -130,9 +138,19 @@ QSize FitImageSize(int width, int height, int boxWidth, int boxHeight)
 
 void ResizeImageToFit(const QString &source, const QString &target, int boxWidth, int boxHeight, int interpolation)
 {
-    const QImage image = loadImage(source);
-    const QSize size =
-        boxWidth > 0 || boxHeight > 0 ? FitImageSize(image.width(), image.height(), boxWidth, boxHeight) : image.size();
+    checkExists(source);
+    QImageReader reader(source);
+    const bool fitted = boxWidth > 0 || boxHeight > 0;
+    const QSize stored = reader.size();
+    if (fitted && stored.isValid() && interpolation != LowInterpolation && reader.format() == "jpeg") {
+        // A JPEG shrinks while it is decoded (in the DCT domain, then smoothly to the exact size):
+        // far less work than decoding every pixel of a large photo and scaling afterwards.
+        const QSize size = FitImageSize(stored.width(), stored.height(), boxWidth, boxHeight);
+        if (size.width() > 0 && size.height() > 0 && size.width() < stored.width() && size.height() < stored.height())
+            reader.setScaledSize(size);
+    }
+    const QImage image = loadImage(source, reader);
+    const QSize size = fitted ? FitImageSize(image.width(), image.height(), boxWidth, boxHeight) : image.size();
     drawInto(image, source, target, size, interpolation);
 }
 
