@@ -5,7 +5,6 @@
 #include "engine/import/pdf_tools.h"
 #include "platform/messages.h"
 
-#include <QSize>
 #include <QStringList>
 #include <QThread>
 
