@@ -1,5 +1,8 @@
 #include "engine/import/media_import.h"
 
+#include "engine/import/page_size.h"
+#include "engine/import/video_preview.h"
+
 #include "engine/publish/swf_header.h"
 #include "model/book.h"
 #include "model/project_settings.h"
@@ -380,7 +383,8 @@ TEST_F(MediaImportTest, DestroyingTheWorkerStopsItBeforeTheBookCanGo)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The page-size rule
+// The page-size rule on the files the media import makes (the arithmetic is tested with the
+// document import)
 
 struct PageSizeCase
 {
@@ -412,17 +416,14 @@ TEST_P(ApplyPageSizeTest, ScalesTheFirstPagesLongerSideTo800)
     book.pagewidth = 123;
     book.pageheight = 456;
     book.Chapters.Add()->Pages.Add()->print = file;
-    ApplyPageSize(book, project);
+    ApplyPageSize(book, project, VideoPictureSize);
     EXPECT_EQ(QSize(book.pagewidth, book.pageheight), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyPageSizeTest,
-    ::testing::Values(PageSizeCase{"wide", 1, {1000, 500}, ".png", {800, 400}},
-                      PageSizeCase{"tall", 1, {300, 600}, ".jpg", {400, 800}},
-                      PageSizeCase{"square", 1, {333, 333}, ".png", {800, 800}},
+    ::testing::Values(PageSizeCase{"picture", 1, {300, 600}, ".jpg", {400, 800}},
                       PageSizeCase{"spread", 2, {1000, 500}, ".png", {400, 400}},
-                      PageSizeCase{"own", 3, {1000, 500}, ".png", {123, 456}},
                       PageSizeCase{"movie", 1, {550, 400}, ".swf", {800, 581}},
                       PageSizeCase{"emptyStage", 1, {0, 0}, ".swf", {123, 456}},
                       PageSizeCase{"video", 1, {64, 48}, ".mp4", {800, 600}},

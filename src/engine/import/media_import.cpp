@@ -1,5 +1,6 @@
 #include "engine/import/media_import.h"
 
+#include "engine/import/page_size.h"
 #include "engine/import/video_preview.h"
 #include "engine/publish/image_file.h"
 #include "engine/publish/swf_header.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-// The page size a first page gets when its file cannot be measured.
-constexpr QSize kFallbackPageSize(464, 600);
 // Frames skipped before the one a video's preview shows.
 constexpr int kVideoPreviewSkip = 5;
 
@@ -29,22 +28,6 @@ constexpr int kVideoPreviewSkip = 5;
 QString withExtension(const QString &path, const QString &extension)
 {
     return path.left(path.size() - LowerExtension(path).size()) + extension;
-}
-
-// Size of a page's print file by its kind; throws TovexError when the file cannot be read.
-QSize printFileSize(const QString &file)
-{
-    int width = 0;
-    int height = 0;
-    if (IsSwfFile(file))
-        GetSwfSize(file, width, height);
-    else if (IsImageFile(file, false))
-        GetImageSize(file, width, height);
-    else if (IsVideoFileExt(file))
-        GetVideoSize(file, width, height);
-    else
-        return kFallbackPageSize;
-    return QSize(width, height);
 }
 
 TMChapter &firstChapter(TMBook &book)
@@ -71,40 +54,6 @@ private:
 };
 
 } // namespace
-
-void ApplyPageSize(TMBook &book, const TFBProject &project)
-{
-    if (book.Chapters.isEmpty() || book.Chapters[0]->Pages.isEmpty())
-        return;
-    const QString print = UrlToPath(book.Chapters[0]->Pages[0]->print);
-    QSize size = kFallbackPageSize;
-    if (QFileInfo(print).isFile()) {
-        try {
-            size = printFileSize(print);
-        } catch (const TovexError &e) {
-            AppLog().WriteError(QStringLiteral("[PageSize]: ") + e.message());
-        }
-    }
-    if (size.width() <= 0 || size.height() <= 0)
-        return;
-    // The longer side becomes 800; 64-bit products so that no stored size overflows.
-    const qint64 w = size.width();
-    const qint64 h = size.height();
-    const int width = h < w ? 800 : int(w * 800 / h);
-    const int height = h < w ? int(h * 800 / w) : 800;
-    if (project.booksizetype == 1) {
-        book.pagewidth = width;
-        book.pageheight = height;
-    } else if (project.booksizetype == 2) {
-        book.pagewidth = width / 2;
-        book.pageheight = height;
-    }
-}
-
-void ResizeEditorMovie(const TMBook &book)
-{
-    SetSwfSize(GetAppPageEditorSwf(true), GetPageEditorSwf(true), book.pagewidth, book.pageheight);
-}
 
 struct TImportImageThread::MediaFiles
 {
@@ -301,7 +250,11 @@ void TImportImageThread::MakeSwfThumbnail(const QString &movie)
 
 void TImportImageThread::ApplyPageSize()
 {
-    ::ApplyPageSize(*m_book, *m_project);
+    try {
+        ::ApplyPageSize(*m_book, *m_project, VideoPictureSize);
+    } catch (const TovexError &e) {
+        AppLog().WriteError(QStringLiteral("[AddPage] ") + e.message());
+    }
 }
 
 void TImportImageThread::ResizeEditorMovie()

@@ -1,5 +1,4 @@
-// Pictures, SWF movies and videos imported as pages of a book: the import worker, and the page-size
-// rules that the document import shares with it.
+// Pictures, SWF movies and videos imported as pages of a book: the import worker.
 #pragma once
 
 #include "engine/import/pdf_tools.h"
@@ -12,15 +11,6 @@
 
 class TFBProject;
 class TMBook;
-
-// The book's page size from the print file of its first page: the longer side scaled to 800, the
-// whole spread for booksizetype 1, half its width for 2, untouched for any other value. Does
-// nothing without a first page or when that file measures 0 in a side; a file that cannot be
-// measured counts as a 464 x 600 page. Never throws.
-void ApplyPageSize(TMBook &book, const TFBProject &project);
-// Writes the work folder's page-editor movie: the program's own with its stage at the book's page
-// size. Throws TovexError when the program's movie cannot be read or the copy cannot be written.
-void ResizeEditorMovie(const TMBook &book);
 
 // Imports a list of media files, each as one new page at the end of the book's first chapter (made
 // when the book has none), with its files in the work folder's pages folder named with a new GUID,
@@ -59,6 +49,7 @@ public:
     void ResizeMediaImage(const QString &source, const QString &target);
     // The PNG picture of the movie beside it, at the movie's stage size. A renderer failure is logged.
     void MakeSwfThumbnail(const QString &movie);
+    // ApplyPageSize (engine/import/page_size.h) with videos measured by their decoder; a failure is logged.
     void ApplyPageSize();
     // ResizeEditorMovie for the book; a failure is logged.
     void ResizeEditorMovie();

@@ -19,6 +19,9 @@ const QSize UnknownFileSize(464, 600);
 
 QSize PrintFileSize(const QString &fileName, const VideoSizeReader &videoSize)
 {
+    // A page whose print file never came to be (a video without preview) has no size to give.
+    if (!QFileInfo(fileName).isFile())
+        return UnknownFileSize;
     int width = 0;
     int height = 0;
     if (IsSwfFile(fileName)) {

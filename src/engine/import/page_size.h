@@ -14,8 +14,8 @@ class TMBook;
 using VideoSizeReader = std::function<QSize(const QString &fileName)>;
 
 // The size of a page's print file: the stage of a ".swf" movie, the pixels of a picture (by its
-// content), a video's picture through videoSize, otherwise 464 x 600. Throws TovexError when a
-// movie or picture cannot be read.
+// content), a video's picture through videoSize, otherwise (also for a missing file) 464 x 600.
+// Throws TovexError when a movie or picture cannot be read.
 QSize PrintFileSize(const QString &fileName, const VideoSizeReader &videoSize = {});
 
 // The page size for a first page of fileSize: the longer side scaled to 800 (integer arithmetic,

@@ -222,3 +222,11 @@ void GetVideoSize(const QString &video, int &width, int &height)
         height = parameters->height;
     }
 }
+
+QSize VideoPictureSize(const QString &video)
+{
+    int width = 0;
+    int height = 0;
+    GetVideoSize(video, width, height);
+    return QSize(width, height);
+}

@@ -2,6 +2,7 @@
 // video, the size of its picture and a preview picture taken from one of its first frames.
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 // True for the video extensions the import accepts (".flv", ".f4v", ".mp4", ".mov", any letter
@@ -18,3 +19,5 @@ bool CreateVideoPreview(const QString &video, const QString &target, int n);
 // Picture size of the video's first video stream; 4 x 3 when the file cannot be opened, has no
 // video stream or names no size. Never throws. Any thread may call.
 void GetVideoSize(const QString &video, int &width, int &height);
+// GetVideoSize as one value, in the shape the page-size rule measures videos with.
+QSize VideoPictureSize(const QString &video);
