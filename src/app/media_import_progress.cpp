@@ -1,0 +1,15 @@
+#include "app/media_import_progress.h"
+
+#include "app/process_form.h"
+#include "engine/import/media_import.h"
+
+#include <QWidget>
+
+int RunImportImagesWithProgress(TFBProject *project, TMBook *book, const QStringList &files,
+                                const WindowHandle &mainWindow, QWidget *owner)
+{
+    TProcessForm dialog(owner ? owner->window() : nullptr);
+    TImportImageThread worker(dialog.Handle(), mainWindow, files, project, book);
+    worker.start();
+    return dialog.ShowModalForWorker(&worker, [&worker] { worker.Cancel(); });
+}
