@@ -19,6 +19,20 @@ public:
     }
 };
 
+// Passes pugixml output on to a file.
+class FileWriter : public pugi::xml_writer
+{
+public:
+    explicit FileWriter(QIODevice &file) : m_file(file) {}
+    void write(const void *bytes, size_t size) override
+    {
+        m_file.write(static_cast<const char *>(bytes), static_cast<qint64>(size));
+    }
+
+private:
+    QIODevice &m_file;
+};
+
 } // namespace
 
 void ResetXmlDocument(pugi::xml_document &doc)
@@ -31,13 +45,17 @@ void ResetXmlDocument(pugi::xml_document &doc)
 
 void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayout layout)
 {
-    ByteArrayWriter writer;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw TovexError(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
+    // pugixml's output goes straight into the file: collecting a large document in memory first
+    // costs more than serialising it. A failed write leaves an error that makes commit fail.
+    FileWriter writer(file);
     if (doc.first_child().type() != pugi::node_declaration)
-        writer.data = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     const unsigned format = layout == XmlLayout::Indented ? pugi::format_indent : pugi::format_raw;
     doc.save(writer, "  ", format | pugi::format_no_declaration, pugi::encoding_utf8);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(writer.data) != writer.data.size() || !file.commit())
+    if (!file.commit())
         throw TovexError(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
 }
 
