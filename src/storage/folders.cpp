@@ -144,9 +144,12 @@ bool CopyFileOverwrite(const QString &from, const QString &to)
     QSaveFile out(to);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
         return false;
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
+    // One buffer for the whole copy: a new block for every chunk costs more than the copy itself
+    // for the small files that are copied most.
+    QByteArray buffer(qMin<qint64>(in.size(), 1 << 20) + 1, Qt::Uninitialized);
+    qint64 count;
+    while ((count = in.read(buffer.data(), buffer.size())) > 0) {
+        if (out.write(buffer.constData(), count) != count) {
             out.cancelWriting();
             break;
         }

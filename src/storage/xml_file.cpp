@@ -19,6 +19,34 @@ public:
     }
 };
 
+// Passes pugixml output on to a file.
+class FileWriter : public pugi::xml_writer
+{
+public:
+    explicit FileWriter(QIODevice &file) : m_file(file) {}
+    void write(const void *bytes, size_t size) override
+    {
+        m_file.write(static_cast<const char *>(bytes), static_cast<qint64>(size));
+    }
+
+private:
+    QIODevice &m_file;
+};
+
+unsigned parseOptions(XmlLayout layout)
+{
+    return pugi::parse_default | pugi::parse_declaration
+           | (layout == XmlLayout::AsLoaded ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
+}
+
+void checkParsed(const pugi::xml_parse_result &result, const QString &what)
+{
+    if (!result)
+        throw TovexError(QStringLiteral("%1 is not valid XML: %2 at offset %3")
+                             .arg(what, QString::fromUtf8(result.description()))
+                             .arg(result.offset));
+}
+
 } // namespace
 
 void ResetXmlDocument(pugi::xml_document &doc)
@@ -31,34 +59,45 @@ void ResetXmlDocument(pugi::xml_document &doc)
 
 void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayout layout)
 {
-    ByteArrayWriter writer;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw TovexError(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
+    // pugixml's output goes straight into the file: collecting a large document in memory first
+    // costs more than serialising it. A failed write leaves an error that makes commit fail.
+    FileWriter writer(file);
     if (doc.first_child().type() != pugi::node_declaration)
-        writer.data = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     const unsigned format = layout == XmlLayout::Indented ? pugi::format_indent : pugi::format_raw;
     doc.save(writer, "  ", format | pugi::format_no_declaration, pugi::encoding_utf8);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(writer.data) != writer.data.size() || !file.commit())
+    if (!file.commit())
         throw TovexError(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
 }
 
 void LoadXmlText(pugi::xml_document &doc, const QByteArray &text, const QString &what, XmlLayout layout)
 {
-    const unsigned options = pugi::parse_default | pugi::parse_declaration
-                             | (layout == XmlLayout::AsLoaded ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
-    const pugi::xml_parse_result result =
-        doc.load_buffer(text.constData(), static_cast<size_t>(text.size()), options, pugi::encoding_auto);
-    if (!result)
-        throw TovexError(QStringLiteral("%1 is not valid XML: %2 at offset %3")
-                             .arg(what, QString::fromUtf8(result.description()))
-                             .arg(result.offset));
+    checkParsed(doc.load_buffer(text.constData(), static_cast<size_t>(text.size()), parseOptions(layout),
+                                pugi::encoding_auto),
+                what);
 }
 
 void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout layout)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw TovexError(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
-    LoadXmlText(doc, file.readAll(), path, layout);
+    // The file is read into a buffer that the document takes over and parses in place, so a large
+    // book is held once and not copied.
+    const qint64 size = file.size();
+    void *buffer = pugi::get_memory_allocation_function()(static_cast<size_t>(size) + 1);
+    if (!buffer)
+        throw TovexError(QStringLiteral("Not enough memory to read the file %1").arg(path));
+    if (file.read(static_cast<char *>(buffer), size) != size) {
+        pugi::get_memory_deallocation_function()(buffer);
+        throw TovexError(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
+    }
+    checkParsed(doc.load_buffer_inplace_own(buffer, static_cast<size_t>(size), parseOptions(layout),
+                                            pugi::encoding_auto),
+                path);
 }
 
 QString XmlNodeText(const pugi::xml_node &node)

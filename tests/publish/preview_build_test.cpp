@@ -250,7 +250,7 @@ TEST_F(PreviewBuild, ApplySettingsWritesTheNavigationTemplateAndRunsTheSettingsH
 TEST_F(PreviewBuild, SearchTextHoldsTwoLinesPerPage)
 {
     ASSERT_TRUE(CreateWorkFolders());
-    addPages(book, 5);
+    addPages(book, 6);
     TMPages &pages = book.Chapters[0]->Pages;
     const QString two = temp.filePath(QStringLiteral("two.txt"));
     writeFileBytes(two, "x\r\ny\r\n");
@@ -263,6 +263,10 @@ TEST_F(PreviewBuild, SearchTextHoldsTwoLinesPerPage)
     pages[2]->searchtxt = mixed;
     pages[3]->searchtxt = QString();
     pages[4]->searchtxt = QStringLiteral("res\\pages\\p.txt");
+    // A CR before a CR LF ends an empty line; a last line ended by a lone CR gets one blank.
+    const QString crs = temp.filePath(QStringLiteral("crs.txt"));
+    writeFileBytes(crs, "e\r\r\nf\r");
+    pages[5]->searchtxt = crs;
     writeFileBytes(GetSearchFile(true), "an earlier, longer search text");
 
     TFlashMaker(project, book).WriteSearchText();
@@ -270,7 +274,8 @@ TEST_F(PreviewBuild, SearchTextHoldsTwoLinesPerPage)
                                                              "\r\n\f\r\n"
                                                              "a b c  d\xe9\x0c \r\n\f\r\n"
                                                              "\r\n\f\r\n"
-                                                             "rel \r\n\f\r\n"));
+                                                             "rel \r\n\f\r\n"
+                                                             "e  f \r\n\f\r\n"));
 }
 
 TEST_F(PreviewBuild, SearchTextOfAnEmptyBookIsEmpty)

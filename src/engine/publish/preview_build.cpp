@@ -80,31 +80,47 @@ void applyStiffPages(TMPages &pages, bool hardcover, bool hardpage)
     }
 }
 
-// Appends the search file of a page as one line: each of its lines (ended by CR, LF or CR LF)
-// followed by a blank. A missing file adds nothing.
-void appendSearchLine(QByteArray &out, const QString &searchFile)
+// The bytes of a page's search file; empty when there is none.
+QByteArray readSearchFile(const QString &searchFile, const QString &filesDir)
 {
     if (searchFile.isEmpty())
-        return;
+        return {};
     QString path = UrlToPath(searchFile);
     if (QFileInfo(path).isRelative())
-        path = workFilesDir() + path;
+        path = filesDir + path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    return file.readAll();
+}
+
+// Appends a page's search text as one line: each of its lines (ended by CR, LF or CR LF) followed
+// by a blank. Adds at most text.size() + 1 bytes.
+void appendSearchLine(QByteArray &out, const QByteArray &text)
+{
+    if (text.isEmpty())
         return;
-    const QByteArray text = file.readAll();
+    const qsizetype start = out.size();
+    out.resize(start + text.size() + 1);
+    char *o = out.data() + start;
     const char *p = text.constData();
     const char *const end = p + text.size();
+    bool lineOpen = false;
     while (p < end) {
-        const char *lineEnd = p;
-        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
-            ++lineEnd;
-        out.append(p, lineEnd - p);
-        out.append(' ');
-        if (lineEnd < end && *lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n')
-            ++lineEnd;
-        p = lineEnd + 1;
+        const char c = *p++;
+        if (c == '\r' || c == '\n') {
+            *o++ = ' ';
+            if (c == '\r' && p < end && *p == '\n')
+                ++p;
+            lineOpen = false;
+        } else {
+            *o++ = c;
+            lineOpen = true;
+        }
     }
+    if (lineOpen)
+        *o++ = ' ';
+    out.truncate(o - out.constData());
 }
 
 } // namespace
@@ -169,12 +185,25 @@ QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFol
 
 QByteArray BookSearchText(const TMBook &book)
 {
+    static const QByteArray pageEnd = "\r\n\f\r\n";
+    const TMPages *pages = firstChapterPages(book);
+    if (!pages)
+        return {};
+    // All files are read first, so that the text is put together in a buffer of its final size
+    // instead of one that is copied again each time it grows.
+    const QString filesDir = workFilesDir();
+    QList<QByteArray> texts;
+    texts.reserve(pages->Count());
+    qsizetype size = 0;
+    for (int i = 0; i < pages->Count(); ++i) {
+        texts.append(readSearchFile((*pages)[i]->searchtxt, filesDir));
+        size += texts.back().size() + 1 + pageEnd.size();
+    }
     QByteArray text;
-    if (const TMPages *pages = firstChapterPages(book)) {
-        for (int i = 0; i < pages->Count(); ++i) {
-            appendSearchLine(text, (*pages)[i]->searchtxt);
-            text += "\r\n\f\r\n";
-        }
+    text.reserve(size);
+    for (const QByteArray &pageText : texts) {
+        appendSearchLine(text, pageText);
+        text += pageEnd;
     }
     return text;
 }
