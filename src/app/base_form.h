@@ -7,6 +7,10 @@
 
 class QLabel;
 
+// A modal information box over owner with the program's name as caption, the way every dialog
+// tells the user something.
+void ShowMessageBox(QWidget *owner, const QString &text);
+
 // Modal results, with the values callers test for.
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 

@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QRadioButton>
 
@@ -103,7 +102,7 @@ TGenerateForm::TGenerateForm(const QString &source, QWidget *owner)
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().constFirst()
                                                                                          : QString();
     };
-    showMessage = [](QWidget *parent, const QString &text) { QMessageBox::information(parent, QString(), text); };
+    showMessage = ShowMessageBox;
     showPasswordForm = [](TPasswordForm &form) { return form.ShowModal(); };
 
     LoadFormSkin(this);

@@ -26,21 +26,6 @@
 
 namespace {
 
-// Ends the test binary when a modal loop hangs, instead of leaving CTest waiting.
-class Watchdog
-{
-public:
-    explicit Watchdog(int ms = 20000)
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [] { qFatal("A modal loop did not end"); });
-        m_timer.start(ms);
-    }
-
-private:
-    QTimer m_timer;
-};
-
 QProgressBar *bar(TProcessForm &form)
 {
     return form.findChild<QProgressBar *>(QStringLiteral("rpb_process"));

@@ -1,12 +1,9 @@
 // The PDF files the import tests work on, made in a temporary folder.
 #pragma once
 
+#include "encrypted_pdf.h"
 #include "pdf_maker.h"
 #include "test_support.h"
-
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 
 // Two pages of different sizes with text, a web link and a page link on page 1, and an outline
 // with a nested entry and a heading without destination. The title holds pdfinfo's own keys.
@@ -24,24 +21,4 @@ inline PdfMaker SamplePdf()
     pdf.pages = {first, second};
     pdf.outline = {{"Chapter One", 1, {{"Section 1.1", 2, {}}}}, {"Heading", 0, {}}, {"Chapter Two", 2, {}}};
     return pdf;
-}
-
-// A password with blanks and both kinds of quotes.
-inline const QString &SamplePassword()
-{
-    static const QString password = QStringLiteral("pa ss\"wo'rd");
-    return password;
-}
-
-// Encrypts source with qpdf into target (user password SamplePassword()); false when qpdf is
-// missing or fails.
-inline bool EncryptPdf(const QString &source, const QString &target)
-{
-    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
-    if (qpdf.isEmpty())
-        return false;
-    QProcess process;
-    process.start(qpdf, {QStringLiteral("--encrypt"), SamplePassword(), QStringLiteral("owner secret"),
-                         QStringLiteral("256"), QStringLiteral("--"), source, target});
-    return process.waitForFinished(60000) && process.exitCode() == 0 && QFile::exists(target);
 }

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include <ostream>
 
@@ -32,6 +33,21 @@ private:
     const char *m_name;
     QByteArray m_old;
     bool m_wasSet;
+};
+
+// Ends the test binary when a modal loop hangs, instead of leaving CTest waiting.
+class Watchdog
+{
+public:
+    explicit Watchdog(int ms = 20000)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [] { qFatal("A modal loop did not end"); });
+        m_timer.start(ms);
+    }
+
+private:
+    QTimer m_timer;
 };
 
 // Readable values in test failures.
