@@ -445,7 +445,7 @@ TEST_F(LibreOfficeTest, EachFamilyBecomesAPdfWithAllItsPages)
 TEST_F(LibreOfficeTest, DamagedDocumentFailsAndLeavesNoOldPdf)
 {
     const QString file = path(QStringLiteral("damaged.docx"));
-    writeFileBytes(file, QByteArray("PK\x03\x04 this is no document", 28));
+    writeFileBytes(file, QByteArrayLiteral("PK\x03\x04 this is no document"));
     writeFileBytes(TempPdfFile(), GoodPdf);
     TOfficePrinter printer;
     EXPECT_FALSE(printer.PrintOfficeFile(file));
