@@ -439,6 +439,8 @@ TEST_F(QuickPdfTest, ConverterGetsThePartsInOrderAndFallsBackToBitmaps)
                                                          "'\necho -- >> '" + record.toUtf8() + "'\ncat >> '" +
                                                          record.toUtf8() + "'\n");
     TQuickPDF fake(tools);
+    // The command lines of one converter run per page (the page server's requests are tested apart).
+    fake.SetPageServer(false);
     ASSERT_TRUE(fake.SetFileName(path("sample.pdf")));
     const QString movie = workPath("out.swf");
     EXPECT_FALSE(fake.PageToSwf(movie, 3, 0, true, 85));

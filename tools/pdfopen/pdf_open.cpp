@@ -2,14 +2,22 @@
 
 #include <QTextStream>
 
-#include <cstdio>
+#include <iostream>
+#include <string>
 
 namespace pdfopen {
 
 QByteArray PasswordArgument(const QString &argument)
 {
-    if (argument == u"-")
-        return QTextStream(stdin).readLine().toUtf8();
+    if (argument == u"-") {
+        // Reads no further than the line: the page converter's serve mode reads its requests from
+        // the same input afterwards.
+        std::string line;
+        std::getline(std::cin, line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return QByteArray::fromStdString(line);
+    }
     return argument.toUtf8();
 }
 

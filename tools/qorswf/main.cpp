@@ -3,24 +3,22 @@
 //
 //   qorswf [-q] [-t] [-f] [-G] [-T version] [-j quality] [-P password|-] [-s key[=value]]...
 //          [-p page] [-f] file.pdf movie.swf
+//   qorswf --serve [-P password|-] file.pdf
 //
+// "--serve" keeps the document open and converts pages on request (see page_server.h).
 // "-P -" reads the password from the first line of standard input. The "-s" settings choose how
 // much of the page stays vector; every mode gives the same bitmap movie here, so they are accepted
 // and otherwise ignored.
+#include "page_movie.h"
+#include "page_server.h"
 #include "pdf_open.h"
-#include "swf_movie.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImage>
-#include <QSaveFile>
 
-#include <cmath>
+#include <cstdio>
+#include <iostream>
 
 namespace {
-
-// Pixels on the longer side of the page picture: enough for the published page images.
-constexpr double LongSidePixels = 1600.0;
 
 enum ExitCode { Ok = 0, CannotOpen = 1, CannotRender = 2, CannotWrite = 3, BadArguments = 4 };
 
@@ -34,6 +32,7 @@ struct Options
     int version = 9;
     int quality = 85;
     int page = 1;
+    bool serve = false;
     QByteArray password;
     QString pdf;
     QString movie;
@@ -55,7 +54,9 @@ QString parse(const QStringList &arguments, Options &options)
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         const auto value = [&]() -> QString { return i + 1 < arguments.size() ? arguments[++i] : QString(); };
-        if (argument == u"-q" || argument == u"-t" || argument == u"-f" || argument == u"-G") {
+        if (argument == u"--serve") {
+            options.serve = true;
+        } else if (argument == u"-q" || argument == u"-t" || argument == u"-f" || argument == u"-G") {
             continue;
         } else if (argument == u"-T") {
             if (!readInt(value(), options.version))
@@ -82,6 +83,12 @@ QString parse(const QStringList &arguments, Options &options)
             files << argument;
         }
     }
+    if (options.serve) {
+        if (files.size() != 1 || !options.movie.isEmpty())
+            return QStringLiteral("usage: qorswf --serve [-P password|-] file.pdf");
+        options.pdf = files.first();
+        return {};
+    }
     if (options.movie.isEmpty() && files.size() == 2)
         options.movie = files.takeLast();
     if (files.size() != 1 || options.movie.isEmpty())
@@ -102,35 +109,26 @@ int main(int argc, char **argv)
 
     QString error;
     const std::unique_ptr<Poppler::Document> document = pdfopen::OpenDocument(options.pdf, options.password, error);
+    if (options.serve) {
+        const QByteArray banner = document ? "ready " + QByteArray::number(document->numPages()) + "\n"
+                                           : "error " + error.toUtf8().toPercentEncoding() + "\n";
+        std::fwrite(banner.constData(), 1, size_t(banner.size()), stdout);
+        std::fflush(stdout);
+        if (!document)
+            return CannotOpen;
+        pageserver::Serve(*document, std::cin, stdout);
+        return Ok;
+    }
     if (!document)
         return fail(CannotOpen, error);
-    if (options.page < 1 || options.page > document->numPages())
-        return fail(CannotRender, QStringLiteral("%1 has no page %2").arg(options.pdf).arg(options.page));
-    document->setRenderHint(Poppler::Document::Antialiasing);
-    document->setRenderHint(Poppler::Document::TextAntialiasing);
 
-    const std::unique_ptr<Poppler::Page> page = document->page(options.page - 1);
-    const QSizeF points = page ? page->pageSizeF() : QSizeF();
-    if (points.width() <= 0 || points.height() <= 0)
-        return fail(CannotRender, QStringLiteral("page %1 has no size").arg(options.page));
-    const double dpi = 72.0 * LongSidePixels / std::max(points.width(), points.height());
-    QImage picture = page->renderToImage(dpi, dpi);
-    if (picture.isNull())
-        return fail(CannotRender, QStringLiteral("page %1 cannot be rendered").arg(options.page));
-    picture = picture.convertToFormat(QImage::Format_RGB32);
-
-    swfmovie::PageMovie movie;
-    movie.version = options.version;
-    movie.pictureSize = picture.size();
-    movie.stageTwips = QSize(int(std::lround(points.width() * swfmovie::TwipsPerPixel)),
-                             int(std::lround(points.height() * swfmovie::TwipsPerPixel)));
-    QBuffer jpeg(&movie.jpeg);
-    jpeg.open(QIODevice::WriteOnly);
-    if (!picture.save(&jpeg, "JPEG", options.quality))
+    const pagemovie::RenderedPage page = pagemovie::RenderPage(*document, options.page);
+    if (!page.page)
+        return fail(CannotRender, QStringLiteral("%1: %2").arg(options.pdf, page.error));
+    const QByteArray jpeg = pagemovie::EncodeJpeg(page.picture, options.quality);
+    if (jpeg.isEmpty())
         return fail(CannotRender, QStringLiteral("the JPEG picture cannot be made"));
-
-    QSaveFile file(options.movie);
-    if (!file.open(QIODevice::WriteOnly) || file.write(swfmovie::WritePageMovie(movie)) < 0 || !file.commit())
+    if (!pagemovie::WriteFile(options.movie, pagemovie::MovieBytes(page, jpeg, options.version)))
         return fail(CannotWrite, QStringLiteral("cannot write %1").arg(options.movie));
     return Ok;
 }

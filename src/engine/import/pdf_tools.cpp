@@ -1,5 +1,6 @@
 #include "engine/import/pdf_tools.h"
 
+#include "engine/import/page_server.h"
 #include "engine/publish/image_file.h"
 
 #include "storage/file_kinds.h"
@@ -7,6 +8,7 @@
 #include "storage/log.h"
 #include "storage/paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <pugixml.hpp>
 
@@ -100,8 +103,11 @@ QString withSuffix(const QString &path, const QString &suffix)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + suffix;
 }
 
-// Scales a picture to fit box (keeping its shape; an empty box keeps its size) and saves it in the
-// format its extension names.
+// The version of the page movies asked for.
+constexpr int MovieVersion = 9;
+// pdftotext ends the text of every page with a form feed.
+constexpr char PageEnd = '\f';
+
 } // namespace
 
 RunResult RunProcess(const QString &program, const QStringList &arguments, bool withErrorOutput,
@@ -270,10 +276,44 @@ TQuickPDF::TQuickPDF(PdfToolPaths tools)
 {
 }
 
+TQuickPDF::ServerSlot::ServerSlot() = default;
+TQuickPDF::ServerSlot::ServerSlot(const ServerSlot &) {}
+TQuickPDF::ServerSlot::ServerSlot(ServerSlot &&) noexcept = default;
+TQuickPDF::ServerSlot &TQuickPDF::ServerSlot::operator=(ServerSlot &&) noexcept = default;
+TQuickPDF::ServerSlot::~ServerSlot() = default;
+
+TQuickPDF::ServerSlot &TQuickPDF::ServerSlot::operator=(const ServerSlot &other)
+{
+    if (this != &other)
+        stop();
+    return *this;
+}
+
+void TQuickPDF::ServerSlot::stop()
+{
+    server.reset();
+    key.clear();
+    losses = 0;
+}
+
 bool TQuickPDF::SetFileName(const QString &fileName)
 {
     m_fileName = fileName;
+    m_server.stop();
+    m_text = std::make_shared<DocumentText>();
     return OpenInfo(m_password) == OpenOk;
+}
+
+void TQuickPDF::SetPageServer(bool use)
+{
+    m_usePageServer = use;
+    if (!use)
+        m_server.stop();
+}
+
+qint64 TQuickPDF::PageServerId() const
+{
+    return m_server.server && m_server.server->Running() ? m_server.server->ProcessId() : 0;
 }
 
 int TQuickPDF::OpenInfo(const QString &password)
@@ -342,17 +382,107 @@ void TQuickPDF::SetHtmlDir(const QString &folder)
     m_htmlDir = WithTrailingSlash(folder);
 }
 
-RunResult TQuickPDF::run(const QString &tool, const QStringList &arguments, bool withErrorOutput,
-                         const QByteArray &input) const
+RunOptions TQuickPDF::runOptions() const
 {
     RunOptions options;
     options.workingFolder = AppDir();
     options.timeLimitMs = m_timeLimitMs;
     options.cancel = m_cancel;
-    options.input = input;
     if (!m_password.isEmpty())
         options.secretArguments << m_password;
+    return options;
+}
+
+RunResult TQuickPDF::run(const QString &tool, const QStringList &arguments, bool withErrorOutput,
+                         const QByteArray &input) const
+{
+    RunOptions options = runOptions();
+    options.input = input;
     return RunProcess(tool, arguments, withErrorOutput, options);
+}
+
+QString TQuickPDF::documentKey() const
+{
+    const QFileInfo info(m_fileName);
+    return QStringList{info.absoluteFilePath(), m_password, QString::number(info.size()),
+                       QString::number(info.lastModified().toMSecsSinceEpoch())}
+        .join(QLatin1Char('\n'));
+}
+
+TQuickPDF::ServerAnswer TQuickPDF::askPageServer(const QStringList &request, bool startIfNeeded)
+{
+    // A server that ends unexpectedly (or does not come up) is started once more; after that the
+    // tools run once per page.
+    constexpr int AllowedLosses = 2;
+    if (!m_usePageServer || m_fileName.isEmpty() || m_tools.qorswf.isEmpty())
+        return ServerAnswer::Unavailable;
+    const QString key = documentKey();
+    if (m_server.key != key) {
+        m_server.stop();
+        m_server.key = key;
+    }
+    const RunOptions options = runOptions();
+    const QString program = QFileInfo(m_tools.qorswf).fileName();
+    while (m_server.losses < AllowedLosses) {
+        QString error;
+        if (!m_server.server) {
+            if (!startIfNeeded)
+                return ServerAnswer::Unavailable;
+            m_server.server = PageServer::Start(m_tools.qorswf, absolute(m_fileName), m_password, options, error);
+        }
+        if (m_server.server) {
+            switch (m_server.server->Ask(request, options, error)) {
+            case PageServer::Answer::Done:
+                return ServerAnswer::Done;
+            case PageServer::Answer::Failed:
+                AppLog().Write(QStringLiteral("[PDF]: %1 %2: %3").arg(program, request.first(), error));
+                return ServerAnswer::Failed;
+            case PageServer::Answer::Lost:
+                m_server.server.reset();
+                break;
+            }
+        }
+        ++m_server.losses;
+        AppLog().Write(QStringLiteral("[PDF]: the page server %1 stopped serving (%2)").arg(program, error));
+    }
+    return ServerAnswer::Unavailable;
+}
+
+std::optional<QByteArray> TQuickPDF::documentPageText(int page)
+{
+    DocumentText &text = *m_text;
+    const std::lock_guard lock(text.mutex);
+    const QString key = documentKey();
+    if (text.key != key) {
+        text.pages.clear();
+        QTemporaryDir folder(GetTempDir() + QStringLiteral("text-XXXXXX"));
+        const QString target = folder.filePath(QStringLiteral("document.txt"));
+        const QStringList arguments = QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8")} + popplerPassword() +
+                                      QStringList{absolute(m_fileName), target};
+        try {
+            if (folder.isValid() && run(m_tools.pdftotext, arguments, true).succeeded()) {
+                QFile file(target);
+                if (file.open(QIODevice::ReadOnly)) {
+                    QList<QByteArray> pages = file.readAll().split(PageEnd);
+                    // Every page's text ends with a form feed, so the last part is empty. A page
+                    // whose own text holds a form feed cannot be told apart: then each page is
+                    // extracted on its own.
+                    if (pages.size() == m_pageCount + 1 && pages.last().isEmpty()) {
+                        pages.removeLast();
+                        text.pages = std::move(pages);
+                    }
+                }
+            }
+        } catch (const RunCancelled &) {
+            throw;
+        } catch (const TovexError &) {
+            // Too slow for one run, or not started: each page is asked for on its own.
+        }
+        text.key = key;
+    }
+    if (page < 1 || page > text.pages.size())
+        return std::nullopt;
+    return text.pages[page - 1] + PageEnd;
 }
 
 QStringList TQuickPDF::popplerPassword() const
@@ -371,8 +501,13 @@ bool TQuickPDF::ExtractText(const QString &target, int page)
 {
     if (m_fileName.isEmpty() || m_tools.pdftotext.isEmpty())
         return false;
-    const QString p = QString::number(page);
     QFile::remove(target);
+    if (const std::optional<QByteArray> text = documentPageText(page)) {
+        QSaveFile file(target);
+        if (file.open(QIODevice::WriteOnly) && file.write(*text) == text->size() && file.commit())
+            return true;
+    }
+    const QString p = QString::number(page);
     const QStringList arguments = QStringList{QStringLiteral("-f"), p, QStringLiteral("-l"), p, QStringLiteral("-enc"),
                                               QStringLiteral("UTF-8")}
                                   + popplerPassword() + QStringList{absolute(m_fileName), absolute(target)};
@@ -398,8 +533,22 @@ bool TQuickPDF::PageToSwf(const QString &target, int page, int mode, bool links,
 {
     if (m_fileName.isEmpty() || m_tools.qorswf.isEmpty())
         return false;
+    // A movie left from an earlier run must not pass for this one.
+    QFile::remove(target);
+    switch (askPageServer({QStringLiteral("movie"), QString::number(page), QString::number(quality),
+                           QString::number(MovieVersion), absolute(target)},
+                          true)) {
+    case ServerAnswer::Done:
+        return QFileInfo::exists(target);
+    case ServerAnswer::Failed:
+        // The server runs the converter's own code: its refusal stands for every mode.
+        return false;
+    case ServerAnswer::Unavailable:
+        break;
+    }
+
     QStringList options{QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("-f"), QStringLiteral("-T"),
-                        QStringLiteral("9"), QStringLiteral("-j") + QString::number(quality)};
+                        QString::number(MovieVersion), QStringLiteral("-j") + QString::number(quality)};
     QByteArray input;
     if (!m_password.trimmed().isEmpty()) {
         // "-P -": the converter reads the password from its standard input, out of the process list.
@@ -414,8 +563,6 @@ bool TQuickPDF::PageToSwf(const QString &target, int page, int mode, bool links,
     const QStringList poly2bitmap{QStringLiteral("-s"), QStringLiteral("poly2bitmap")};
     const QStringList bitmap{QStringLiteral("-s"), QStringLiteral("bitmap")};
 
-    // A movie left from an earlier run must not pass for this one.
-    QFile::remove(target);
     run(m_tools.qorswf, options + (mode == 1 ? poly2bitmap : mode == 2 ? bitmap : QStringList()) + tail, false, input);
     if (!QFileInfo::exists(target))
         run(m_tools.qorswf, options + poly2bitmap + tail, false, input);
@@ -426,9 +573,14 @@ bool TQuickPDF::PageToSwf(const QString &target, int page, int mode, bool links,
 
 void TQuickPDF::RenderSwfToPng(const QString &movie)
 {
+    const QString picture = absolute(withSuffix(movie, QStringLiteral(".png")));
+    // The server still holds the picture of the movie it has just written.
+    if (askPageServer({QStringLiteral("picture"), absolute(movie), picture, QStringLiteral("0"), QStringLiteral("0")},
+                      false) != ServerAnswer::Unavailable)
+        return;
     if (m_tools.swfrender.isEmpty())
         return;
-    run(m_tools.swfrender, {absolute(movie), QStringLiteral("-o"), absolute(withSuffix(movie, QStringLiteral(".png")))}, false);
+    run(m_tools.swfrender, {absolute(movie), QStringLiteral("-o"), picture}, false);
 }
 
 std::unique_ptr<TLinkPos> TQuickPDF::ExportPageLinks(int page, int n)

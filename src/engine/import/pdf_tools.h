@@ -5,12 +5,17 @@
 #include "storage/error.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
+
+class PageServer;
 
 // Raised by RunAndCapture when the caller's cancel flag stopped the tool.
 class RunCancelled : public TovexError
@@ -107,6 +112,12 @@ private:
 };
 
 // Knows one PDF file and its password and runs the tools on it. Belongs to one thread at a time.
+//
+// The page movies and their pictures come from one page converter kept running in serve mode for
+// the file (started on the first PageToSwf, ended when the object goes or the file changes); a
+// server that ends unexpectedly is restarted once, after that every page runs the converter on its
+// own. The text of the whole document is extracted on the first ExtractText and handed out page
+// by page. A copy shares that text but starts its own server.
 class TQuickPDF
 {
 public:
@@ -135,7 +146,8 @@ public:
     // "Page_<n>s.html"); true when the tool wrote it.
     bool ExportPageHtml(int page, int n);
     // One page as a SWF movie; mode 0 vector, 1 shapes as bitmaps, 2 whole page as bitmap.
-    // Falls back to the bitmap modes when a run leaves no movie; true when target exists.
+    // Falls back to the bitmap modes when a run leaves no movie; true when target exists. (The
+    // page server writes the bitmap movie that every mode of our converter gives.)
     bool PageToSwf(const QString &target, int page, int mode, bool links, int quality);
     // The PNG of the movie's first frame beside it, at the movie's size.
     void RenderSwfToPng(const QString &movie);
@@ -150,6 +162,10 @@ public:
     // A flag polled while a tool runs; setting it kills the tool. Not owned.
     void SetCancelFlag(const std::atomic_bool *cancel) { m_cancel = cancel; }
     void SetTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
+    // Whether page movies come from a page server (the default) or from one converter run each.
+    void SetPageServer(bool use);
+    // The process id of the running page server; 0 when none runs.
+    qint64 PageServerId() const;
 
     const QString &FileName() const { return m_fileName; }
     const QString &Password() const { return m_password; }
@@ -164,6 +180,38 @@ private:
     // Arguments that give poppler's tools the stored password (nothing when there is none).
     QStringList popplerPassword() const;
     QString htmlFile(int n, const QString &suffix) const;
+    RunOptions runOptions() const;
+    // What identifies the document a server or the extracted text belongs to: file, password and
+    // the file's size and time of change.
+    QString documentKey() const;
+    enum class ServerAnswer { Done, Failed, Unavailable };
+    // Asks the page server (started when needed); Unavailable when none can serve.
+    ServerAnswer askPageServer(const QStringList &request, bool startIfNeeded);
+    // The text of one page as pdftotext writes it, from the whole document's text; nothing when
+    // that cannot be had for this page.
+    std::optional<QByteArray> documentPageText(int page);
+
+    // The page server of this object; a copy starts with none.
+    struct ServerSlot
+    {
+        ServerSlot();
+        ServerSlot(const ServerSlot &);
+        ServerSlot(ServerSlot &&) noexcept;
+        ServerSlot &operator=(const ServerSlot &);
+        ServerSlot &operator=(ServerSlot &&) noexcept;
+        ~ServerSlot();
+        void stop();
+        std::unique_ptr<PageServer> server;
+        QString key;     // the document it serves
+        int losses = 0;  // servers of this document that ended unexpectedly or did not start
+    };
+    // The whole document's text split into pages, shared by copies.
+    struct DocumentText
+    {
+        std::mutex mutex;
+        QString key;             // the document it was read from; empty before the first attempt
+        QList<QByteArray> pages; // empty when the document's text cannot be split into its pages
+    };
 
     PdfToolPaths m_tools;
     QString m_fileName;
@@ -174,6 +222,9 @@ private:
     QString m_htmlDir;
     const std::atomic_bool *m_cancel = nullptr;
     int m_timeLimitMs = RunOptions().timeLimitMs;
+    bool m_usePageServer = true;
+    ServerSlot m_server;
+    std::shared_ptr<DocumentText> m_text = std::make_shared<DocumentText>();
 };
 
 // Writes a thumbnail of a page picture or page movie whose longer side is size, shaped like a
