@@ -14,8 +14,9 @@
 namespace {
 
 constexpr int PageCount = 50;
-// The long side our page converter renders.
+// The long side our page converter renders, and the JPEG quality of the import.
 constexpr int LongSidePixels = 1600;
+constexpr int JpegQuality = 85;
 
 QString makeDocument(const QTemporaryDir &folder)
 {
@@ -34,35 +35,47 @@ QString makeDocument(const QTemporaryDir &folder)
     return path;
 }
 
+// Converts every page as the import does, with a fresh wrapper (so the page server's start and the
+// document's text extraction are timed), then pdftoppm renders the same pages at the same size
+// into the same kind of picture: our movies hold a JPEG at quality 85 with 1600 pixels on the long
+// side, so pdftoppm writes "-jpeg -jpegopt quality=85 -scale-to 1600". Opening the document
+// (pdfinfo) is not timed for either. pdftoppm renders on one core; the page server renders the
+// next page on a second core while the current one's picture and text are written, which is how
+// the import runs too. range(0) = 1 uses the page server, 0 one converter run per page.
 void BM_PdfPagesAgainstPdftoppm(benchmark::State &state)
 {
     QTemporaryDir folder;
     const QString document = makeDocument(folder);
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    TQuickPDF pdf;
-    if (!pdf.SetFileName(document) || pdf.Tools().qorswf.isEmpty() || pdftoppm.isEmpty()) {
-        state.SkipWithError("the PDF tools are missing");
-        return;
-    }
+    const QString pages = folder.filePath(QStringLiteral("pages"));
+    const QString pictures = folder.filePath(QStringLiteral("ppm"));
+    QDir().mkpath(pages);
+    QDir().mkpath(pictures);
     double ours = 0, poppler = 0;
     for (auto _ : state) {
+        TQuickPDF pdf;
+        pdf.SetPageServer(state.range(0) != 0);
+        if (!pdf.SetFileName(document) || pdf.Tools().qorswf.isEmpty() || pdftoppm.isEmpty()) {
+            state.SkipWithError("the PDF tools are missing");
+            return;
+        }
         QElapsedTimer clock;
         clock.start();
         for (int page = 1; page <= PageCount; ++page) {
-            const QString movie = folder.filePath(QStringLiteral("pages/book_%1.swf").arg(page));
-            QDir().mkpath(folder.filePath(QStringLiteral("pages")));
-            pdf.PageToSwf(movie, page, 0, true, 85);
+            const QString movie = pages + QStringLiteral("/book_%1.swf").arg(page);
+            pdf.PageToSwf(movie, page, 0, true, JpegQuality);
             pdf.RenderSwfToPng(movie);
-            pdf.ExtractText(folder.filePath(QStringLiteral("pages/book_%1.txt").arg(page)), page);
+            pdf.ExtractText(pages + QStringLiteral("/book_%1.txt").arg(page), page);
         }
         const double seconds = clock.nsecsElapsed() / 1e9;
         ours += seconds;
         state.SetIterationTime(seconds);
 
         clock.restart();
-        QDir().mkpath(folder.filePath(QStringLiteral("ppm")));
-        RunProcess(pdftoppm, {QStringLiteral("-scale-to"), QString::number(LongSidePixels), document,
-                              folder.filePath(QStringLiteral("ppm/page"))}, false);
+        RunProcess(pdftoppm, {QStringLiteral("-jpeg"), QStringLiteral("-jpegopt"),
+                              QStringLiteral("quality=%1").arg(JpegQuality), QStringLiteral("-scale-to"),
+                              QString::number(LongSidePixels), document, pictures + QStringLiteral("/page")},
+                   false);
         poppler += clock.nsecsElapsed() / 1e9;
     }
     const double runs = double(state.iterations());
@@ -70,6 +83,6 @@ void BM_PdfPagesAgainstPdftoppm(benchmark::State &state)
     state.counters["pdftoppm_s_per_page"] = poppler / runs / PageCount;
     state.counters["ratio"] = ours / poppler;
 }
-BENCHMARK(BM_PdfPagesAgainstPdftoppm)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_PdfPagesAgainstPdftoppm)->ArgName("server")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

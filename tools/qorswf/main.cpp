@@ -12,6 +12,7 @@
 #include "page_movie.h"
 #include "page_server.h"
 #include "pdf_open.h"
+#include "replace_file.h"
 
 #include <QCoreApplication>
 
@@ -128,7 +129,7 @@ int main(int argc, char **argv)
     const QByteArray jpeg = pagemovie::EncodeJpeg(page.picture, options.quality);
     if (jpeg.isEmpty())
         return fail(CannotRender, QStringLiteral("the JPEG picture cannot be made"));
-    if (!pagemovie::WriteFile(options.movie, pagemovie::MovieBytes(page, jpeg, options.version)))
+    if (!swfmovie::ReplaceFile(options.movie, pagemovie::MovieBytes(page, jpeg, options.version)))
         return fail(CannotWrite, QStringLiteral("cannot write %1").arg(options.movie));
     return Ok;
 }

@@ -3,7 +3,6 @@
 #include "swf_movie.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -65,12 +64,6 @@ QByteArray MovieBytes(const RenderedPage &page, const QByteArray &jpeg, int vers
     movie.stageTwips = page.stageTwips;
     movie.jpeg = jpeg;
     return swfmovie::WritePageMovie(movie);
-}
-
-bool WriteFile(const QString &fileName, const QByteArray &bytes)
-{
-    QSaveFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 } // namespace pagemovie

@@ -29,7 +29,4 @@ QByteArray EncodeJpeg(const QImage &picture, int quality);
 // The movie bytes of a rendered page whose picture is already encoded as jpeg.
 QByteArray MovieBytes(const RenderedPage &page, const QByteArray &jpeg, int version);
 
-// Writes bytes through a temporary file; false when it cannot.
-bool WriteFile(const QString &fileName, const QByteArray &bytes);
-
 } // namespace pagemovie

@@ -2,6 +2,7 @@
 
 #include "movie_picture.h"
 #include "page_movie.h"
+#include "replace_file.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -16,22 +17,6 @@ namespace pageserver {
 namespace {
 
 using pagemovie::RenderedPage;
-
-// A page rendered and encoded ahead of its request.
-struct Prepared
-{
-    RenderedPage page;
-    QByteArray jpeg;
-    int quality = 0;
-};
-
-Prepared prepare(Poppler::Document &document, int page, int quality)
-{
-    Prepared prepared{pagemovie::RenderPage(document, page), {}, quality};
-    if (prepared.page.page)
-        prepared.jpeg = pagemovie::EncodeJpeg(prepared.page.picture, quality);
-    return prepared;
-}
 
 class Server
 {
@@ -50,28 +35,34 @@ public:
 
     QString movie(int page, int quality, int version, const QString &target)
     {
-        Prepared prepared = m_ahead.valid() ? m_ahead.get() : Prepared{};
-        if (prepared.page.page != page)
-            prepared = prepare(m_document, page, quality);
-        else if (prepared.quality != quality)
-            prepared.jpeg = pagemovie::EncodeJpeg(prepared.page.picture, quality);
-        // The import asks for the pages in order: while it handles this page, the next one is
-        // rendered on a second core. Any other order renders on request only.
-        if (prepared.page.page && (m_lastPage == 0 || m_lastPage == page - 1) && page < m_document.numPages()) {
+        RenderedPage rendered = m_ahead.valid() ? m_ahead.get() : RenderedPage{};
+        if (rendered.page != page)
+            rendered = pagemovie::RenderPage(m_document, page);
+        // The import asks for the pages in order: while this page is encoded and the import
+        // handles it, the next one is rendered on another core. Any other order renders on
+        // request only.
+        if (rendered.page && (m_lastPage == 0 || m_lastPage == page - 1) && page < m_document.numPages()) {
             m_ahead = std::async(std::launch::async,
-                                 [this, next = page + 1, quality] { return prepare(m_document, next, quality); });
+                                 [this, next = page + 1] { return pagemovie::RenderPage(m_document, next); });
         }
         m_lastPage = page;
 
         m_kept = {};
-        if (!prepared.page.page)
-            return prepared.page.error;
-        if (prepared.jpeg.isEmpty())
+        if (!rendered.page)
+            return rendered.error;
+        // The picture the import asks for next (the movie's, at stage size) is made while the
+        // movie is encoded.
+        std::shared_future<QByteArray> png =
+            std::async(std::launch::async, [picture = rendered.picture, stage = rendered.stageTwips] {
+                return swfmovie::EncodePng(swfmovie::ScaledPicture(picture, swfmovie::PictureSize(0, 0, stage)));
+            }).share();
+        const QByteArray jpeg = pagemovie::EncodeJpeg(rendered.picture, quality);
+        if (jpeg.isEmpty())
             return QStringLiteral("the JPEG picture cannot be made");
-        const QByteArray bytes = pagemovie::MovieBytes(prepared.page, prepared.jpeg, version);
-        if (!pagemovie::WriteFile(target, bytes))
+        const QByteArray bytes = pagemovie::MovieBytes(rendered, jpeg, version);
+        if (!swfmovie::ReplaceFile(target, bytes))
             return QStringLiteral("cannot write %1").arg(target);
-        m_kept = {target, bytes, prepared.page.picture, prepared.page.stageTwips};
+        m_kept = {target, bytes, rendered.picture, rendered.stageTwips, std::move(png)};
         return {};
     }
 
@@ -81,18 +72,22 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("cannot read %1").arg(movie);
         const QByteArray bytes = file.readAll();
-        QImage picture;
+        QByteArray png;
         // The movie just written still has its rendered picture: no need to decode its JPEG.
         if (movie == m_kept.movie && bytes == m_kept.bytes) {
-            picture = swfmovie::ScaledPicture(m_kept.picture, swfmovie::PictureSize(width, height, m_kept.stageTwips));
+            png = width <= 0 && height <= 0
+                      ? m_kept.stagePng.get()
+                      : swfmovie::EncodePng(swfmovie::ScaledPicture(
+                            m_kept.picture, swfmovie::PictureSize(width, height, m_kept.stageTwips)));
         } else {
             QString error;
             const std::optional<swfmovie::FirstFrame> frame = swfmovie::ReadFirstFrame(bytes, &error);
             if (!frame)
                 return QStringLiteral("%1: %2").arg(movie, error);
-            picture = swfmovie::FramePicture(*frame, swfmovie::PictureSize(width, height, frame->stageTwips));
+            png = swfmovie::EncodePng(
+                swfmovie::FramePicture(*frame, swfmovie::PictureSize(width, height, frame->stageTwips)));
         }
-        if (!swfmovie::SavePng(picture, target))
+        if (png.isEmpty() || !swfmovie::ReplaceFile(target, png))
             return QStringLiteral("cannot write %1").arg(target);
         return {};
     }
@@ -104,10 +99,11 @@ private:
         QByteArray bytes;
         QImage picture;
         QSize stageTwips;
+        std::shared_future<QByteArray> stagePng; // the picture at stage size, being encoded
     };
 
     Poppler::Document &m_document;
-    std::future<Prepared> m_ahead;
+    std::future<RenderedPage> m_ahead;
     int m_lastPage = 0;
     Kept m_kept;
 };

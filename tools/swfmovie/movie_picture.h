@@ -20,7 +20,10 @@ QImage FramePicture(const FirstFrame &frame, const QSize &size, bool *drawn = nu
 // A rendered page picture brought to size the same way.
 QImage ScaledPicture(const QImage &picture, const QSize &size);
 
-// Saves a picture as PNG through a temporary file; false when it cannot be written.
+// The PNG file of a picture; empty when it cannot be encoded.
+QByteArray EncodePng(const QImage &picture);
+
+// Saves a picture as PNG (see ReplaceFile); false when it cannot be written.
 bool SavePng(const QImage &picture, const QString &fileName);
 
 } // namespace swfmovie

@@ -19,11 +19,13 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <pugixml.hpp>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <system_error>
 
@@ -101,6 +103,23 @@ QString withSuffix(const QString &path, const QString &suffix)
 {
     const QFileInfo info(path);
     return info.path() + QLatin1Char('/') + info.completeBaseName() + suffix;
+}
+
+// Writes a page's text under a temporary name and renames it into place. Unlike QSaveFile it does
+// not wait for the disk to confirm (fsync): a page's files are made again by a new import, and the
+// wait cost more than extracting the text.
+bool writePageFile(const QString &fileName, const QByteArray &bytes)
+{
+    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    // The rights a new file gets (QTemporaryFile makes it private); rename(2) replaces an existing
+    // target in one step.
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 // The version of the page movies asked for.
@@ -503,8 +522,7 @@ bool TQuickPDF::ExtractText(const QString &target, int page)
         return false;
     QFile::remove(target);
     if (const std::optional<QByteArray> text = documentPageText(page)) {
-        QSaveFile file(target);
-        if (file.open(QIODevice::WriteOnly) && file.write(*text) == text->size() && file.commit())
+        if (writePageFile(absolute(target), *text))
             return true;
     }
     const QString p = QString::number(page);
