@@ -511,10 +511,11 @@ TEST_F(DocumentImportTest, BadRangeRaisesAClearErrorAndLeavesTheBook)
 
 TEST_F(DocumentImportTest, APageThatFailsIsLeftOutAndTheImportFinishes)
 {
-    // A converter that cannot convert page 2.
+    // A converter that cannot convert page 2. It has no serve mode, so every page runs it once.
     const QString real = environment.tools.qorswf;
     const QString fake = folder.filePath(QStringLiteral("qorswf"));
-    writeFileBytes(fake, "#!/bin/sh\nfor a in \"$@\"; do [ \"$prev\" = -p ] && [ \"$a\" = 2 ] && exit 1; prev=$a; done\n"
+    writeFileBytes(fake, "#!/bin/sh\n[ \"$1\" = --serve ] && exit 4\n"
+                         "for a in \"$@\"; do [ \"$prev\" = -p ] && [ \"$a\" = 2 ] && exit 1; prev=$a; done\n"
                          "exec '" + real.toUtf8() + "' \"$@\"\n");
     QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.tools.qorswf = fake;

@@ -38,10 +38,10 @@ public:
         RenderedPage rendered = m_ahead.valid() ? m_ahead.get() : RenderedPage{};
         if (rendered.page != page)
             rendered = pagemovie::RenderPage(m_document, page);
-        // The import asks for the pages in order: while this page is encoded and the import
-        // handles it, the next one is rendered on another core. Any other order renders on
-        // request only.
-        if (rendered.page && (m_lastPage == 0 || m_lastPage == page - 1) && page < m_document.numPages()) {
+        // Asked for the pages in order, the server renders the next one on another core while this
+        // one is encoded and the import handles it. Any other order (an import that spreads the
+        // pages over several servers) renders on request only.
+        if (rendered.page && m_lastPage == page - 1 && page < m_document.numPages()) {
             m_ahead = std::async(std::launch::async,
                                  [this, next = page + 1] { return pagemovie::RenderPage(m_document, next); });
         }
