@@ -6,7 +6,9 @@
 #include "storage/error.h"
 #include "storage/folders.h"
 #include "storage/log.h"
+#include "storage/nav_template.h"
 #include "storage/paths.h"
+#include "storage/toc_file.h"
 #include "storage/zip.h"
 #include "test_support.h"
 
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -697,6 +700,78 @@ TEST_F(Publishing, OpensInAHeadlessBrowserWithoutScriptErrors)
     // The page is quiet: no script error and no console message at all.
     for (const QString &line : log.split(QLatin1Char('\n')))
         EXPECT_FALSE(line.contains(QStringLiteral(":CONSOLE"))) << line.toStdString();
+}
+
+// A six-page book published by the job and read in Chromium, driven by tests/browser/viewer_browser.js.
+class ViewerInBrowser : public Publishing
+{
+protected:
+    void TearDown() override
+    {
+        FreeNavTemplate();
+        Publishing::TearDown();
+    }
+
+    // A page picture that shows its number, so that the pictures of the run show which page is where.
+    void makeNumberedPage(int number)
+    {
+        const QString file = GetPagesDir(true) + QStringLiteral("numbered_%1.png").arg(number);
+        QImage image(595, 842, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv((number * 55) % 360, 60, 240));
+        // Without a GUI application there are no fonts: the number is told by as many dark blocks.
+        QPainter painter(&image);
+        for (int block = 0; block < number; ++block)
+            painter.fillRect(60 + block * 80, 80, 60, 60, QColor(40, 40, 40));
+        painter.end();
+        ASSERT_TRUE(image.save(file));
+        TMPage *page = addPage();
+        page->print = file;
+        addElement<TMImg>(page, file, 595, 842);
+    }
+};
+
+TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
+{
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QString scripts = QStringLiteral(TOVEX_TEST_DATA_DIR "/../browser/");
+    if (browser.isEmpty() || node.isEmpty())
+        GTEST_SKIP() << "chromium or node is not installed";
+    if (!QFileInfo::exists(scripts + QStringLiteral("node_modules/playwright-core/package.json")))
+        GTEST_SKIP() << "playwright-core is not installed (scripts/install-deps.sh)";
+
+    book.Chapters[0]->Pages.Clear();
+    for (int number = 1; number <= 6; ++number)
+        makeNumberedPage(number);
+    auto link = std::make_unique<TMArea>(nullptr);
+    link->left = 100;
+    link->top = 600;
+    link->width = 395;
+    link->height = 120;
+    link->linktype = QStringLiteral("page");
+    link->page = 5;
+    book.Chapters[0]->Pages[1]->elem.Add(std::move(link));
+    writeFileBytes(GetSearchFile(true), "one\r\n\x0c\r\ntwo\r\n\x0c\r\nthree\r\n\x0c\r\nfour\r\n\x0c\r\n"
+                                        "five\r\n\x0c\r\nsix and a walrus\r\n\x0c\r\n");
+    AddTocItem(GetTocFile(true), QStringLiteral("Chapter Four"), 4);
+    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    QString artifacts = qEnvironmentVariable("TOVEX_ARTIFACT_DIR");
+    if (artifacts.isEmpty())
+        artifacts = tmp.filePath(QStringLiteral("artifacts"));
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(node, {scripts + QStringLiteral("viewer_browser.js"), root(), artifacts});
+    const bool done = run.waitForFinished(60000);
+    if (!done)
+        run.kill();
+    const QString out = QString::fromUtf8(run.readAll());
+    ASSERT_TRUE(done) << out.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_spread.png")));
+    EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_mobile.png")));
 }
 
 } // namespace
