@@ -92,10 +92,15 @@ async function main() {
         const watch = (page) => {
             page.on('console', (m) => {
                 if (m.type() === 'error' || m.type() === 'warning') {
-                    problems.push(m.type() + ': ' + m.text() + ' (' + page.url() + ')');
+                    problems.push(m.type() + ': ' + m.text() + ' (' + (m.location().url || page.url()) + ')');
                 }
             });
             page.on('pageerror', (e) => problems.push('script error: ' + e.message));
+            page.on('response', (r) => {
+                if (r.status() >= 400) {
+                    problems.push('HTTP ' + r.status() + ': ' + r.url());
+                }
+            });
         };
 
         // ---- the desktop page on a wide window: spreads

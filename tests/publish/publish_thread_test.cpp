@@ -755,6 +755,9 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
                                         "five\r\n\x0c\r\nsix and a walrus\r\n\x0c\r\n");
     AddTocItem(GetTocFile(true), QStringLiteral("Chapter Four"), 4);
     ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
+    // The viewer's texts, as the preview build leaves them in the work folder.
+    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
+    options.mobileVersion = true;
     publish();
     ASSERT_TRUE(finished()) << errorText.toStdString();
 
