@@ -1,5 +1,7 @@
 #include "model/book.h"
 
+#include "model/page_order.h"
+
 #include "storage/error.h"
 #include "storage/log.h"
 #include "storage/xml_file.h"
@@ -101,26 +103,16 @@ void TMPages::MovePages(QList<int> indexes, int insertIndex)
             throw TovexError(QStringLiteral("Page index %1 is out of bounds (%2 pages)").arg(index).arg(count));
     if (insertIndex < 0 || insertIndex > count)
         throw TovexError(QStringLiteral("Insert position %1 is out of bounds (%2 pages)").arg(insertIndex).arg(count));
-    std::sort(indexes.begin(), indexes.end());
-    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    std::vector<int> selection(indexes.begin(), indexes.end());
+    std::sort(selection.begin(), selection.end());
+    selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
 
-    // Take every page out, then put them back: the pages before the insert position that stay,
-    // the moved ones in ascending order, then the rest.
-    std::vector<std::unique_ptr<PersistentObject>> pages;
-    pages.reserve(static_cast<std::size_t>(count));
-    while (Count() > 0)
-        pages.push_back(Extract(0));
-    std::vector<std::unique_ptr<PersistentObject>> moved;
-    for (int index : indexes)
-        moved.push_back(std::move(pages[static_cast<std::size_t>(index)]));
-    for (int i = 0; i < insertIndex; ++i)
-        if (pages[static_cast<std::size_t>(i)])
-            Add(std::move(pages[static_cast<std::size_t>(i)]));
-    for (auto &page : moved)
+    // Every page goes to the place the move gives it; taking them from the end keeps each take cheap.
+    std::vector<std::unique_ptr<PersistentObject>> pages(static_cast<std::size_t>(count));
+    for (int i = count - 1; i >= 0; --i)
+        pages[static_cast<std::size_t>(MovedPageIndex(i, selection, insertIndex))] = Extract(i);
+    for (auto &page : pages)
         Add(std::move(page));
-    for (int i = insertIndex; i < count; ++i)
-        if (pages[static_cast<std::size_t>(i)])
-            Add(std::move(pages[static_cast<std::size_t>(i)]));
 }
 
 // ---- chapters ----
