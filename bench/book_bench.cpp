@@ -4,7 +4,7 @@
 // divided by pugixml's. BM_BookMemory reports what the book occupies.
 #include "model/book.h"
 #include "model/page_elements.h"
-#include "storage/xml_file.h"
+#include "common/xml_file.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "model/project_settings.h"
 #include "pdf_maker.h"
 #include "platform/recording_receiver.h"
-#include "storage/paths.h"
+#include "common/paths.h"
 #include "storage/toc_file.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Writing and reading a book-like tree of 100,000 objects through the property tables, against
 // pugixml alone parsing and serialising the same document.
 #include "model/book_object.h"
-#include "storage/xml_file.h"
+#include "common/xml_file.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include "model/book.h"
 #include "model/page_elements.h"
 #include "model/project_settings.h"
-#include "storage/folders.h"
-#include "storage/paths.h"
+#include "common/folders.h"
+#include "common/paths.h"
 #include "storage/toc_file.h"
 
 #include <QDir>

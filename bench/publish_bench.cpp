@@ -3,8 +3,8 @@
 // same run. The counter "vs_baseline" is our time divided by the baseline's. TOVEX_BENCH_PAGES
 // sets another page count.
 #include "engine/publish/publish_thread.h"
-#include "storage/folders.h"
-#include "storage/paths.h"
+#include "common/folders.h"
+#include "common/paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>

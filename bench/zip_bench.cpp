@@ -3,7 +3,7 @@
 // time divided by the program's. TOVEX_BENCH_MB sets a smaller size.
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "storage/paths.h"
+#include "common/paths.h"
 #include "storage/project_file.h"
 
 #include <QDir>

@@ -20,6 +20,11 @@ for pkg in "${wanted[@]}"; do
     fi
 done
 
+# Debian's nodejs comes without npm; a node from elsewhere brings its own, which is kept.
+if ! command -v npm >/dev/null; then
+    missing+=(npm)
+fi
+
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     sudo_cmd=()
@@ -33,7 +38,8 @@ fi
 # downloaded: the tests drive the system's chromium.
 browser_tests="$here/../tests/browser"
 if ! command -v npm >/dev/null; then
-    echo "npm not found: the browser tests will be skipped"
+    echo "npm not found: the browser tests cannot run" >&2
+    exit 1
 elif [ ! -d "$browser_tests/node_modules" ] || [ "$browser_tests/package-lock.json" -nt "$browser_tests/node_modules" ]; then
     echo "Installing the browser tests' npm packages"
     PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$browser_tests" --no-audit --no-fund

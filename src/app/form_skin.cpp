@@ -1,7 +1,7 @@
 #include "app/form_skin.h"
 
 #include "app/bitmap_button.h"
-#include "storage/log.h"
+#include "common/log.h"
 
 #include <QFileInfo>
 #include <QImageReader>

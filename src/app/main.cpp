@@ -1,6 +1,6 @@
 // Program entry.
-#include "storage/log.h"
-#include "storage/paths.h"
+#include "common/log.h"
+#include "common/paths.h"
 
 #include <QApplication>
 

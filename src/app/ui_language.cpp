@@ -1,8 +1,8 @@
 #include "app/ui_language.h"
 
-#include "storage/error.h"
-#include "storage/log.h"
-#include "storage/xml_file.h"
+#include "common/error.h"
+#include "common/log.h"
+#include "common/xml_file.h"
 
 #include <QDir>
 #include <QFileInfo>

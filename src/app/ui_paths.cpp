@@ -1,6 +1,6 @@
 #include "app/ui_paths.h"
 
-#include "storage/paths.h"
+#include "common/paths.h"
 
 QString UILanguagesDir()
 {

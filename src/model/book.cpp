@@ -2,9 +2,9 @@
 
 #include "model/page_order.h"
 
-#include "storage/error.h"
-#include "storage/log.h"
-#include "storage/xml_file.h"
+#include "common/error.h"
+#include "common/log.h"
+#include "common/xml_file.h"
 
 #include <QRandomGenerator>
 #include <QUuid>

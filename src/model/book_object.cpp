@@ -1,8 +1,8 @@
 #include "model/book_object.h"
 
-#include "storage/error.h"
-#include "storage/log.h"
-#include "storage/xml_file.h"
+#include "common/error.h"
+#include "common/log.h"
+#include "common/xml_file.h"
 
 #include <cstring>
 #include <strings.h>

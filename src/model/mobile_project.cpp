@@ -1,6 +1,6 @@
 #include "model/mobile_project.h"
 
-#include "storage/xml_file.h"
+#include "common/xml_file.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 #include "model/persistent.h"
 
-#include "storage/error.h"
+#include "common/error.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
 #include "storage/config.h"
 
-#include "storage/error.h"
-#include "storage/folders.h"
-#include "storage/log.h"
-#include "storage/paths.h"
+#include "common/error.h"
+#include "common/folders.h"
+#include "common/log.h"
+#include "common/paths.h"
 #include "storage/system_info.h"
-#include "storage/xml_file.h"
+#include "common/xml_file.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "storage/paths.h"
-#include "storage/program_files.h"
+#include "common/paths.h"
+#include "common/program_files.h"
 
 #include <QCoreApplication>
 

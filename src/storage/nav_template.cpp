@@ -1,7 +1,7 @@
 #include "storage/nav_template.h"
 
 #include "model/home_page.h"
-#include "storage/xml_file.h"
+#include "common/xml_file.h"
 
 #include <QFile>
 

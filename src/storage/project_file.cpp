@@ -2,11 +2,11 @@
 
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "storage/error.h"
-#include "storage/file_kinds.h"
-#include "storage/folders.h"
-#include "storage/log.h"
-#include "storage/paths.h"
+#include "common/error.h"
+#include "common/file_kinds.h"
+#include "common/folders.h"
+#include "common/log.h"
+#include "common/paths.h"
 #include "storage/zip.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "storage/system_info.h"
 
-#include "storage/folders.h"
+#include "common/folders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "storage/toc_file.h"
 
 #include "model/page_order.h"
-#include "storage/error.h"
-#include "storage/xml_file.h"
+#include "common/error.h"
+#include "common/xml_file.h"
 
 #include <QFile>
 

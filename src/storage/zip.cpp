@@ -1,8 +1,8 @@
 #include "storage/zip.h"
 
-#include "storage/error.h"
-#include "storage/folders.h"
-#include "storage/log.h"
+#include "common/error.h"
+#include "common/folders.h"
+#include "common/log.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -8,8 +8,8 @@
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "pdf_maker.h"
-#include "storage/folders.h"
-#include "storage/paths.h"
+#include "common/folders.h"
+#include "common/paths.h"
 #include "storage/toc_file.h"
 #include "test_support.h"
 

@@ -7,7 +7,7 @@
 
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "storage/paths.h"
+#include "common/paths.h"
 
 #include <QCheckBox>
 #include <QLabel>

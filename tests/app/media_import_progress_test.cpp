@@ -5,7 +5,7 @@
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "platform/recording_receiver.h"
-#include "storage/paths.h"
+#include "common/paths.h"
 
 #include <QAbstractButton>
 #include <QApplication>

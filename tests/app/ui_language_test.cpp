@@ -1,6 +1,6 @@
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
-#include "storage/error.h"
+#include "common/error.h"
 
 #include "test_support.h"
 

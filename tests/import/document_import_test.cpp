@@ -2,15 +2,15 @@
 
 #include "engine/import/office_print.h"
 #include "engine/import/page_size.h"
-#include "engine/publish/swf_header.h"
+#include "media/swf_header.h"
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "office_documents.h"
 #include "platform/recording_receiver.h"
 #include "sample_pdf.h"
-#include "storage/folders.h"
-#include "storage/log.h"
-#include "storage/paths.h"
+#include "common/folders.h"
+#include "common/log.h"
+#include "common/paths.h"
 #include "storage/toc_file.h"
 
 #include <QDir>

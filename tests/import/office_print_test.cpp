@@ -1,7 +1,7 @@
 #include "engine/import/office_print.h"
 #include "office_documents.h"
 #include "platform/recording_receiver.h"
-#include "storage/paths.h"
+#include "common/paths.h"
 #include "storage/zip.h"
 #include "test_support.h"
 

@@ -4,7 +4,7 @@
 #include "engine/import/pdf_tools.h"
 
 #include "sample_pdf.h"
-#include "storage/paths.h"
+#include "common/paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "engine/import/pdf_tools.h"
 
 #include "sample_pdf.h"
-#include "storage/log.h"
+#include "common/log.h"
 #include "swf_movie.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The book tree: defaults, book.xml and mag.xml, the page text, page moves and the book copy.
 #include "model/book.h"
-#include "storage/error.h"
-#include "storage/log.h"
-#include "storage/xml_file.h"
+#include "common/error.h"
+#include "common/log.h"
+#include "common/xml_file.h"
 
 #include "test_support.h"
 

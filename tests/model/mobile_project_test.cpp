@@ -1,6 +1,6 @@
 // The mobile tree: its defaults and the XML style of properties.xml.
 #include "model/mobile_project.h"
-#include "storage/error.h"
+#include "common/error.h"
 
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 // Page elements: defaults and attribute order per class, node names, the read-by-name factory.
 #include "model/page_elements.h"
-#include "storage/xml_file.h"
+#include "common/xml_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // that uses every kind of property.
 #include "model/book_object.h"
 #include "model/settings_object.h"
-#include "storage/error.h"
-#include "storage/log.h"
-#include "storage/xml_file.h"
+#include "common/error.h"
+#include "common/log.h"
+#include "common/xml_file.h"
 
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
 // The project settings: defaults of every class, project.xml round trips, bad files and copies.
 #include "model/home_page.h"
 #include "model/project_settings.h"
-#include "storage/error.h"
-#include "storage/xml_file.h"
+#include "common/error.h"
+#include "common/xml_file.h"
 
 #include "test_support.h"
 

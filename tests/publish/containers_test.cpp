@@ -2,9 +2,9 @@
 
 #include "engine/publish/file_tails.h"
 #include "model/project_settings.h"
-#include "storage/error.h"
-#include "storage/folders.h"
-#include "storage/paths.h"
+#include "common/error.h"
+#include "common/folders.h"
+#include "common/paths.h"
 #include "storage/zip.h"
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 #include "engine/publish/file_tails.h"
 
-#include "storage/error.h"
+#include "common/error.h"
 #include "test_support.h"
 
 #include <QDir>

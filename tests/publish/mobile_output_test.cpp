@@ -4,10 +4,10 @@
 #include "model/book.h"
 #include "model/mobile_project.h"
 #include "model/project_settings.h"
-#include "storage/error.h"
-#include "storage/log.h"
-#include "storage/paths.h"
-#include "storage/xml_file.h"
+#include "common/error.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/xml_file.h"
 
 #include "test_support.h"
 

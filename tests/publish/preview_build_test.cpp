@@ -1,7 +1,7 @@
 #include "engine/publish/preview_build.h"
 
-#include "storage/error.h"
-#include "storage/folders.h"
+#include "common/error.h"
+#include "common/folders.h"
 
 #include "preview_fixture.h"
 

@@ -4,7 +4,7 @@
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "storage/nav_template.h"
-#include "storage/paths.h"
+#include "common/paths.h"
 #include "storage/toc_file.h"
 #include "storage/zip.h"
 

@@ -1,8 +1,8 @@
 // config.cfg and the global TConfig: first run, set and load, keys the file lacks or repeats, damaged files.
 #include "storage/config.h"
 
-#include "storage/error.h"
-#include "storage/xml_file.h"
+#include "common/error.h"
+#include "common/xml_file.h"
 
 #include "test_support.h"
 
@@ -242,8 +242,8 @@ TEST_F(ConfigFile, NoFolderToWriteChangesNothing)
 
 TEST_F(ConfigFile, ReadOnlyFileIsReadButKeepsItsValues)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not apply to the superuser";
+    if (!permissionsApply())
+        GTEST_SKIP() << "file permissions do not apply to this process";
     const QByteArray text = configText("<OpenPath>/open/</OpenPath>");
     writeConfig(text);
     QFile::setPermissions(file(), QFile::ReadOwner);

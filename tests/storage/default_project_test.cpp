@@ -4,7 +4,7 @@
 
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "storage/xml_file.h"
+#include "common/xml_file.h"
 
 #include "test_support.h"
 

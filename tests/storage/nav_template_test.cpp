@@ -1,6 +1,6 @@
 #include "storage/nav_template.h"
 
-#include "storage/xml_file.h"
+#include "common/xml_file.h"
 
 #include <QTemporaryDir>
 

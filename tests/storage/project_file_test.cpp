@@ -3,8 +3,8 @@
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "platform/recording_receiver.h"
-#include "storage/error.h"
-#include "storage/paths.h"
+#include "common/error.h"
+#include "common/paths.h"
 #include "storage/zip.h"
 #include "test_support.h"
 

@@ -7,8 +7,9 @@
 int main(int argc, char **argv)
 {
     isolateUserFolders();
+    dropSuperuserFileRights();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tovex"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runAllTests();
 }

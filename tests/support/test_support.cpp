@@ -1,5 +1,15 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -63,6 +73,49 @@ void isolateUserFolders()
     const std::string temp = base + "/tmp";
     QDir().mkpath(QString::fromStdString(temp));
     setenv("TMPDIR", temp.c_str(), 1);
+}
+
+void dropSuperuserFileRights()
+{
+    if (::geteuid() != 0)
+        return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+        // access() checks the superuser against the permitted set: drop them there too.
+        data[cap / 32].permitted &= ~(1u << (cap % 32));
+    }
+    ::syscall(SYS_capset, &header, data);
+}
+
+bool permissionsApply()
+{
+    char pattern[] = "/tmp/tovex-rights-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::chmod(pattern, 0);
+    const int probe = ::open(pattern, O_RDONLY);
+    const bool denied = probe < 0;
+    if (probe >= 0)
+        ::close(probe);
+    ::unlink(pattern);
+    return denied;
+}
+
+int runAllTests()
+{
+    const int result = RUN_ALL_TESTS();
+    const int skipped = ::testing::UnitTest::GetInstance()->skipped_test_count();
+    if (result == 0 && skipped > 0 && qEnvironmentVariableIsSet("CI")) {
+        std::fprintf(stderr, "%d test(s) skipped: in CI every test must run\n", skipped);
+        return 1;
+    }
+    return result;
 }
 
 ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)

@@ -19,6 +19,14 @@ QMap<QString, QByteArray> folderContents(const QString &folder);
 // Points the per-user folders (XDG data, config, cache, runtime) and TMPDIR at a fresh temporary folder, so
 // tests never touch the real user's files. Called by the test mains before Qt starts.
 void isolateUserFolders();
+// Run as the superuser (as CI is), the process gives up the rights that ignore file permissions,
+// so that tests of unreadable and unwritable files mean the same as for a user. Programs the
+// tests start get their full rights back. Called by the test mains.
+void dropSuperuserFileRights();
+// Whether file permissions hold for this process (false only when rights could not be dropped).
+bool permissionsApply();
+// Runs every test. In CI (the CI variable set) a skipped test fails the run: there every test must run.
+int runAllTests();
 
 // Sets an environment variable for the lifetime of the object, then restores it (or unsets it).
 class ScopedEnv

@@ -2,13 +2,13 @@
 
 #include "engine/import/office_print.h"
 #include "engine/import/page_size.h"
-#include "engine/publish/image_file.h"
+#include "media/image_file.h"
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "storage/fitting.h"
-#include "storage/log.h"
-#include "storage/paths.h"
-#include "storage/text_routines.h"
+#include "common/fitting.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text_routines.h"
 #include "storage/toc_file.h"
 
 #include <QCoreApplication>

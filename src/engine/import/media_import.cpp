@@ -2,15 +2,15 @@
 
 #include "engine/import/page_size.h"
 #include "engine/import/video_preview.h"
-#include "engine/publish/image_file.h"
-#include "engine/publish/swf_header.h"
+#include "media/image_file.h"
+#include "media/swf_header.h"
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "storage/file_kinds.h"
-#include "storage/fitting.h"
-#include "storage/log.h"
-#include "storage/paths.h"
-#include "storage/text_routines.h"
+#include "common/file_kinds.h"
+#include "common/fitting.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text_routines.h"
 #include "storage/toc_file.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "engine/import/office_print.h"
 
-#include "storage/error.h"
-#include "storage/log.h"
-#include "storage/paths.h"
+#include "common/error.h"
+#include "common/log.h"
+#include "common/paths.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "engine/import/page_server.h"
 
-#include "storage/log.h"
+#include "common/log.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

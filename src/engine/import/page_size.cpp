@@ -1,11 +1,11 @@
 #include "engine/import/page_size.h"
 
-#include "engine/publish/image_file.h"
-#include "engine/publish/swf_header.h"
+#include "media/image_file.h"
+#include "media/swf_header.h"
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "storage/file_kinds.h"
-#include "storage/paths.h"
+#include "common/file_kinds.h"
+#include "common/paths.h"
 
 #include <QDir>
 #include <QFileInfo>

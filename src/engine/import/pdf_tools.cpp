@@ -1,12 +1,12 @@
 #include "engine/import/pdf_tools.h"
 
 #include "engine/import/page_server.h"
-#include "engine/publish/image_file.h"
+#include "media/image_file.h"
 
-#include "storage/file_kinds.h"
-#include "storage/folders.h"
-#include "storage/log.h"
-#include "storage/paths.h"
+#include "common/file_kinds.h"
+#include "common/folders.h"
+#include "common/log.h"
+#include "common/paths.h"
 
 #include <QDateTime>
 #include <QDir>

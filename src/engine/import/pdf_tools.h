@@ -2,7 +2,7 @@
 // PDF file, the reader of the page-link XML and the page thumbnail routine.
 #pragma once
 
-#include "storage/error.h"
+#include "common/error.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "engine/import/video_preview.h"
 
-#include "engine/publish/image_file.h"
-#include "storage/error.h"
-#include "storage/file_kinds.h"
-#include "storage/log.h"
+#include "media/image_file.h"
+#include "common/error.h"
+#include "common/file_kinds.h"
+#include "common/log.h"
 
 #include <QFile>
 #include <QImage>

@@ -3,12 +3,12 @@
 #include "engine/publish/file_tails.h"
 #include "engine/publish/mobile_output.h"
 #include "model/project_settings.h"
-#include "storage/error.h"
-#include "storage/folders.h"
-#include "storage/log.h"
-#include "storage/paths.h"
-#include "storage/program_files.h"
-#include "storage/text_routines.h"
+#include "common/error.h"
+#include "common/folders.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/program_files.h"
+#include "common/text_routines.h"
 #include "storage/zip.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "model/book.h"
 #include "model/home_page.h"
 #include "model/project_settings.h"
-#include "storage/error.h"
-#include "storage/program_files.h"
+#include "common/error.h"
+#include "common/program_files.h"
 
 #include <QCoreApplication>
 #include <QFile>

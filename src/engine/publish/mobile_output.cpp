@@ -4,13 +4,13 @@
 #include "model/book.h"
 #include "model/mobile_project.h"
 #include "model/project_settings.h"
-#include "storage/error.h"
-#include "storage/fitting.h"
-#include "storage/folders.h"
-#include "storage/log.h"
-#include "storage/paths.h"
-#include "storage/text_routines.h"
-#include "storage/xml_file.h"
+#include "common/error.h"
+#include "common/fitting.h"
+#include "common/folders.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text_routines.h"
+#include "common/xml_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,12 +2,12 @@
 
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "storage/error.h"
-#include "storage/folders.h"
-#include "storage/log.h"
+#include "common/error.h"
+#include "common/folders.h"
+#include "common/log.h"
 #include "storage/nav_template.h"
-#include "storage/paths.h"
-#include "storage/text_routines.h"
+#include "common/paths.h"
+#include "common/text_routines.h"
 #include "storage/toc_file.h"
 #include "storage/zip.h"
 

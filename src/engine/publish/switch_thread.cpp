@@ -1,7 +1,7 @@
 #include "engine/publish/switch_thread.h"
 
-#include "storage/error.h"
-#include "storage/log.h"
+#include "common/error.h"
+#include "common/log.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

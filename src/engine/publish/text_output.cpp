@@ -1,6 +1,6 @@
 #include "engine/publish/text_output.h"
 
-#include "storage/error.h"
+#include "common/error.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
-#include "storage/paths.h"
+#include "common/paths.h"
 
-#include "storage/folders.h"
+#include "common/folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

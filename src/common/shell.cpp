@@ -1,4 +1,4 @@
-#include "storage/shell.h"
+#include "common/shell.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

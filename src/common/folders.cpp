@@ -1,7 +1,7 @@
-#include "storage/folders.h"
+#include "common/folders.h"
 
-#include "storage/error.h"
-#include "storage/log.h"
+#include "common/error.h"
+#include "common/log.h"
 
 #include <QDir>
 #include <QFile>

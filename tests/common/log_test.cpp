@@ -1,4 +1,4 @@
-#include "storage/log.h"
+#include "common/log.h"
 
 #include "test_support.h"
 

@@ -1,10 +1,10 @@
-#include "storage/error.h"
-#include "storage/file_kinds.h"
-#include "storage/fitting.h"
-#include "storage/folders.h"
-#include "storage/program_files.h"
-#include "storage/shell.h"
-#include "storage/text_routines.h"
+#include "common/error.h"
+#include "common/file_kinds.h"
+#include "common/fitting.h"
+#include "common/folders.h"
+#include "common/program_files.h"
+#include "common/shell.h"
+#include "common/text_routines.h"
 
 #include "test_support.h"
 
@@ -26,11 +26,6 @@
 namespace {
 
 // Permissions do not stop the superuser, so read-only failure paths only show for other users.
-bool permissionsApply()
-{
-    return ::geteuid() != 0;
-}
-
 class Folders : public ::testing::Test
 {
 protected:
@@ -116,7 +111,7 @@ TEST_F(Folders, CopyFolderReportsFilesItCouldNotCopy)
 TEST_F(Folders, CopyFolderReportsAnUnreadableSubfolder)
 {
     if (!permissionsApply())
-        GTEST_SKIP() << "permissions do not apply to the superuser";
+        GTEST_SKIP() << "file permissions do not apply to this process";
     write("src/closed/x.txt", "x");
     write("src/open.txt", "o");
     lock("src/closed", QFile::Permissions());
@@ -182,7 +177,7 @@ TEST_F(Folders, DeleteFolderReportsAFolderThatStays)
     EXPECT_TRUE(QFileInfo::exists(path("file.txt")));
 
     if (!permissionsApply())
-        GTEST_SKIP() << "permissions do not apply to the superuser";
+        GTEST_SKIP() << "file permissions do not apply to this process";
     write("parent/tree/a.txt", "a");
     lock("parent", QFile::ReadOwner | QFile::ExeOwner);
     EXPECT_FALSE(DeleteFolder(path("parent/tree")));

@@ -1,5 +1,5 @@
-#include "engine/publish/swf_header.h"
-#include "storage/error.h"
+#include "media/swf_header.h"
+#include "common/error.h"
 #include "test_support.h"
 
 #include <QBuffer>

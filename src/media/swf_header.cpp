@@ -1,6 +1,6 @@
-#include "engine/publish/swf_header.h"
+#include "media/swf_header.h"
 
-#include "storage/error.h"
+#include "common/error.h"
 
 #include <QBuffer>
 #include <QFile>

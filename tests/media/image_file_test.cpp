@@ -1,5 +1,5 @@
-#include "engine/publish/image_file.h"
-#include "storage/error.h"
+#include "media/image_file.h"
+#include "common/error.h"
 #include "test_support.h"
 
 #include <QBuffer>

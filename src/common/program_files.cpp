@@ -1,8 +1,8 @@
-#include "storage/program_files.h"
+#include "common/program_files.h"
 
-#include "storage/error.h"
-#include "storage/folders.h"
-#include "storage/paths.h"
+#include "common/error.h"
+#include "common/folders.h"
+#include "common/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "storage/file_kinds.h"
+#include "common/file_kinds.h"
 
-#include "storage/error.h"
+#include "common/error.h"
 
 #include <QDir>
 #include <QFile>

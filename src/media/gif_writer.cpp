@@ -1,6 +1,6 @@
-#include "engine/publish/gif_writer.h"
+#include "media/gif_writer.h"
 
-#include "storage/error.h"
+#include "common/error.h"
 
 #include <QHash>
 #include <QImage>

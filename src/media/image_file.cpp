@@ -1,8 +1,8 @@
-#include "engine/publish/image_file.h"
+#include "media/image_file.h"
 
-#include "engine/publish/gif_writer.h"
-#include "storage/error.h"
-#include "storage/fitting.h"
+#include "media/gif_writer.h"
+#include "common/error.h"
+#include "common/fitting.h"
 
 #include <QFileInfo>
 #include <QImage>

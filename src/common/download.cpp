@@ -1,6 +1,6 @@
-#include "storage/download.h"
+#include "common/download.h"
 
-#include "storage/log.h"
+#include "common/log.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
-#include "engine/publish/bits_engine.h"
+#include "media/bits_engine.h"
 
-#include "storage/error.h"
+#include "common/error.h"
 
 #include <QIODevice>
 

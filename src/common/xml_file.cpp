@@ -1,6 +1,6 @@
-#include "storage/xml_file.h"
+#include "common/xml_file.h"
 
-#include "storage/error.h"
+#include "common/error.h"
 
 #include <QFile>
 #include <QSaveFile>

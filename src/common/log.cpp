@@ -1,6 +1,6 @@
-#include "storage/log.h"
+#include "common/log.h"
 
-#include "storage/paths.h"
+#include "common/paths.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "storage/text_routines.h"
+#include "common/text_routines.h"
 
 #include <QLocale>
 #include <QUuid>

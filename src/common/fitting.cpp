@@ -1,4 +1,4 @@
-#include "storage/fitting.h"
+#include "common/fitting.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "storage/download.h"
-#include "storage/log.h"
+#include "common/download.h"
+#include "common/log.h"
 
 #include "test_support.h"
 

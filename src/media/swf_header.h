@@ -1,7 +1,7 @@
 // SWF movie header: reading the stage size of a movie and rewriting it, the tag stream carried as is.
 #pragma once
 
-#include "engine/publish/bits_engine.h"
+#include "media/bits_engine.h"
 
 #include <QByteArray>
 #include <QString>

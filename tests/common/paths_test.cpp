@@ -1,4 +1,4 @@
-#include "storage/paths.h"
+#include "common/paths.h"
 
 #include "test_support.h"
 
