@@ -1,15 +1,16 @@
 #include "app/base_form.h"
 
+#include "app/user_dialogs.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QWindow>
 
 void ShowMessageBox(QWidget *owner, const QString &text)
 {
-    QMessageBox::information(owner, QApplication::applicationDisplayName(), text);
+    ShowInfo(owner, text);
 }
 
 TBaseForm::TBaseForm(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)

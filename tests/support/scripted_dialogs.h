@@ -1,0 +1,67 @@
+// A user-dialogs service for window tests: answers come from queues the test fills, and every
+// message box shown is recorded. An unexpected box or file dialog fails the test.
+#pragma once
+
+#include "app/user_dialogs.h"
+
+#include <QQueue>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+class ScriptedDialogs : public UserDialogs
+{
+public:
+    ScriptedDialogs() { SetDialogs(this); }
+    ~ScriptedDialogs() override { SetDialogs(nullptr); }
+
+    // Answers in the order the boxes and dialogs will be shown.
+    QQueue<int> buttons;        // QMessageBox::StandardButton for each message box
+    QQueue<QString> fileNames;  // open, save and folder dialogs; "" means Cancel
+    QQueue<QStringList> fileLists;
+    // What was shown.
+    QStringList messages;
+    QStringList openedUrls;
+
+    int messageBox(QWidget *, QMessageBox::Icon, const QString &, const QString &text, QMessageBox::StandardButtons buttonsShown,
+                   QMessageBox::StandardButton defaultButton) override
+    {
+        messages << text;
+        if (buttons.isEmpty()) {
+            // A box with only OK needs no scripted answer.
+            if (buttonsShown == QMessageBox::Ok)
+                return QMessageBox::Ok;
+            ADD_FAILURE() << "unexpected message box: " << text.toStdString();
+            return defaultButton;
+        }
+        return buttons.dequeue();
+    }
+    QString openFileName(QWidget *, const QString &caption, const QString &, const QString &) override
+    {
+        return nextFileName(caption);
+    }
+    QStringList openFileNames(QWidget *, const QString &caption, const QString &, const QString &) override
+    {
+        if (fileLists.isEmpty()) {
+            ADD_FAILURE() << "unexpected file dialog: " << caption.toStdString();
+            return {};
+        }
+        return fileLists.dequeue();
+    }
+    QString saveFileName(QWidget *, const QString &caption, const QString &, const QString &) override
+    {
+        return nextFileName(caption);
+    }
+    QString folderName(QWidget *, const QString &caption, const QString &) override { return nextFileName(caption); }
+    void openUrl(const QString &address) override { openedUrls << address; }
+
+private:
+    QString nextFileName(const QString &caption)
+    {
+        if (fileNames.isEmpty()) {
+            ADD_FAILURE() << "unexpected file dialog: " << caption.toStdString();
+            return {};
+        }
+        return fileNames.dequeue();
+    }
+};
