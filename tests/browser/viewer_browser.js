@@ -1,6 +1,7 @@
 // Opens a published book in the system's Chromium, headless, served from loopback http, and
 // works it as a reader would: page 1 shows, the buttons and the arrow keys turn pages, the table
-// of contents, the search and a page link find their pages, and the console stays quiet.
+// of contents, the search, a page link and a page address find their pages, and the console stays
+// quiet.
 // Pictures of a spread and of the mobile view go to the artifact folder.
 //
 // usage: node viewer_browser.js <published book folder> <artifact folder>
@@ -157,6 +158,14 @@ async function main() {
         await page.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete),
             null, { timeout: WAIT });
         await page.screenshot({ path: path.join(artifacts, 'viewer_spread.png'), timeout: WAIT });
+
+        // A shared address opens its page, not page 1.
+        const shared = await context.newPage();
+        watch(shared);
+        await shared.goto(base + 'index.html#page=5', { waitUntil: 'load', timeout: WAIT });
+        await waitForPages(shared, '4-5', 'address #page=5');
+        check(await shared.evaluate(() => location.hash) === '#page=4', 'the address does not follow the spread shown');
+        await shared.close();
 
         // ---- the mobile page on a phone-sized window: single pages, swipe-free turning by button
         const phone = await context.newPage();

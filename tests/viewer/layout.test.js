@@ -115,6 +115,16 @@ test('page address in the URL', () => {
     assert.equal(B.pageFromAddress(B.addressOfPage(42), ''), 42);
 });
 
+test('page addresses of this book among link addresses', () => {
+    const cases = [
+        ['#page=12', 12], [' #page=3 ', 3], ['#7', 7], ['#page=', 0], ['#top', 0],
+        ['http://example.com/#page=5', 0], ['index.html#page=5', 0], ['', 0], [null, 0]
+    ];
+    for (const [url, page] of cases) {
+        assert.equal(B.internalPageOfUrl(url), page, String(url));
+    }
+});
+
 test('link targets and paths', () => {
     const cases = [
         ['http://example.com/a', 'http://example.com/a'],

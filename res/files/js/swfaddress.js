@@ -1005,6 +1005,12 @@
         return m ? Number(m[1]) : 0;
     }
 
+    // The page a link address names inside this book ("#page=5", "#5"), or 0 for any other address.
+    function internalPageOfUrl(url) {
+        const text = String(url || '').trim();
+        return text[0] === '#' ? pageFromAddress(text, '') : 0;
+    }
+
     function addressOfPage(page) {
         return '#page=' + page;
     }
@@ -1120,6 +1126,7 @@
         commandOfKey: commandOfKey,
         pageFromAddress: pageFromAddress,
         addressOfPage: addressOfPage,
+        internalPageOfUrl: internalPageOfUrl,
         joinPath: joinPath,
         isWebAddress: isWebAddress,
         safeUrl: safeUrl

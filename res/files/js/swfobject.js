@@ -210,6 +210,9 @@
             const status = el('p', 'tv-status', { role: 'status' });
             status.textContent = this.texts.loading;
             this.host.appendChild(status);
+            // Read the page address before anything is built: building shows a page and writes
+            // that page's address into the URL.
+            const fromAddress = B.pageFromAddress(location.hash, location.search);
             try {
                 await this.load();
             } catch (e) {
@@ -222,7 +225,6 @@
             status.remove();
             this.host.removeAttribute('aria-busy');
             this.build();
-            const fromAddress = B.pageFromAddress(location.hash, location.search);
             this.showPage((fromAddress || this.book.startPage) - 1);
             this.startMusic();
             if (this.book.slideStart) {
@@ -592,6 +594,11 @@
             if (link.type === 'page') {
                 action = () => this.goToPage(link.page - 1);
                 label = this.texts.page + ' ' + link.page;
+            } else if (link.type === 'url' && B.internalPageOfUrl(link.url) > 0) {
+                // A page address of this book (the mobile form of a page link) turns in place.
+                const page = B.internalPageOfUrl(link.url);
+                action = () => this.goToPage(page - 1);
+                label = this.texts.page + ' ' + page;
             } else if (link.type === 'url') {
                 const target = B.safeUrl(link.url);
                 if (target) {
