@@ -158,6 +158,9 @@ async function main() {
         await page.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete),
             null, { timeout: WAIT });
         await page.screenshot({ path: path.join(artifacts, 'viewer_spread.png'), timeout: WAIT });
+        // Once a page's own picture is there, its thumbnail no longer stands behind it.
+        await page.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot .tv-page'))
+            .every((p) => !p.querySelector('img.tv-img') || !p.style.backgroundImage), null, { timeout: WAIT });
 
         // A shared address opens its page, not page 1.
         const shared = await context.newPage();

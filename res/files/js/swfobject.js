@@ -96,7 +96,7 @@
         '.tv-double .tv-left:not(.tv-empty)::after,.tv-double .tv-right:not(.tv-empty)::after{content:"";position:absolute;top:0;bottom:0;width:8%;pointer-events:none;z-index:1000}',
         '.tv-double .tv-left::after{right:0;background:linear-gradient(to left,rgba(0,0,0,.22),transparent)}',
         '.tv-double .tv-right::after{left:0;background:linear-gradient(to right,rgba(0,0,0,.22),transparent)}',
-        '.tv-page{position:absolute;inset:0;overflow:hidden;background-size:100% 100%;background-repeat:no-repeat}',
+        '.tv-page{position:absolute;inset:0;overflow:hidden;background-size:contain;background-position:center;background-repeat:no-repeat}',
         '.tv-el{position:absolute;box-sizing:border-box;transform-origin:0 0;margin:0;border:0;padding:0}',
         '.tv-img{object-fit:fill;-webkit-user-drag:none}',
         '.tv-txt{white-space:pre-wrap;overflow:hidden;line-height:1.2}',
@@ -638,6 +638,16 @@
             const src = element.hiRes && this.wantsHiRes() ? element.hiRes : element.src;
             if (!src) {
                 return;
+            }
+            if (isPagePicture) {
+                // The thumbnail only stands in until the page's own picture is there: kept behind
+                // a page that does not fill its box, it would show around it.
+                img.addEventListener('load', function () {
+                    const page = img.closest('.tv-page');
+                    if (page) {
+                        page.style.backgroundImage = '';
+                    }
+                }, { once: true });
             }
             if (!/\.swf$/i.test(src)) {
                 img.src = this.url(src);
