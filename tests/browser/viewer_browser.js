@@ -1,7 +1,7 @@
 // Opens a published book in the system's Chromium, headless, served from loopback http, and
 // works it as a reader would: page 1 shows, the buttons and the arrow keys turn pages, the table
 // of contents, the search, a page link and a page address find their pages, and the console stays
-// quiet.
+// quiet. The same book opened from disk (file://) still opens at its address.
 // Pictures of a spread and of the mobile view go to the artifact folder.
 //
 // usage: node viewer_browser.js <published book folder> <artifact folder>
@@ -183,6 +183,28 @@ async function main() {
         await phone.screenshot({ path: path.join(artifacts, 'viewer_mobile.png'), timeout: WAIT });
 
         check(problems.length === 0, 'console messages:\n  ' + problems.join('\n  '));
+
+        // ---- opened straight from disk (file://), as a double click on index.html does: the
+        // browser refuses the viewer's requests (and says so on the console), the book still opens.
+        const fileErrors = [];
+        const fromDisk = await context.newPage();
+        fromDisk.on('pageerror', (e) => fileErrors.push('script error: ' + e.message));
+        await fromDisk.goto('file://' + path.join(root, 'index.html') + '#page=4', { waitUntil: 'load', timeout: WAIT });
+        await waitForPages(fromDisk, '4-5', 'opened from disk at #page=4');
+        await fromDisk.click('.tv-btn-toc');
+        await fromDisk.locator('.tv-panel a.tv-item', { hasText: 'Chapter Four' }).waitFor({ timeout: WAIT });
+        await fromDisk.keyboard.press('Escape');
+        await fromDisk.click('.tv-btn-search');
+        const diskSearch = fromDisk.locator('.tv-panel input[type=search]');
+        await diskSearch.fill('walrus');
+        await diskSearch.press('Enter');
+        await fromDisk.locator('.tv-panel a.tv-item').first().waitFor({ timeout: WAIT });
+        const mobileFromDisk = await context.newPage();
+        mobileFromDisk.on('pageerror', (e) => fileErrors.push('script error: ' + e.message));
+        await mobileFromDisk.setViewportSize({ width: 390, height: 780 });
+        await mobileFromDisk.goto('file://' + path.join(root, 'files', 'mobile', 'index.html'), { waitUntil: 'load', timeout: WAIT });
+        await waitForPages(mobileFromDisk, '1', 'mobile page opened from disk');
+        check(fileErrors.length === 0, 'from disk:\n  ' + fileErrors.join('\n  '));
     } finally {
         if (context) {
             await context.close().catch(() => {});

@@ -1005,6 +1005,15 @@
         return m ? Number(m[1]) : 0;
     }
 
+    function bytesOfBase64(text) {
+        const binary = typeof atob === 'function' ? atob(text) : Buffer.from(text, 'base64').toString('binary');
+        const bytes = new Uint8Array(binary.length);
+        for (let i = 0; i < binary.length; i++) {
+            bytes[i] = binary.charCodeAt(i);
+        }
+        return bytes;
+    }
+
     // The page a link address names inside this book ("#page=5", "#5"), or 0 for any other address.
     function internalPageOfUrl(url) {
         const text = String(url || '').trim();
@@ -1127,6 +1136,7 @@
         pageFromAddress: pageFromAddress,
         addressOfPage: addressOfPage,
         internalPageOfUrl: internalPageOfUrl,
+        bytesOfBase64: bytesOfBase64,
         joinPath: joinPath,
         isWebAddress: isWebAddress,
         safeUrl: safeUrl

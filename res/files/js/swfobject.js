@@ -163,13 +163,49 @@
     }
 
     // The bytes of a file of the book, or null when it is missing or cannot be read.
+    // Opened straight from disk, the browser refuses requests for the book's files: the
+    // publishing also writes them into one script beside them (bookdata.js), which is loaded
+    // with a script tag on the first refusal. bundleBase is the folder holding it.
+    let bundleBase = '';
+    let bundle = null;
+
+    function loadBundle() {
+        if (!bundle) {
+            bundle = new Promise(function (resolve) {
+                const script = document.createElement('script');
+                script.src = bundleBase + 'bookdata.js';
+                script.onload = function () { resolve(window.TovexBookData || null); };
+                script.onerror = function () { resolve(null); };
+                document.head.appendChild(script);
+            });
+        }
+        return bundle;
+    }
+
+    async function fromBundle(url) {
+        if (location.protocol !== 'file:') {
+            return null;
+        }
+        const data = await loadBundle();
+        const root = new URL(bundleBase, location.href).href;
+        const wanted = new URL(url, location.href).href;
+        if (!data || !wanted.startsWith(root)) {
+            return null;
+        }
+        const text = data[decodeURI(wanted.slice(root.length))];
+        return typeof text === 'string' ? B.bytesOfBase64(text) : null;
+    }
+
     async function fetchOptional(url) {
         try {
             const response = await fetch(url, { cache: 'no-cache' });
-            return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+            if (response.ok) {
+                return new Uint8Array(await response.arrayBuffer());
+            }
         } catch (e) {
-            return null;
+            // refused: opened from disk, or offline
         }
+        return fromBundle(url);
     }
 
     function probeImage(url) {
@@ -187,6 +223,7 @@
         constructor(host, options) {
             this.host = host;
             this.base = options.base || '';
+            bundleBase = this.base;
             this.options = options;
             this.texts = Object.assign({}, TEXTS);
             this.pageNodes = new Map();

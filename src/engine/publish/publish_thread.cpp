@@ -4,6 +4,7 @@
 #include "engine/publish/html_page.h"
 #include "media/image_file.h"
 #include "engine/publish/mobile_output.h"
+#include "engine/publish/offline_bundle.h"
 #include "media/swf_header.h"
 #include "engine/publish/text_output.h"
 #include "common/error.h"
@@ -290,6 +291,8 @@ void TPublishThread::HtmlPublishFiles(const QString &root)
     CopyHtmlFiles(fd);
     beginStep("CopyPublishHTMLFiles", 30);
     CopyPublishHTMLFiles(fd);
+    // Last, so that it carries every file written above.
+    WriteOfflineBundle(fd);
 }
 
 void TPublishThread::CreateFolders(const QString &root)
