@@ -130,6 +130,23 @@ async function main() {
         await page.click('.tv-page .tv-link');
         await waitForPages(page, '4-5', 'page link');
 
+        // The document's own links on page 3: the page link turns, the web link opens a new
+        // window (caught here, not followed), the e-mail link names its address.
+        await page.click('.tv-btn-previous');
+        await waitForPages(page, '2-3', 'previous button');
+        const docLinks = page.locator('.tv-right .tv-doclink');
+        check(await docLinks.count() === 3, 'page 3 shows ' + await docLinks.count() + ' document links instead of 3');
+        check(await docLinks.nth(1).getAttribute('aria-label') === 'reader@example.com', 'the e-mail link is not named');
+        await page.evaluate(() => {
+            window.openedAddresses = [];
+            window.open = (address) => { window.openedAddresses.push(address); return null; };
+        });
+        await docLinks.nth(0).click();
+        check(JSON.stringify(await page.evaluate(() => window.openedAddresses)) === '["https://example.com/tovex"]',
+            'the web link did not open its address');
+        await docLinks.nth(2).click();
+        await waitForPages(page, '6', 'document page link');
+
         // The table of contents finds page 4 from page 1.
         await page.click('.tv-btn-firstpage');
         await waitForPages(page, '1', 'first page button');

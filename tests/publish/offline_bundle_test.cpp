@@ -1,4 +1,6 @@
 #include "engine/publish/offline_bundle.h"
+#include "engine/publish/page_links.h"
+#include "model/book.h"
 
 #include "test_support.h"
 
@@ -13,7 +15,8 @@ TEST(OfflineBundle, CarriesTheDescriptionFilesAndNothingElse)
     QTemporaryDir dir;
     const QString files = dir.path() + QStringLiteral("/files/");
     const QStringList carried{QStringLiteral("res/languages/en/viewer.json"), QStringLiteral("res/languages/zh-CN/viewer.json"),
-                              QStringLiteral("res/mobile/properties.json"),   QStringLiteral("res/other/search.txt"),
+                              QStringLiteral("res/mobile/properties.json"),   QStringLiteral("res/other/links.json"),
+                              QStringLiteral("res/other/search.txt"),
                               QStringLiteral("res/other/style.swf"),          QStringLiteral("res/other/toc.xml"),
                               QStringLiteral("res/other/toolbardata.xml")};
     const QStringList left{QStringLiteral("res/pages/page1.swf"), QStringLiteral("res/pages/page1.jpg"),
@@ -37,4 +40,33 @@ TEST(OfflineBundle, CarriesTheDescriptionFilesAndNothingElse)
         EXPECT_FALSE(script.contains('"' + name.toUtf8() + '"')) << name.toStdString();
     // The script is plain ASCII, like every script the viewer ships.
     EXPECT_FALSE(QString::fromLatin1(script).contains(QRegularExpression(QStringLiteral("[^\\x01-\\x7f]"))));
+}
+
+TEST(PageLinks, KeepsEveryUsableLinkOfEachPageInPageCoordinates)
+{
+    TMBook book(nullptr);
+    TMChapter *chapter = book.Chapters.Add();
+    for (int i = 0; i < 3; ++i)
+        chapter->Pages.Add();
+    const struct
+    {
+        int page, x, y, width, height;
+        const char *src;
+    } links[] = {{0, 10, 20, 30, 40, "https://example.com/?a=\"b\""}, {0, 0, 0, 0, 10, "http://no-area"},
+                 {0, 0, 0, 10, 10, "  "}, {2, 5, 6, 7, 8, "#page=1"}};
+    for (const auto &l : links) {
+        TMLink *link = chapter->Pages[l.page]->links.Add();
+        link->x = l.x;
+        link->y = l.y;
+        link->width = l.width;
+        link->height = l.height;
+        link->urls.Add()->src = QString::fromUtf8(l.src);
+    }
+    EXPECT_EQ(PageLinksJson(book),
+              QByteArray(R"({"pages":{"1":[{"x":10,"y":20,"width":30,"height":40,"src":"https://example.com/?a=\"b\""}],)"
+                         R"("3":[{"x":5,"y":6,"width":7,"height":8,"src":"#page=1"}]}})"));
+
+    TMBook empty(nullptr);
+    empty.Chapters.Add()->Pages.Add();
+    EXPECT_TRUE(PageLinksJson(empty).isEmpty());
 }

@@ -751,6 +751,20 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     link->linktype = QStringLiteral("page");
     link->page = 5;
     book.Chapters[0]->Pages[1]->elem.Add(std::move(link));
+    // The links a document import keeps on page 3: a web, an e-mail and a page link.
+    const struct
+    {
+        int y;
+        const char *src;
+    } documentLinks[] = {{100, "https://example.com/tovex"}, {250, "mailto:reader@example.com"}, {400, "#page=6"}};
+    for (const auto &documentLink : documentLinks) {
+        TMLink *area = book.Chapters[0]->Pages[2]->links.Add();
+        area->x = 100;
+        area->y = documentLink.y;
+        area->width = 300;
+        area->height = 80;
+        area->urls.Add()->src = QString::fromLatin1(documentLink.src);
+    }
     writeFileBytes(GetSearchFile(true), "one\r\n\x0c\r\ntwo\r\n\x0c\r\nthree\r\n\x0c\r\nfour\r\n\x0c\r\n"
                                         "five\r\n\x0c\r\nsix and a walrus\r\n\x0c\r\n");
     AddTocItem(GetTocFile(true), QStringLiteral("Chapter Four"), 4);

@@ -1005,6 +1005,46 @@
         return m ? Number(m[1]) : 0;
     }
 
+    // A link target as the import keeps it: "#page=N" turns to page N, "mailto:" writes a mail,
+    // anything else is a web address.
+    function linkOfTarget(src) {
+        const text = String(src || '').trim();
+        const page = internalPageOfUrl(text);
+        if (page > 0) {
+            return { type: 'page', page: page };
+        }
+        if (/^mailto:/i.test(text)) {
+            return { type: 'email', email: decodeURIComponent(text.slice(7).split('?')[0]) };
+        }
+        return { type: 'url', url: text, target: '_blank' };
+    }
+
+    // The page links published beside the book: page number -> [{left, top, width, height, link}].
+    function parsePageLinks(bytes) {
+        const data = JSON.parse(decodeText(bytes));
+        const pages = {};
+        Object.keys((data && data.pages) || {}).forEach(function (key) {
+            const number = Number(key);
+            const list = data.pages[key];
+            if (!(number > 0) || !Array.isArray(list)) {
+                return;
+            }
+            pages[number] = list.filter(function (l) {
+                return l && l.width > 0 && l.height > 0 && typeof l.src === 'string' && l.src.trim();
+            }).map(function (l) {
+                return { left: Number(l.x) || 0, top: Number(l.y) || 0, width: Number(l.width), height: Number(l.height),
+                    link: linkOfTarget(l.src) };
+            });
+        });
+        return pages;
+    }
+
+    function attachPageLinks(book, pages) {
+        book.pages.forEach(function (page, i) {
+            page.links = pages[i + 1] || [];
+        });
+    }
+
     function bytesOfBase64(text) {
         const binary = typeof atob === 'function' ? atob(text) : Buffer.from(text, 'base64').toString('binary');
         const bytes = new Uint8Array(binary.length);
@@ -1060,7 +1100,8 @@
         const parts = await Promise.all([
             fetchBytes(base + 'res/other/style.swf'),
             fetchBytes(base + 'res/other/toolbardata.xml'),
-            fetchBytes(base + 'res/other/toc.xml')
+            fetchBytes(base + 'res/other/toc.xml'),
+            fetchBytes(base + 'res/other/links.json')
         ]);
         let mag = null;
         if (parts[0]) {
@@ -1087,6 +1128,13 @@
             }
         } catch (e) {
             result.warnings.push('toc.xml: ' + e.message);
+        }
+        try {
+            if (parts[3]) {
+                attachPageLinks(result.book, parsePageLinks(parts[3]));
+            }
+        } catch (e) {
+            result.warnings.push('links.json: ' + e.message);
         }
         return result;
     }
@@ -1137,6 +1185,8 @@
         addressOfPage: addressOfPage,
         internalPageOfUrl: internalPageOfUrl,
         bytesOfBase64: bytesOfBase64,
+        linkOfTarget: linkOfTarget,
+        parsePageLinks: parsePageLinks,
         joinPath: joinPath,
         isWebAddress: isWebAddress,
         safeUrl: safeUrl

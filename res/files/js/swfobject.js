@@ -105,6 +105,7 @@
         '.tv-snd svg{width:70%;height:70%;fill:none;stroke:currentColor;stroke-width:2}',
         '.tv-placeholder{display:flex;align-items:center;justify-content:center;background:repeating-linear-gradient(45deg,#eee,#eee 10px,#ddd 10px,#ddd 20px);color:#555;font-size:12px;text-align:center}',
         '.tv-link{cursor:pointer}',
+        '.tv-doclink{z-index:900}',
         '.tv-link:hover,.tv-link:focus-visible{outline:2px solid rgba(74,144,226,.8)}',
         '.tv-leaf{position:absolute;top:0;height:100%;display:none;transform-style:preserve-3d;z-index:5}',
         '.tv-hinge-left{transform-origin:0 50%}.tv-hinge-right{transform-origin:100% 50%}',
@@ -528,6 +529,13 @@
                 if (child) {
                     node.appendChild(child);
                 }
+            });
+            // The document's own links lie over everything on the page, as they did in the document.
+            (page.links || []).forEach((area) => {
+                const child = el('div', 'tv-el tv-doclink');
+                this.place(child, area, -1);
+                this.makeLink(child, area.link, index);
+                node.appendChild(child);
             });
             this.pageNodes.set(index, node);
             return node;

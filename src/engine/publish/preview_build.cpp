@@ -1,5 +1,7 @@
 #include "engine/publish/preview_build.h"
 
+#include "engine/publish/page_links.h"
+
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "common/error.h"
@@ -224,6 +226,7 @@ void TFlashMaker::BuildBook()
 {
     ApplySettings();
     m_book->SaveToFileForPublish(GetMagFile(true));
+    WritePageLinks(workFilesDir(), *m_book);
     CopyFrameworkFile();
     PackStyleFile(workFilesDir());
 }

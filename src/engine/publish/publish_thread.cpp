@@ -5,6 +5,7 @@
 #include "media/image_file.h"
 #include "engine/publish/mobile_output.h"
 #include "engine/publish/offline_bundle.h"
+#include "engine/publish/page_links.h"
 #include "media/swf_header.h"
 #include "engine/publish/text_output.h"
 #include "common/error.h"
@@ -543,6 +544,7 @@ void TPublishThread::CreatePublishMagXML(const QString &fd)
 {
     AppLog().Write(QStringLiteral("BasePath:") + fd);
     m_book.SaveToFileForPublish(fd + GetMagFile(false));
+    WritePageLinks(fd, m_book);
     PackStyleFile(fd);
     if (MobileVersionRequested())
         WriteMobileProperties(fd, m_book);

@@ -1,0 +1,47 @@
+#include "engine/publish/page_links.h"
+
+#include "common/paths.h"
+#include "engine/publish/text_output.h"
+#include "model/book.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+QByteArray PageLinksJson(const TMBook &book)
+{
+    nlohmann::ordered_json pages = nlohmann::ordered_json::object();
+    if (book.Chapters.Count() > 0) {
+        const TMPages &list = book.Chapters[0]->Pages;
+        for (int p = 0; p < list.Count(); ++p) {
+            nlohmann::ordered_json links = nlohmann::ordered_json::array();
+            const TMLinks &pageLinks = list[p]->links;
+            for (int i = 0; i < pageLinks.Count(); ++i) {
+                const TMLink &link = *pageLinks[i];
+                if (link.urls.Count() == 0 || link.urls[0]->src.trimmed().isEmpty() || link.width <= 0 || link.height <= 0)
+                    continue;
+                links.push_back({{"x", link.x},
+                                 {"y", link.y},
+                                 {"width", link.width},
+                                 {"height", link.height},
+                                 {"src", link.urls[0]->src.trimmed().toStdString()}});
+            }
+            if (!links.empty())
+                pages[std::to_string(p + 1)] = std::move(links);
+        }
+    }
+    if (pages.empty())
+        return {};
+    const nlohmann::ordered_json document = {{"pages", std::move(pages)}};
+    return QByteArray::fromStdString(document.dump(-1, ' ', true));
+}
+
+void WritePageLinks(const QString &filesFolder, const TMBook &book)
+{
+    const QString file = filesFolder + GetOtherDir(false) + QStringLiteral("links.json");
+    const QByteArray json = PageLinksJson(book);
+    if (json.isEmpty())
+        QFile::remove(file);
+    else
+        SaveFileBytes(file, json);
+}
