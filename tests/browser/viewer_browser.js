@@ -147,6 +147,15 @@ async function main() {
         await docLinks.nth(2).click();
         await waitForPages(page, '6', 'document page link');
 
+        // A video the browser cannot play says so on its page.
+        await page.click('.tv-btn-firstpage');
+        await waitForPages(page, '1', 'first page button');
+        await page.click('.tv-btn-next');
+        await waitForPages(page, '2-3', 'next button');
+        await page.click('.tv-btn-next');
+        await waitForPages(page, '4-5', 'next button again');
+        await page.locator('.tv-left .tv-novideo', { hasText: 'cannot be played' }).waitFor({ timeout: WAIT });
+
         // The table of contents finds page 4 from page 1.
         await page.click('.tv-btn-firstpage');
         await waitForPages(page, '1', 'first page button');

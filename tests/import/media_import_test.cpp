@@ -308,6 +308,12 @@ TEST_F(MediaImportTest, VideosGetPreviewsAndAnUndecodableOneAFourByThreeElement)
     const auto &third = dynamic_cast<const TMVid &>(element(2));
     EXPECT_EQ(QSize(third.orgwd, third.orght), QSize(4, 3));
     EXPECT_TRUE(third.preview.isEmpty());
+
+    // Neither test video plays in a browser (MPEG-4 part 2): the log says so for each, by name.
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Video clip.mp4 cannot be played by web browsers: its video codec mpeg4.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Video clip two.mov cannot be played by web browsers: its video codec mpeg4.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Video broken.mp4 cannot be played by web browsers: it cannot be read.")));
     EXPECT_FALSE(QFile::exists(page(2).print));
 }
 

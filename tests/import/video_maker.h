@@ -28,8 +28,9 @@ inline int TestVideoGrey(int frame)
 }
 
 // Writes frames solid grey frames of width x height to path; the container comes from the
-// extension (".mp4", ".mov" with MPEG-4 video, ".flv" with Sorenson video). Throws on failure.
-inline void WriteTestVideo(const QString &path, int width, int height, int frames)
+// extension (".mp4", ".mov" with MPEG-4 video, ".flv" with Sorenson video, ".webm" with VP8), the
+// video codec from codecId unless it is AV_CODEC_ID_NONE. Throws on failure.
+inline void WriteTestVideo(const QString &path, int width, int height, int frames, AVCodecID codecId = AV_CODEC_ID_NONE)
 {
     const auto check = [](int result, const char *what) {
         if (result < 0)
@@ -38,8 +39,12 @@ inline void WriteTestVideo(const QString &path, int width, int height, int frame
     const QByteArray file = QFile::encodeName(path);
     AVFormatContext *format = nullptr;
     check(avformat_alloc_output_context2(&format, nullptr, nullptr, file.constData()), "container");
-    const bool flv = QFileInfo(path).suffix().toLower() == QLatin1String("flv");
-    const AVCodec *codec = avcodec_find_encoder(flv ? AV_CODEC_ID_FLV1 : AV_CODEC_ID_MPEG4);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (codecId == AV_CODEC_ID_NONE)
+        codecId = suffix == QLatin1String("flv") ? AV_CODEC_ID_FLV1
+                  : suffix == QLatin1String("webm") ? AV_CODEC_ID_VP8
+                                                    : AV_CODEC_ID_MPEG4;
+    const AVCodec *codec = avcodec_find_encoder(codecId);
     if (!codec)
         throw std::runtime_error("test video: no encoder");
     AVStream *stream = avformat_new_stream(format, nullptr);

@@ -100,3 +100,23 @@ TEST_F(VideoPreviewTest, NoPreviewAndFalseWhenNothingCanBeDecoded)
 }
 
 } // namespace
+
+TEST_F(VideoPreviewTest, TellsWhyBrowsersCannotPlayAVideo)
+{
+    const struct
+    {
+        const char *name;
+        AVCodecID codec;
+        const char *problem;
+    } cases[] = {{"vp8.webm", AV_CODEC_ID_NONE, ""},
+                 {"mpeg4.mp4", AV_CODEC_ID_NONE, "its video codec mpeg4"},
+                 {"mpeg2.mp4", AV_CODEC_ID_MPEG2VIDEO, "its video codec mpeg2video"},
+                 {"sorenson.flv", AV_CODEC_ID_NONE, "its container flv"}};
+    for (const auto &c : cases) {
+        const QString file = path(QString::fromLatin1(c.name));
+        WriteTestVideo(file, 64, 48, 3, c.codec);
+        EXPECT_EQ(VideoBrowserProblem(file), QString::fromLatin1(c.problem)) << c.name;
+    }
+    writeFileBytes(path(QStringLiteral("damaged.mp4")), QByteArray(4096, 'x'));
+    EXPECT_EQ(VideoBrowserProblem(path(QStringLiteral("damaged.mp4"))), QStringLiteral("it cannot be read"));
+}

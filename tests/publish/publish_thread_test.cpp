@@ -11,6 +11,7 @@
 #include "storage/toc_file.h"
 #include "storage/zip.h"
 #include "test_support.h"
+#include "../import/video_maker.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -751,6 +752,15 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     link->linktype = QStringLiteral("page");
     link->page = 5;
     book.Chapters[0]->Pages[1]->elem.Add(std::move(link));
+    // A video in a format browsers do not play (MPEG-4 part 2) on page 4.
+    const QString video = GetPagesDir(true) + QStringLiteral("clip.mp4");
+    WriteTestVideo(video, 64, 48, 5);
+    TMVid *clip = addElement<TMVid>(book.Chapters[0]->Pages[3], video, 64, 48);
+    clip->left = 100;
+    clip->top = 300;
+    clip->width = 320;
+    clip->height = 240;
+    clip->autoplay = false;
     // The links a document import keeps on page 3: a web, an e-mail and a page link.
     const struct
     {

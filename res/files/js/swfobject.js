@@ -23,6 +23,7 @@
         loading: 'Opening the book...', copied: 'The address of this page was copied.',
         password: 'This page is protected. Please enter the password:', wrongPassword: 'Wrong password.',
         ok: 'OK', flash: 'Flash content cannot be shown in this browser.', video: 'Video',
+        videoUnplayable: 'This video cannot be played in this browser.',
         sound: 'Play sound', fromDisk: 'This book cannot be read from a page opened from disk: browsers do not let such a page read the book\'s files. Open it through a web server (http://...) or publish it as an executable instead.',
         failed: 'The book could not be opened: '
     };
@@ -104,6 +105,8 @@
         '.tv-snd{background:rgba(0,0,0,.45);color:#fff;border-radius:50%;cursor:pointer;min-width:24px;min-height:24px}',
         '.tv-snd svg{width:70%;height:70%;fill:none;stroke:currentColor;stroke-width:2}',
         '.tv-placeholder{display:flex;align-items:center;justify-content:center;background:repeating-linear-gradient(45deg,#eee,#eee 10px,#ddd 10px,#ddd 20px);color:#555;font-size:12px;text-align:center}',
+        '.tv-novideo{background-size:contain;background-position:center;background-repeat:no-repeat;background-color:#222}',
+        '.tv-novideo span{background:rgba(0,0,0,.7);color:#fff;padding:6px 10px;border-radius:3px;font-size:13px}',
         '.tv-link{cursor:pointer}',
         '.tv-doclink{z-index:900}',
         '.tv-link:hover,.tv-link:focus-visible{outline:2px solid rgba(74,144,226,.8)}',
@@ -616,6 +619,20 @@
                 node.loop = element.loop;
                 node.dataset.autoplay = element.autoplay ? '1' : '0';
                 node.addEventListener('pointerdown', function (e) { e.stopPropagation(); });
+                // A format the browser cannot play says so on the page instead of staying black.
+                node.addEventListener('error', () => {
+                    const notice = el('div', 'tv-el tv-placeholder tv-novideo', { role: 'note' });
+                    notice.style.cssText = node.style.cssText;
+                    if (node.poster) {
+                        notice.style.backgroundImage = 'url("' + node.poster + '")';
+                    }
+                    const text = el('span', '');
+                    text.textContent = this.texts.videoUnplayable;
+                    notice.appendChild(text);
+                    if (node.parentNode) {
+                        node.replaceWith(notice);
+                    }
+                }, { once: true });
                 break;
             }
             default:

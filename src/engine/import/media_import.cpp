@@ -165,6 +165,11 @@ TImportImageThread::MediaFiles TImportImageThread::PrepareMediaFiles(const QStri
         files.preview = withExtension(files.target, QStringLiteral(".png"));
         written.add(files.preview);
         files.hasPreview = CreateVideoPreview(source, files.preview, kVideoPreviewSkip);
+        // The book still takes it (the page shows its preview), but the reader must not meet a
+        // silent black box: say so now.
+        if (const QString problem = VideoBrowserProblem(files.target); !problem.isEmpty())
+            AppLog().Write(QStringLiteral("Video %1 cannot be played by web browsers: %2.")
+                               .arg(QFileInfo(source).fileName(), problem));
         files.print = files.preview;
     } else {
         GetImageSize(files.target, width, height);

@@ -230,3 +230,32 @@ QSize VideoPictureSize(const QString &video)
     GetVideoSize(video, width, height);
     return QSize(width, height);
 }
+
+QString VideoBrowserProblem(const QString &video)
+{
+    QString error;
+    const FormatPtr format = openVideo(video, error);
+    if (!format || avformat_find_stream_info(format.get(), nullptr) < 0)
+        return QStringLiteral("it cannot be read");
+    const QString container = QString::fromLatin1(format->iformat->name);
+    static const QStringList playedContainers{QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("webm"),
+                                              QStringLiteral("matroska"), QStringLiteral("ogg")};
+    const QStringList names = container.split(QLatin1Char(','));
+    if (std::none_of(names.begin(), names.end(), [](const QString &name) { return playedContainers.contains(name); }))
+        return QStringLiteral("its container %1").arg(names.constFirst());
+    static const AVCodecID playedVideo[] = {AV_CODEC_ID_H264, AV_CODEC_ID_VP8, AV_CODEC_ID_VP9, AV_CODEC_ID_AV1,
+                                            AV_CODEC_ID_THEORA};
+    static const AVCodecID playedAudio[] = {AV_CODEC_ID_AAC, AV_CODEC_ID_MP3, AV_CODEC_ID_OPUS, AV_CODEC_ID_VORBIS,
+                                            AV_CODEC_ID_FLAC};
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream *stream = format->streams[i];
+        const AVCodecID codec = stream->codecpar->codec_id;
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            && std::find(std::begin(playedVideo), std::end(playedVideo), codec) == std::end(playedVideo))
+            return QStringLiteral("its video codec %1").arg(QString::fromLatin1(avcodec_get_name(codec)));
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO
+            && std::find(std::begin(playedAudio), std::end(playedAudio), codec) == std::end(playedAudio))
+            return QStringLiteral("its audio codec %1").arg(QString::fromLatin1(avcodec_get_name(codec)));
+    }
+    return QString();
+}

@@ -21,3 +21,8 @@ bool CreateVideoPreview(const QString &video, const QString &target, int n);
 void GetVideoSize(const QString &video, int &width, int &height);
 // GetVideoSize as one value, in the shape the page-size rule measures videos with.
 QSize VideoPictureSize(const QString &video);
+
+// Why web browsers cannot play the video, in words ("its video codec mpeg2video"), or "" when they
+// can: an MP4, WebM or Ogg file whose streams use codecs every current browser plays. A file that
+// cannot be opened gives "it cannot be read". Never throws. Any thread may call.
+QString VideoBrowserProblem(const QString &video);
