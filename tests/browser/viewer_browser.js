@@ -207,6 +207,14 @@ async function main() {
         await phone.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete),
             null, { timeout: WAIT });
         await phone.screenshot({ path: path.join(artifacts, 'viewer_mobile.png'), timeout: WAIT });
+        // The mobile description carries the document's page link of page 3 as the address
+        // "#page=6": it turns in place.
+        await phone.click('.tv-btn-next');
+        await waitForPages(phone, '3', 'mobile next button again');
+        await phone.locator('.tv-page .tv-link[aria-label="Page 6"]').click();
+        await waitForPages(phone, '6', 'mobile page link');
+        check(phone.url().startsWith(base + 'files/mobile/index.html'), 'the mobile page link left the page: ' + phone.url());
+        check(context.pages().length === 2, 'the mobile page link opened a window');
 
         check(problems.length === 0, 'console messages:\n  ' + problems.join('\n  '));
 
