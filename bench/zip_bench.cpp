@@ -1,6 +1,9 @@
 // Saving and opening a project whose work folder holds 300 MB in 2,000 files, against the Info-ZIP
 // programs "zip -r -9" and "unzip" on the same folder in the same run. The counter "vs_tool" is our
-// time divided by the program's. TOVEX_BENCH_MB sets a smaller size.
+// time divided by the program's. TOVEX_BENCH_MB sets a smaller size. The disk is synced (untimed)
+// before each step, so that neither side pays for writing back what the other left in the cache.
+// The Info-ZIP programs are the reference because they are what a user would reach for to pack or
+// unpack the same folder by hand, at the same compression level.
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "common/paths.h"
@@ -15,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace {
@@ -77,6 +81,14 @@ WorkFolder &workFolder()
     return folder;
 }
 
+// Writes back everything earlier steps left in the page cache, outside the timed part.
+void flushDisk(benchmark::State &state)
+{
+    state.PauseTiming();
+    ::sync();
+    state.ResumeTiming();
+}
+
 // Runs a program to its end and returns the seconds it took.
 double timeProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
 {
@@ -99,10 +111,12 @@ void BM_SaveProjectVsZip(benchmark::State &state)
     for (auto _ : state) {
         QFile::remove(ours);
         QFile::remove(theirs);
+        flushDisk(state);
         QElapsedTimer timer;
         timer.start();
         TProjectSaver(&work.m_project, &work.m_book).Save(ours, work.path());
         oursTotal += timer.nsecsElapsed() / 1e9;
+        flushDisk(state);
         state.PauseTiming();
         theirsTotal += timeProgram(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-9"), theirs, QStringLiteral(".")}, work.path());
         state.ResumeTiming();
@@ -125,10 +139,12 @@ void BM_OpenProjectVsUnzip(benchmark::State &state)
         QDir(theirsTarget).removeRecursively();
         QDir().mkpath(theirsTarget);
         state.ResumeTiming();
+        flushDisk(state);
         QElapsedTimer timer;
         timer.start();
         TProjectOpener(&work.m_project, &work.m_book).Open(archive);
         oursTotal += timer.nsecsElapsed() / 1e9;
+        flushDisk(state);
         state.PauseTiming();
         theirsTotal += timeProgram(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), archive, QStringLiteral("-d"), theirsTarget}, theirsTarget);
         state.ResumeTiming();
