@@ -1101,6 +1101,7 @@
         pictureCandidates: pictureCandidates,
         cssColor: cssColor,
         parseMag: parseMag,
+        readElement: readElement,
         parseBox: parseBox,
         boxCss: boxCss,
         BUTTON_NAMES: BUTTON_NAMES,
