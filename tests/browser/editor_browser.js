@@ -309,6 +309,7 @@ async function main() {
         expectChanged(calls, 1, { rotation: 90, width: before.width, height: before.height }, 'rotation');
         const centreAfter = await centreOf(1);
         check(Math.abs(centreAfter.x - centreBefore.x) <= 1 && Math.abs(centreAfter.y - centreBefore.y) <= 1, 'the element did not turn about its centre');
+        await page.screenshot({ path: path.join(artifacts, 'editor_turned_small_window.png') });
         const cursor = await page.locator('.pe-frame .pe-e').evaluate((n) => n.style.cursor);
         check(cursor === 'ns-resize', 'the east handle of a box turned by 90 degrees shows ' + cursor);
 
@@ -417,6 +418,37 @@ async function main() {
         }
         loads.sort((a, b) => a - b);
         const loadMs = loads[2];
+        // Reference in the same run: the least any page of 200 pictures and texts costs, the same
+        // files put into the document as bare positioned nodes (no XML, no editor state).
+        const bare = [];
+        for (let run = 0; run < 5; run++) {
+            bare.push(await page.evaluate((xml) => {
+                window.flashHost.invoke('dispose');
+                const t0 = performance.now();
+                const doc = new DOMParser().parseFromString(xml, 'text/xml');
+                const box = document.createElement('div');
+                box.style.cssText = 'position:absolute;left:0;top:0;width:600px;height:800px';
+                for (const e of Array.from(doc.documentElement.children)) {
+                    const n = document.createElement(e.getAttribute('src') ? 'img' : 'div');
+                    if (e.getAttribute('src')) {
+                        n.src = window.flashHost.resolve(e.getAttribute('src'));
+                    } else {
+                        n.textContent = e.getAttribute('content') || '';
+                    }
+                    n.style.cssText = 'position:absolute;left:' + e.getAttribute('left') + 'px;top:' + e.getAttribute('top') +
+                        'px;width:' + e.getAttribute('width') + 'px;height:' + e.getAttribute('height') + 'px';
+                    box.appendChild(n);
+                }
+                document.body.appendChild(box);
+                return new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => {
+                    const ms = performance.now() - t0;
+                    box.remove();
+                    resolve(ms);
+                }, 0)));
+            }, big));
+        }
+        bare.sort((a, b) => a - b);
+        await page.evaluate((xml) => window.flashHost.invoke('loadPDFPage', xml, '/opt/tovex/', 600, 800), big);
         check(await count() === 200, 'the big page has ' + (await count()) + ' elements');
         // A real press on element 57, then one pointer move per frame for a second (more than
         // a remote mouse can send), counting the frames the page draws meanwhile.
@@ -449,7 +481,8 @@ async function main() {
         const fps = frames / seconds;
         calls = await take();
         check(callsNamed(calls, 'f_onElemChanged').length === 1, 'the long drag reported ' + callsNamed(calls, 'f_onElemChanged').length + ' changes');
-        console.log('200 elements: load ' + loadMs.toFixed(1) + ' ms (median of 5, budget ' + LOAD_BUDGET_MS + ' ms); drag ' +
+        console.log('200 elements: load ' + loadMs.toFixed(1) + ' ms (median of 5, budget ' + LOAD_BUDGET_MS + ' ms; bare nodes ' +
+            bare[2].toFixed(1) + ' ms, ratio ' + (loadMs / bare[2]).toFixed(2) + '); drag ' +
             fps.toFixed(1) + ' frames/s over ' + step + ' pointer moves (at least ' + MIN_FPS + ')');
         check(loadMs <= LOAD_BUDGET_MS, 'loading 200 elements took ' + loadMs.toFixed(1) + ' ms');
         check(fps >= MIN_FPS, 'dragging ran at ' + fps.toFixed(1) + ' frames per second');
