@@ -122,14 +122,14 @@
             this.programFolder = String(programFolder || '');
             this.pageWidth = Number(pageWidth) || 0;
             this.pageHeight = Number(pageHeight) || 0;
-            const root = B.parseXml(String(pageXml));
-            const elements = M.readPageXml(String(pageXml));
+            const read = M.readPage(String(pageXml));
+            const elements = read.elements;
             if (!this.pageWidth || !this.pageHeight) {
                 // Without the book's page size the page picture gives it.
                 this.pageWidth = this.pageWidth || (elements[0] && elements[0].width) || 600;
                 this.pageHeight = this.pageHeight || (elements[0] && elements[0].height) || 800;
             }
-            this.page.style.backgroundColor = B.cssColor(root.attrs.bgcolor, '#ffffff');
+            this.page.style.backgroundColor = B.cssColor(read.attrs.bgcolor, '#ffffff');
             const env = this.env();
             const nodes = document.createDocumentFragment();
             this.items = elements.map((element, i) => {

@@ -81,10 +81,15 @@
         return readElementNode(B.parseXml(text));
     }
 
-    // The elements of a page in publish form (the page element holding its elements).
-    function readPageXml(text) {
+    // A page in publish form (the page element holding its elements): the page's
+    // attributes and its elements in list order.
+    function readPage(text) {
         const root = B.parseXml(text);
-        return root.children.filter(function (c) { return c.name !== 'links'; }).map(readElementNode);
+        return { attrs: root.attrs, elements: root.children.filter(function (c) { return c.name !== 'links'; }).map(readElementNode) };
+    }
+
+    function readPageXml(text) {
+        return readPage(text).elements;
     }
 
     // The element's box in page pixels; a missing size as the viewer draws it.
@@ -153,6 +158,7 @@
         lookOf: lookOf,
         readElementNode: readElementNode,
         readElementXml: readElementXml,
+        readPage: readPage,
         readPageXml: readPageXml,
         boxOf: boxOf,
         setBox: setBox,

@@ -11,21 +11,19 @@
 // Without Chromium or playwright-core the run says SKIPPED (and fails in CI).
 'use strict';
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { makePng, makeGif, makePageMovie, makeBareMovie } = require('./editor_fixtures.js');
+const { serve } = require('./static_server.js');
 
 const RES = path.resolve(__dirname, '../../res');
 const CHROMIUM = process.env.TOVEX_CHROMIUM || '/usr/bin/chromium';
 const WAIT = 10000;
 const LOAD_BUDGET_MS = 300;
-const MIN_FPS = 55;
-
-const TYPES = {
-    '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png',
-    '.gif': 'image/gif', '.swf': 'application/x-shockwave-flash'
-};
+// Frames while dragging against frames of the idle page. Chromium's raster threads draw them and
+// compete with every other program of a shared machine; the editor's own part is the work below.
+const MIN_FRAME_RATIO = 0.85;
+const MAX_FRAME_WORK_MS = 4; // the editor's own work in one frame of a drag: a quarter of a 60 Hz frame
 
 function skip(why) {
     console.log('SKIPPED: ' + why);
@@ -46,38 +44,6 @@ function check(condition, what) {
     if (!condition) {
         throw new Error(what);
     }
-}
-
-// Serves the program's res/ folder under /res/ and the movie's folder under /movie/.
-function serve(movieFolder) {
-    const roots = { res: RES, movie: movieFolder };
-    const server = http.createServer((req, res) => {
-        const rel = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
-        const m = /^\/(res|movie)\/(.*)$/.exec(rel);
-        let body = null;
-        let file = '';
-        if (m) {
-            file = path.resolve(roots[m[1]], m[2]);
-            if (file.startsWith(roots[m[1]] + path.sep)) {
-                try {
-                    body = fs.readFileSync(file);
-                } catch (e) {
-                    body = null;
-                }
-            }
-        }
-        if (!body) {
-            res.writeHead(404);
-            res.end();
-            return;
-        }
-        res.writeHead(200, { 'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream' });
-        res.end(body);
-    });
-    return new Promise((resolve, reject) => {
-        server.on('error', reject);
-        server.listen(0, '127.0.0.1', () => resolve(server));
-    });
 }
 
 // The host's transport as the page sees it: callbacks kept, calls recorded, files of the
@@ -172,7 +138,7 @@ async function main() {
     fs.mkdirSync(artifacts, { recursive: true });
     const movie = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-editor-movie-'));
     writeMovieFolder(movie);
-    const server = await serve(movie);
+    const server = await serve({ '/res/': RES, '/movie/': movie });
     const base = 'http://127.0.0.1:' + server.address().port + '/';
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
     let context = null;
@@ -450,42 +416,63 @@ async function main() {
         bare.sort((a, b) => a - b);
         await page.evaluate((xml) => window.flashHost.invoke('loadPDFPage', xml, '/opt/tovex/', 600, 800), big);
         check(await count() === 200, 'the big page has ' + (await count()) + ' elements');
-        // A real press on element 57, then one pointer move per frame for a second (more than
-        // a remote mouse can send), counting the frames the page draws meanwhile.
-        c = await centreOf(57);
-        await page.mouse.move(c.x, c.y);
-        await page.mouse.down();
-        const run = await page.evaluate(([x, y]) => new Promise((resolve) => {
+        // Frames the page draws in a second: with one pointer move per frame (more than a remote
+        // mouse can send) while element 57 is dragged, and, as the reference of the same run on the
+        // same (shared) machine, with nothing to do. Dragging must cost no frames.
+        const countFrames = (x, y, dragging) => page.evaluate(([px, py, moving]) => new Promise((resolve) => {
             const root = document.getElementById('editor');
             let frames = 0;
             const t0 = performance.now();
-            let last = { x: x, y: y };
+            let last = { x: px, y: py };
             const tick = () => {
                 const t = performance.now() - t0;
                 if (t >= 1000) {
-                    resolve({ frames: frames, seconds: t / 1000, last: last });
+                    resolve({ fps: frames * 1000 / t, last: last });
                     return;
                 }
                 frames++;
-                last = { x: x + 100 * Math.sin(frames / 10), y: y + 60 * Math.cos(frames / 13) };
-                root.dispatchEvent(new PointerEvent('pointermove', { clientX: last.x, clientY: last.y, buttons: 1, pointerId: 1, bubbles: true }));
+                if (moving) {
+                    last = { x: px + 100 * Math.sin(frames / 10), y: py + 60 * Math.cos(frames / 13) };
+                    root.dispatchEvent(new PointerEvent('pointermove', { clientX: last.x, clientY: last.y, buttons: 1, pointerId: 1, bubbles: true }));
+                }
                 requestAnimationFrame(tick);
             };
             requestAnimationFrame(tick);
-        }), [c.x, c.y]);
+        }), [x, y, dragging]);
+        c = await centreOf(57);
+        const idle = await countFrames(c.x, c.y, false);
+        // The editor's own work for each frame of the drag: the element and the frame placed
+        // again, with the style and layout this costs.
+        await page.evaluate(() => {
+            const editor = window.tovexEditor;
+            const apply = editor.applyGesture;
+            window.__frameWork = [];
+            editor.applyGesture = function () {
+                const t0 = performance.now();
+                apply.call(editor);
+                void editor.root.offsetHeight;
+                window.__frameWork.push(performance.now() - t0);
+            };
+        });
+        await page.mouse.move(c.x, c.y);
+        await page.mouse.down();
+        const run = await countFrames(c.x, c.y, true);
         await page.mouse.move(run.last.x, run.last.y);
         await page.mouse.up();
-        const frames = run.frames;
-        const seconds = run.seconds;
-        const step = frames;
-        const fps = frames / seconds;
+        const work = await page.evaluate(() => {
+            const w = window.__frameWork.slice().sort((a, b) => a - b);
+            delete window.tovexEditor.applyGesture;
+            return { count: w.length, median: w[Math.floor(w.length / 2)] };
+        });
         calls = await take();
         check(callsNamed(calls, 'f_onElemChanged').length === 1, 'the long drag reported ' + callsNamed(calls, 'f_onElemChanged').length + ' changes');
         console.log('200 elements: load ' + loadMs.toFixed(1) + ' ms (median of 5, budget ' + LOAD_BUDGET_MS + ' ms; bare nodes ' +
-            bare[2].toFixed(1) + ' ms, ratio ' + (loadMs / bare[2]).toFixed(2) + '); drag ' +
-            fps.toFixed(1) + ' frames/s over ' + step + ' pointer moves (at least ' + MIN_FPS + ')');
+            bare[2].toFixed(1) + ' ms, ratio ' + (loadMs / bare[2]).toFixed(2) + '); drag ' + run.fps.toFixed(1) +
+            ' frames/s, idle page ' + idle.fps.toFixed(1) + ' frames/s (ratio ' + (run.fps / idle.fps).toFixed(3) + ', at least ' + MIN_FRAME_RATIO +
+            '); editor work per frame ' + work.median.toFixed(2) + ' ms (median of ' + work.count + ', at most ' + MAX_FRAME_WORK_MS + ')');
+        check(work.count > 30 && work.median <= MAX_FRAME_WORK_MS, 'the editor works ' + work.median + ' ms per frame of a drag');
         check(loadMs <= LOAD_BUDGET_MS, 'loading 200 elements took ' + loadMs.toFixed(1) + ' ms');
-        check(fps >= MIN_FPS, 'dragging ran at ' + fps.toFixed(1) + ' frames per second');
+        check(run.fps >= MIN_FRAME_RATIO * idle.fps, 'dragging ran at ' + run.fps.toFixed(1) + ' frames per second, the idle page at ' + idle.fps.toFixed(1));
 
         check(problems.length === 0, 'the page was not quiet:\n' + problems.join('\n'));
         console.log('page editor: all checks passed');
