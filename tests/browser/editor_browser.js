@@ -217,8 +217,16 @@ async function main() {
 
         // ---- the page with one element of every kind
         await host('loadPDFPage', pageXml(movie), '/opt/tovex/', 600, 800);
-        await page.waitForFunction(() => Array.from(document.querySelectorAll('.pe-page img')).every((i) => i.complete) &&
-            document.querySelectorAll('.pe-page img').length >= 4);
+        // Every picture loaded; a movie's picture is looked for first.
+        const picturesShown = () => window.tovexEditor.items.every((item) => {
+            const look = item.node.dataset.look;
+            if (look !== 'movie' && look !== 'image' && look !== 'gif') {
+                return true;
+            }
+            const img = item.node.querySelector('img');
+            return img ? img.complete : item.node.classList.contains('tv-placeholder');
+        });
+        await page.waitForFunction(picturesShown);
         const looks = await page.evaluate(() => window.tovexEditor.items.map((i) => i.node.dataset.look));
         check(JSON.stringify(looks) === JSON.stringify(['movie', 'image', 'gif', 'movie', 'text', 'sound', 'video', 'clip', 'area', 'text']), 'looks: ' + looks);
         const pictures = await page.evaluate(() => window.tovexEditor.items.map((i) => {
@@ -358,7 +366,7 @@ async function main() {
 
         // ---- the picture: the first page again, element 1 selected
         await host('loadPDFPage', pageXml(movie), '/opt/tovex/', 600, 800);
-        await page.waitForFunction(() => Array.from(document.querySelectorAll('.pe-page img')).every((i) => i.complete));
+        await page.waitForFunction(picturesShown);
         await host('selectElem', 1);
         await page.mouse.move(10, 10);
         await page.screenshot({ path: path.join(artifacts, 'editor_page.png') });
