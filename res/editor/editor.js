@@ -117,6 +117,9 @@
 
         // ---------------------------------------------------------------- host calls
 
+        // Shows a page: its XML in publish form, the program folder (kept only: every file a
+        // page names lies in the movie's folder, the only one the host serves) and the book's
+        // page size, to which the page is scaled to fit the window.
         loadPDFPage(pageXml, programFolder, pageWidth, pageHeight) {
             this.dispose();
             this.programFolder = String(programFolder || '');
