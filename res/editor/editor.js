@@ -206,6 +206,7 @@
                 return;
             }
             this.cancelGesture();
+            const nudged = this.nudge;
             this.nudge = null;
             item.node.remove();
             // The host has no current element after a removal: neither has the editor.
@@ -215,6 +216,11 @@
             }
             this.restack();
             this.updateOverlay();
+            // Arrow-key moves of another element are reported under its place after the removal,
+            // which is the place the host knows it by.
+            if (nudged && nudged.item !== item) {
+                this.commit(nudged.item, this.boxOf(nudged.item));
+            }
         }
 
         // The host starts drawing a new element at (x, y), pixels of its control. Its call
@@ -322,6 +328,7 @@
         }
 
         redraw(item) {
+            item.node.style.willChange = '';
             D.placeNode(item.node, item.element, this.items.indexOf(item), this.env());
         }
 
@@ -502,7 +509,16 @@
             }
             g.box = box;
             M.setBox(g.item.element, box);
-            this.redraw(g.item);
+            if (g.type === 'move') {
+                // A moving element slides on its own layer by a transform, which costs no drawing;
+                // its place is written when the move ends.
+                const node = g.item.node;
+                node.style.willChange = 'transform';
+                node.style.transform = 'translate(' + (box.left - g.start.left) * f.scale + 'px,' + (box.top - g.start.top) * f.scale + 'px)' +
+                    (box.rotation ? ' rotate(' + box.rotation + 'deg)' : '');
+            } else {
+                this.redraw(g.item);
+            }
             this.updateOverlay();
             this.showTip(tip, g.last);
         }

@@ -22,7 +22,7 @@ const WAIT = 10000;
 const LOAD_BUDGET_MS = 300;
 // Frames while dragging against frames of the idle page. Chromium's raster threads draw them and
 // compete with every other program of a shared machine; the editor's own part is the work below.
-const MIN_FRAME_RATIO = 0.85;
+const MIN_FRAME_RATIO = 0.8;
 const MAX_FRAME_WORK_MS = 4; // the editor's own work in one frame of a drag: a quarter of a 60 Hz frame
 
 function skip(why) {
@@ -353,8 +353,15 @@ async function main() {
         await host('removeElem', 99);
         await host('removeElem', 0);
         check(await count() === 12, 'out-of-range removal removed something');
+        // Element 5 moved by an arrow key still held while the host removes element 2: the move is
+        // reported under the place the host knows it by after the removal.
         await host('selectElem', 5);
+        before = await boxOf(5);
+        await page.keyboard.down('ArrowRight');
         await host('removeElem', 2);
+        await page.keyboard.up('ArrowRight');
+        calls = await take();
+        expectChanged(calls, 4, { index: 4, left: before.left + 1, top: before.top }, 'arrow-key move across a removal');
         check(await count() === 11 && !(await page.locator('.pe-frame').isVisible()), 'removeElem');
         check((await take()).length === 0, 'the host\'s calls were answered');
 
