@@ -124,8 +124,10 @@
         return node;
     }
 
+    // Place, size, turn and layer of an element, as the viewer gives them.
     function placeNode(node, element, position, env) {
         D.placeElement(node, element, env.pageWidth, env.pageHeight, position);
+        D.stackElement(node, position);
     }
 
     window.TovexEditorDraw = { TEXTS: TEXTS, drawElement: drawElement, placeNode: placeNode };

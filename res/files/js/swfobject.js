@@ -184,10 +184,6 @@
     // ---------------------------------------------------------------- element drawing
     // Shared with the page editor (res/editor), so that a page looks the same while it is
     // designed and when it is read.
-    // Stacking, the one rule of the editor, the layer list, the viewer and the published
-    // book: elements are drawn in the order of the page's element list, element 0 (the
-    // page's own picture) at the bottom and each later one above the ones before it; the
-    // elements' `priority` does not change the order.
 
     // Positions are in page pixels; percentages let the page scale freely. An element
     // saved without a size covers the page when it is the page's picture, else 40 px.
@@ -201,9 +197,16 @@
             top: (element.top / ph * 100) + '%',
             width: ((element.width || fallback || pw) / pw * 100) + '%',
             height: ((element.height || fallback || ph) / ph * 100) + '%',
-            transform: element.rotation ? 'rotate(' + element.rotation + 'deg)' : '',
-            zIndex: String(position + 1)
+            transform: element.rotation ? 'rotate(' + element.rotation + 'deg)' : ''
         });
+    }
+
+    // Stacking, the one rule of the editor, the layer list, the viewer and the published
+    // book: elements are drawn in the order of the page's element list, element 0 (the
+    // page's own picture) at the bottom and each later one above the ones before it; the
+    // elements' `priority` does not change the order.
+    function stackElement(node, position) {
+        node.style.zIndex = String(position + 1);
     }
 
     // A text element; its font size follows the page's scale (--tv-scale).
@@ -570,6 +573,10 @@
             return node;
         }
 
+        place(node, element, position) {
+            placeElement(node, element, this.book.pageWidth, this.book.pageHeight, position);
+        }
+
         elementNode(element, position, pageIndex) {
             let node;
             switch (element.kind) {
@@ -623,7 +630,8 @@
             default:
                 return null;
             }
-            placeElement(node, element, this.book.pageWidth, this.book.pageHeight, position);
+            this.place(node, element, position);
+            stackElement(node, position);
             if (!element.mouseEnabled && element.link.type === 'none') {
                 node.style.pointerEvents = 'none';
             }
@@ -1509,7 +1517,7 @@
         start: start,
         Viewer: Viewer,
         draw: {
-            ensureStyle: ensureStyle, icon: icon, placeElement: placeElement, textNode: textNode,
+            ensureStyle: ensureStyle, icon: icon, placeElement: placeElement, stackElement: stackElement, textNode: textNode,
             areaNode: areaNode, placeholderNode: placeholderNode, pictureOfMovie: pictureOfMovie
         }
     };
