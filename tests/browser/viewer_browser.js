@@ -9,46 +9,13 @@
 // page 6 only, and page 2 carries a link to page 5.
 'use strict';
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+const { serve } = require('./static_server.js');
 
 const WAIT = 10000;      // the longest any single step may take
 const OVERALL = 50000;   // the whole run
-
-const TYPES = {
-    '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.json': 'application/json',
-    '.xml': 'text/xml', '.txt': 'text/plain; charset=utf-8', '.jpg': 'image/jpeg', '.png': 'image/png',
-    '.gif': 'image/gif', '.swf': 'application/x-shockwave-flash', '.mp3': 'audio/mpeg', '.mp4': 'video/mp4'
-};
-
-// Serves root as a plain web server would: files by path, 404 for anything else.
-function serve(root) {
-    const server = http.createServer((req, res) => {
-        const rel = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
-        const file = path.resolve(root, '.' + rel);
-        let body = null;
-        if (file.startsWith(root + path.sep)) {
-            try {
-                body = fs.readFileSync(file);
-            } catch (e) {
-                body = null;
-            }
-        }
-        if (!body) {
-            res.writeHead(404);
-            res.end();
-            return;
-        }
-        res.writeHead(200, { 'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream' });
-        res.end(body);
-    });
-    return new Promise((resolve, reject) => {
-        server.on('error', reject);
-        server.listen(0, '127.0.0.1', () => resolve(server));
-    });
-}
 
 function check(condition, what) {
     if (!condition) {
@@ -75,7 +42,7 @@ async function main() {
     check(fs.existsSync(path.join(root, 'index.html')), 'no published book at ' + root);
     fs.mkdirSync(artifacts, { recursive: true });
 
-    const server = await serve(root);
+    const server = await serve({ '/': root });
     const base = 'http://127.0.0.1:' + server.address().port + '/';
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
     let context = null;

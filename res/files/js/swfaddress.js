@@ -1164,6 +1164,7 @@
         pictureCandidates: pictureCandidates,
         cssColor: cssColor,
         parseMag: parseMag,
+        readElement: readElement,
         parseBox: parseBox,
         boxCss: boxCss,
         BUTTON_NAMES: BUTTON_NAMES,

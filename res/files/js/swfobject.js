@@ -221,6 +221,85 @@
         });
     }
 
+    // ---------------------------------------------------------------- element drawing
+    // Shared with the page editor (res/editor), so that a page looks the same while it is
+    // designed and when it is read.
+
+    // Positions are in page pixels; percentages let the page scale freely. An element
+    // saved without a size covers the page when it is the page's picture, else 40 px.
+    // Elements turn about their top-left corner.
+    function placeElement(node, element, pageWidth, pageHeight, position) {
+        const pw = pageWidth || element.width || 1;
+        const ph = pageHeight || element.height || 1;
+        const fallback = position === 0 ? null : 40;
+        Object.assign(node.style, {
+            left: (element.left / pw * 100) + '%',
+            top: (element.top / ph * 100) + '%',
+            width: ((element.width || fallback || pw) / pw * 100) + '%',
+            height: ((element.height || fallback || ph) / ph * 100) + '%',
+            transform: element.rotation ? 'rotate(' + element.rotation + 'deg)' : ''
+        });
+    }
+
+    // Stacking, the one rule of the editor, the layer list, the viewer and the published
+    // book: elements are drawn in the order of the page's element list, element 0 (the
+    // page's own picture) at the bottom and each later one above the ones before it; the
+    // elements' `priority` does not change the order.
+    function stackElement(node, position) {
+        node.style.zIndex = String(position + 1);
+    }
+
+    // A text element; its font size follows the page's scale (--tv-scale).
+    function textNode(element) {
+        const node = el('div', 'tv-el tv-txt');
+        node.textContent = element.content;
+        Object.assign(node.style, {
+            color: element.color, textAlign: element.align, fontFamily: element.font + ', sans-serif',
+            fontSize: 'calc(' + element.size + 'px * var(--tv-scale, 1))',
+            fontWeight: element.bold ? 'bold' : 'normal', fontStyle: element.italic ? 'italic' : 'normal',
+            textDecoration: element.underline ? 'underline' : 'none'
+        });
+        return node;
+    }
+
+    // A clickable area: its colour at its alpha.
+    function areaNode(element) {
+        const node = el('div', 'tv-el tv-area');
+        node.style.backgroundColor = element.color;
+        node.style.opacity = String(element.alpha);
+        return node;
+    }
+
+    // Stands for content a browser cannot show (a Flash movie, a video-service clip).
+    function placeholderNode(text) {
+        const node = el('div', 'tv-el tv-placeholder');
+        node.textContent = text;
+        return node;
+    }
+
+    // The picture to show for a movie at url: the bitmap inside it, or the picture of the
+    // same name beside it; null when there is neither.
+    async function pictureOfMovie(url) {
+        const bytes = await fetchOptional(url);
+        if (bytes) {
+            try {
+                const picture = await B.swfBitmapFromMovie(bytes);
+                if (picture) {
+                    return URL.createObjectURL(new Blob([picture.bytes], { type: picture.mime }));
+                }
+            } catch (e) {
+                console.warn(url + ': ' + e.message);
+            }
+        }
+        const candidates = B.pictureCandidates(url);
+        for (let i = 0; i < candidates.length; i++) {
+            if (await probeImage(candidates[i])) {
+                return candidates[i];
+            }
+        }
+        return null;
+    }
+
     class Viewer {
         // host: the element to fill; options.base: the folder holding the book's files
         // (ending with "/"); options.mobile: read the mobile description instead of mag.xml.
@@ -544,21 +623,8 @@
             return node;
         }
 
-        // Positions are in page pixels; percentages let the page scale freely. An element
-        // saved without a size covers the page when it is the page's picture, else 40 px.
         place(node, element, position) {
-            const pw = this.book.pageWidth || element.width || 1;
-            const ph = this.book.pageHeight || element.height || 1;
-            const fallback = position === 0 ? null : 40;
-            Object.assign(node.style, {
-                left: (element.left / pw * 100) + '%',
-                top: (element.top / ph * 100) + '%',
-                width: ((element.width || fallback || pw) / pw * 100) + '%',
-                height: ((element.height || fallback || ph) / ph * 100) + '%'
-            });
-            if (element.rotation) {
-                node.style.transform = 'rotate(' + element.rotation + 'deg)';
-            }
+            placeElement(node, element, this.book.pageWidth, this.book.pageHeight, position);
         }
 
         elementNode(element, position, pageIndex) {
@@ -567,8 +633,7 @@
             case 'img':
             case 'gif':
                 if (element.videoService) {
-                    node = el('div', 'tv-el tv-placeholder');
-                    node.textContent = this.texts.video;
+                    node = placeholderNode(this.texts.video);
                     if (B.isWebAddress(element.src) && element.link.type === 'none') {
                         element = Object.assign({}, element, { link: { type: 'url', url: element.src, target: '_blank' } });
                     }
@@ -578,19 +643,10 @@
                 }
                 break;
             case 'txt':
-                node = el('div', 'tv-el tv-txt');
-                node.textContent = element.content;
-                Object.assign(node.style, {
-                    color: element.color, textAlign: element.align, fontFamily: element.font + ', sans-serif',
-                    fontSize: 'calc(' + element.size + 'px * var(--tv-scale, 1))',
-                    fontWeight: element.bold ? 'bold' : 'normal', fontStyle: element.italic ? 'italic' : 'normal',
-                    textDecoration: element.underline ? 'underline' : 'none'
-                });
+                node = textNode(element);
                 break;
             case 'area':
-                node = el('div', 'tv-el tv-area');
-                node.style.backgroundColor = element.color;
-                node.style.opacity = String(element.alpha);
+                node = areaNode(element);
                 break;
             case 'snd': {
                 node = el('button', 'tv-el tv-snd', { type: 'button', 'aria-label': this.texts.sound });
@@ -639,7 +695,7 @@
                 return null;
             }
             this.place(node, element, position);
-            node.style.zIndex = String(position + 1);
+            stackElement(node, position);
             if (!element.mouseEnabled && element.link.type === 'none') {
                 node.style.pointerEvents = 'none';
             }
@@ -721,41 +777,19 @@
             const url = this.url(src);
             let resolved = this.pictureCache.get(url);
             if (resolved === undefined) {
-                resolved = await this.pictureOfMovie(url);
+                resolved = await pictureOfMovie(url);
                 this.pictureCache.set(url, resolved);
             }
             if (resolved) {
                 img.src = resolved;
             } else {
-                const holder = el('div', 'tv-el tv-placeholder');
+                const holder = placeholderNode(isPagePicture ? '' : this.texts.flash);
                 holder.style.cssText = img.style.cssText;
-                holder.textContent = isPagePicture ? '' : this.texts.flash;
                 holder.title = this.texts.flash;
                 if (img.parentNode) {
                     img.replaceWith(holder);
                 }
             }
-        }
-
-        async pictureOfMovie(url) {
-            const bytes = await fetchOptional(url);
-            if (bytes) {
-                try {
-                    const picture = await B.swfBitmapFromMovie(bytes);
-                    if (picture) {
-                        return URL.createObjectURL(new Blob([picture.bytes], { type: picture.mime }));
-                    }
-                } catch (e) {
-                    console.warn(url + ': ' + e.message);
-                }
-            }
-            const candidates = B.pictureCandidates(url);
-            for (let i = 0; i < candidates.length; i++) {
-                if (await probeImage(candidates[i])) {
-                    return candidates[i];
-                }
-            }
-            return null;
         }
 
         wantsHiRes() {
@@ -1558,5 +1592,12 @@
         return viewer;
     }
 
-    window.TovexViewer = { start: start, Viewer: Viewer };
+    window.TovexViewer = {
+        start: start,
+        Viewer: Viewer,
+        draw: {
+            ensureStyle: ensureStyle, icon: icon, placeElement: placeElement, stackElement: stackElement, textNode: textNode,
+            areaNode: areaNode, placeholderNode: placeholderNode, pictureOfMovie: pictureOfMovie
+        }
+    };
 }());

@@ -1,0 +1,410 @@
+#include "app/flash/flash_adapter.h"
+
+#include "app/flash/flash_call_target.h"
+#include "common/error.h"
+#include "model/book_object.h"
+#include "model/page_elements.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A movie control that records every request; it can be told to fail like a control without a movie.
+class RecordingFlash : public TFlashCallTarget
+{
+public:
+    void CallFunction(const QString &request) override
+    {
+        if (fail)
+            throw TovexError(QStringLiteral("no movie is loaded"));
+        requests << request;
+    }
+
+    QStringList requests;
+    bool fail = false;
+};
+
+QString invoke(const QString &name, const QString &arguments)
+{
+    return QStringLiteral("<invoke name=\"%1\" returntype=\"xml\"><arguments>%2</arguments></invoke>").arg(name, arguments);
+}
+
+QString number(int value)
+{
+    return QStringLiteral("<number>%1</number>").arg(value);
+}
+
+// The element XML as it travels inside a <string> argument.
+QString string(QString text)
+{
+    return QStringLiteral("<string>") + text.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+                                            .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+                                            .replace(QLatin1Char('>'), QStringLiteral("&gt;")) +
+           QStringLiteral("</string>");
+}
+
+template <class Element>
+Element *append(TBasicVisualPageElements &list)
+{
+    auto element = std::make_unique<Element>(&list);
+    Element *raw = element.get();
+    list.Add(std::move(element));
+    return raw;
+}
+
+// A page whose element list holds the page picture and three of the user's elements.
+class Bridge : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_mode = IsPublishMode.load();
+        IsPublishMode = false;
+        picture = append<TMImg>(elements);
+        picture->width = 600;
+        picture->height = 800;
+        a = append<TMTxt>(elements);
+        b = append<TMImg>(elements);
+        c = append<TMArea>(elements);
+        adapter.SetFlash(&flash);
+        adapter.SetElements(&elements);
+    }
+    void TearDown() override { IsPublishMode = m_mode; }
+
+    QList<const TBasicVisualPageElement *> order() const
+    {
+        QList<const TBasicVisualPageElement *> items;
+        for (int i = 0; i < elements.Count(); ++i)
+            items << elements.GetItem(i);
+        return items;
+    }
+
+    TBasicVisualPageElements elements{nullptr};
+    TMImg *picture = nullptr;
+    TMTxt *a = nullptr;
+    TMImg *b = nullptr;
+    TMArea *c = nullptr;
+    RecordingFlash flash;
+    TFlashAdapter adapter;
+
+private:
+    bool m_mode = false;
+};
+
+TEST(FlashAdapter, StartsWithNothing)
+{
+    TFlashAdapter adapter;
+    EXPECT_EQ(adapter.Flash, nullptr);
+    EXPECT_EQ(adapter.Elements, nullptr);
+    EXPECT_EQ(adapter.Index, 0);
+}
+
+struct AddCase
+{
+    const char *what;
+    void (TFlashAdapter::*add)(int, int, int, int);
+    const char *className;
+    QString function;
+    QString xml; // the new element's XML, placed at 10, 20 and 300 x 40
+};
+
+class AddsElement : public Bridge, public ::testing::WithParamInterface<AddCase>
+{
+};
+
+TEST_P(AddsElement, AppendsMakesCurrentAndSendsItsXml)
+{
+    const AddCase &t = GetParam();
+    (adapter.*t.add)(10, 20, 300, 40);
+    ASSERT_EQ(elements.Count(), 5);
+    const TBasicVisualPageElement *added = elements.GetItem(4);
+    EXPECT_STREQ(added->className(), t.className);
+    EXPECT_EQ(added->Owner, &elements);
+    EXPECT_EQ(adapter.Index, 4);
+    EXPECT_EQ(flash.requests, QStringList{invoke(t.function, string(t.xml))});
+}
+
+const QString kTxt = QStringLiteral(
+    "<txt left=\"10\" top=\"20\" width=\"300\" height=\"40\" orgwd=\"0\" orght=\"0\" rotation=\"0\" scaleX=\"1\" "
+    "scaleY=\"1\" mouseenabled=\"true\" priority=\"5\" align=\"left\" color=\"0\" content=\"\" rasterize=\"true\" "
+    "selectable=\"false\" bold=\"false\" italic=\"false\" underline=\"false\" size=\"12\" font=\"Tahoma\" url=\"\" "
+    "target=\"_blank\" linktype=\"none\" page=\"1\" email=\"\"/>");
+const QString kImgHead = QStringLiteral(
+    "<img left=\"10\" top=\"20\" width=\"300\" height=\"40\" orgwd=\"%1\" orght=\"%2\" rotation=\"0\" scaleX=\"1\" "
+    "scaleY=\"1\" mouseenabled=\"true\" priority=\"10\" src=\"\" thumb=\"\" keepar=\"false\" yt=\"%3\" aa=\"false\" "
+    "rasterize=\"false\" onlywhenactive=\"%4\" sameappdomain=\"false\" samesecdomain=\"false\" url=\"\" "
+    "target=\"_blank\" linktype=\"none\" page=\"1\" email=\"\"/>");
+
+INSTANTIATE_TEST_SUITE_P(
+    FlashAdapter, AddsElement,
+    ::testing::Values(
+        AddCase{"text", &TFlashAdapter::AddText, "TMTxt", QStringLiteral("addTextElem"), kTxt},
+        AddCase{"link", &TFlashAdapter::AddLink, "TMTxt", QStringLiteral("addTextElem"), kTxt},
+        AddCase{"image", &TFlashAdapter::AddImage, "TMImg", QStringLiteral("addImgElem"),
+                kImgHead.arg(QStringLiteral("300"), QStringLiteral("40"), QStringLiteral("false"), QStringLiteral("false"))},
+        AddCase{"swf", &TFlashAdapter::AddSwf, "TMImg", QStringLiteral("addImgElem"),
+                kImgHead.arg(QStringLiteral("300"), QStringLiteral("40"), QStringLiteral("false"), QStringLiteral("true"))},
+        AddCase{"video service", &TFlashAdapter::AddYouTube, "TMImg", QStringLiteral("addImgElem"),
+                kImgHead.arg(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("true"), QStringLiteral("false"))},
+        AddCase{"sound", &TFlashAdapter::AddSound, "TMSnd", QStringLiteral("addSndElem"),
+                QStringLiteral("<snd left=\"10\" top=\"20\" width=\"300\" height=\"40\" orgwd=\"0\" orght=\"0\" "
+                               "rotation=\"0\" scaleX=\"1\" scaleY=\"1\" mouseenabled=\"true\" priority=\"15\" src=\"\" "
+                               "thumb=\"\" gui=\"res/other/videoplayer.swf\" delay=\"0\" fade=\"2000\" loop=\"true\" "
+                               "onlywhenactive=\"true\" restart=\"false\"/>")},
+        AddCase{"video", &TFlashAdapter::AddVideo, "TMVid", QStringLiteral("addVidElem"),
+                QStringLiteral("<vid left=\"10\" top=\"20\" width=\"300\" height=\"40\" orgwd=\"300\" orght=\"40\" "
+                               "rotation=\"0\" scaleX=\"1\" scaleY=\"1\" mouseenabled=\"true\" priority=\"20\" src=\"\" "
+                               "thumb=\"\" autoplay=\"true\" delay=\"0\" fade=\"2000\" gui=\"res/other/videoplayer.swf\" "
+                               "guicolor=\"3425907507\" loop=\"true\" nopause=\"false\" onlywhenactive=\"false\" "
+                               "preview=\"\" restart=\"false\" pos_pre_=\"0\" size_pre_=\"0\"/>")},
+        AddCase{"hot spot", &TFlashAdapter::AddHotSpot, "TMArea", QStringLiteral("addAreaElem"),
+                QStringLiteral("<area left=\"10\" top=\"20\" width=\"300\" height=\"40\" orgwd=\"0\" orght=\"0\" "
+                               "rotation=\"0\" scaleX=\"1\" scaleY=\"1\" mouseenabled=\"true\" priority=\"5\" url=\"\" "
+                               "target=\"_blank\" linktype=\"\" page=\"1\" email=\"\" bgcolor=\"16777215\" alpha=\"0.2\" "
+                               "orgWidth=\"300\" orgHeight=\"40\"/>")}),
+    [](const auto &info) { return std::to_string(info.index); });
+
+TEST_F(Bridge, SwfIsMarkedButNotWrittenAndImageIsNot)
+{
+    adapter.AddSwf(0, 0, 50, 60);
+    adapter.AddImage(0, 0, 50, 60);
+    EXPECT_TRUE(static_cast<TMImg *>(elements.GetItem(4))->IsSwf());
+    EXPECT_FALSE(static_cast<TMImg *>(elements.GetItem(5))->IsSwf());
+    EXPECT_FALSE(flash.requests[0].contains(QStringLiteral("IsSwf"), Qt::CaseInsensitive));
+}
+
+TEST_F(Bridge, HotSpotKeepsItsSizeAsOriginalSize)
+{
+    adapter.AddHotSpot(1, 2, 123, 45);
+    const auto *area = static_cast<TMArea *>(elements.GetItem(4));
+    EXPECT_EQ(area->orgWidth, 123.0);
+    EXPECT_EQ(area->orgHeight, 45.0);
+}
+
+TEST_F(Bridge, FailingAddKeepsTheNewElementAndReportsTheFailure)
+{
+    flash.fail = true;
+    EXPECT_THROW(adapter.AddText(0, 0, 10, 10), TovexError);
+    EXPECT_EQ(elements.Count(), 5);
+    EXPECT_EQ(adapter.Index, 4);
+}
+
+TEST_F(Bridge, AddWithoutControlOrListChangesNothing)
+{
+    adapter.SetFlash(nullptr);
+    EXPECT_THROW(adapter.AddImage(0, 0, 10, 10), TovexError);
+    EXPECT_EQ(elements.Count(), 4);
+    TFlashAdapter unbound;
+    unbound.SetFlash(&flash);
+    EXPECT_THROW(unbound.AddSound(0, 0, 10, 10), TovexError);
+    EXPECT_TRUE(flash.requests.isEmpty());
+}
+
+TEST_F(Bridge, SendsMouseDownAndPage)
+{
+    adapter.SendMouseDown(5, -7);
+    adapter.LoadPage(QStringLiteral("<page><img src=\"a&b\"/></page>"), QStringLiteral("/opt/tovex/"), 600, 800);
+    EXPECT_EQ(flash.requests,
+              (QStringList{invoke(QStringLiteral("onMouseDown"), number(5) + number(-7)),
+                           invoke(QStringLiteral("loadPDFPage"),
+                                  QStringLiteral("<string>&lt;page&gt;&lt;img src=\"a&amp;b\"/&gt;&lt;/page&gt;</string>"
+                                                 "<string>/opt/tovex/</string><number>600</number><number>800</number>"))}));
+    EXPECT_EQ(elements.Count(), 4);
+}
+
+struct MoveCase
+{
+    int from;
+    int to;
+    int indexBefore;
+    int indexAfter; // the current element followed to its new place
+    std::vector<int> order; // old places in their new order
+};
+
+class MovesElement : public Bridge, public ::testing::WithParamInterface<MoveCase>
+{
+};
+
+TEST_P(MovesElement, ChangesTheLayerAndKeepsTheCurrentElement)
+{
+    const MoveCase &t = GetParam();
+    const auto before = order();
+    adapter.SetIndex(t.indexBefore);
+    adapter.MoveElement(t.from, t.to);
+    QList<const TBasicVisualPageElement *> expected;
+    for (int place : t.order)
+        expected << before[place];
+    EXPECT_EQ(order(), expected);
+    EXPECT_EQ(adapter.Index, t.indexAfter);
+    EXPECT_EQ(flash.requests, QStringList{invoke(QStringLiteral("moveElem"), number(t.from) + number(t.to))});
+}
+
+INSTANTIATE_TEST_SUITE_P(FlashAdapter, MovesElement,
+                         ::testing::Values(MoveCase{1, 3, 1, 3, {0, 2, 3, 1}},  // the moved one is current
+                                           MoveCase{3, 1, 3, 1, {0, 3, 1, 2}},
+                                           MoveCase{1, 3, 2, 1, {0, 2, 3, 1}},  // one it passed is current
+                                           MoveCase{3, 1, 1, 2, {0, 3, 1, 2}},
+                                           MoveCase{1, 2, 3, 3, {0, 2, 1, 3}},  // one not touched
+                                           MoveCase{2, 2, 2, 2, {0, 1, 2, 3}},
+                                           MoveCase{1, 3, 0, 0, {0, 2, 3, 1}},  // none current
+                                           MoveCase{1, 3, 4, 4, {0, 2, 3, 1}}), // outside the list
+                         [](const auto &info) { return std::to_string(info.index); });
+
+TEST_F(Bridge, MoveOutsideTheUsersElementsChangesNothing)
+{
+    const auto before = order();
+    for (const auto &[from, to] : {std::pair{0, 2}, std::pair{2, 0}, std::pair{1, 4}, std::pair{-1, 1}}) {
+        EXPECT_THROW(adapter.MoveElement(from, to), TovexError) << from << " -> " << to;
+        EXPECT_EQ(order(), before);
+    }
+    EXPECT_TRUE(flash.requests.isEmpty());
+}
+
+TEST_F(Bridge, FailingMoveKeepsTheMoveAndReportsTheFailure)
+{
+    flash.fail = true;
+    EXPECT_THROW(adapter.MoveElement(1, 2), TovexError);
+    EXPECT_EQ(elements.GetItem(2), a);
+}
+
+TEST_F(Bridge, SelectsTheCurrentElement)
+{
+    adapter.SetIndex(2);
+    adapter.SendSelectElem();
+    adapter.SetIndex(0);
+    adapter.SendSelectElem();
+    EXPECT_EQ(flash.requests, (QStringList{invoke(QStringLiteral("selectElem"), number(2)),
+                                           invoke(QStringLiteral("selectElem"), number(0))}));
+}
+
+struct TagCase
+{
+    const char *what;
+    TBasicVisualPageElement *(*make)(TBasicVisualPageElements &);
+    QString tag;
+};
+
+class SendsChangedElement : public Bridge, public ::testing::WithParamInterface<TagCase>
+{
+};
+
+TEST_P(SendsChangedElement, UnderTheTagOfItsClass)
+{
+    TBasicVisualPageElement *element = GetParam().make(elements);
+    element->left = 77;
+    adapter.SetIndex(4);
+    adapter.SendElemChanged();
+    EXPECT_EQ(flash.requests,
+              QStringList{invoke(QStringLiteral("elemChanged"), number(4) + string(element->SaveToXMLString(GetParam().tag)))});
+    EXPECT_TRUE(flash.requests[0].contains(QStringLiteral("&lt;") + GetParam().tag + QStringLiteral(" left=\"77\"")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlashAdapter, SendsChangedElement,
+    ::testing::Values(
+        TagCase{"area", [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * { return append<TMArea>(l); }, QStringLiteral("area")},
+        TagCase{"video", [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * { return append<TMVid>(l); }, QStringLiteral("vid")},
+        TagCase{"sound", [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * { return append<TMSnd>(l); }, QStringLiteral("snd")},
+        TagCase{"text", [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * { return append<TMTxt>(l); }, QStringLiteral("txt")},
+        TagCase{"gif", [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * { return append<TMGif>(l); }, QStringLiteral("img")},
+        TagCase{"image", [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * { return append<TMImg>(l); }, QStringLiteral("img")}),
+    [](const auto &info) { return std::to_string(info.index); });
+
+TEST_F(Bridge, ChangedWithoutCurrentElementSendsNothing)
+{
+    for (int index : {0, 4, 9, -1}) {
+        adapter.SetIndex(index);
+        EXPECT_NO_THROW(adapter.SendElemChanged()) << index;
+    }
+    EXPECT_TRUE(flash.requests.isEmpty());
+}
+
+struct RemoveCase
+{
+    const char *what;
+    int index;
+    std::vector<int> order; // old places left
+};
+
+class RemovesElement : public Bridge, public ::testing::WithParamInterface<RemoveCase>
+{
+};
+
+TEST_P(RemovesElement, DeletesWhatIsThereAndAlwaysTellsTheMovie)
+{
+    const RemoveCase &t = GetParam();
+    const auto before = order();
+    adapter.SetIndex(t.index);
+    adapter.RemoveElement();
+    QList<const TBasicVisualPageElement *> expected;
+    for (int place : t.order)
+        expected << before[place];
+    EXPECT_EQ(order(), expected);
+    EXPECT_EQ(flash.requests, QStringList{invoke(QStringLiteral("removeElem"), number(t.index))});
+    EXPECT_EQ(adapter.Index, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlashAdapter, RemovesElement,
+                         ::testing::Values(RemoveCase{"middle", 2, {0, 1, 3}}, RemoveCase{"last", 3, {0, 1, 2}},
+                                           RemoveCase{"count", 4, {0, 1, 2, 3}},
+                                           RemoveCase{"page picture", 0, {0, 1, 2, 3}},
+                                           RemoveCase{"negative", -1, {0, 1, 2, 3}}),
+                         [](const auto &info) { return std::to_string(info.index); });
+
+TEST_F(Bridge, ChangeAfterRemovingTheLastElementTouchesNoOther)
+{
+    adapter.SetIndex(3);
+    adapter.RemoveElement();
+    c = nullptr;
+    b->left = 5;
+    const QString bBefore = b->SaveToXMLString(QStringLiteral("img"));
+    adapter.SendElemChanged();
+    EXPECT_EQ(flash.requests, QStringList{invoke(QStringLiteral("removeElem"), number(3))});
+    EXPECT_EQ(b->SaveToXMLString(QStringLiteral("img")), bBefore);
+}
+
+TEST_F(Bridge, FailingRemoveKeepsTheDeletionQuietly)
+{
+    flash.fail = true;
+    adapter.SetIndex(1);
+    EXPECT_NO_THROW(adapter.RemoveElement());
+    EXPECT_EQ(elements.Count(), 3);
+    adapter.SetFlash(nullptr);
+    adapter.SetIndex(1);
+    EXPECT_NO_THROW(adapter.RemoveElement());
+    EXPECT_EQ(elements.Count(), 2);
+}
+
+TEST(FlashAdapter, DisposeOnlyWhenTheMovieFileExists)
+{
+    QTemporaryDir dir;
+    const QString movie = dir.filePath(QStringLiteral("PageEditor.swf"));
+    QFile file(movie);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+
+    TFlashAdapter adapter;
+    RecordingFlash loaded;
+    RecordingFlash other;
+    adapter.SetFlash(&other);
+    adapter.Dispose(&loaded, movie);
+    adapter.Dispose(&loaded, QStringLiteral("none.swf"));
+    adapter.Dispose(&loaded, QString());
+    adapter.Dispose(nullptr, movie);
+    RecordingFlash failing;
+    failing.fail = true;
+    EXPECT_NO_THROW(adapter.Dispose(&failing, movie));
+
+    ASSERT_TRUE(QDir::setCurrent(previous));
+    EXPECT_EQ(loaded.requests, QStringList{invoke(QStringLiteral("dispose"), QString()).replace(
+                                   QStringLiteral("<arguments></arguments>"), QStringLiteral("<arguments/>"))});
+    EXPECT_TRUE(other.requests.isEmpty());
+}
+
+} // namespace
