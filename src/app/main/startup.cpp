@@ -67,31 +67,50 @@ void CreateUILanguage(const QString &configFile)
     UILanguage = std::move(language);
 }
 
+namespace {
+
+// Loads the language, shows the splash while the main window is created, then shows the window.
+void StartProgramWindow(TSingleInstance &instance, std::unique_ptr<TMainForm> &mainForm)
+{
+    CreateUILanguage(UILanguageConfigFile());
+
+    auto splash = std::make_unique<TAboutForm>();
+    splash->ShowAsSplash();
+    QApplication::setApplicationDisplayName(QStringLiteral("Tovex"));
+    mainForm = std::make_unique<TMainForm>();
+    splash.reset();
+
+    QObject::connect(&instance, &TSingleInstance::activationRequested, mainForm.get(), &TMainForm::BringToFront);
+    QObject::connect(&instance, &TSingleInstance::commandLineReceived, mainForm.get(), [](const QString &text) {
+        AppLog().Write(QStringLiteral("[Application]: Command line of a later start (not used): ") + text);
+    });
+    QObject::connect(mainForm.get(), &TMainForm::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    ReportFirstPaint(mainForm.get());
+    mainForm->ShowMainForm();
+}
+
+} // namespace
+
 int RunFirstInstance(TSingleInstance &instance)
 {
     std::unique_ptr<TMainForm> mainForm;
+    std::unique_ptr<TSystemReportJob> report;
     int exitCode = 1;
     const bool ended = RunTrapped([&] {
-        if (!instance.Listen())
-            AppLog().Write(QStringLiteral("[Application]: Later starts cannot reach this one: ") + instance.serverName());
-        LogSystemReport();
-        CreateUILanguage(UILanguageConfigFile());
-
-        auto splash = std::make_unique<TAboutForm>();
-        splash->ShowAsSplash();
-        QApplication::setApplicationDisplayName(QStringLiteral("Tovex"));
-        mainForm = std::make_unique<TMainForm>();
-        splash.reset();
-
-        QObject::connect(&instance, &TSingleInstance::activationRequested, mainForm.get(), &TMainForm::BringToFront);
-        QObject::connect(&instance, &TSingleInstance::commandLineReceived, mainForm.get(), [](const QString &text) {
-            AppLog().Write(QStringLiteral("[Application]: Command line of a later start (not used): ") + text);
-        });
-        QObject::connect(mainForm.get(), &TMainForm::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        ReportFirstPaint(mainForm.get());
-        mainForm->ShowMainForm();
-        exitCode = QApplication::exec();
+        try {
+            if (!instance.Listen())
+                AppLog().Write(QStringLiteral("[Application]: Later starts cannot reach this one: ") + instance.serverName());
+            report = std::make_unique<TSystemReportJob>();
+            StartProgramWindow(instance, mainForm);
+            exitCode = QApplication::exec();
+        } catch (...) {
+            // The report stays ahead of the error in the log.
+            report.reset();
+            throw;
+        }
     });
     mainForm.reset();
+    report.reset();
     return ended ? exitCode : 1;
 }
+

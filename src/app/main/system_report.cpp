@@ -28,21 +28,26 @@ QString line(const char *label, const QString &value)
 TSystemReport GatherSystemReport()
 {
     TSystemReport report;
-    report.systemVersion = GetSystemVersionText();
-    report.memoryMB = GetTotalMemoryMB();
-    report.language = localeText(GetSystemLanguageName());
-    report.country = localeText(GetSystemCountryName());
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         report.screenWidth = screen->size().width();
         report.screenHeight = screen->size().height();
     }
+    GatherMachineValues(report);
+    return report;
+}
+
+void GatherMachineValues(TSystemReport &report)
+{
+    report.systemVersion = GetSystemVersionText();
+    report.memoryMB = GetTotalMemoryMB();
+    report.language = localeText(GetSystemLanguageName());
+    report.country = localeText(GetSystemCountryName());
     const QString browser = GetDefaultBrowserPath();
     if (!browser.isEmpty()) {
         report.browser = QFileInfo(browser).completeBaseName();
         report.browserVersion = GetFileVersionText(browser, false);
     }
     report.programVersion = GetFileVersionText(QCoreApplication::applicationFilePath(), false);
-    return report;
 }
 
 QStringList SystemReportLines(const TSystemReport &report)
@@ -65,4 +70,29 @@ void LogSystemReport()
 {
     for (const QString &text : SystemReportLines(GatherSystemReport()))
         AppLog().Write(text);
+}
+
+TSystemReportJob::TSystemReportJob()
+{
+    TSystemReport report;
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        report.screenWidth = screen->size().width();
+        report.screenHeight = screen->size().height();
+    }
+    m_worker = std::thread([report]() mutable {
+        GatherMachineValues(report);
+        for (const QString &text : SystemReportLines(report))
+            AppLog().Write(text);
+    });
+}
+
+TSystemReportJob::~TSystemReportJob()
+{
+    Wait();
+}
+
+void TSystemReportJob::Wait()
+{
+    if (m_worker.joinable())
+        m_worker.join();
 }
