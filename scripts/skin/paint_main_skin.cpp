@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include "book_logo.h"
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -388,30 +390,13 @@ void titleButtons()
     }
 }
 
-// The book logo: white pages, one orange corner, on whatever is behind.
+// The book logo scaled into box.
 void bookLogo(QPainter &p, const QRectF &box)
 {
     p.save();
     p.translate(box.topLeft());
     p.scale(box.width() / 16.0, box.height() / 16.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(1, 2.5, 6.5, 11), 1, 1);
-    QPainterPath right;
-    right.moveTo(8.5, 2.5);
-    right.lineTo(15, 2.5);
-    right.lineTo(15, 10);
-    right.lineTo(11.5, 13.5);
-    right.lineTo(8.5, 13.5);
-    right.closeSubpath();
-    p.drawPath(right);
-    QPainterPath corner;
-    corner.moveTo(15, 10);
-    corner.lineTo(11.5, 10);
-    corner.lineTo(11.5, 13.5);
-    corner.closeSubpath();
-    p.setBrush(Orange);
-    p.drawPath(corner);
+    drawBookLogo(p, Orange);
     p.restore();
 }
 

@@ -622,6 +622,15 @@ TEST_F(MainFormTest, TitleBarButtonsMaximizeRestoreAndClose)
     EXPECT_TRUE(form->isVisible());
 }
 
+TEST_F(MainFormTest, LaterStartBringsTheMinimizedWindowBack)
+{
+    QTest::mouseClick(control("rbt_Min"), Qt::LeftButton);
+    EXPECT_TRUE(form->windowState() & Qt::WindowMinimized);
+    form->BringToFront();
+    EXPECT_FALSE(form->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(form->isVisible());
+}
+
 TEST_F(MainFormTest, DestructionDeletesTheWorkFolderAndFreesWhatTheWindowOwns)
 {
     ASSERT_TRUE(QFileInfo::exists(GetWorkRoot(true)));

@@ -1,5 +1,6 @@
 #include "app/main/about_form.h"
 
+#include "app/main/skin_label.h"
 #include "app/ui_paths.h"
 #include "app/user_dialogs.h"
 #include "common/program_files.h"
@@ -15,16 +16,7 @@ namespace {
 QLabel *label(QWidget *parent, const char *name, const QString &text, const QPoint &place, int pixels,
               const QColor &colour, const QStringList &families = {QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")})
 {
-    auto *control = new QLabel(text, parent);
-    control->setObjectName(QString::fromLatin1(name));
-    QFont font(families);
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    control->setFont(font);
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    control->setPalette(palette);
-    control->setForegroundRole(QPalette::WindowText);
+    QLabel *control = CreateSkinLabel(parent, name, text, families, pixels, true, colour);
     control->move(place);
     control->adjustSize();
     return control;

@@ -2,6 +2,7 @@
 
 #include "app/bitmap_button.h"
 #include "app/main/about_form.h"
+#include "app/main/skin_label.h"
 #include "app/process_form.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
@@ -91,16 +92,8 @@ BitmapButton *pictureButton(QWidget *parent, const char *name, const char *prefi
 QLabel *textLabel(QWidget *parent, const char *name, const QString &text, const QRect &place, int pixels, bool bold,
                   const QColor &colour)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    QFont font(QStringList{QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->setForegroundRole(QPalette::WindowText);
+    QLabel *label = CreateSkinLabel(parent, name, text, {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")},
+                                    pixels, bold, colour);
     label->setGeometry(place);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);

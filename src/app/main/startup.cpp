@@ -16,6 +16,21 @@
 
 namespace {
 
+// Runs step; an error it raises goes to report with its message. True when step ended normally.
+template <class Step, class Report>
+bool runReportingErrors(Step &&step, Report &&report)
+{
+    try {
+        step();
+        return true;
+    } catch (const TovexError &error) {
+        report(error.message());
+    } catch (const std::exception &error) {
+        report(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
+
 void reportEventError(const QString &message)
 {
     AppLog().WriteError(QStringLiteral("[Application]: Error:") + message);
@@ -30,14 +45,9 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const TovexError &error) {
-        reportEventError(error.message());
-    } catch (const std::exception &error) {
-        reportEventError(QString::fromLocal8Bit(error.what()));
-    }
-    return false;
+    bool result = false;
+    runReportingErrors([&] { result = QApplication::notify(receiver, event); }, reportEventError);
+    return result;
 }
 
 void ReportStartupError(const QString &message)
@@ -49,15 +59,7 @@ void ReportStartupError(const QString &message)
 
 bool RunTrapped(const std::function<void()> &step)
 {
-    try {
-        step();
-        return true;
-    } catch (const TovexError &error) {
-        ReportStartupError(error.message());
-    } catch (const std::exception &error) {
-        ReportStartupError(QString::fromLocal8Bit(error.what()));
-    }
-    return false;
+    return runReportingErrors(step, ReportStartupError);
 }
 
 void CreateUILanguage(const QString &configFile)
