@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "book_logo.h"
+
 #include <cstdio>
 #include <functional>
 
@@ -100,24 +102,7 @@ QImage logo()
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(1, 2.5, 6.5, 11), 1, 1);
-    QPainterPath right;
-    right.moveTo(8.5, 2.5);
-    right.lineTo(15, 2.5);
-    right.lineTo(15, 10);
-    right.lineTo(11.5, 13.5);
-    right.lineTo(8.5, 13.5);
-    right.closeSubpath();
-    p.drawPath(right);
-    QPainterPath corner;
-    corner.moveTo(15, 10);
-    corner.lineTo(11.5, 10);
-    corner.lineTo(11.5, 13.5);
-    corner.closeSubpath();
-    p.setBrush(Orange);
-    p.drawPath(corner);
+    drawBookLogo(p, Orange);
     return image;
 }
 

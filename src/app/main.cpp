@@ -1,18 +1,27 @@
-// Program entry.
+// Program entry: one instance per user; a later start hands its command line to the running one.
+#include "app/main/single_instance.h"
+#include "app/main/startup.h"
 #include "common/log.h"
 #include "common/paths.h"
 
-#include <QApplication>
+#include <QStringList>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tovex"));
-    QApplication::setApplicationVersion(QStringLiteral(TOVEX_VERSION));
-    SetAppDir(QApplication::applicationDirPath());
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    TSingleInstance instance;
+    if (!instance.TryLock())
+        return instance.HandOver(HandOverText(arguments)) ? 0 : 1;
+
+    TApplication app(argc, argv);
+    TApplication::setApplicationName(QStringLiteral("Tovex"));
+    TApplication::setApplicationVersion(QStringLiteral(TOVEX_VERSION));
+    SetAppDir(TApplication::applicationDirPath());
     StartAppLog();
-    AppLog().Write(QStringLiteral("Tovex %1 started").arg(QStringLiteral(TOVEX_VERSION)));
-    AppLog().Write(QStringLiteral("Tovex closed"));
+    const int exitCode = RunFirstInstance(instance);
     EndAppLog();
-    return 0;
+    return exitCode;
 }

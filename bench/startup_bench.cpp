@@ -1,0 +1,85 @@
+// Start-up: the time from starting the program to the first paint of its main window, against the
+// same for a bare Qt program that shows an empty window holding one web view (the kind of window
+// our views will hold), in the same run, alternating. Each program reports its first paint on
+// standard output; every start gets fresh per-user folders, so the program starts as on a first
+// run (configuration written, work folder built). The counter "vs_webview" is our time divided by
+// the web-view window's; "vs_empty" divides by a bare empty window's, the floor any Qt program
+// pays. Both run on the platform in QT_QPA_PLATFORM (offscreen when unset).
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+namespace {
+
+QString programPath(const char *name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QString::fromLatin1(name);
+}
+
+// Seconds from the start of program to its "first paint" line.
+double timeToFirstPaint(const QString &program, const QStringList &arguments)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"TMPDIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = home.filePath(QString::fromLatin1(name));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QString::fromLatin1(name), folder);
+    }
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TOVEX_REPORT_FIRST_PAINT"), QStringLiteral("1"));
+    // The web engine's sandbox cannot run as the superuser.
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    double seconds = -1;
+    while (process.waitForReadyRead(30000)) {
+        if (process.readAllStandardOutput().contains("first paint")) {
+            seconds = timer.nsecsElapsed() / 1e9;
+            break;
+        }
+    }
+    process.kill();
+    process.waitForFinished(10000);
+    if (seconds < 0)
+        throw std::runtime_error("no first paint from " + program.toStdString());
+    return seconds;
+}
+
+void BM_StartupToFirstPaint(benchmark::State &state)
+{
+    const QString tovex = programPath("Tovex");
+    const QString reference = programPath("startup_reference");
+    // One start of each first, so that no program pays for loading the libraries from disk.
+    timeToFirstPaint(reference, {QStringLiteral("webview")});
+    timeToFirstPaint(tovex, {});
+    double ours = 0, webView = 0, empty = 0;
+    for (auto _ : state) {
+        webView += timeToFirstPaint(reference, {QStringLiteral("webview")});
+        empty += timeToFirstPaint(reference, {QStringLiteral("empty")});
+        const double seconds = timeToFirstPaint(tovex, {});
+        ours += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["webview_ms"] = webView * 1000 / state.iterations();
+    state.counters["empty_ms"] = empty * 1000 / state.iterations();
+    state.counters["vs_webview"] = ours / webView;
+    state.counters["vs_empty"] = ours / empty;
+}
+BENCHMARK(BM_StartupToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+} // namespace

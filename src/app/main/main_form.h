@@ -1,0 +1,187 @@
+// The program's main window: its skinned frame, menus, command buttons and views, and the project
+// commands (new, open, save, save as, close, exit) on the one open project.
+#pragma once
+
+#include "app/base_form.h"
+
+#include <QHash>
+#include <QRegion>
+#include <QSize>
+
+#include <memory>
+
+class BitmapButton;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class TFBProject;
+class TMBook;
+
+// The window's size on a screen: 90 % of each screen dimension, rounded, where that size is
+// allowed; a dimension whose 90 % is not allowed keeps its value in current.
+QSize MainWindowSize(const QSize &screen, const QSize &current);
+// Sizes the window may take: wider than 900 and higher than 600.
+bool MainWindowSizeAllowed(const QSize &size);
+// The window's shape: rounded top corners (5 x 5), square bottom corners.
+QRegion MainWindowRegion(const QSize &size);
+// The short part of a hint ("Open|Open existing files" gives "Open"), shown as the tool tip.
+QString ShortHint(const QString &hint);
+
+class TMainForm : public TBaseForm
+{
+    Q_OBJECT
+public:
+    // The views of rpc_main.
+    enum TView { PageDesign = 0, PagePreview = 1, PageView = 2 };
+
+    // Builds the controls only; the first showing (ShowMainForm) loads the configuration and
+    // creates the first project.
+    explicit TMainForm(QWidget *owner = nullptr);
+    // Deletes the work folder and frees the configuration, the navigation-bar template, the
+    // project, the book and the UI language.
+    ~TMainForm() override;
+
+    // The first showing: FormShow (size, configuration, start page, new project), then visible.
+    // Errors raised on the way reach the caller.
+    void ShowMainForm();
+    // Restores the window when minimized and brings it to the front (a later start asked for it).
+    void BringToFront();
+
+    // The open project and book; both null when no project is open.
+    TFBProject *Project() const { return FProject.get(); }
+    TMBook *Book() const { return FBook.get(); }
+    bool IsSaved() const { return FSaved; }
+    int CurrentPage() const { return FCurrentPage; }
+    bool PartialImport() const { return FPartialImport; }
+    int DocumentPageCount() const { return FDocumentPageCount; }
+    int View() const;
+    void SetView(int view);
+
+    // What a document import leaves: a quick import of a long document and its page count.
+    void SetDocumentImport(bool partial, int pageCount);
+    // A change to the project: pages added, deleted or moved, a preview built, music changed.
+    void MarkModified();
+    // The settings dialog was accepted: the project has changed.
+    void SettingsAccepted();
+
+    // Project operations. QueryCloseProject returns true when the caller may go on (the project,
+    // if any, has been closed); false leaves everything as it was.
+    void NewProject();
+    bool QueryCloseProject();
+    void ClearProject();
+    // Opens fileName as the project; on failure the window is left without a project and the
+    // user is told why. True when the project was opened.
+    bool OpenProjectFile(const QString &fileName);
+    // Saves to the project's file; the user is told the outcome. True when saved.
+    bool SaveProjectFile();
+    void UpdateProjectActions();
+    void ResetTitle();
+
+    // The commands. The save commands return true when the project was saved.
+    void ActionNewExecute();
+    void ActionOpenProjectExecute();
+    bool ActionSaveExecute();
+    bool ActionSaveAsExecute();
+    void ActionCloseProjectExecute();
+    void ActionExitExecute();
+    void ActionInsertExecute();
+    void ActionShowStartExecute();
+    void ActionHelpExecute();
+    void ActionAboutExecute();
+    // Commands whose windows are built apart (settings, music, publish, batch publish, update,
+    // import, preview, design and its tool windows). Each stays disabled until SetCommandReady
+    // enables it, once its window exists; until then running it does nothing.
+    void ActionSettingExecute();
+    void ActionSoundExecute();
+    void ActionPublishExecute();
+    void ActionBatchConvertExecute();
+    void ActionUpdateExecute();
+    void ActionImportExecute();
+    void ActionPreviewExecute();
+    void ActionDesignExecute();
+    void ActionPaintExecute();
+    void ActionPropExecute();
+    void ActionLayerExecute();
+    void rbt_AddClick();
+
+    // The action of that name in act_List ("ActionNew", ...); null for another name.
+    QAction *Action(const QString &name) const;
+    // Marks a command whose window exists: it then follows the project's state.
+    void SetCommandReady(QAction *action, bool ready);
+
+    // The help file shipped in the program folder.
+    static QString HelpFile();
+
+signals:
+    // The window has closed (its project with it).
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void customEvent(QEvent *event) override;
+    // Escape does not close the main window.
+    void reject() override {}
+
+private:
+    void FormShow();
+    void ApplyRegion();
+    void FormClose();
+    void FormDestroy();
+    bool SaveAs();
+    void SetSaved(bool saved);
+    int PageCount() const;
+    void AddPageThumbnail(const QString &path);
+
+    void rbt_MinClick();
+    void rbt_MaxClick();
+    void rbt_NormalClick();
+    void rbt_StartClick();
+    void rcb_dialogClick();
+
+    void CreateActions();
+    void CreateFrame();
+    QWidget *CreateTitleBar(QWidget *parent);
+    QWidget *CreateMenuBar(QWidget *parent);
+    QWidget *CreateToolBar(QWidget *parent);
+    QWidget *CreateBody(QWidget *parent);
+    QWidget *CreateDesignView();
+    QWidget *CreatePreviewView();
+    QWidget *CreateStartView();
+    void CreateMenus();
+    QAction *AddAction(const char *name, const char *category, const QString &caption, const QString &hint,
+                       void (TMainForm::*handler)());
+    BitmapButton *AddCommandButton(QWidget *parent, const char *name, const char *picture, const QRect &place,
+                                   const QString &hint, QAction *action);
+    QAction *AddMenuItem(QMenu *menu, const QString &caption, QAction *target);
+
+    std::unique_ptr<TFBProject> FProject;
+    std::unique_ptr<TMBook> FBook;
+    int FCurrentPage = 0;
+    bool FSaved = true;
+    bool FPartialImport = false;
+    int FDocumentPageCount = 0;
+    bool m_shown = false;
+
+    QHash<QString, QAction *> act_List;
+    QHash<QAction *, bool> m_ready; // commands whose window is built apart: ready or not
+
+    QWidget *pnl_Top = nullptr;
+    QLabel *lb_Title = nullptr;
+    BitmapButton *rbt_Start = nullptr;
+    BitmapButton *rbt_Min = nullptr;
+    BitmapButton *rbt_Max = nullptr;
+    BitmapButton *rbt_Normal = nullptr;
+    BitmapButton *rbt_Close = nullptr;
+    BitmapButton *rbt_Undo = nullptr;
+    BitmapButton *rbt_Redo = nullptr;
+    BitmapButton *rbt_Save = nullptr;
+    BitmapButton *rbt_Add = nullptr;
+    QStackedWidget *rpc_main = nullptr;
+    QWidget *pnl_start = nullptr;
+    QCheckBox *rcb_dialog = nullptr;
+    QMenu *pm_Start = nullptr;
+};

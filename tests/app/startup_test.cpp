@@ -1,0 +1,346 @@
+#include "app/main/about_form.h"
+#include "app/main/main_form.h"
+#include "app/main/single_instance.h"
+#include "app/main/startup.h"
+#include "app/main/system_report.h"
+#include "app/ui_language.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "scripted_dialogs.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---- the hand-over of a later start ----
+
+struct HandOverCase
+{
+    const char *name;
+    QStringList arguments;
+    QString text;
+};
+
+TEST(HandOver, TextIsTheParametersJoinedByBlanksAndTrimmed)
+{
+    const HandOverCase cases[] = {
+        {"no parameters", {"Tovex"}, ""},
+        {"two files", {"Tovex", "a.pdf", "b.pdf"}, "a.pdf b.pdf"},
+        {"a quoted parameter with a blank reads as two", {"Tovex", "a.pdf b.pdf"}, "a.pdf b.pdf"},
+        {"blanks and control characters trimmed", {"Tovex", " \tx.pdf", "\n"}, "x.pdf"},
+        {"only blanks", {"Tovex", "  ", ""}, ""},
+    };
+    for (const HandOverCase &c : cases)
+        EXPECT_EQ(HandOverText(c.arguments), c.text) << c.name;
+}
+
+TEST(HandOver, RecordCarriesIdLengthWithTheZeroAndText)
+{
+    const QByteArray record = HandOverRecord(QStringLiteral("a.pdf b.pdf"));
+    ASSERT_EQ(record.size(), 8 + 12);
+    EXPECT_EQ(record.left(8), QByteArray::fromHex("98060000" "0c000000")); // 1688, cbData 12
+    EXPECT_EQ(record.mid(8), QByteArray("a.pdf b.pdf", 12));
+
+    QString text;
+    EXPECT_TRUE(ReadHandOverRecord(record, text));
+    EXPECT_EQ(text, "a.pdf b.pdf");
+    for (const QByteArray &bad : {record.left(7), record.chopped(1), QByteArray(record).replace(0, 1, "\x01"),
+                                  record + QByteArray("x")}) {
+        QString untouched = QStringLiteral("kept");
+        EXPECT_FALSE(ReadHandOverRecord(bad, untouched)) << bad.toHex().constData();
+        EXPECT_EQ(untouched, "kept");
+    }
+}
+
+TEST(SingleInstance, SecondInstanceInTheSameFolderFindsTheLockTaken)
+{
+    QTemporaryDir dir;
+    TSingleInstance first(dir.path());
+    ASSERT_TRUE(first.TryLock());
+    ASSERT_TRUE(first.Listen());
+    QStringList received;
+    int activations = 0;
+    QObject::connect(&first, &TSingleInstance::commandLineReceived, [&](const QString &text) { received << text; });
+    QObject::connect(&first, &TSingleInstance::activationRequested, [&] { ++activations; });
+
+    // The later start runs on its own thread here, as it would in its own process.
+    bool delivered = false;
+    QThread *later = QThread::create([&] {
+        TSingleInstance second(dir.path());
+        if (!second.TryLock())
+            delivered = second.HandOver(QStringLiteral("a.pdf b.pdf"));
+    });
+    later->start();
+    QDeadlineTimer deadline(10000);
+    while ((!later->isFinished() || received.isEmpty()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    later->wait();
+    delete later;
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(received, QStringList{"a.pdf b.pdf"});
+    EXPECT_EQ(activations, 1);
+}
+
+// ---- two real processes ----
+
+class TwoProcesses : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program = QCoreApplication::applicationDirPath() + QStringLiteral("/Tovex");
+        ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+        env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"TMPDIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString folder = dir.filePath(QString::fromLatin1(name));
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            env.insert(QString::fromLatin1(name), folder);
+        }
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        logFile = dir.filePath(QStringLiteral("XDG_DATA_HOME/Tovex/Log/log1.txt"));
+    }
+
+    void TearDown() override
+    {
+        for (QProcess *process : {&first, &restarted})
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+    }
+
+    void start(QProcess &process, const QStringList &arguments = {})
+    {
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+
+    QString log() const { return QString::fromUtf8(readFileBytes(logFile)); }
+
+    // Waits until the log of the running instance holds text count times.
+    bool waitForLog(const QString &text, int count = 1)
+    {
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            if (log().count(text) >= count)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // Runs a later start to its end; its exit code, or -1 when it did not end within 5 seconds.
+    int runLaterStart(const QStringList &arguments, qint64 *elapsedMs)
+    {
+        QProcess later;
+        later.setProcessEnvironment(env);
+        QElapsedTimer timer;
+        timer.start();
+        later.start(program, arguments);
+        const bool ended = later.waitForFinished(5000);
+        *elapsedMs = timer.elapsed();
+        if (!ended) {
+            later.kill();
+            later.waitForFinished();
+            return -1;
+        }
+        return later.exitCode();
+    }
+
+    QTemporaryDir dir;
+    QString program;
+    QProcessEnvironment env;
+    QString logFile;
+    QProcess first;
+    QProcess restarted;
+};
+
+TEST_F(TwoProcesses, LaterStartHandsItsArgumentsOverAndEndsAtOnce)
+{
+    start(first);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Program Version: "))) << log().toStdString();
+
+    qint64 elapsed = 0;
+    EXPECT_EQ(runLaterStart({QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}, &elapsed), 0);
+    EXPECT_LT(elapsed, 3000);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Command line of a later start (not used): a.pdf b.pdf")))
+        << log().toStdString();
+
+    // Without parameters nothing is handed over.
+    EXPECT_EQ(runLaterStart({}, &elapsed), 0);
+    QThread::msleep(300);
+    EXPECT_EQ(log().count(QStringLiteral("Command line of a later start")), 1);
+    // The later starts wrote no report of their own, and the first still runs.
+    EXPECT_EQ(log().count(QStringLiteral("Program Version: ")), 1);
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(TwoProcesses, LockOfAKilledInstanceDoesNotBlockTheNextStart)
+{
+    start(first);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Program Version: ")));
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+
+    start(restarted);
+    // The new start writes its own report into a fresh log: it runs as the first instance.
+    ASSERT_TRUE(waitForLog(QStringLiteral("Program Version: "))) << log().toStdString();
+    QThread::msleep(300);
+    EXPECT_EQ(restarted.state(), QProcess::Running);
+    // And it listens: a later start reaches it.
+    qint64 elapsed = 0;
+    EXPECT_EQ(runLaterStart({QStringLiteral("c.pdf")}, &elapsed), 0);
+    EXPECT_TRUE(waitForLog(QStringLiteral("Command line of a later start (not used): c.pdf")));
+}
+
+// ---- system report ----
+
+TEST(SystemReport, LinesAndLabels)
+{
+    TSystemReport report;
+    report.systemVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm) (linux 6.1.0, x86_64)");
+    report.memoryMB = 15923;
+    report.language = QStringLiteral("English");
+    report.country = QStringLiteral("United States");
+    report.screenWidth = 1920;
+    report.screenHeight = 1080;
+    report.browser = QStringLiteral("firefox-esr");
+    report.programVersion = QStringLiteral("1.0.0.0");
+    const QString rule(69, QLatin1Char('='));
+    EXPECT_EQ(SystemReportLines(report),
+              (QStringList{rule,
+                           "System Version:  Debian GNU/Linux 12 (bookworm) (linux 6.1.0, x86_64)",
+                           "Memory:          15923 MB",
+                           "Language:        English",
+                           "Country:         United States",
+                           "Metrics:         1920 X 1080",
+                           "Browser:         firefox-esr  ",
+                           "Flash Player:    ",
+                           "Program Version: 1.0.0.0",
+                           rule,
+                           ""}));
+}
+
+TEST(SystemReport, ThisSystemsValuesGoToTheLog)
+{
+    const TSystemReport report = GatherSystemReport();
+    EXPECT_FALSE(report.systemVersion.isEmpty());
+    EXPECT_GT(report.memoryMB, 0);
+    EXPECT_GT(report.screenWidth, 0);
+    EXPECT_GT(report.screenHeight, 0);
+    EXPECT_TRUE(report.flashPlayer.isEmpty());
+    EXPECT_EQ(report.programVersion, QStringLiteral(TOVEX_VERSION) + QStringLiteral(".0"));
+
+    QTemporaryDir dir;
+    StartAppLog(dir.path());
+    LogSystemReport();
+    const QString logText = QString::fromUtf8(readFileBytes(AppLog().filePath()));
+    EndAppLog();
+    for (const QString &line : SystemReportLines(report).mid(0, 10))
+        EXPECT_TRUE(logText.contains(line)) << line.toStdString();
+}
+
+// ---- start-up errors ----
+
+TEST(StartupError, MissingLanguageFileShowsTheErrorBoxAndNoWindow)
+{
+    Watchdog watchdog;
+    QTemporaryDir programFolder, instanceFolder, logFolder;
+    const QString realAppDir = AppDir();
+    SetAppDir(programFolder.path());
+    StartAppLog(logFolder.path());
+    ScriptedDialogs dialogs;
+
+    TSingleInstance instance(instanceFolder.path());
+    ASSERT_TRUE(instance.TryLock());
+    EXPECT_EQ(RunFirstInstance(instance), 1);
+
+    const QString logText = QString::fromUtf8(readFileBytes(AppLog().filePath()));
+    EndAppLog();
+    SetAppDir(realAppDir);
+
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(QStringLiteral("Application Error:"))) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("UILangCFG.xml"))) << dialogs.messages[0].toStdString();
+    const QString message = dialogs.messages[0].mid(QStringLiteral("Application Error:").size());
+    EXPECT_TRUE(logText.contains(QStringLiteral("[Application]: Error:") + message)) << logText.toStdString();
+    // The report came first; no window was left behind.
+    EXPECT_TRUE(logText.contains(QStringLiteral("Program Version: ")));
+    EXPECT_LT(logText.indexOf(QStringLiteral("Program Version: ")), logText.indexOf(QStringLiteral("[Application]")));
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TMainForm *>(window) && window->isVisible());
+    EXPECT_EQ(UILanguage, nullptr);
+}
+
+// ---- about box ----
+
+TEST(AboutBox, VersionLabelDropsTheMajorNumberAndTheBuild)
+{
+    EXPECT_EQ(AboutVersionText(QStringLiteral("2.0.0.0")), ".0.0");
+    EXPECT_EQ(AboutVersionText(QStringLiteral("1.4.2.0")), ".4.2");
+    EXPECT_EQ(AboutVersionText(QString()), "");
+    TAboutForm about;
+    about.show();
+    auto *version = about.findChild<QLabel *>(QStringLiteral("lb_version"));
+    EXPECT_EQ(version->text(), ".0.0");
+    EXPECT_EQ(version->palette().color(QPalette::WindowText), QColor(0x62, 0x62, 0x62));
+    // The label continues the picture's "Version 1" at its place.
+    EXPECT_EQ(version->pos(), QPoint(421, 122));
+    EXPECT_EQ(about.size(), QSize(490, 260));
+    EXPECT_FALSE(about.findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().isNull());
+}
+
+TEST(AboutBox, ModalBoxClosesOnAClickOnThePicture)
+{
+    Watchdog watchdog;
+    TAboutForm about;
+    QTimer::singleShot(0, &about, [&] {
+        QTest::mouseClick(about.findChild<QLabel *>(QStringLiteral("Image1")), Qt::LeftButton, {}, QPoint(100, 100));
+    });
+    EXPECT_EQ(about.ShowModal(), mrOk);
+}
+
+TEST(AboutBox, SplashTakesNoInput)
+{
+    TAboutForm splash;
+    splash.ShowAsSplash();
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_FALSE(splash.isEnabled());
+    EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+    QTest::mouseClick(splash.findChild<QLabel *>(QStringLiteral("Image1")), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_EQ(splash.ModalResult(), mrNone);
+}
+
+// The about box's look, kept as a picture when TOVEX_ARTIFACT_DIR names a folder.
+TEST(AboutBoxLook, Screenshot)
+{
+    TAboutForm about;
+    about.show();
+    QCoreApplication::processEvents();
+    const QImage shot = about.grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(490, 260) * shot.devicePixelRatio());
+    const QByteArray folder = qgetenv("TOVEX_ARTIFACT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/about_box.png")));
+    }
+}
+
+} // namespace
