@@ -677,11 +677,37 @@ TEST_F(SettingFormTest, AcceptedSettingsFeedPreviewImportAndBatchUntilTheProject
     EXPECT_TRUE(freshProject->hardcover);
     EXPECT_EQ(freshProject->Quality(), 55);
 
-    // A new or opened project starts without accepted values.
-    ResetAcceptedSettings();
+    // A new or opened project starts without accepted values, and its navigation bar shows its
+    // own title and logo, not those of the project before.
+    std::unique_ptr<TMBook> opened;
+    std::unique_ptr<TFBProject> openedProject;
+    CreateDefaultBook(opened);
+    CreateDefaultProject(openedProject);
+    openedProject->title.value = QStringLiteral("Opened");
+    ResetAcceptedSettings(opened.get(), openedProject.get());
     EXPECT_FALSE(AcceptedSettingsHook());
     EXPECT_EQ(AcceptedImportOptions().quality, 85);
     EXPECT_TRUE(AcceptedImportOptions().extractToc);
+    EXPECT_EQ(NavTemplate()->title.text, QStringLiteral("Opened"));
+    EXPECT_FALSE(NavTemplate()->logo.visible);
+}
+
+TEST_F(SettingFormTest, BrowseButtonsPutTheChosenFileIntoTheirBoxes)
+{
+    TSettingForm &f = showForm();
+    f.rpc_setting->setCurrentWidget(f.TabSheet2);
+    QTest::mouseClick(f.rrb_image, Qt::LeftButton, {}, QPoint(5, f.rrb_image->height() / 2));
+    dialogs.fileNames << path(QStringLiteral("Back Ground.JPG")) << QString();
+    f.rbdt_file->button()->click();
+    EXPECT_EQ(f.rbdt_file->text(), path(QStringLiteral("Back Ground.JPG")));
+    f.rbdt_file->button()->click(); // cancelled: the box keeps its path
+    EXPECT_EQ(f.rbdt_file->text(), path(QStringLiteral("Back Ground.JPG")));
+    dialogs.fileNames << path(QStringLiteral("Brand.PNG"));
+    f.rbdt_logo->button()->click();
+    EXPECT_EQ(f.rbdt_logo->text(), path(QStringLiteral("Brand.PNG")));
+    clickOk();
+    EXPECT_EQ(project->background.filename, path(QStringLiteral("Back Ground.JPG")));
+    EXPECT_EQ(project->logo.filename, path(QStringLiteral("Brand.PNG")));
 }
 
 TEST_F(SettingFormTest, ShowSettingDialogReturnsWhetherTheUserAccepted)

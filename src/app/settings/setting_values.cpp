@@ -258,17 +258,6 @@ void ApplySettingValues(const TSettingValues &values, TMBook &book, TFBProject &
     title.underline = values.titleUnderline;
     title.url = values.titleUrl;
     title.font = values.titleFont;
-    if (navTemplate) {
-        TTitle &item = navTemplate->title;
-        item.text = title.value;
-        item.size = title.size;
-        item.color = static_cast<qint32>(title.color);
-        item.bold = title.bold;
-        item.italic = title.italic;
-        item.underline = title.underline;
-        item.url = title.url;
-        item.font = title.font;
-    }
 
     project.hardcover = values.hardcover;
     project.right2left = values.right2left;
@@ -331,9 +320,6 @@ void ApplySettingValues(const TSettingValues &values, TMBook &book, TFBProject &
     book.zoomsnap = values.zoomSnap;
     book.ltr = !values.right2left;
 
-    if (navTemplate)
-        applyTemplateButtons(values, *navTemplate);
-
     project.SetExeVersion(values.exeVersion);
     project.SetZipVersion(values.zipVersion);
 
@@ -345,16 +331,32 @@ void ApplySettingValues(const TSettingValues &values, TMBook &book, TFBProject &
     logo.url = values.logoUrl;
     if (values.logoCorner != LogoNone)
         logo.position = LogoPositionText(values.logoCorner);
-    if (navTemplate) {
-        TLogo &item = navTemplate->logo;
-        item.SetVisible(logo.usefile);
-        item.filename = logo.filename;
-        item.width = logo.width;
-        item.height = logo.height;
-        item.url = logo.url;
-        if (values.logoCorner != LogoNone)
-            item.position = LogoTemplatePosition(values.logoCorner);
-    }
+    if (navTemplate)
+        ApplyToNavTemplate(values, *navTemplate);
+}
+
+void ApplyToNavTemplate(const TSettingValues &values, TXMLData &navTemplate)
+{
+    TTitle &title = navTemplate.title;
+    title.text = values.titleText;
+    title.size = values.titleSize;
+    title.color = static_cast<qint32>(values.titleColor);
+    title.bold = values.titleBold;
+    title.italic = values.titleItalic;
+    title.underline = values.titleUnderline;
+    title.url = values.titleUrl;
+    title.font = values.titleFont;
+
+    applyTemplateButtons(values, navTemplate);
+
+    TLogo &logo = navTemplate.logo;
+    logo.SetVisible(!values.logoFile.isEmpty());
+    logo.filename = values.logoFile;
+    logo.width = values.logoWidth;
+    logo.height = values.logoHeight;
+    logo.url = values.logoUrl;
+    if (values.logoCorner != LogoNone)
+        logo.position = LogoTemplatePosition(values.logoCorner);
 }
 
 QSize FitLogoSize(int width, int height)
@@ -501,9 +503,15 @@ void AcceptSettings(const TSettingValues &values)
     accepted() = values;
 }
 
-void ResetAcceptedSettings()
+void ResetAcceptedSettings(const TMBook *book, const TFBProject *project)
 {
     accepted().reset();
+    // The navigation bar starts again from its defaults and the new project's own values, so that
+    // no title, logo or button of the project before reaches this one's preview.
+    FreeNavTemplate();
+    CreateNavTemplate();
+    if (book && project)
+        ApplyToNavTemplate(SettingValuesFromBook(*book, *project), *NavTemplate());
 }
 
 bool HasAcceptedSettings()

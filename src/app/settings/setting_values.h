@@ -141,6 +141,8 @@ void MeasureBackground(const QString &fileName, int &width, int &height);
 // written, so a TovexError leaves book, project and template as they were. The languages are not
 // touched here (SaveLanguages).
 void ApplySettingValues(const TSettingValues &values, TMBook &book, TFBProject &project, TXMLData *navTemplate);
+// The navigation-bar template's part of ApplySettingValues: title, buttons and logo.
+void ApplyToNavTemplate(const TSettingValues &values, TXMLData &navTemplate);
 
 // The size of a logo picture of width x height fitted into 200 x 200 with the remainders dropped;
 // empty for a picture without area.
@@ -178,9 +180,11 @@ void CheckBookmarkRows(const QList<BookmarkRow> &rows);
 
 // ---- the accepted settings of the current project ----
 
-// Kept when the user accepts the dialog: the values then shown. Reset with each new or opened project.
+// Kept when the user accepts the dialog: the values then shown.
 void AcceptSettings(const TSettingValues &values);
-void ResetAcceptedSettings();
+// Called for each new or opened project: forgets the accepted values and rebuilds the
+// navigation-bar template from its defaults and, when given, the project's own book and settings.
+void ResetAcceptedSettings(const TMBook *book = nullptr, const TFBProject *project = nullptr);
 bool HasAcceptedSettings();
 const TSettingValues &AcceptedSettings();
 // Applies the accepted values to a book and settings being built (the preview build, each book of
