@@ -16,6 +16,7 @@
 #include "storage/default_project.h"
 #include "storage/nav_template.h"
 #include "storage/toc_file.h"
+#include "engine/publish/preview_build.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -708,6 +709,34 @@ TEST_F(SettingFormTest, BrowseButtonsPutTheChosenFileIntoTheirBoxes)
     clickOk();
     EXPECT_EQ(project->background.filename, path(QStringLiteral("Back Ground.JPG")));
     EXPECT_EQ(project->logo.filename, path(QStringLiteral("Brand.PNG")));
+}
+
+TEST_F(SettingFormTest, PreviewBuildTakesTheAcceptedSettingsNotACancelledShowing)
+{
+    TSettingForm &f = showForm();
+    f.rdt_text->setText(QStringLiteral("Accepted title"));
+    f.rcb_hardcover->setChecked(true);
+    clickOk();
+    ASSERT_EQ(f.ModalResult(), mrOk);
+    showForm();
+    f.rdt_text->setText(QStringLiteral("Cancelled title"));
+    f.rcb_hardcover->setChecked(false);
+    f.rbt_cancel->click();
+
+    // The preview of another pair made for the same project (as a batch book is).
+    std::unique_ptr<TMBook> previewBook;
+    std::unique_ptr<TFBProject> previewProject;
+    CreateDefaultBook(previewBook);
+    CreateDefaultProject(previewProject);
+    ASSERT_TRUE(CreateWorkFolders());
+    TFlashMaker maker(*previewProject, *previewBook);
+    maker.SaveSettingsToBook = AcceptedSettingsHook();
+    maker.ApplySettings();
+    EXPECT_TRUE(previewProject->hardcover);
+    EXPECT_EQ(previewProject->title.value, QStringLiteral("Accepted title"));
+    const QByteArray toolbar = readFileBytes(GetOtherDir(true) + QStringLiteral("toolbardata.xml"));
+    EXPECT_TRUE(toolbar.contains("Accepted title"));
+    EXPECT_FALSE(toolbar.contains("Cancelled title"));
 }
 
 TEST_F(SettingFormTest, ShowSettingDialogReturnsWhetherTheUserAccepted)
