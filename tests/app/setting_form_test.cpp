@@ -10,13 +10,13 @@
 
 #include "common/folders.h"
 #include "common/paths.h"
+#include "engine/publish/preview_build.h"
 #include "model/book.h"
 #include "model/buttons.h"
 #include "model/project_settings.h"
 #include "storage/default_project.h"
 #include "storage/nav_template.h"
 #include "storage/toc_file.h"
-#include "engine/publish/preview_build.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -229,17 +229,20 @@ TEST_F(SettingFormTest, HasItsSevenTabsAndButtonsWithTheLanguageTabHidden)
     EXPECT_EQ(f.rbt_cancel->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(f.rcb_fullscreen->text(), QStringLiteral("Fullscreen && Exit Fullscreen"));
     for (const char *name :
-         {"rrt_auto", "rrt_custom", "rdt_width", "rdt_height", "rcbb_format", "rcbb_rasterize", "rcbb_quality",
-          "rcb_content", "rcb_thumbnail", "rdt_text", "rdt_url", "rfcb_font", "rbt_bold", "rbt_in", "rbt_line",
-          "rcb_size", "rcbb_color", "rcb_hardcover", "rcb_right2left", "rcb_hardpage", "rcb_autoplay", "rcb_password",
-          "rdt_password", "lb_passowrd", "rst_startpage", "rst_duation", "rst_thickness", "rst_speed", "rcb_center",
-          "rcb_sound", "rcb_repeat", "rdt_google", "rst_left", "rst_right", "rst_top", "rst_bottom", "rrb_background",
-          "rrb_image", "rcbb_backcolor", "rcb_color", "rcbb_frontcolor", "rcbb_colorstyle", "rbdt_file", "rcbb_fill",
-          "rtb_back", "lb_percent", "rcb_music", "rcb_playstop", "rcb_prenext", "rcb_cover", "rcb_print", "rcb_search",
-          "rcb_share", "rcb_thumb", "rcb_table", "rcb_bookmark", "rcb_zoom", "rcb_savepdf", "lb_step", "rdt_zoom",
-          "rdt_down", "rbdt_logo", "rst_width", "rst_height", "rdt_link", "rrb_ltop", "rrb_lbottom", "rrb_rtop",
-          "rrb_rbottom", "tlv_language", "rbt_up", "rbt_down", "tlv_bookmark", "rbt_add", "rbt_insert", "rbt_del",
-          "vts_content", "rbt_addtoc", "rbt_inserttoc", "rbt_addsubtoc", "rbt_deltoc", "rbt_close"})
+         {"rrt_auto",       "rrt_custom",    "rdt_width",      "rdt_height",   "rcbb_format",     "rcbb_rasterize",
+          "rcbb_quality",   "rcb_content",   "rcb_thumbnail",  "rdt_text",     "rdt_url",         "rfcb_font",
+          "rbt_bold",       "rbt_in",        "rbt_line",       "rcb_size",     "rcbb_color",      "rcb_hardcover",
+          "rcb_right2left", "rcb_hardpage",  "rcb_autoplay",   "rcb_password", "rdt_password",    "lb_passowrd",
+          "rst_startpage",  "rst_duation",   "rst_thickness",  "rst_speed",    "rcb_center",      "rcb_sound",
+          "rcb_repeat",     "rdt_google",    "rst_left",       "rst_right",    "rst_top",         "rst_bottom",
+          "rrb_background", "rrb_image",     "rcbb_backcolor", "rcb_color",    "rcbb_frontcolor", "rcbb_colorstyle",
+          "rbdt_file",      "rcbb_fill",     "rtb_back",       "lb_percent",   "rcb_music",       "rcb_playstop",
+          "rcb_prenext",    "rcb_cover",     "rcb_print",      "rcb_search",   "rcb_share",       "rcb_thumb",
+          "rcb_table",      "rcb_bookmark",  "rcb_zoom",       "rcb_savepdf",  "lb_step",         "rdt_zoom",
+          "rdt_down",       "rbdt_logo",     "rst_width",      "rst_height",   "rdt_link",        "rrb_ltop",
+          "rrb_lbottom",    "rrb_rtop",      "rrb_rbottom",    "tlv_language", "rbt_up",          "rbt_down",
+          "tlv_bookmark",   "rbt_add",       "rbt_insert",     "rbt_del",      "vts_content",     "rbt_addtoc",
+          "rbt_inserttoc",  "rbt_addsubtoc", "rbt_deltoc",     "rbt_close"})
         EXPECT_NE(f.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
 }
 
@@ -570,7 +573,8 @@ TEST_F(SettingFormTest, LogoFittingNeverComplainsAboutAPathBeingTyped)
     }
     // A file that is no picture, or a picture without area, leaves the boxes as they are.
     writeFileBytes(path(QStringLiteral("empty.png")), QByteArray());
-    writeFileBytes(path(QStringLiteral("zero.png")), QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000000000000000080200000000000000"));
+    writeFileBytes(path(QStringLiteral("zero.png")),
+                   QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000000000000000080200000000000000"));
     TSettingForm &f = showForm();
     f.rst_width->setValue(37);
     f.rbdt_logo->setText(path(QStringLiteral("empty.png")));
@@ -1015,7 +1019,8 @@ TEST_F(SettingFormTest, BookmarksAreEditedInTheListAndSaved)
     EXPECT_EQ(book->bookmarks[0]->page, 4);
     EXPECT_EQ(book->bookmarks[0]->color, 0x0000FFu);
     EXPECT_EQ(book->bookmarks[1]->page, 0);
-    EXPECT_EQ(book->plugins, QString(plugins).replace(QStringLiteral("bookmarkbox, "), QStringLiteral("bookmarks, anchors, ")));
+    EXPECT_EQ(book->plugins,
+              QString(plugins).replace(QStringLiteral("bookmarkbox, "), QStringLiteral("bookmarks, anchors, ")));
     EXPECT_EQ(book->plugins.size(), plugins.size() + 7);
 
     // Deleting every row leaves the book's bookmarks alone.
@@ -1064,7 +1069,10 @@ protected:
                 return edit;
         return nullptr;
     }
-    QModelIndex at(int row, int column, const QModelIndex &parent = {}) const { return model->index(row, column, parent); }
+    QModelIndex at(int row, int column, const QModelIndex &parent = {}) const
+    {
+        return model->index(row, column, parent);
+    }
 
     TTocModel *model = nullptr;
     QTreeView *tree = nullptr;
@@ -1078,12 +1086,11 @@ TEST_F(ContentTreeTest, ReadsNestedEntriesAndWritesThemBack)
     EXPECT_EQ(at(0, 1, at(1, 0)).data().toString(), QStringLiteral("3"));
     EXPECT_TRUE(tree->isExpanded(at(1, 0)));
     clickOk();
-    EXPECT_EQ(readFileBytes(GetTocFile(true)),
-              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<toc>\n"
-                         "  <item page=\"1\" value=\"Cover\" />\n"
-                         "  <item page=\"2\" value=\"Part\">\n"
-                         "    <item page=\"3\" value=\"Chapter\" />\n  </item>\n"
-                         "  <item page=\"9\" value=\"End\" />\n</toc>\n"));
+    EXPECT_EQ(readFileBytes(GetTocFile(true)), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<toc>\n"
+                                                          "  <item page=\"1\" value=\"Cover\" />\n"
+                                                          "  <item page=\"2\" value=\"Part\">\n"
+                                                          "    <item page=\"3\" value=\"Chapter\" />\n  </item>\n"
+                                                          "  <item page=\"9\" value=\"End\" />\n</toc>\n"));
 }
 
 TEST_F(ContentTreeTest, TitlesAndPagesAreEditedInPlace)
@@ -1092,7 +1099,8 @@ TEST_F(ContentTreeTest, TitlesAndPagesAreEditedInPlace)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("Cover"));
     // The box spans the whole column.
-    EXPECT_EQ(editor->geometry().right(), tree->header()->sectionViewportPosition(0) + tree->header()->sectionSize(0) - 1);
+    EXPECT_EQ(editor->geometry().right(),
+              tree->header()->sectionViewportPosition(0) + tree->header()->sectionSize(0) - 1);
     // Confirming the title unchanged leaves the record unchanged.
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
@@ -1117,7 +1125,7 @@ TEST_F(ContentTreeTest, TitlesAndPagesAreEditedInPlace)
         editor->clear();
         QTest::keyClicks(editor, QString::fromLatin1(c.typed));
         QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         EXPECT_EQ(model->NodeOf(at(2, 0))->data.page, c.page) << c.typed; // "1.5" keeps the page before
     }
     // Escape drops what was typed.
@@ -1237,7 +1245,8 @@ TEST(SettingValuesTest, GradientAndLogoTextsKeepTheirMeaning)
 TEST(SettingValuesTest, LanguageRowsKeepWholeCodes)
 {
     EXPECT_EQ(LanguageRows(QStringLiteral("zh-CN, en"), {QStringLiteral("zh"), QStringLiteral("en")}),
-              (QList<LanguageRow>{{QStringLiteral("zh-CN"), true}, {QStringLiteral("en"), true}, {QStringLiteral("zh"), false}}));
+              (QList<LanguageRow>{
+                  {QStringLiteral("zh-CN"), true}, {QStringLiteral("en"), true}, {QStringLiteral("zh"), false}}));
     EXPECT_EQ(LanguageRows(QString(), {QStringLiteral("de")}),
               (QList<LanguageRow>{{QString(), true}, {QStringLiteral("de"), false}}));
     EXPECT_TRUE(IsLanguageCode(QStringLiteral("zh-CN")));
@@ -1275,8 +1284,9 @@ TEST_F(SettingFormLook, ScreenshotOfEveryTab)
         }
         if (!folder.isEmpty()) {
             QDir().mkpath(QString::fromLocal8Bit(folder));
-            EXPECT_TRUE(shot.save(QString::fromLocal8Bit(folder) +
-                                  QStringLiteral("/settings_%1_%2.png").arg(i + 1).arg(f.rpc_setting->tabText(i).toLower())));
+            EXPECT_TRUE(
+                shot.save(QString::fromLocal8Bit(folder) +
+                          QStringLiteral("/settings_%1_%2.png").arg(i + 1).arg(f.rpc_setting->tabText(i).toLower())));
         }
     }
 }

@@ -17,10 +17,10 @@ struct NamedColour
     const char *name;
 };
 const NamedColour StandardColours[] = {
-    {0x000000, "Black"},  {0x800000, "Maroon"}, {0x008000, "Green"}, {0x808000, "Olive"},  {0x000080, "Navy"},
-    {0x800080, "Purple"}, {0x008080, "Teal"},   {0x808080, "Gray"},  {0xC0C0C0, "Silver"}, {0xFF0000, "Red"},
-    {0x00FF00, "Lime"},   {0xFFFF00, "Yellow"}, {0x0000FF, "Blue"},  {0xFF00FF, "Fuchsia"}, {0x00FFFF, "Aqua"},
-    {0xFFFFFF, "White"},
+    {0x000000, "Black"},  {0x800000, "Maroon"},  {0x008000, "Green"}, {0x808000, "Olive"},
+    {0x000080, "Navy"},   {0x800080, "Purple"},  {0x008080, "Teal"},  {0x808080, "Gray"},
+    {0xC0C0C0, "Silver"}, {0xFF0000, "Red"},     {0x00FF00, "Lime"},  {0xFFFF00, "Yellow"},
+    {0x0000FF, "Blue"},   {0xFF00FF, "Fuchsia"}, {0x00FFFF, "Aqua"},  {0xFFFFFF, "White"},
 };
 
 QIcon swatch(const QColor &colour)
@@ -75,7 +75,8 @@ void TColorPicker::paintEvent(QPaintEvent *)
     option.currentText.clear();
     option.currentIcon = QIcon();
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect area = swatchRect(style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this));
+    const QRect area =
+        swatchRect(style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this));
     QColor colour = toColor(m_value);
     if (!isEnabled())
         colour.setAlpha(110);

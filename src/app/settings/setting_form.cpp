@@ -48,15 +48,15 @@
 
 namespace {
 
-const char *const BackgroundFileFilter = "Support file(*.swf;*.jpg;*.jpeg;*.png)|*.swf;*.jpg;*.jpeg;*.png|SWF file(*.swf)|*.swf|"
-                                         "Image file(*.jpg;*.jpeg;*.png)|*.jpg;*.jpeg;*.png";
+const char *const BackgroundFileFilter =
+    "Support file(*.swf;*.jpg;*.jpeg;*.png)|*.swf;*.jpg;*.jpeg;*.png|SWF file(*.swf)|*.swf|"
+    "Image file(*.jpg;*.jpeg;*.png)|*.jpg;*.jpeg;*.png";
 // "Avaliable" is the caption users have always seen in this dialog.
 const char *const LogoFileFilter = "Avaliable Files|*.jpg;*.jpeg;*.bmp;*.gif;*.tiff;*.png";
 
 enum BookmarkColumn { BookmarkTitle = 0, BookmarkPage = 1, BookmarkColor = 2 };
 
-template <class Control>
-Control *named(Control *control, const char *name)
+template <class Control> Control *named(Control *control, const char *name)
 {
     control->setObjectName(QString::fromLatin1(name));
     return control;
@@ -94,8 +94,7 @@ QVBoxLayout *newPageLayout(QWidget *page)
     return layout;
 }
 
-template <class Layout>
-Layout *newGroupLayout(QGroupBox *group)
+template <class Layout> Layout *newGroupLayout(QGroupBox *group)
 {
     auto *layout = new Layout(group);
     layout->setContentsMargins(8, 2, 8, 4);
@@ -262,7 +261,8 @@ void TSettingForm::buildGeneralTab()
     rcbb_format = named(new QComboBox(pdf), "rcbb_format");
     rcbb_format->addItems({QStringLiteral("SWF"), QStringLiteral("JPEG")});
     rcbb_rasterize = named(new QComboBox(pdf), "rcbb_rasterize");
-    rcbb_rasterize->addItems({QStringLiteral("None"), QStringLiteral("Vector Shapes"), QStringLiteral("Vector Shapes & Text")});
+    rcbb_rasterize->addItems(
+        {QStringLiteral("None"), QStringLiteral("Vector Shapes"), QStringLiteral("Vector Shapes & Text")});
     rcbb_quality = named(new QSpinBox(pdf), "rcbb_quality");
     rcbb_quality->setRange(1, 100);
     rcbb_quality->setValue(85);
@@ -482,9 +482,8 @@ void TSettingForm::buildNavigationTab()
     rcb_bookmark = newSwitch(group, "rcb_bookmark", QStringLiteral("Bookmarks"));
     rcb_zoom = newSwitch(group, "rcb_zoom", QStringLiteral("ZoomIn && Zoom Out"));
     rcb_savepdf = newSwitch(group, "rcb_savepdf", QStringLiteral("Download"));
-    const QList<QCheckBox *> switches = {rcb_fullscreen, rcb_music, rcb_playstop, rcb_prenext, rcb_cover,
-                                         rcb_print,      rcb_search, rcb_share,   rcb_thumb,   rcb_table,
-                                         rcb_bookmark};
+    const QList<QCheckBox *> switches = {rcb_fullscreen, rcb_music, rcb_playstop, rcb_prenext, rcb_cover,   rcb_print,
+                                         rcb_search,     rcb_share, rcb_thumb,    rcb_table,   rcb_bookmark};
     for (int i = 0; i < switches.size(); ++i)
         grid->addWidget(switches[i], i / 2, (i % 2) * 2, 1, 2);
     const int row = static_cast<int>((switches.size() + 1) / 2);
@@ -657,9 +656,12 @@ void TSettingForm::buildContentTab()
     vts_content->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                                  QAbstractItemView::EditKeyPressed);
     rbt_addtoc = listButton(group, "rbt_addtoc", QStringLiteral("Append"), QStringLiteral("Append a new outline"));
-    rbt_inserttoc = listButton(group, "rbt_inserttoc", QStringLiteral("Insert"), QStringLiteral("Insert a new outline"));
-    rbt_addsubtoc = listButton(group, "rbt_addsubtoc", QStringLiteral("Child"), QStringLiteral("Insert a child outline"));
-    rbt_deltoc = listButton(group, "rbt_deltoc", QStringLiteral("Delete"), QStringLiteral("Delete the selected outline"));
+    rbt_inserttoc =
+        listButton(group, "rbt_inserttoc", QStringLiteral("Insert"), QStringLiteral("Insert a new outline"));
+    rbt_addsubtoc =
+        listButton(group, "rbt_addsubtoc", QStringLiteral("Child"), QStringLiteral("Insert a child outline"));
+    rbt_deltoc =
+        listButton(group, "rbt_deltoc", QStringLiteral("Delete"), QStringLiteral("Delete the selected outline"));
     for (QPushButton *button : {rbt_addtoc, rbt_inserttoc, rbt_addsubtoc, rbt_deltoc}) {
         button->setMinimumWidth(0);
         button->setFocusPolicy(Qt::NoFocus); // the tree keeps its focused node while they act on it
@@ -783,7 +785,8 @@ void TSettingForm::showValues(const TSettingValues &v)
     rst_height->setValue(v.logoHeight);
     rdt_link->setText(v.logoUrl);
     QRadioButton *corners[] = {rrb_ltop, rrb_lbottom, rrb_rtop, rrb_rbottom};
-    checkOneOf({rrb_ltop, rrb_lbottom, rrb_rtop, rrb_rbottom}, v.logoCorner == LogoNone ? nullptr : corners[v.logoCorner]);
+    checkOneOf({rrb_ltop, rrb_lbottom, rrb_rtop, rrb_rbottom},
+               v.logoCorner == LogoNone ? nullptr : corners[v.logoCorner]);
 
     fillLanguageList(v.languages);
 }
@@ -1226,7 +1229,8 @@ void TSettingForm::selectTocNode(const QModelIndex &index)
 {
     // Becoming current opens the node's editor, which takes the keyboard focus.
     vts_content->selectionModel()->clearSelection();
-    vts_content->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    vts_content->selectionModel()->setCurrentIndex(index,
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TSettingForm::rbt_addtocClick()

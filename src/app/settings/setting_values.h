@@ -55,7 +55,7 @@ extern const QStringList FillEntries;
 struct TSettingValues
 {
     // General
-    bool autoFill = true;   // "AutoFill"; otherwise the book's own page size
+    bool autoFill = true;    // "AutoFill"; otherwise the book's own page size
     bool customSize = false; // "Customize" (with neither checked, the size is stored as custom)
     qint32 pageWidth = 0;
     qint32 pageHeight = 0;

@@ -25,8 +25,8 @@ void readItems(const pugi::xml_node &element, TTocNode &parent)
         const QString pageText = fromXml(child.attribute("page").value());
         int page = 0;
         if (!TryParseInt(pageText.trimmed(), page))
-            throw TovexError(QStringLiteral("The table of contents holds an entry whose page \"%1\" is no number.")
-                                 .arg(pageText));
+            throw TovexError(
+                QStringLiteral("The table of contents holds an entry whose page \"%1\" is no number.").arg(pageText));
         auto node = std::make_unique<TTocNode>();
         node->parent = &parent;
         node->data.kind = 1;
@@ -119,7 +119,8 @@ QModelIndex TTocModel::indexOf(TTocNode *node, int column) const
     if (!node || node == m_root.get())
         return {};
     const auto &siblings = node->parent->children;
-    const auto it = std::find_if(siblings.begin(), siblings.end(), [node](const auto &item) { return item.get() == node; });
+    const auto it =
+        std::find_if(siblings.begin(), siblings.end(), [node](const auto &item) { return item.get() == node; });
     return createIndex(static_cast<int>(it - siblings.begin()), column, node);
 }
 
@@ -291,7 +292,8 @@ void TPropertyEditLink::updateEditorGeometry(QWidget *editor, const QStyleOption
                                              const QModelIndex &index) const
 {
     QRect rect = option.rect;
-    if (auto *view = qobject_cast<QTreeView *>(editor->parentWidget() ? editor->parentWidget()->parentWidget() : nullptr)) {
+    if (auto *view =
+            qobject_cast<QTreeView *>(editor->parentWidget() ? editor->parentWidget()->parentWidget() : nullptr)) {
         const QHeaderView *header = view->header();
         rect.setRight(header->sectionViewportPosition(index.column()) + header->sectionSize(index.column()) - 1);
     }
@@ -304,7 +306,8 @@ bool TPropertyEditLink::eventFilter(QObject *watched, QEvent *event)
     if (editor && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-            const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+            const Qt::KeyboardModifiers held =
+                key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
             if (held != Qt::NoModifier)
                 return true; // stays with the text box, moves nowhere
             QWidget *view = editor->parentWidget() ? editor->parentWidget()->parentWidget() : nullptr;

@@ -11,9 +11,9 @@
 // The record every node carries.
 struct TTocNodeData
 {
-    quint8 kind = 0;    // 1: edited with a text box (every node made here); 0: not filled yet
-    QString title;      // "value" in toc.xml
-    qint32 page = 0;    // "page" in toc.xml, counted from 1; 0 opens no page
+    quint8 kind = 0;      // 1: edited with a text box (every node made here); 0: not filled yet
+    QString title;        // "value" in toc.xml
+    qint32 page = 0;      // "page" in toc.xml, counted from 1; 0 opens no page
     bool changed = false; // an edit changed the title or the page
 };
 
