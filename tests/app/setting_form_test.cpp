@@ -436,6 +436,36 @@ TEST_F(SettingFormTest, AutoFillSkipsTheSizeCheckAndKeepsThePageSize)
     EXPECT_EQ(book->pagewidth, 0);
 }
 
+TEST_F(SettingFormTest, ASizeTypeOfNeitherRadioIsStoredAsTheBooksOwnSize)
+{
+    project->booksizetype = 2;
+    book->pagewidth = 300; // below the limits, but nothing is checked without "Customize"
+    book->pageheight = 200;
+    TSettingForm &f = showForm();
+    EXPECT_FALSE(f.rrt_auto->isChecked());
+    EXPECT_FALSE(f.rrt_custom->isChecked());
+    EXPECT_TRUE(f.rdt_width->isEnabled());
+    clickOk();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(f.ModalResult(), mrOk);
+    EXPECT_EQ(project->booksizetype, 3);
+    EXPECT_EQ(book->pagewidth, 300);
+    EXPECT_EQ(book->pageheight, 200);
+}
+
+TEST_F(SettingFormTest, EscapeAndTheCloseButtonCancel)
+{
+    TSettingForm &f = showForm();
+    f.rcb_hardcover->setChecked(true);
+    f.rbt_close->click();
+    EXPECT_EQ(f.ModalResult(), mrCancel);
+    showForm();
+    f.rcb_hardcover->setChecked(true);
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_EQ(f.ModalResult(), mrCancel);
+    EXPECT_FALSE(project->hardcover);
+}
+
 TEST_F(SettingFormTest, ATitleSizeThatIsNoNumberWritesNothing)
 {
     TSettingForm &f = showForm();
