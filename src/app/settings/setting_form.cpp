@@ -33,7 +33,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -704,9 +703,8 @@ void TSettingForm::LoadFromBook(const TMBook *book, const TFBProject *project)
         CreateDefaultProject(tempProject);
         project = tempProject.get();
     }
-    TSettingValues values = SettingValuesFromBook(*book, *project);
-    values.languages = LanguageRowsForBook(*book);
-    showValues(values);
+    showValues(SettingValuesFromBook(*book, *project));
+    LoadLanguages(book);
 
     if (Book) {
         LoadBookmarks(*Book);
@@ -787,14 +785,17 @@ void TSettingForm::showValues(const TSettingValues &v)
     QRadioButton *corners[] = {rrb_ltop, rrb_lbottom, rrb_rtop, rrb_rbottom};
     checkOneOf({rrb_ltop, rrb_lbottom, rrb_rtop, rrb_rbottom},
                v.logoCorner == LogoNone ? nullptr : corners[v.logoCorner]);
-
-    fillLanguageList(v.languages);
 }
 
-void TSettingForm::fillLanguageList(const QList<LanguageRow> &rows)
+void TSettingForm::LoadLanguages(const TMBook *book)
 {
+    std::unique_ptr<TMBook> temp;
+    if (!book) {
+        CreateDefaultBook(temp);
+        book = temp.get();
+    }
     tlv_language->clear();
-    for (const LanguageRow &row : rows) {
+    for (const LanguageRow &row : LanguageRowsForBook(*book)) {
         auto *item = new QTreeWidgetItem(tlv_language, {row.code});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
@@ -1107,16 +1108,6 @@ void TSettingForm::rbt_loadClick()
 }
 
 // ---- languages ----
-
-void TSettingForm::LoadLanguages(const TMBook *book)
-{
-    std::unique_ptr<TMBook> temp;
-    if (!book) {
-        CreateDefaultBook(temp);
-        book = temp.get();
-    }
-    fillLanguageList(LanguageRowsForBook(*book));
-}
 
 QList<LanguageRow> TSettingForm::LanguageListRows() const
 {

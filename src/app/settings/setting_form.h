@@ -166,7 +166,6 @@ private:
     void buildBookmarkTab();
     void buildContentTab();
     void showValues(const TSettingValues &values);
-    void fillLanguageList(const QList<LanguageRow> &rows);
     void applyEnableRules();
     void selectTocNode(const QModelIndex &index);
     void reportError(const QString &text);

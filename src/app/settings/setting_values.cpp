@@ -16,7 +16,6 @@
 #include "storage/nav_template.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
