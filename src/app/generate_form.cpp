@@ -3,6 +3,7 @@
 #include "app/bitmap_button.h"
 #include "app/form_skin.h"
 #include "app/password_form.h"
+#include "app/settings/setting_values.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -176,6 +177,6 @@ bool AskDocumentImport(QWidget *owner, const QString &source, bool quickEnabled,
     choice.source = form.rdt_source->text().trimmed();
     choice.range = form.RangeText().trimmed();
     choice.quick = form.rcb_quick->isChecked();
-    choice.options = DocumentImportOptions();
+    choice.options = AcceptedImportOptions();
     return true;
 }

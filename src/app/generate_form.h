@@ -72,7 +72,8 @@ private:
 };
 
 // The import dialog for one import: shows it modally over owner and fills choice (the chosen
-// document, the range text, the quick box, and the default import options); false when it did not
+// document, the range text, the quick box, and the import options the user accepted in the settings
+// dialog for the project, the defaults until then); false when it did not
 // close with OK.
 bool AskDocumentImport(QWidget *owner, const QString &source, bool quickEnabled, TImportFileThread &worker,
                        DocumentImportUi::Choice &choice);

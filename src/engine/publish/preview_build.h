@@ -68,8 +68,9 @@ public:
     // is deleted then.
     static void PackStyleFile(const QString &baseFolder);
 
-    // Writes the settings dialog's current values into the book and settings before they are
-    // applied; empty while no settings dialog exists.
+    // Writes the settings the user accepted for the project into the book and settings before they
+    // are applied (the application gives the settings dialog's AcceptedSettingsHook); empty while
+    // none were accepted.
     std::function<void(TMBook &, TFBProject &)> SaveSettingsToBook;
 
 private:
