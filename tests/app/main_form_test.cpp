@@ -1,4 +1,6 @@
 #include "app/main/main_form.h"
+#include "app/settings/setting_form.h"
+#include "app/settings/setting_values.h"
 
 #include "app/bitmap_button.h"
 #include "app/main/about_form.h"
@@ -230,8 +232,8 @@ TEST_F(MainFormTest, MenusListTheirCommands)
 
 TEST_F(MainFormTest, ProjectActionsFollowTheProjectAndCommandsToComeStayDisabled)
 {
-    const char *projectCommands[] = {"ActionSave", "ActionSaveAs", "ActionCloseProject"};
-    const char *commandsToCome[] = {"ActionSetting", "ActionSound", "ActionPublish", "ActionBatchConvert",
+    const char *projectCommands[] = {"ActionSave", "ActionSaveAs", "ActionCloseProject", "ActionSetting"};
+    const char *commandsToCome[] = {"ActionSound", "ActionPublish", "ActionBatchConvert",
                                     "ActionUpdate", "ActionImport", "ActionPreview", "ActionDesign", "ActionUndo",
                                     "ActionRedo"};
     const char *always[] = {"ActionNew", "ActionOpenProject", "ActionExit", "ActionHelp", "ActionAbout",
@@ -241,7 +243,7 @@ TEST_F(MainFormTest, ProjectActionsFollowTheProjectAndCommandsToComeStayDisabled
     for (const char *name : commandsToCome)
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     EXPECT_FALSE(control("rbt_Save")->isEnabled()); // nothing to save yet
-    EXPECT_FALSE(control("rbt_Setting")->isEnabled());
+    EXPECT_TRUE(control("rbt_Setting")->isEnabled());
     EXPECT_FALSE(control("rbt_start_add")->isEnabled());
 
     addPage();
@@ -260,13 +262,13 @@ TEST_F(MainFormTest, ProjectActionsFollowTheProjectAndCommandsToComeStayDisabled
     EXPECT_FALSE(form->ActionSaveAsExecute());
     EXPECT_FALSE(form->ActionSaveExecute());
 
-    // A command whose window exists follows the project.
-    form->SetCommandReady(action("ActionSetting"), true);
-    EXPECT_FALSE(action("ActionSetting")->isEnabled());
     EXPECT_FALSE(control("rbt_Setting")->isEnabled());
+
+    // A command whose window exists follows the project.
+    form->SetCommandReady(action("ActionSound"), true);
+    EXPECT_FALSE(action("ActionSound")->isEnabled());
     action("ActionNew")->trigger();
-    EXPECT_TRUE(action("ActionSetting")->isEnabled());
-    EXPECT_TRUE(control("rbt_Setting")->isEnabled());
+    EXPECT_TRUE(action("ActionSound")->isEnabled());
 }
 
 TEST_F(MainFormTest, NewAsksAboutChangesAndStartsAnEmptyProject)
@@ -560,6 +562,29 @@ TEST_F(MainFormTest, AcceptedSettingsMarkTheProjectModified)
     action("ActionNew")->trigger();
     EXPECT_EQ(dialogs.messages, QStringList{ModifiedQuestion});
     EXPECT_NE(form->Project(), nullptr);
+}
+
+TEST_F(MainFormTest, SettingButtonShowsTheDialogWhoseOkMarksTheProjectModified)
+{
+    ASSERT_TRUE(form->IsSaved());
+    QTimer::singleShot(0, [] { SettingForm()->rbt_cancel->click(); });
+    QTest::mouseClick(control("rbt_Setting"), Qt::LeftButton);
+    EXPECT_TRUE(form->IsSaved());
+
+    QTimer::singleShot(0, [] {
+        SettingForm()->rcb_hardpage->setChecked(true);
+        SettingForm()->rbt_ok->click();
+    });
+    QTest::mouseClick(control("rbt_Setting"), Qt::LeftButton);
+    EXPECT_FALSE(form->IsSaved());
+    EXPECT_TRUE(form->Project()->hardpage);
+    EXPECT_TRUE(HasAcceptedSettings());
+
+    // The next project starts without the values accepted for this one.
+    dialogs.buttons.enqueue(QMessageBox::No);
+    action("ActionNew")->trigger();
+    EXPECT_FALSE(HasAcceptedSettings());
+    EXPECT_FALSE(form->Project()->hardpage);
 }
 
 TEST_F(MainFormTest, StartPageChoiceIsRemembered)

@@ -4,6 +4,8 @@
 #include "app/main/about_form.h"
 #include "app/main/skin_label.h"
 #include "app/process_form.h"
+#include "app/settings/setting_form.h"
+#include "app/settings/setting_values.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "app/user_dialogs.h"
@@ -164,6 +166,8 @@ TMainForm::TMainForm(QWidget *owner) : TBaseForm(owner)
     CreateActions();
     CreateFrame();
     CreateMenus();
+    SetSettingsAcceptedHandler([this] { SettingsAccepted(); });
+    SetCommandReady(Action(QStringLiteral("ActionSetting")), true);
     UpdateProjectActions();
     SetSaved(true);
     SetView(PageView);
@@ -758,6 +762,8 @@ void TMainForm::FormClose()
 
 void TMainForm::FormDestroy()
 {
+    SetSettingsAcceptedHandler(nullptr);
+    FreeSettingForm();
     DeleteFolder(GetWorkRoot(true));
     FreeTocXml();
     FreeConfig();
@@ -901,6 +907,8 @@ void TMainForm::NewProject()
     CreateWorkFolders();
     CopyPreviewRuntimeFiles();
     CreateTocXml(GetTocFile(true));
+    // Settings accepted for another project never reach this one.
+    ResetAcceptedSettings(FBook.get(), FProject.get());
 }
 
 bool TMainForm::QueryCloseProject()
@@ -958,6 +966,7 @@ bool TMainForm::OpenProjectFile(const QString &fileName)
     FPartialImport = false;
     FDocumentPageCount = 0;
     FCurrentPage = 0;
+    ResetAcceptedSettings(FBook.get(), FProject.get());
     UpdateProjectActions();
     ActionDesignExecute();
     SetSaved(true);
@@ -1093,6 +1102,8 @@ void TMainForm::ActionAboutExecute()
 
 void TMainForm::ActionSettingExecute()
 {
+    if (FBook && FProject)
+        ShowSettingDialog(this, FBook.get(), FProject.get(), FCurrentPage);
 }
 
 void TMainForm::ActionSoundExecute()
