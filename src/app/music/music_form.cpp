@@ -479,28 +479,26 @@ void TMusicForm::rbt_delClick()
 
 void TMusicForm::rbt_upClick()
 {
-    const int row = SelectedRow();
-    if (row <= 0)
-        return;
-    std::swap(m_records[size_t(row)], m_records[size_t(row - 1)]);
-    SetRowTexts(row);
-    SetRowTexts(row - 1);
-    m_lastSelected = -1;
-    rlv_music->clearSelection();
-    SelectRow(row - 1);
+    MoveSelectedRow(-1);
 }
 
 void TMusicForm::rbt_downClick()
 {
+    MoveSelectedRow(1);
+}
+
+void TMusicForm::MoveSelectedRow(int step)
+{
     const int row = SelectedRow();
-    if (row < 0 || row + 1 >= rlv_music->topLevelItemCount())
+    const int target = row + step;
+    if (row < 0 || target < 0 || target >= rlv_music->topLevelItemCount())
         return;
-    std::swap(m_records[size_t(row)], m_records[size_t(row + 1)]);
+    std::swap(m_records[size_t(row)], m_records[size_t(target)]);
     SetRowTexts(row);
-    SetRowTexts(row + 1);
+    SetRowTexts(target);
     m_lastSelected = -1;
     rlv_music->clearSelection();
-    SelectRow(row + 1);
+    SelectRow(target);
 }
 
 bool TMusicForm::PlaybackAvailable()

@@ -108,6 +108,8 @@ private:
     void LoadTrackbar(const TInput &record);
     int SelectedRow() const;
     void SelectRow(int row);
+    // Swaps the selected row with the one step rows away and selects it there.
+    void MoveSelectedRow(int step);
     void SetRowTexts(int row);
     void StartRow(int row);
     bool PlaybackAvailable();

@@ -135,6 +135,7 @@ bool MusicPlayer::open(const QString &fileName)
     m_basePosition = 0;
     m_sink->setVolume(m_volume / 128.0);
     m_sink->start(m_source.get());
+    m_processedAtStart = m_sink->processedUSecs();
     if (m_sink->error() != QAudio::NoError) {
         m_sink->stop();
         m_source.reset();
@@ -160,6 +161,7 @@ void MusicPlayer::seekTo(qint64 seconds)
     m_source->seekTo(seconds);
     m_basePosition = m_source->readPosition();
     m_sink->start(m_source.get());
+    m_processedAtStart = m_sink->processedUSecs();
 }
 
 void MusicPlayer::stop()
@@ -175,5 +177,5 @@ void MusicPlayer::report()
     if (!m_source || !m_position)
         return;
     // What the sink has played since it started from m_basePosition.
-    m_position(m_basePosition + m_sink->processedUSecs());
+    m_position(m_basePosition + m_sink->processedUSecs() - m_processedAtStart);
 }

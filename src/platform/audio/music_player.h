@@ -76,5 +76,6 @@ private:
     int m_volume = 50;
     // Position of the sample the sink started with, and the sink's processed time then.
     qint64 m_basePosition = 0;
+    qint64 m_processedAtStart = 0;
     QTimer m_timer;
 };
