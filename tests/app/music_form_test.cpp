@@ -260,6 +260,17 @@ TEST_F(MusicFormTest, AClickOnTheTrackSeeksButATouchOfTheTickDoesNot)
     QTest::mouseMove(bar, QPoint(pixelOf(90), 30));
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(pixelOf(90), 30));
     EXPECT_EQ(fake->take(), QStringList({"AudioSeekTo(90)"}));
+    // The start handle pushing the playhead seeks to the new start when it is let go.
+    moveHandle(true, 100);
+    const QStringList calls = fake->take();
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.constFirst(), "SetStartEndTime(100,120,3,3)");
+    EXPECT_EQ(calls.constLast(), "AudioSeekTo(100)");
+    EXPECT_EQ(form->ktb_bar->Position(), 100);
+    // A start handle moved without reaching the playhead does not seek.
+    moveHandle(true, 50);
+    moveHandle(true, 40);
+    EXPECT_FALSE(fake->take().contains(QStringLiteral("AudioSeekTo(40)")));
 }
 
 TEST_F(MusicFormTest, OrderAndDeletion)

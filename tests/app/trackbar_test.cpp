@@ -255,6 +255,13 @@ TEST_F(TrackbarTest, OtherButtonsAndTheLockedTickTargetNothing)
     press(QPoint(bar.TickX(), 30)); // below the track, on the tick's stem
     EXPECT_EQ(bar.DragTarget(), TQorTrackbar::Target::None);
     release(QPoint(bar.TickX(), 30));
+    // Above the track nothing is a target: a drag from there moves nothing.
+    log.clear();
+    press(QPoint(120, 12));
+    move(QPoint(60, 12));
+    release(QPoint(60, 12));
+    EXPECT_EQ(log, QStringList({"MouseDown", "MouseMove", "MouseUp"}));
+    EXPECT_EQ(bar.Position(), 50);
 }
 
 TEST_F(TrackbarTest, HoverMarksTheTickAndTheHandles)
