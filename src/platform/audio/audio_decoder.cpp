@@ -29,6 +29,18 @@ QString avError(int code)
 AudioDecoder::AudioDecoder(const QString &fileName, int rate, int channels)
     : m_fileName(fileName), m_rate(rate), m_channels(channels)
 {
+    try {
+        open();
+    } catch (...) {
+        // A constructor that throws runs no destructor: what was opened is freed here.
+        release();
+        throw;
+    }
+}
+
+void AudioDecoder::open()
+{
+    const QString &fileName = m_fileName;
     const auto fail = [&](const QString &why) {
         throw TovexError(QStringLiteral("%1: %2").arg(QFileInfo(fileName).fileName(), why));
     };
@@ -69,6 +81,11 @@ AudioDecoder::AudioDecoder(const QString &fileName, int rate, int channels)
 }
 
 AudioDecoder::~AudioDecoder()
+{
+    release();
+}
+
+void AudioDecoder::release()
 {
     swr_free(&m_swr);
     av_frame_free(&m_frame);

@@ -34,6 +34,8 @@ public:
     int read(float *out, int frames);
 
 private:
+    void open();
+    void release();
     bool decodeMore();
     void takeFrame(const AVFrame *frame);
     void resetResampler();

@@ -55,6 +55,17 @@ class Mp3Writer
 public:
     explicit Mp3Writer(const QString &path)
     {
+        try {
+            open(path);
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+    ~Mp3Writer() { release(); }
+
+    void open(const QString &path)
+    {
         const QByteArray file = QFile::encodeName(path);
         check(avformat_alloc_output_context2(&m_format, nullptr, "mp3", file.constData()), "the MP3 writer");
         const AVCodec *codec = avcodec_find_encoder_by_name("libmp3lame");
@@ -82,7 +93,7 @@ public:
         check(av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout), "the MP3 encoder");
         check(av_frame_get_buffer(m_frame, 0), "the MP3 encoder");
     }
-    ~Mp3Writer()
+    void release()
     {
         av_packet_free(&m_packet);
         av_frame_free(&m_frame);
@@ -90,6 +101,7 @@ public:
         if (m_format && m_format->pb)
             avio_closep(&m_format->pb);
         avformat_free_context(m_format);
+        m_format = nullptr;
     }
 
     // Takes frames interleaved stereo samples.
