@@ -282,6 +282,24 @@ TEST_F(AudioFiles, ADamagedSourceIsReportedToTheDialog)
     EXPECT_TRUE(filesIn(dir.filePath(QStringLiteral("sounds"))).isEmpty());
 }
 
+// Where there is no sound device the player says why and opens nothing; everything else works.
+TEST_F(AudioFiles, PlayerStartsOnlyWithASoundDevice)
+{
+    auto library = CreateAudioLibrary();
+    QList<qint64> positions;
+    const bool ready = library->InitAudioPlayer([&](qint64 position) { positions << position; });
+    library->SetStartEndTime(0, 4, 3, 3);
+    EXPECT_EQ(library->PlayerError().isEmpty(), ready);
+    EXPECT_EQ(library->OpenAudioFile(wav), ready);
+    EXPECT_FALSE(library->OpenAudioFile(dir.filePath(QStringLiteral("missing.wav"))));
+    library->SetAudioVolume(64);
+    library->AudioSeekTo(2);
+    library->StopAudio();
+    qint64 length = 0;
+    EXPECT_TRUE(library->LoadAudioFile(wav, length));
+    EXPECT_EQ(length, 4);
+}
+
 // What the player feeds the sound device: the file from the seek on, faded at the span's ends.
 TEST_F(AudioFiles, PlayerSourceFadesTheSpanAndGoesOnWithSilence)
 {
