@@ -1,4 +1,5 @@
 #include "app/main/main_form.h"
+#include "app/music/music_form.h"
 #include "app/settings/setting_form.h"
 #include "app/settings/setting_values.h"
 
@@ -232,8 +233,8 @@ TEST_F(MainFormTest, MenusListTheirCommands)
 
 TEST_F(MainFormTest, ProjectActionsFollowTheProjectAndCommandsToComeStayDisabled)
 {
-    const char *projectCommands[] = {"ActionSave", "ActionSaveAs", "ActionCloseProject", "ActionSetting"};
-    const char *commandsToCome[] = {"ActionSound", "ActionPublish", "ActionBatchConvert",
+    const char *projectCommands[] = {"ActionSave", "ActionSaveAs", "ActionCloseProject", "ActionSetting", "ActionSound"};
+    const char *commandsToCome[] = {"ActionPublish", "ActionBatchConvert",
                                     "ActionUpdate", "ActionImport", "ActionPreview", "ActionDesign", "ActionUndo",
                                     "ActionRedo"};
     const char *always[] = {"ActionNew", "ActionOpenProject", "ActionExit", "ActionHelp", "ActionAbout",
@@ -265,10 +266,10 @@ TEST_F(MainFormTest, ProjectActionsFollowTheProjectAndCommandsToComeStayDisabled
     EXPECT_FALSE(control("rbt_Setting")->isEnabled());
 
     // A command whose window exists follows the project.
-    form->SetCommandReady(action("ActionSound"), true);
-    EXPECT_FALSE(action("ActionSound")->isEnabled());
+    form->SetCommandReady(action("ActionPublish"), true);
+    EXPECT_FALSE(action("ActionPublish")->isEnabled());
     action("ActionNew")->trigger();
-    EXPECT_TRUE(action("ActionSound")->isEnabled());
+    EXPECT_TRUE(action("ActionPublish")->isEnabled());
 }
 
 TEST_F(MainFormTest, NewAsksAboutChangesAndStartsAnEmptyProject)
@@ -585,6 +586,19 @@ TEST_F(MainFormTest, SettingButtonShowsTheDialogWhoseOkMarksTheProjectModified)
     action("ActionNew")->trigger();
     EXPECT_FALSE(HasAcceptedSettings());
     EXPECT_FALSE(form->Project()->hardpage);
+}
+
+TEST_F(MainFormTest, MusicButtonShowsTheMusicDialogWhoseListEndsWithTheProject)
+{
+    QTimer::singleShot(0, [this] {
+        auto *music = form->findChild<TMusicForm *>();
+        ASSERT_NE(music, nullptr);
+        music->rbt_cancelClick();
+    });
+    QTest::mouseClick(control("rbt_music"), Qt::LeftButton);
+    EXPECT_TRUE(form->IsSaved());
+    ASSERT_NE(form->findChild<TMusicForm *>(), nullptr);
+    EXPECT_TRUE(form->findChild<TMusicForm *>()->Records().empty());
 }
 
 TEST_F(MainFormTest, StartPageChoiceIsRemembered)

@@ -19,11 +19,6 @@ int rightOf(const QRect &r)
     return r.x() + r.width();
 }
 
-int bottomOf(const QRect &r)
-{
-    return r.y() + r.height();
-}
-
 // A rectangle from its left, top, right and bottom edges (right and bottom outside it).
 QRect edges(int left, int top, int right, int bottom)
 {

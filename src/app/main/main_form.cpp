@@ -3,6 +3,7 @@
 #include "app/bitmap_button.h"
 #include "app/main/about_form.h"
 #include "app/main/skin_label.h"
+#include "app/music/music_form.h"
 #include "app/process_form.h"
 #include "app/settings/setting_form.h"
 #include "app/settings/setting_values.h"
@@ -168,6 +169,7 @@ TMainForm::TMainForm(QWidget *owner) : TBaseForm(owner)
     CreateMenus();
     SetSettingsAcceptedHandler([this] { SettingsAccepted(); });
     SetCommandReady(Action(QStringLiteral("ActionSetting")), true);
+    SetCommandReady(Action(QStringLiteral("ActionSound")), true);
     UpdateProjectActions();
     SetSaved(true);
     SetView(PageView);
@@ -764,6 +766,7 @@ void TMainForm::FormDestroy()
 {
     SetSettingsAcceptedHandler(nullptr);
     FreeSettingForm();
+    FreeMusicForm();
     DeleteFolder(GetWorkRoot(true));
     FreeTocXml();
     FreeConfig();
@@ -907,8 +910,9 @@ void TMainForm::NewProject()
     CreateWorkFolders();
     CopyPreviewRuntimeFiles();
     CreateTocXml(GetTocFile(true));
-    // Settings accepted for another project never reach this one.
+    // Settings accepted and music listed for another project never reach this one.
     ResetAcceptedSettings(FBook.get(), FProject.get());
+    ResetMusicDialog();
 }
 
 bool TMainForm::QueryCloseProject()
@@ -967,6 +971,7 @@ bool TMainForm::OpenProjectFile(const QString &fileName)
     FDocumentPageCount = 0;
     FCurrentPage = 0;
     ResetAcceptedSettings(FBook.get(), FProject.get());
+    ResetMusicDialog();
     UpdateProjectActions();
     ActionDesignExecute();
     SetSaved(true);
@@ -1108,6 +1113,8 @@ void TMainForm::ActionSettingExecute()
 
 void TMainForm::ActionSoundExecute()
 {
+    if (FBook && FProject && ShowMusicDialog(this, FBook.get(), FProject.get()))
+        MarkModified();
 }
 
 void TMainForm::ActionPublishExecute()
