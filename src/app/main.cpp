@@ -1,4 +1,5 @@
 // Program entry.
+#include "app/flash/movie_scheme.h"
 #include "common/log.h"
 #include "common/paths.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    InitMovieHostBeforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovex"));
     QApplication::setApplicationVersion(QStringLiteral(TOVEX_VERSION));
