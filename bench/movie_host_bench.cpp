@@ -37,37 +37,40 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Runs the event loop until done() holds, checking it on every event the loop handles.
-void waitFor(const std::function<bool()> &done)
+// Runs the event loop until the first of the sender's signal for which accept() holds; the loop ends
+// in that very signal, so nothing but the page's own work is timed.
+template<typename Sender, typename Signal>
+void waitFor(Sender *sender, Signal signal, const std::function<bool(const QString &)> &accept)
 {
-    bool satisfied = done();
     QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        satisfied = done();
-        if (satisfied || clock.elapsed() > 30000)
+    bool arrived = false;
+    const QMetaObject::Connection connection = QObject::connect(sender, signal, [&](const QString &text) {
+        if (!arrived && accept(text)) {
+            arrived = true;
             loop.quit();
+        }
     });
-    poll.start(0);
-    if (!satisfied)
-        loop.exec();
-    if (!satisfied)
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(connection);
+    if (!arrived)
         throw std::runtime_error("the page did not answer");
 }
 
 // A bare view whose page reports its console messages.
 class ConsolePage : public QWebEnginePage
 {
+    Q_OBJECT
 public:
     using QWebEnginePage::QWebEnginePage;
-    QStringList messages;
+
+signals:
+    void console(const QString &message);
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int, const QString &) override
     {
-        messages.append(message);
+        emit console(message);
     }
 };
 
@@ -91,8 +94,6 @@ void BM_MovieToFirstCallbackVsBareView(benchmark::State &state)
     TShockwaveFlashEx control;
     control.resize(400, 300);
     control.show();
-    int calls = 0;
-    QObject::connect(&control, &TShockwaveFlashEx::FlashCall, [&](const QString &) { ++calls; });
 
     QWebEngineView bare;
     auto *page = new ConsolePage(&bare);
@@ -111,24 +112,22 @@ void BM_MovieToFirstCallbackVsBareView(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         control.SetMovie(QStringLiteral("none.swf"));
-        calls = 0;
         timer.start();
         control.SetMovie(movie.path);
-        waitFor([&] { return calls > 0; });
+        waitFor(&control, &TShockwaveFlashEx::FlashCall, [](const QString &) { return true; });
         ours.push_back(timer.nsecsElapsed() / 1e6);
 
         bare.setUrl(QUrl(QStringLiteral("about:blank")));
-        page->messages.clear();
         timer.start();
         bare.setUrl(pageUrl);
-        waitFor([&] { return page->messages.contains(QStringLiteral("loaded")); });
+        waitFor(page, &ConsolePage::console, [](const QString &message) { return message == QLatin1String("loaded"); });
         reference.push_back(timer.nsecsElapsed() / 1e6);
     }
     state.counters["ours_median_ms"] = median(ours);
     state.counters["bare_median_ms"] = median(reference);
     state.counters["vs_bare"] = median(ours) / median(reference);
 }
-BENCHMARK(BM_MovieToFirstCallbackVsBareView)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_MovieToFirstCallbackVsBareView)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_CallFunctionRoundTrip(benchmark::State &state)
 {
@@ -136,19 +135,16 @@ void BM_CallFunctionRoundTrip(benchmark::State &state)
     TShockwaveFlashEx control;
     control.resize(400, 300);
     control.show();
-    QString last;
-    QObject::connect(&control, &TShockwaveFlashEx::FlashCall, [&](const QString &request) { last = request; });
     control.SetMovie(movie.path);
-    waitFor([&] { return control.MovieReady(); });
+    waitFor(&control, &TShockwaveFlashEx::FlashCall, [](const QString &) { return true; });
     const QString request =
         QStringLiteral("<invoke name=\"echo\" returntype=\"xml\"><arguments><number>3</number><string>a</string></arguments></invoke>");
     std::vector<double> times;
     for (auto _ : state) {
-        last.clear();
         QElapsedTimer timer;
         timer.start();
         control.CallFunction(request);
-        waitFor([&] { return last == request; });
+        waitFor(&control, &TShockwaveFlashEx::FlashCall, [&](const QString &echoed) { return echoed == request; });
         const double seconds = timer.nsecsElapsed() / 1e9;
         times.push_back(seconds * 1e3);
         state.SetIterationTime(seconds);
@@ -170,3 +166,5 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     return 0;
 }
+
+#include "movie_host_bench.moc"
