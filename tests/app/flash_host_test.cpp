@@ -4,6 +4,12 @@
 #include "app/flash/shockwave_flash.h"
 
 #include "common/error.h"
+#include "engine/publish/preview_build.h"
+#include "model/book.h"
+#include "model/page_elements.h"
+#include "model/project_settings.h"
+#include "storage/nav_template.h"
+#include "storage/toc_file.h"
 #include "common/paths.h"
 #include "test_support.h"
 
@@ -13,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -422,6 +429,18 @@ TEST_F(MovieHost, MalformedRequestOfThePageIsAnErrorOfTheCall)
     EXPECT_EQ(m_calls.size(), before);
 }
 
+TEST_F(MovieHost, BookMoviePlaysTheViewerWhichReportsABookItCannotOpen)
+{
+    const QString book = m_dir.path() + QStringLiteral("/files/book.swf");
+    ASSERT_TRUE(QFile::copy(GetAppBookSwf(true), book));
+    m_control.SetMovie(book);
+    QString error;
+    ASSERT_TRUE(waitForCall(QStringLiteral("flash_error"), &error));
+    EXPECT_TRUE(error.startsWith(request(QStringLiteral("flash_error"), QStringLiteral("<string>The book could not be opened</string><string>"))
+                                     .chopped(int(qstrlen("</arguments></invoke>")))))
+        << error.toStdString();
+}
+
 struct Recorder
 {
     QStringList events;
@@ -537,20 +556,82 @@ TEST_F(MovieHost, MouseEnteringAndLeavingTheControlRaisesEnterAndLeave)
 // On a real (virtual) X server: the control showing a movie, kept under artifacts/.
 class MovieHostLook : public MovieHost
 {
+protected:
+    void TearDown() override
+    {
+        FreeTocXml();
+        FreeNavTemplate();
+        SetTempDir(QString());
+    }
+
+    static void save(const QImage &image, const QString &name)
+    {
+        const QString artifacts = QString::fromLocal8Bit(qgetenv("TOVEX_ARTIFACT_DIR"));
+        QDir().mkpath(artifacts);
+        ASSERT_TRUE(image.save(artifacts + QLatin1Char('/') + name));
+    }
 };
+
+// The preview of a two-page book as the preview command builds it, played by the book movie.
+TEST_F(MovieHostLook, PlaysThePreviewBook)
+{
+    if (qEnvironmentVariableIsEmpty("TOVEX_ARTIFACT_DIR"))
+        GTEST_SKIP() << "TOVEX_ARTIFACT_DIR is not set";
+    QDir().mkpath(m_dir.filePath(QStringLiteral("sys")));
+    SetTempDir(m_dir.filePath(QStringLiteral("sys")));
+    ASSERT_TRUE(CreateWorkFolders());
+    CopyPreviewRuntimeFiles();
+    TFBProject project;
+    TMBook book;
+    book.pagewidth = 420;
+    book.pageheight = 594;
+    TMChapter *chapter = book.Chapters.Add();
+    for (int i = 0; i < 2; ++i) {
+        const QString picture = GetPagesDir(true) + QStringLiteral("page%1.png").arg(i);
+        QImage image(420, 594, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(200 + i * 40, 50, 245));
+        QPainter painter(&image);
+        painter.fillRect(40, 60, 340, 40, QColor(40, 60, 90));
+        for (int line = 0; line < 12; ++line)
+            painter.fillRect(40, 140 + line * 30, line % 4 == 3 ? 200 : 340, 10, QColor(150, 160, 175));
+        painter.end();
+        ASSERT_TRUE(image.save(picture));
+        TMPage *page = chapter->Pages.Add();
+        page->print = picture;
+        auto element = std::make_unique<TMImg>(nullptr);
+        element->SetSrc(picture);
+        element->orgwd = 420;
+        element->orght = 594;
+        page->elem.Add(std::move(element));
+    }
+    TFlashMaker maker(project, book);
+    maker.CopyRuntimeFiles();
+    maker.BuildBook();
+
+    m_control.resize(900, 640);
+    m_control.SetBackgroundColor(Qt::white);
+    m_control.SetMovie(GetBookSwf(true));
+    QString complete;
+    ASSERT_TRUE(waitForCall(QStringLiteral("onMagazineComplete"), &complete)) << m_calls.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(complete, request(QStringLiteral("onMagazineComplete")));
+    QTest::qWait(800);
+    const QImage image = m_control.grab().toImage();
+    save(image, QStringLiteral("movie_host_preview.png"));
+    // The first page's picture, read from the work folder, fills the middle of the control.
+    const QColor middle = image.pixelColor(image.width() / 2, image.height() * 4 / 5);
+    EXPECT_GT(middle.blue(), middle.red() + 20) << middle.name().toStdString();
+}
 
 TEST_F(MovieHostLook, ShowsTheMovie)
 {
-    const QByteArray artifacts = qgetenv("TOVEX_ARTIFACT_DIR");
-    if (artifacts.isEmpty())
+    if (qEnvironmentVariableIsEmpty("TOVEX_ARTIFACT_DIR"))
         GTEST_SKIP() << "TOVEX_ARTIFACT_DIR is not set";
     load();
     m_control.CallFunction(request(QStringLiteral("echo"), QStringLiteral("<string>shown</string>")));
     ASSERT_TRUE(waitForCall(QStringLiteral("echo")));
     QTest::qWait(300);
     const QImage image = m_control.grab().toImage();
-    QDir().mkpath(QString::fromLocal8Bit(artifacts));
-    ASSERT_TRUE(image.save(QString::fromLocal8Bit(artifacts) + QStringLiteral("/movie_host.png")));
+    save(image, QStringLiteral("movie_host.png"));
     // The page is drawn, not an empty view: a white card on a blue-grey ground.
     EXPECT_EQ(image.pixelColor(image.width() * 78 / 100, image.height() / 2), QColor(Qt::white));
     EXPECT_NE(image.pixelColor(4, 4), QColor(Qt::white));

@@ -69,6 +69,10 @@ TShockwaveFlashEx::TShockwaveFlashEx(QWidget *parent) : QWidget(parent)
     for (QObject *child : m_view->children())
         watchInput(child);
     SetMenu(false);
+    connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (!ok && MovieLoaded())
+            AppLog().WriteError(QStringLiteral("The page of the movie %1 could not be loaded").arg(QDir::toNativeSeparators(m_movie)));
+    });
 }
 
 TShockwaveFlashEx::~TShockwaveFlashEx()
