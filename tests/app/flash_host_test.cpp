@@ -189,7 +189,7 @@ TEST_F(MovieFolder, ServesFilesInsideTheFolderAndNothingElse)
 TEST_F(MovieFolder, SiteServesThePageUnderPageAndTheMovieUnderMovie)
 {
     writeFileBytes(m_dir.path() + QStringLiteral("/page.html"), "<p>");
-    TMovieSchemeHandler &handler = TMovieSchemeHandler::instance();
+    TMovieSchemeHandler handler;
     const QString site = handler.AddSite(m_dir.path(), root());
     const auto file = [&](const QString &path) { return handler.FileForUrl(QUrl(site + path)); };
     EXPECT_EQ(file(QStringLiteral("/movie/pages/a%20b.txt")), QFileInfo(root() + QStringLiteral("/pages/a b.txt")).canonicalFilePath());
@@ -199,6 +199,12 @@ TEST_F(MovieFolder, SiteServesThePageUnderPageAndTheMovieUnderMovie)
     EXPECT_EQ(file(QStringLiteral("/movie//etc/passwd")), QString());
     EXPECT_EQ(file(QStringLiteral("/page.html")), QString());
     EXPECT_EQ(handler.FileForUrl(QUrl(QStringLiteral("tovex-movie://unknown/page/page.html"))), QString());
+    // An unloaded control's site serves nothing.
+    handler.SetSiteFolders(site, QString(), QString());
+    EXPECT_EQ(file(QStringLiteral("/page/page.html")), QString());
+    EXPECT_EQ(file(QStringLiteral("/movie/pages/a%20b.txt")), QString());
+    handler.SetSiteFolders(site, m_dir.path(), root());
+    EXPECT_NE(file(QStringLiteral("/page/page.html")), QString());
     handler.RemoveSite(site);
     EXPECT_EQ(file(QStringLiteral("/page/page.html")), QString());
 }

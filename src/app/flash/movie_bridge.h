@@ -17,7 +17,6 @@ public:
     // Delivers request to the page now, or once the page is ready.
     void Send(const QString &request);
     bool IsReady() const { return m_ready; }
-    const QStringList &Waiting() const { return m_waiting; }
 
     // Called by the page.
     Q_INVOKABLE void call(const QString &request);

@@ -45,7 +45,10 @@ class TMovieSchemeHandler : public QWebEngineUrlSchemeHandler
 {
     Q_OBJECT
 public:
+    // The handler installed on the default web profile.
     static TMovieSchemeHandler &instance();
+    // A handler of its own, installed nowhere (for tests).
+    explicit TMovieSchemeHandler(QObject *parent = nullptr);
 
     // A new site serving pageRoot under /page/, movieFolder under /movie/ and an empty page at "/";
     // returns its origin ("tovex-movie://sN"). A control keeps its site while it lives, so that the
@@ -60,8 +63,6 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
 private:
-    explicit TMovieSchemeHandler(QObject *parent);
-
     struct Site
     {
         QString pageRoot;
