@@ -490,6 +490,24 @@ TEST_F(MovieHost, RealPressesRaiseTheEventsInOrderAndReachTheMovie)
         EXPECT_FALSE(m_calls[i].contains(QLatin1String("<string>mousedown</string><number>2</number>"))) << i;
 }
 
+TEST_F(MovieHost, WithItsOwnMenuOnTheMovieSeesTheRightPress)
+{
+    load();
+    Recorder recorder;
+    recorder.attach(m_control);
+    QWidget *target = input();
+    ASSERT_NE(target, nullptr);
+    m_control.SetMenu(true);
+    QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    QString seen;
+    ASSERT_TRUE(waitForCall(QStringLiteral("pageMouse"), &seen));
+    EXPECT_EQ(seen, request(QStringLiteral("pageMouse"), QStringLiteral("<string>mousedown</string><number>2</number>")));
+    QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_TRUE(recorder.events.isEmpty());
+    for (QMenu *menu : m_control.findChildren<QMenu *>())
+        menu->hide();
+}
+
 TEST_F(MovieHost, LockedClicksRaiseTheEventsButNeverReachTheMovie)
 {
     load();
