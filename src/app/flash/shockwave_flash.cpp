@@ -28,19 +28,29 @@ namespace {
 const QString kBridgeName = QStringLiteral("flashHostBridge");
 const QString kScriptName = QStringLiteral("flashHost");
 
+// The file's text, or empty (and a log line) when it cannot be read.
 QString readScript(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TovexError(QStringLiteral("The movie host script %1 could not be read").arg(QDir::toNativeSeparators(path)));
+    if (!file.open(QIODevice::ReadOnly)) {
+        AppLog().WriteError(QStringLiteral("The movie host script %1 could not be read").arg(QDir::toNativeSeparators(path)));
+        return {};
+    }
     return QString::fromUtf8(file.readAll());
 }
 
-// The transport, with Qt's web channel client, inside one function that receives the movie's settings.
+// The transport, with Qt's web channel client, inside one function that receives the movie's settings;
+// empty when a part of it is missing.
 QString transportScript(const QString &movieFolder)
 {
-    static const QString body = readScript(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n') +
-                                readScript(AppDir() + QStringLiteral("res/host/transport.js"));
+    static QString body;
+    if (body.isEmpty()) {
+        const QString channel = readScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        const QString transport = readScript(AppDir() + QStringLiteral("res/host/transport.js"));
+        if (channel.isEmpty() || transport.isEmpty())
+            return {};
+        body = channel + QLatin1Char('\n') + transport;
+    }
     const QJsonObject config{{QStringLiteral("movieFolder"), movieFolder}};
     return QStringLiteral("(function (config) {\n%1\n})(%2);\n")
         .arg(body, QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
@@ -117,12 +127,15 @@ void TShockwaveFlashEx::SetMovie(const QString &movie)
         return;
     }
     const QString movieFolder = file.absolutePath() + QLatin1Char('/');
+    const QString transport = transportScript(movieFolder);
+    if (transport.isEmpty())
+        return;
     QWebEngineScript script;
     script.setName(kScriptName);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
-    script.setSourceCode(transportScript(movieFolder));
+    script.setSourceCode(transport);
     m_view->page()->scripts().insert(script);
 
     TMovieSchemeHandler::instance().SetSiteFolders(m_site, page->root, movieFolder);
