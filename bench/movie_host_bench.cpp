@@ -12,9 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QEventLoop>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -39,7 +39,7 @@ double median(std::vector<double> values)
 
 // Runs the event loop until the first of the sender's signal for which accept() holds; the loop ends
 // in that very signal, so nothing but the page's own work is timed.
-template<typename Sender, typename Signal>
+template <typename Sender, typename Signal>
 void waitFor(Sender *sender, Signal signal, const std::function<bool(const QString &)> &accept)
 {
     QEventLoop loop;
@@ -138,7 +138,8 @@ void BM_CallFunctionRoundTrip(benchmark::State &state)
     control.SetMovie(movie.path);
     waitFor(&control, &TShockwaveFlashEx::FlashCall, [](const QString &) { return true; });
     const QString request =
-        QStringLiteral("<invoke name=\"echo\" returntype=\"xml\"><arguments><number>3</number><string>a</string></arguments></invoke>");
+        QStringLiteral("<invoke name=\"echo\" "
+                       "returntype=\"xml\"><arguments><number>3</number><string>a</string></arguments></invoke>");
     std::vector<double> times;
     for (auto _ : state) {
         QElapsedTimer timer;

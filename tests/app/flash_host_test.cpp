@@ -1,16 +1,16 @@
-#include "app/flash/movie_bridge.h"
 #include "app/flash/mouse_routing.h"
+#include "app/flash/movie_bridge.h"
 #include "app/flash/movie_scheme.h"
 #include "app/flash/shockwave_flash.h"
 
 #include "common/error.h"
+#include "common/paths.h"
 #include "engine/publish/preview_build.h"
 #include "model/book.h"
 #include "model/page_elements.h"
 #include "model/project_settings.h"
 #include "storage/nav_template.h"
 #include "storage/toc_file.h"
-#include "common/paths.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -23,8 +23,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -192,8 +192,10 @@ TEST_F(MovieFolder, SiteServesThePageUnderPageAndTheMovieUnderMovie)
     TMovieSchemeHandler handler;
     const QString site = handler.AddSite(m_dir.path(), root());
     const auto file = [&](const QString &path) { return handler.FileForUrl(QUrl(site + path)); };
-    EXPECT_EQ(file(QStringLiteral("/movie/pages/a%20b.txt")), QFileInfo(root() + QStringLiteral("/pages/a b.txt")).canonicalFilePath());
-    EXPECT_EQ(file(QStringLiteral("/page/page.html")), QFileInfo(m_dir.path() + QStringLiteral("/page.html")).canonicalFilePath());
+    EXPECT_EQ(file(QStringLiteral("/movie/pages/a%20b.txt")),
+              QFileInfo(root() + QStringLiteral("/pages/a b.txt")).canonicalFilePath());
+    EXPECT_EQ(file(QStringLiteral("/page/page.html")),
+              QFileInfo(m_dir.path() + QStringLiteral("/page.html")).canonicalFilePath());
     EXPECT_EQ(file(QStringLiteral("/movie/%2e%2e/secret.txt")), QString());
     EXPECT_EQ(file(QStringLiteral("/movie/..%2Fsecret.txt")), QString());
     EXPECT_EQ(file(QStringLiteral("/movie//etc/passwd")), QString());
@@ -212,13 +214,15 @@ TEST_F(MovieFolder, SiteServesThePageUnderPageAndTheMovieUnderMovie)
 TEST(MoviePages, OurMoviesPlayOurPagesAndTestsRegisterTheirOwn)
 {
     const QString res = AppDir() + QStringLiteral("res/");
-    EXPECT_EQ(MoviePageFor(QStringLiteral("/work/TovexTemp/files/book.swf")), (TMoviePage{res, QStringLiteral("host/book.html")}));
+    EXPECT_EQ(MoviePageFor(QStringLiteral("/work/TovexTemp/files/book.swf")),
+              (TMoviePage{res, QStringLiteral("host/book.html")}));
     EXPECT_EQ(MoviePageFor(QStringLiteral("/work/TovexTemp/PageEditor.swf")),
               (TMoviePage{res, QStringLiteral("editor/index.html")}));
     EXPECT_EQ(MoviePageFor(QStringLiteral("/x/other.swf")), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(res + QStringLiteral("host/book.html")));
     RegisterMoviePage(QStringLiteral("Own.swf"), TMoviePage{QStringLiteral("/pages/"), QStringLiteral("own.html")});
-    EXPECT_EQ(MoviePageFor(QStringLiteral("/x/own.SWF")), (TMoviePage{QStringLiteral("/pages/"), QStringLiteral("own.html")}));
+    EXPECT_EQ(MoviePageFor(QStringLiteral("/x/own.SWF")),
+              (TMoviePage{QStringLiteral("/pages/"), QStringLiteral("own.html")}));
 }
 
 TEST(WebViewSandbox, SwitchedOffOnlyForTheSuperuser)
@@ -260,7 +264,8 @@ TEST(MovieBridge, MalformedRequestsAndFailingHandlersBecomeErrors)
     bridge.call(QStringLiteral("<invoke name=\"fail\"><arguments/></invoke>"));
     ASSERT_EQ(errors.size(), 6);
     EXPECT_EQ(errors.last(), "handler failed");
-    const QString good = QStringLiteral("<invoke name=\"ok\" returntype=\"xml\"><arguments><number>1</number></arguments></invoke>");
+    const QString good =
+        QStringLiteral("<invoke name=\"ok\" returntype=\"xml\"><arguments><number>1</number></arguments></invoke>");
     bridge.call(good);
     EXPECT_EQ(calls, QStringList{good});
 }
@@ -289,7 +294,8 @@ bool waitUntil(const std::function<bool()> &done, int ms = 20000)
 
 QString request(const QString &name, const QString &arguments = QString())
 {
-    return QStringLiteral("<invoke name=\"%1\" returntype=\"xml\"><arguments>%2</arguments></invoke>").arg(name, arguments);
+    return QStringLiteral("<invoke name=\"%1\" returntype=\"xml\"><arguments>%2</arguments></invoke>")
+        .arg(name, arguments);
 }
 
 class MovieHost : public ::testing::Test
@@ -297,7 +303,8 @@ class MovieHost : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        RegisterMoviePage(QStringLiteral("echo.swf"), TMoviePage{testDataPath(QStringLiteral("movie_host")), QStringLiteral("echo.html")});
+        RegisterMoviePage(QStringLiteral("echo.swf"),
+                          TMoviePage{testDataPath(QStringLiteral("movie_host")), QStringLiteral("echo.html")});
     }
 
     void SetUp() override
@@ -325,17 +332,19 @@ protected:
     bool waitForCall(const QString &name, QString *found = nullptr)
     {
         const QString start = QStringLiteral("<invoke name=\"%1\"").arg(name);
-        const bool arrived = waitUntil([&] {
-            for (qsizetype i = m_taken; i < m_calls.size(); ++i) {
-                if (m_calls[i].startsWith(start)) {
-                    if (found)
-                        *found = m_calls[i];
-                    m_taken = i + 1;
-                    return true;
+        const bool arrived = waitUntil(
+            [&] {
+                for (qsizetype i = m_taken; i < m_calls.size(); ++i) {
+                    if (m_calls[i].startsWith(start)) {
+                        if (found)
+                            *found = m_calls[i];
+                        m_taken = i + 1;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        }, 20000);
+                return false;
+            },
+            20000);
         return arrived;
     }
 
@@ -368,8 +377,9 @@ TEST_F(MovieHost, CallsAreEchoedUnchangedAndCallsBeforeReadyArriveInOrder)
         m_control.CallFunction(r);
     QString loaded;
     ASSERT_TRUE(waitForCall(QStringLiteral("loaded"), &loaded));
-    EXPECT_EQ(loaded, request(QStringLiteral("loaded"), QStringLiteral("<string>%1/movie/</string>")
-                                                          .arg(QUrl(m_control.view()->url()).adjusted(QUrl::RemovePath).toString())));
+    EXPECT_EQ(loaded, request(QStringLiteral("loaded"),
+                              QStringLiteral("<string>%1/movie/</string>")
+                                  .arg(QUrl(m_control.view()->url()).adjusted(QUrl::RemovePath).toString())));
     for (const QString &r : sent) {
         QString echoed;
         ASSERT_TRUE(waitForCall(QStringLiteral("echo"), &echoed));
@@ -411,12 +421,15 @@ TEST_F(MovieHost, ServesTheMovieFolderAndRefusesEverythingOutsideIt)
     m_control.CallFunction(request(QStringLiteral("fetch"), QStringLiteral("<string>inside.txt</string>")));
     QString answer;
     ASSERT_TRUE(waitForCall(QStringLiteral("fetched"), &answer));
-    EXPECT_EQ(answer, request(QStringLiteral("fetched"), QStringLiteral("<string>inside.txt</string><string>inside text</string>")));
-    m_control.CallFunction(request(QStringLiteral("fetch"), QStringLiteral("<string>%1inside.txt</string>").arg(folder)));
+    EXPECT_EQ(answer, request(QStringLiteral("fetched"),
+                              QStringLiteral("<string>inside.txt</string><string>inside text</string>")));
+    m_control.CallFunction(
+        request(QStringLiteral("fetch"), QStringLiteral("<string>%1inside.txt</string>").arg(folder)));
     ASSERT_TRUE(waitForCall(QStringLiteral("fetched"), &answer));
     EXPECT_TRUE(answer.contains(QLatin1String("<string>inside text</string>"))) << answer.toStdString();
-    for (const QString &path : {QStringLiteral("../outside.txt"), m_dir.path() + QStringLiteral("/outside.txt"),
-                                QStringLiteral("link.txt"), QStringLiteral("file:///etc/passwd"), QStringLiteral("../page/echo.html")}) {
+    for (const QString &path :
+         {QStringLiteral("../outside.txt"), m_dir.path() + QStringLiteral("/outside.txt"), QStringLiteral("link.txt"),
+          QStringLiteral("file:///etc/passwd"), QStringLiteral("../page/echo.html")}) {
         m_control.CallFunction(request(QStringLiteral("fetch"), QStringLiteral("<string>%1</string>").arg(path)));
         ASSERT_TRUE(waitForCall(QStringLiteral("fetchFailed"), &answer)) << path.toStdString();
         EXPECT_EQ(answer, request(QStringLiteral("fetchFailed"), QStringLiteral("<string>%1</string>").arg(path)));
@@ -442,8 +455,9 @@ TEST_F(MovieHost, BookMoviePlaysTheViewerWhichReportsABookItCannotOpen)
     m_control.SetMovie(book);
     QString error;
     ASSERT_TRUE(waitForCall(QStringLiteral("flash_error"), &error));
-    EXPECT_TRUE(error.startsWith(request(QStringLiteral("flash_error"), QStringLiteral("<string>The book could not be opened</string><string>"))
-                                     .chopped(int(qstrlen("</arguments></invoke>")))))
+    EXPECT_TRUE(error.startsWith(
+        request(QStringLiteral("flash_error"), QStringLiteral("<string>The book could not be opened</string><string>"))
+            .chopped(int(qstrlen("</arguments></invoke>")))))
         << error.toStdString();
 }
 
@@ -460,7 +474,8 @@ struct Recorder
                          [this](TShockwaveFlashEx *, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
                              events.append(QStringLiteral("up %1 %2 %3").arg(int(button)).arg(x).arg(y));
                          });
-        QObject::connect(&control, &TShockwaveFlashEx::OnClick, [this](TShockwaveFlashEx *) { events.append(QStringLiteral("click")); });
+        QObject::connect(&control, &TShockwaveFlashEx::OnClick,
+                         [this](TShockwaveFlashEx *) { events.append(QStringLiteral("click")); });
     }
 };
 
@@ -475,7 +490,8 @@ TEST_F(MovieHost, RealPressesRaiseTheEventsInOrderAndReachTheMovie)
     EXPECT_EQ(recorder.events, (QStringList{"down 1 50 60", "up 1 50 60", "click"}));
     QString seen;
     ASSERT_TRUE(waitForCall(QStringLiteral("pageMouse"), &seen));
-    EXPECT_EQ(seen, request(QStringLiteral("pageMouse"), QStringLiteral("<string>mousedown</string><number>0</number>")));
+    EXPECT_EQ(seen,
+              request(QStringLiteral("pageMouse"), QStringLiteral("<string>mousedown</string><number>0</number>")));
     ASSERT_TRUE(waitForCall(QStringLiteral("pageMouse"), &seen));
     EXPECT_EQ(seen, request(QStringLiteral("pageMouse"), QStringLiteral("<string>mouseup</string><number>0</number>")));
 
@@ -501,7 +517,8 @@ TEST_F(MovieHost, WithItsOwnMenuOnTheMovieSeesTheRightPress)
     QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
     QString seen;
     ASSERT_TRUE(waitForCall(QStringLiteral("pageMouse"), &seen));
-    EXPECT_EQ(seen, request(QStringLiteral("pageMouse"), QStringLiteral("<string>mousedown</string><number>2</number>")));
+    EXPECT_EQ(seen,
+              request(QStringLiteral("pageMouse"), QStringLiteral("<string>mousedown</string><number>2</number>")));
     QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_TRUE(recorder.events.isEmpty());
     for (QMenu *menu : m_control.findChildren<QMenu *>())
@@ -552,11 +569,12 @@ TEST_F(MovieHost, KeyDownMayChangeTheKeyTheMovieGets)
     ASSERT_NE(target, nullptr);
     m_control.Activate();
     QList<int> keys;
-    QObject::connect(&m_control, &TShockwaveFlashEx::OnKeyDown, [&](TShockwaveFlashEx *, int &key, Qt::KeyboardModifiers) {
-        keys.append(key);
-        if (key == Qt::Key_A)
-            key = Qt::Key_B;
-    });
+    QObject::connect(&m_control, &TShockwaveFlashEx::OnKeyDown,
+                     [&](TShockwaveFlashEx *, int &key, Qt::KeyboardModifiers) {
+                         keys.append(key);
+                         if (key == Qt::Key_A)
+                             key = Qt::Key_B;
+                     });
     QTest::keyClick(target, Qt::Key_A);
     EXPECT_EQ(keys, QList<int>{Qt::Key_A});
     QString seen;
@@ -568,8 +586,10 @@ TEST_F(MovieHost, MouseEnteringAndLeavingTheControlRaisesEnterAndLeave)
 {
     load();
     QStringList events;
-    QObject::connect(&m_control, &TShockwaveFlashEx::OnMouseEnter, [&](TShockwaveFlashEx *) { events.append(QStringLiteral("enter")); });
-    QObject::connect(&m_control, &TShockwaveFlashEx::OnMouseLeave, [&](TShockwaveFlashEx *) { events.append(QStringLiteral("leave")); });
+    QObject::connect(&m_control, &TShockwaveFlashEx::OnMouseEnter,
+                     [&](TShockwaveFlashEx *) { events.append(QStringLiteral("enter")); });
+    QObject::connect(&m_control, &TShockwaveFlashEx::OnMouseLeave,
+                     [&](TShockwaveFlashEx *) { events.append(QStringLiteral("leave")); });
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), m_control.mapToGlobal(QPointF(5, 5)));
     QCoreApplication::sendEvent(&m_control, &enter);
     QEvent leave(QEvent::Leave);
@@ -636,7 +656,8 @@ TEST_F(MovieHostLook, PlaysThePreviewBook)
     m_control.SetBackgroundColor(Qt::white);
     m_control.SetMovie(GetBookSwf(true));
     QString complete;
-    ASSERT_TRUE(waitForCall(QStringLiteral("onMagazineComplete"), &complete)) << m_calls.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(waitForCall(QStringLiteral("onMagazineComplete"), &complete))
+        << m_calls.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(complete, request(QStringLiteral("onMagazineComplete")));
     QTest::qWait(800);
     const QImage image = m_control.grab().toImage();

@@ -33,7 +33,8 @@ QString readScript(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        AppLog().WriteError(QStringLiteral("The movie host script %1 could not be read").arg(QDir::toNativeSeparators(path)));
+        AppLog().WriteError(
+            QStringLiteral("The movie host script %1 could not be read").arg(QDir::toNativeSeparators(path)));
         return {};
     }
     return QString::fromUtf8(file.readAll());
@@ -81,7 +82,8 @@ TShockwaveFlashEx::TShockwaveFlashEx(QWidget *parent) : QWidget(parent)
     SetMenu(false);
     connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
         if (!ok && MovieLoaded())
-            AppLog().WriteError(QStringLiteral("The page of the movie %1 could not be loaded").arg(QDir::toNativeSeparators(m_movie)));
+            AppLog().WriteError(
+                QStringLiteral("The page of the movie %1 could not be loaded").arg(QDir::toNativeSeparators(m_movie)));
     });
 }
 
