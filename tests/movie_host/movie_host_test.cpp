@@ -133,6 +133,7 @@ TEST_F(MovieHost, CallsAreEchoedUnchangedAndCallsBeforeReadyArriveInOrder)
         request(QStringLiteral("echo"), QStringLiteral("<string>a &lt;b&gt; &amp; \"c\"</string><number>-20</number>")),
         request(QStringLiteral("echo")),
         request(QStringLiteral("echo"), QStringLiteral("<string>\u00e9l\u00e9ment</string><string></string>")),
+        request(QStringLiteral("echo"), QStringLiteral("<number>2.5</number><true/><false/><null/>")),
     };
     for (const QString &r : sent)
         m_control.CallFunction(r);
