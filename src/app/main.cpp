@@ -1,4 +1,5 @@
 // Program entry: one instance per user; a later start hands its command line to the running one.
+#include "app/flash/movie_scheme.h"
 #include "app/main/single_instance.h"
 #include "app/main/startup.h"
 #include "common/log.h"
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     if (!instance.TryLock())
         return instance.HandOver(HandOverText(arguments)) ? 0 : 1;
 
+    InitMovieHostBeforeApplication();
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Tovex"));
     TApplication::setApplicationVersion(QStringLiteral(TOVEX_VERSION));

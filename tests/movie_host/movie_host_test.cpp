@@ -1,0 +1,448 @@
+// The movie host control with a real web view: a test movie page that echoes every call, and the
+// preview book.
+#include "app/flash/movie_bridge.h"
+#include "app/flash/movie_scheme.h"
+#include "app/flash/shockwave_flash.h"
+
+#include "common/error.h"
+#include "common/paths.h"
+#include "engine/publish/preview_build.h"
+#include "model/book.h"
+#include "model/page_elements.h"
+#include "model/project_settings.h"
+#include "storage/nav_template.h"
+#include "storage/toc_file.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs the event loop until done() holds or ms have passed. (QTest::qWaitFor sleeps between rounds,
+// which starves the web engine's tasks on this thread.)
+bool waitUntil(const std::function<bool()> &done, int ms = 20000)
+{
+    bool satisfied = done();
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        satisfied = done();
+        if (satisfied || clock.elapsed() > ms)
+            loop.quit();
+    });
+    poll.start(2);
+    if (!satisfied)
+        loop.exec();
+    return satisfied;
+}
+
+QString request(const QString &name, const QString &arguments = QString())
+{
+    return QStringLiteral("<invoke name=\"%1\" returntype=\"xml\"><arguments>%2</arguments></invoke>")
+        .arg(name, arguments);
+}
+
+class MovieHost : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterMoviePage(QStringLiteral("echo.swf"),
+                          TMoviePage{testDataPath(QStringLiteral("movie_host")), QStringLiteral("echo.html")});
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkpath(QStringLiteral("files"));
+        m_movie = m_dir.path() + QStringLiteral("/files/echo.swf");
+        ASSERT_TRUE(QFile::copy(GetAppBookSwf(true), m_movie));
+        writeFileBytes(m_dir.path() + QStringLiteral("/files/inside.txt"), "inside text");
+        writeFileBytes(m_dir.path() + QStringLiteral("/outside.txt"), "outside text");
+        QFile::link(m_dir.path() + QStringLiteral("/outside.txt"), m_dir.path() + QStringLiteral("/files/link.txt"));
+        m_control.resize(420, 300);
+        m_control.show();
+        QObject::connect(&m_control, &TShockwaveFlashEx::FlashCall, [this](const QString &r) { m_calls.append(r); });
+    }
+
+    // Loads the movie and waits for the page's first call.
+    void load()
+    {
+        m_control.SetMovie(m_movie);
+        ASSERT_TRUE(waitForCall(QStringLiteral("loaded")));
+    }
+
+    // Waits until a call of that name arrives (after those already taken) and takes the calls up to it.
+    bool waitForCall(const QString &name, QString *found = nullptr)
+    {
+        const QString start = QStringLiteral("<invoke name=\"%1\"").arg(name);
+        const bool arrived = waitUntil(
+            [&] {
+                for (qsizetype i = m_taken; i < m_calls.size(); ++i) {
+                    if (m_calls[i].startsWith(start)) {
+                        if (found)
+                            *found = m_calls[i];
+                        m_taken = i + 1;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20000);
+        return arrived;
+    }
+
+    QWidget *input()
+    {
+        if (!waitUntil([&] { return m_control.view()->focusProxy() != nullptr; }, 10000))
+            return nullptr;
+        return m_control.view()->focusProxy();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_movie;
+    TShockwaveFlashEx m_control;
+    QStringList m_calls;
+    qsizetype m_taken = 0;
+};
+
+TEST_F(MovieHost, CallsAreEchoedUnchangedAndCallsBeforeReadyArriveInOrder)
+{
+    m_control.SetMovie(m_movie);
+    EXPECT_TRUE(m_control.MovieLoaded());
+    EXPECT_FALSE(m_control.MovieReady());
+    const QStringList sent = {
+        request(QStringLiteral("echo"), QStringLiteral("<number>1</number>")),
+        request(QStringLiteral("echo"), QStringLiteral("<string>a &lt;b&gt; &amp; \"c\"</string><number>-20</number>")),
+        request(QStringLiteral("echo")),
+        request(QStringLiteral("echo"), QStringLiteral("<string>\u00e9l\u00e9ment</string><string></string>")),
+        request(QStringLiteral("echo"), QStringLiteral("<number>2.5</number><true/><false/><null/>")),
+    };
+    for (const QString &r : sent)
+        m_control.CallFunction(r);
+    QString loaded;
+    ASSERT_TRUE(waitForCall(QStringLiteral("loaded"), &loaded));
+    EXPECT_EQ(loaded, request(QStringLiteral("loaded"),
+                              QStringLiteral("<string>%1/movie/</string>")
+                                  .arg(QUrl(m_control.view()->url()).adjusted(QUrl::RemovePath).toString())));
+    for (const QString &r : sent) {
+        QString echoed;
+        ASSERT_TRUE(waitForCall(QStringLiteral("echo"), &echoed));
+        EXPECT_EQ(echoed, r);
+    }
+    EXPECT_TRUE(m_control.MovieReady());
+    m_control.CallFunction(sent[1]);
+    QString echoed;
+    ASSERT_TRUE(waitForCall(QStringLiteral("echo"), &echoed));
+    EXPECT_EQ(echoed, sent[1]);
+}
+
+TEST_F(MovieHost, UnloadsAndReloads)
+{
+    load();
+    for (const char *none : {"none.swf", "None.swf"}) {
+        m_control.SetMovie(QString::fromLatin1(none));
+        EXPECT_EQ(m_control.Movie(), none);
+        EXPECT_FALSE(m_control.MovieLoaded());
+        EXPECT_FALSE(QFileInfo::exists(m_control.Movie()));
+        EXPECT_THROW(m_control.CallFunction(request(QStringLiteral("echo"))), TovexError);
+        m_control.SetMovie(m_movie);
+        EXPECT_EQ(m_control.Movie(), m_movie);
+        ASSERT_TRUE(waitForCall(QStringLiteral("loaded")));
+        m_control.CallFunction(request(QStringLiteral("echo"), QStringLiteral("<number>7</number>")));
+        QString echoed;
+        ASSERT_TRUE(waitForCall(QStringLiteral("echo"), &echoed));
+        EXPECT_EQ(echoed, request(QStringLiteral("echo"), QStringLiteral("<number>7</number>")));
+    }
+    m_control.SetMovie(m_dir.path() + QStringLiteral("/files/missing.swf"));
+    EXPECT_FALSE(m_control.MovieLoaded());
+    EXPECT_THROW(m_control.CallFunction(request(QStringLiteral("echo"))), TovexError);
+}
+
+TEST_F(MovieHost, ServesTheMovieFolderAndRefusesEverythingOutsideIt)
+{
+    load();
+    const QString folder = m_dir.path() + QStringLiteral("/files/");
+    m_control.CallFunction(request(QStringLiteral("fetch"), QStringLiteral("<string>inside.txt</string>")));
+    QString answer;
+    ASSERT_TRUE(waitForCall(QStringLiteral("fetched"), &answer));
+    EXPECT_EQ(answer, request(QStringLiteral("fetched"),
+                              QStringLiteral("<string>inside.txt</string><string>inside text</string>")));
+    m_control.CallFunction(
+        request(QStringLiteral("fetch"), QStringLiteral("<string>%1inside.txt</string>").arg(folder)));
+    ASSERT_TRUE(waitForCall(QStringLiteral("fetched"), &answer));
+    EXPECT_TRUE(answer.contains(QLatin1String("<string>inside text</string>"))) << answer.toStdString();
+    for (const QString &path :
+         {QStringLiteral("../outside.txt"), m_dir.path() + QStringLiteral("/outside.txt"), QStringLiteral("link.txt"),
+          QStringLiteral("file:///etc/passwd"), QStringLiteral("../page/echo.html")}) {
+        m_control.CallFunction(request(QStringLiteral("fetch"), QStringLiteral("<string>%1</string>").arg(path)));
+        ASSERT_TRUE(waitForCall(QStringLiteral("fetchFailed"), &answer)) << path.toStdString();
+        EXPECT_EQ(answer, request(QStringLiteral("fetchFailed"), QStringLiteral("<string>%1</string>").arg(path)));
+    }
+}
+
+TEST_F(MovieHost, MalformedRequestOfThePageIsAnErrorOfTheCall)
+{
+    load();
+    QSignalSpy errors(&m_control, &TShockwaveFlashEx::FlashCallError);
+    auto *bridge = m_control.findChild<TMovieBridge *>();
+    ASSERT_NE(bridge, nullptr);
+    const qsizetype before = m_calls.size();
+    bridge->call(QStringLiteral("<invoke name=\"x\"><arguments>"));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(m_calls.size(), before);
+}
+
+TEST_F(MovieHost, BookMoviePlaysTheViewerWhichReportsABookItCannotOpen)
+{
+    const QString book = m_dir.path() + QStringLiteral("/files/book.swf");
+    ASSERT_TRUE(QFile::copy(GetAppBookSwf(true), book));
+    m_control.SetMovie(book);
+    QString error;
+    ASSERT_TRUE(waitForCall(QStringLiteral("flash_error"), &error));
+    EXPECT_TRUE(error.startsWith(
+        request(QStringLiteral("flash_error"), QStringLiteral("<string>The book could not be opened</string><string>"))
+            .chopped(int(qstrlen("</arguments></invoke>")))))
+        << error.toStdString();
+}
+
+struct Recorder
+{
+    QStringList events;
+    void attach(TShockwaveFlashEx &control)
+    {
+        QObject::connect(&control, &TShockwaveFlashEx::OnMouseDown,
+                         [this](TShockwaveFlashEx *, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+                             events.append(QStringLiteral("down %1 %2 %3").arg(int(button)).arg(x).arg(y));
+                         });
+        QObject::connect(&control, &TShockwaveFlashEx::OnMouseUp,
+                         [this](TShockwaveFlashEx *, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+                             events.append(QStringLiteral("up %1 %2 %3").arg(int(button)).arg(x).arg(y));
+                         });
+        QObject::connect(&control, &TShockwaveFlashEx::OnClick,
+                         [this](TShockwaveFlashEx *) { events.append(QStringLiteral("click")); });
+    }
+};
+
+TEST_F(MovieHost, RealPressesRaiseTheEventsInOrderAndReachTheMovie)
+{
+    load();
+    Recorder recorder;
+    recorder.attach(m_control);
+    QWidget *target = input();
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
+    EXPECT_EQ(recorder.events, (QStringList{"down 1 50 60", "up 1 50 60", "click"}));
+    QString seen;
+    ASSERT_TRUE(waitForCall(QStringLiteral("pageMouse"), &seen));
+    EXPECT_EQ(seen,
+              request(QStringLiteral("pageMouse"), QStringLiteral("<string>mousedown</string><number>0</number>")));
+    ASSERT_TRUE(waitForCall(QStringLiteral("pageMouse"), &seen));
+    EXPECT_EQ(seen, request(QStringLiteral("pageMouse"), QStringLiteral("<string>mouseup</string><number>0</number>")));
+
+    // The movie's own menu is off: the right press never reaches it; right then left makes no click.
+    recorder.events.clear();
+    QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
+    EXPECT_EQ(recorder.events, (QStringList{"up 1 12 12"}));
+    m_control.CallFunction(request(QStringLiteral("echo")));
+    ASSERT_TRUE(waitForCall(QStringLiteral("echo")));
+    for (qsizetype i = 0; i < m_calls.size(); ++i)
+        EXPECT_FALSE(m_calls[i].contains(QLatin1String("<string>mousedown</string><number>2</number>"))) << i;
+}
+
+TEST_F(MovieHost, WithItsOwnMenuOnTheMovieSeesTheRightPress)
+{
+    load();
+    Recorder recorder;
+    recorder.attach(m_control);
+    QWidget *target = input();
+    ASSERT_NE(target, nullptr);
+    m_control.SetMenu(true);
+    QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    QString seen;
+    ASSERT_TRUE(waitForCall(QStringLiteral("pageMouse"), &seen));
+    EXPECT_EQ(seen,
+              request(QStringLiteral("pageMouse"), QStringLiteral("<string>mousedown</string><number>2</number>")));
+    QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_TRUE(recorder.events.isEmpty());
+    for (QMenu *menu : m_control.findChildren<QMenu *>())
+        menu->hide();
+}
+
+TEST_F(MovieHost, LockedClicksRaiseTheEventsButNeverReachTheMovie)
+{
+    load();
+    Recorder recorder;
+    recorder.attach(m_control);
+    QWidget *target = input();
+    ASSERT_NE(target, nullptr);
+    m_control.SetLockMouseClick(true);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::ShiftModifier, QPoint(30, 40));
+    EXPECT_EQ(recorder.events, (QStringList{"down 1 30 40", "up 1 30 40", "click"}));
+    m_control.CallFunction(request(QStringLiteral("echo")));
+    ASSERT_TRUE(waitForCall(QStringLiteral("echo")));
+    m_control.SetLockMouseClick(false);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    QString seen;
+    ASSERT_TRUE(waitForCall(QStringLiteral("pageMouse"), &seen));
+    EXPECT_EQ(m_taken, m_calls.indexOf(seen) + 1);
+    // The first press the movie saw is the unlocked one, after the echo.
+    EXPECT_GT(m_calls.indexOf(seen), m_calls.lastIndexOf(QRegularExpression(QStringLiteral("^<invoke name=\"echo\""))));
+}
+
+TEST_F(MovieHost, RightClickPopsTheHostMenuAtThePointer)
+{
+    load();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Delete"));
+    m_control.SetPopupMenu(&menu);
+    QWidget *target = input();
+    ASSERT_NE(target, nullptr);
+    QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, QPoint(80, 90));
+    EXPECT_FALSE(menu.isVisible());
+    QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, QPoint(80, 90));
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.pos(), m_control.mapToGlobal(QPoint(80, 90)));
+    menu.hide();
+}
+
+TEST_F(MovieHost, KeyDownMayChangeTheKeyTheMovieGets)
+{
+    load();
+    QWidget *target = input();
+    ASSERT_NE(target, nullptr);
+    m_control.Activate();
+    QList<int> keys;
+    QObject::connect(&m_control, &TShockwaveFlashEx::OnKeyDown,
+                     [&](TShockwaveFlashEx *, int &key, Qt::KeyboardModifiers) {
+                         keys.append(key);
+                         if (key == Qt::Key_A)
+                             key = Qt::Key_B;
+                     });
+    QTest::keyClick(target, Qt::Key_A);
+    EXPECT_EQ(keys, QList<int>{Qt::Key_A});
+    QString seen;
+    ASSERT_TRUE(waitForCall(QStringLiteral("pageKey"), &seen));
+    EXPECT_EQ(seen, request(QStringLiteral("pageKey"), QStringLiteral("<string>b</string>")));
+}
+
+TEST_F(MovieHost, MouseEnteringAndLeavingTheControlRaisesEnterAndLeave)
+{
+    load();
+    QStringList events;
+    QObject::connect(&m_control, &TShockwaveFlashEx::OnMouseEnter,
+                     [&](TShockwaveFlashEx *) { events.append(QStringLiteral("enter")); });
+    QObject::connect(&m_control, &TShockwaveFlashEx::OnMouseLeave,
+                     [&](TShockwaveFlashEx *) { events.append(QStringLiteral("leave")); });
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), m_control.mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(&m_control, &enter);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&m_control, &leave);
+    EXPECT_EQ(events, (QStringList{"enter", "leave"}));
+}
+
+// On a real (virtual) X server: the control showing a movie, kept under artifacts/.
+class MovieHostLook : public MovieHost
+{
+protected:
+    void TearDown() override
+    {
+        FreeTocXml();
+        FreeNavTemplate();
+        SetTempDir(QString());
+    }
+
+    static void save(const QImage &image, const QString &name)
+    {
+        const QString artifacts = QString::fromLocal8Bit(qgetenv("TOVEX_ARTIFACT_DIR"));
+        QDir().mkpath(artifacts);
+        ASSERT_TRUE(image.save(artifacts + QLatin1Char('/') + name));
+    }
+};
+
+// The preview of a two-page book as the preview command builds it, played by the book movie.
+TEST_F(MovieHostLook, PlaysThePreviewBook)
+{
+    if (qEnvironmentVariableIsEmpty("TOVEX_ARTIFACT_DIR"))
+        GTEST_SKIP() << "TOVEX_ARTIFACT_DIR is not set";
+    QDir().mkpath(m_dir.filePath(QStringLiteral("sys")));
+    SetTempDir(m_dir.filePath(QStringLiteral("sys")));
+    ASSERT_TRUE(CreateWorkFolders());
+    CopyPreviewRuntimeFiles();
+    TFBProject project;
+    TMBook book;
+    book.pagewidth = 420;
+    book.pageheight = 594;
+    TMChapter *chapter = book.Chapters.Add();
+    for (int i = 0; i < 2; ++i) {
+        const QString picture = GetPagesDir(true) + QStringLiteral("page%1.png").arg(i);
+        QImage image(420, 594, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(200 + i * 40, 50, 245));
+        QPainter painter(&image);
+        painter.fillRect(40, 60, 340, 40, QColor(40, 60, 90));
+        for (int line = 0; line < 12; ++line)
+            painter.fillRect(40, 140 + line * 30, line % 4 == 3 ? 200 : 340, 10, QColor(150, 160, 175));
+        painter.end();
+        ASSERT_TRUE(image.save(picture));
+        TMPage *page = chapter->Pages.Add();
+        page->print = picture;
+        auto element = std::make_unique<TMImg>(nullptr);
+        element->SetSrc(picture);
+        element->orgwd = 420;
+        element->orght = 594;
+        page->elem.Add(std::move(element));
+    }
+    TFlashMaker maker(project, book);
+    maker.CopyRuntimeFiles();
+    maker.BuildBook();
+
+    m_control.resize(900, 640);
+    m_control.SetBackgroundColor(Qt::white);
+    m_control.SetMovie(GetBookSwf(true));
+    QString complete;
+    ASSERT_TRUE(waitForCall(QStringLiteral("onMagazineComplete"), &complete))
+        << m_calls.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(complete, request(QStringLiteral("onMagazineComplete")));
+    QTest::qWait(800);
+    const QImage image = m_control.grab().toImage();
+    save(image, QStringLiteral("movie_host_preview.png"));
+    // The first page's picture, read from the work folder, fills the middle of the control.
+    const QColor middle = image.pixelColor(image.width() / 2, image.height() * 4 / 5);
+    EXPECT_GT(middle.blue(), middle.red() + 20) << middle.name().toStdString();
+}
+
+TEST_F(MovieHostLook, ShowsTheMovie)
+{
+    if (qEnvironmentVariableIsEmpty("TOVEX_ARTIFACT_DIR"))
+        GTEST_SKIP() << "TOVEX_ARTIFACT_DIR is not set";
+    load();
+    m_control.CallFunction(request(QStringLiteral("echo"), QStringLiteral("<string>shown</string>")));
+    ASSERT_TRUE(waitForCall(QStringLiteral("echo")));
+    QTest::qWait(300);
+    const QImage image = m_control.grab().toImage();
+    save(image, QStringLiteral("movie_host.png"));
+    // The page is drawn, not an empty view: a white card on a blue-grey ground.
+    EXPECT_EQ(image.pixelColor(image.width() * 78 / 100, image.height() / 2), QColor(Qt::white));
+    EXPECT_NE(image.pixelColor(4, 4), QColor(Qt::white));
+    EXPECT_GT(image.pixelColor(4, 4).blue(), image.pixelColor(4, 4).red());
+}
+
+} // namespace
