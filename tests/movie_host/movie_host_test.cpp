@@ -87,6 +87,8 @@ protected:
     {
         m_control.SetMovie(m_movie);
         ASSERT_TRUE(waitForCall(QStringLiteral("loaded")));
+        // Input is sent only once the page is on screen.
+        ASSERT_TRUE(waitForCall(QStringLiteral("painted")));
     }
 
     // Waits until a call of that name arrives (after those already taken) and takes the calls up to it.
