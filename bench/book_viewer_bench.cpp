@@ -1,0 +1,206 @@
+// The page strip with 2,000 pages: adding them from thumbnail files, painting once, and scrolling
+// from one end to the other one page at a time, each step repainted. The reference is what a Qt
+// developer would pick for a row of thumbnails: a QListView in icon mode, one row without
+// wrapping, uniform items, over a QStandardItemModel whose icons are the same files decoded at
+// the same size; it is measured the same way in the same run.
+//
+// Counters: add_s (all pages added), paint_ms (one full repaint), scroll_ms_mean / scroll_ms_max
+// (one scroll step with its repaint), heap_MB (heap in use by the view and its pages after adding);
+// the same with the prefix "qlistview_" for the reference. decode_s is the floor both pay: the
+// same files decoded at the shown size with QImageReader alone. peak_rss_MB is the whole program's
+// peak at the end. A scroll step of the strip is timed with two paints (its own on the bar's
+// change and the explicit one every view gets here).
+#include "app/strip/book_viewer.h"
+#include "page_pictures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QListView>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int PageCount = 2000;
+constexpr QSize StripSize(1200, 169);
+constexpr QSize ThumbnailFileSize(200, 283);
+constexpr QSize IconSize(74, 92);
+
+double heapMB()
+{
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+double peakRssMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// Thumbnail files as the import leaves them: one PNG page picture a page, each different.
+QStringList makeThumbnails(const QTemporaryDir &folder)
+{
+    QStringList files;
+    for (int i = 0; i < PageCount; ++i) {
+        const QString name = folder.filePath(QStringLiteral("thumb_%1.png").arg(i, 4, 10, QLatin1Char('0')));
+        samplePagePicture(i, ThumbnailFileSize).save(name);
+        files << name;
+    }
+    return files;
+}
+
+struct Figures
+{
+    double addSeconds = 0;
+    double paintMs = 0;
+    double scrollMeanMs = 0;
+    double scrollMaxMs = 0;
+    double heapMB = 0;
+};
+
+// Repaints the view at every position of its horizontal bar, one step apart.
+void scrollThrough(QAbstractScrollArea &view, Figures &figures)
+{
+    QScrollBar *bar = view.horizontalScrollBar();
+    bar->setValue(bar->minimum());
+    QCoreApplication::processEvents();
+    const int step = std::max(bar->singleStep(), 1);
+    int steps = 0;
+    double total = 0;
+    QElapsedTimer clock;
+    for (int position = bar->minimum() + step; position <= bar->maximum(); position += step) {
+        clock.start();
+        bar->setValue(position);
+        view.viewport()->repaint();
+        const double ms = clock.nsecsElapsed() / 1e6;
+        total += ms;
+        figures.scrollMaxMs = std::max(figures.scrollMaxMs, ms);
+        ++steps;
+    }
+    figures.scrollMeanMs = steps > 0 ? total / steps : 0;
+}
+
+double timeRepaint(QAbstractScrollArea &view)
+{
+    QElapsedTimer clock;
+    clock.start();
+    view.viewport()->repaint();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+Figures measureStrip(const QStringList &files)
+{
+    Figures figures;
+    const double heapBefore = heapMB();
+    auto strip = std::make_unique<TBookViewer>();
+    strip->resize(StripSize);
+    strip->show();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString &file : files)
+        if (!strip->AddPage(file))
+            return {};
+    figures.addSeconds = clock.nsecsElapsed() / 1e9;
+    figures.heapMB = heapMB() - heapBefore;
+    figures.paintMs = timeRepaint(*strip);
+    scrollThrough(*strip, figures);
+    return figures;
+}
+
+// The reference: icons decoded at the shown size once, as a careful Qt developer would.
+Figures measureListView(const QStringList &files)
+{
+    Figures figures;
+    const double heapBefore = heapMB();
+    auto model = std::make_unique<QStandardItemModel>();
+    auto view = std::make_unique<QListView>();
+    view->setViewMode(QListView::IconMode);
+    view->setFlow(QListView::LeftToRight);
+    view->setWrapping(false);
+    view->setUniformItemSizes(true);
+    view->setMovement(QListView::Static);
+    view->setIconSize(IconSize);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setModel(model.get());
+    view->resize(StripSize);
+    view->show();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < files.size(); ++i) {
+        QImageReader reader(files[i]);
+        reader.setScaledSize(reader.size().scaled(IconSize, Qt::KeepAspectRatio));
+        auto *item = new QStandardItem(QIcon(QPixmap::fromImage(reader.read())), QStringLiteral("Page %1").arg(i + 1));
+        model->appendRow(item);
+        view->scrollToBottom();
+    }
+    QCoreApplication::processEvents(); // the view lays its items out
+    figures.addSeconds = clock.nsecsElapsed() / 1e9;
+    figures.heapMB = heapMB() - heapBefore;
+    figures.paintMs = timeRepaint(*view);
+    scrollThrough(*view, figures);
+    return figures;
+}
+
+double decodeSeconds(const QStringList &files)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString &file : files) {
+        QImageReader reader(file);
+        reader.setScaledSize(reader.size().scaled(IconSize, Qt::KeepAspectRatio));
+        benchmark::DoNotOptimize(reader.read());
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+void BM_PageStripAgainstQListView(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QStringList files = makeThumbnails(folder);
+    Figures strip;
+    Figures list;
+    double decode = 0;
+    for (auto _ : state) {
+        decode = decodeSeconds(files);
+        strip = measureStrip(files);
+        if (strip.addSeconds == 0) {
+            state.SkipWithError("a thumbnail could not be added");
+            return;
+        }
+        list = measureListView(files);
+        state.SetIterationTime(strip.addSeconds);
+    }
+    state.counters["add_s"] = strip.addSeconds;
+    state.counters["paint_ms"] = strip.paintMs;
+    state.counters["scroll_ms_mean"] = strip.scrollMeanMs;
+    state.counters["scroll_ms_max"] = strip.scrollMaxMs;
+    state.counters["heap_MB"] = strip.heapMB;
+    state.counters["qlistview_add_s"] = list.addSeconds;
+    state.counters["qlistview_paint_ms"] = list.paintMs;
+    state.counters["qlistview_scroll_ms_mean"] = list.scrollMeanMs;
+    state.counters["qlistview_scroll_ms_max"] = list.scrollMaxMs;
+    state.counters["qlistview_heap_MB"] = list.heapMB;
+    state.counters["decode_s"] = decode;
+    state.counters["peak_rss_MB"] = peakRssMB();
+}
+BENCHMARK(BM_PageStripAgainstQListView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
