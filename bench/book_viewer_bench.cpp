@@ -4,7 +4,7 @@
 // wrapping, uniform items, over a QStandardItemModel whose icons are the same files decoded at
 // the same size; it is measured the same way in the same run.
 //
-// Counters: add_s (all pages added), paint_ms (one full repaint), scroll_ms_mean / scroll_ms_max
+// Counters: add_s (all pages added), paint_ms (one full repaint), scroll_ms_mean / _p99 / _max
 // (one scroll step with its repaint), heap_MB (heap in use by the view and its pages after adding);
 // the same with the prefix "qlistview_" for the reference. decode_s is the floor both pay: the
 // same files decoded at the shown size with QImageReader alone. peak_rss_MB is the whole program's
@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -64,14 +66,34 @@ QStringList makeThumbnails(const QTemporaryDir &folder)
     return files;
 }
 
+QImage readAtIconSize(const QString &file)
+{
+    QImageReader reader(file);
+    reader.setScaledSize(reader.size().scaled(IconSize, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
 struct Figures
 {
     double addSeconds = 0;
     double paintMs = 0;
     double scrollMeanMs = 0;
+    double scrollP99Ms = 0;
     double scrollMaxMs = 0;
     double heapMB = 0;
 };
+
+Figures average(const Figures &a, const Figures &b)
+{
+    Figures f;
+    f.addSeconds = (a.addSeconds + b.addSeconds) / 2;
+    f.paintMs = (a.paintMs + b.paintMs) / 2;
+    f.scrollMeanMs = (a.scrollMeanMs + b.scrollMeanMs) / 2;
+    f.scrollP99Ms = (a.scrollP99Ms + b.scrollP99Ms) / 2;
+    f.scrollMaxMs = std::max(a.scrollMaxMs, b.scrollMaxMs);
+    f.heapMB = (a.heapMB + b.heapMB) / 2;
+    return f;
+}
 
 // Repaints the view at every position of its horizontal bar, one step apart.
 void scrollThrough(QAbstractScrollArea &view, Figures &figures)
@@ -80,19 +102,20 @@ void scrollThrough(QAbstractScrollArea &view, Figures &figures)
     bar->setValue(bar->minimum());
     QCoreApplication::processEvents();
     const int step = std::max(bar->singleStep(), 1);
-    int steps = 0;
-    double total = 0;
+    std::vector<double> times;
     QElapsedTimer clock;
     for (int position = bar->minimum() + step; position <= bar->maximum(); position += step) {
         clock.start();
         bar->setValue(position);
         view.viewport()->repaint();
-        const double ms = clock.nsecsElapsed() / 1e6;
-        total += ms;
-        figures.scrollMaxMs = std::max(figures.scrollMaxMs, ms);
-        ++steps;
+        times.push_back(clock.nsecsElapsed() / 1e6);
     }
-    figures.scrollMeanMs = steps > 0 ? total / steps : 0;
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    figures.scrollMeanMs = std::accumulate(times.begin(), times.end(), 0.0) / double(times.size());
+    figures.scrollP99Ms = times[times.size() * 99 / 100];
+    figures.scrollMaxMs = times.back();
 }
 
 double timeRepaint(QAbstractScrollArea &view)
@@ -116,6 +139,7 @@ Figures measureStrip(const QStringList &files)
     for (const QString &file : files)
         if (!strip->AddPage(file))
             return {};
+    QCoreApplication::processEvents(); // the strip paints what was added
     figures.addSeconds = clock.nsecsElapsed() / 1e9;
     figures.heapMB = heapMB() - heapBefore;
     figures.paintMs = timeRepaint(*strip);
@@ -145,13 +169,11 @@ Figures measureListView(const QStringList &files)
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < files.size(); ++i) {
-        QImageReader reader(files[i]);
-        reader.setScaledSize(reader.size().scaled(IconSize, Qt::KeepAspectRatio));
-        auto *item = new QStandardItem(QIcon(QPixmap::fromImage(reader.read())), QStringLiteral("Page %1").arg(i + 1));
+        auto *item = new QStandardItem(QIcon(QPixmap::fromImage(readAtIconSize(files[i]))), QStringLiteral("Page %1").arg(i + 1));
         model->appendRow(item);
         view->scrollToBottom();
     }
-    QCoreApplication::processEvents(); // the view lays its items out
+    QCoreApplication::processEvents(); // the view lays its items out and paints them
     figures.addSeconds = clock.nsecsElapsed() / 1e9;
     figures.heapMB = heapMB() - heapBefore;
     figures.paintMs = timeRepaint(*view);
@@ -163,11 +185,8 @@ double decodeSeconds(const QStringList &files)
 {
     QElapsedTimer clock;
     clock.start();
-    for (const QString &file : files) {
-        QImageReader reader(file);
-        reader.setScaledSize(reader.size().scaled(IconSize, Qt::KeepAspectRatio));
-        benchmark::DoNotOptimize(reader.read());
-    }
+    for (const QString &file : files)
+        benchmark::DoNotOptimize(readAtIconSize(file));
     return clock.nsecsElapsed() / 1e9;
 }
 
@@ -179,23 +198,32 @@ void BM_PageStripAgainstQListView(benchmark::State &state)
     Figures list;
     double decode = 0;
     for (auto _ : state) {
+        // Whichever view runs later in the process runs faster (warm allocator and caches), so
+        // each runs twice, in the order reference, strip, strip, reference, and the two runs are
+        // averaged; the decoding floor is measured in the middle.
+        const Figures list1 = measureListView(files);
+        const Figures strip1 = measureStrip(files);
         decode = decodeSeconds(files);
-        strip = measureStrip(files);
-        if (strip.addSeconds == 0) {
+        const Figures strip2 = measureStrip(files);
+        const Figures list2 = measureListView(files);
+        if (strip1.addSeconds == 0 || strip2.addSeconds == 0) {
             state.SkipWithError("a thumbnail could not be added");
             return;
         }
-        list = measureListView(files);
+        strip = average(strip1, strip2);
+        list = average(list1, list2);
         state.SetIterationTime(strip.addSeconds);
     }
     state.counters["add_s"] = strip.addSeconds;
     state.counters["paint_ms"] = strip.paintMs;
     state.counters["scroll_ms_mean"] = strip.scrollMeanMs;
+    state.counters["scroll_ms_p99"] = strip.scrollP99Ms;
     state.counters["scroll_ms_max"] = strip.scrollMaxMs;
     state.counters["heap_MB"] = strip.heapMB;
     state.counters["qlistview_add_s"] = list.addSeconds;
     state.counters["qlistview_paint_ms"] = list.paintMs;
     state.counters["qlistview_scroll_ms_mean"] = list.scrollMeanMs;
+    state.counters["qlistview_scroll_ms_p99"] = list.scrollP99Ms;
     state.counters["qlistview_scroll_ms_max"] = list.scrollMaxMs;
     state.counters["qlistview_heap_MB"] = list.heapMB;
     state.counters["decode_s"] = decode;

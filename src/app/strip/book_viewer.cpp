@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimerEvent>
 #include <QWheelEvent>
 
@@ -39,6 +40,17 @@ void outline(QPainter &painter, const QRect &rect, const QColor &color)
     painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect.left(), rect.top(), rect.width(), rect.height()));
+}
+
+// Sets field to value; false when it held that value already (a property set to its current value
+// does nothing).
+template <class T>
+bool assign(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
 }
 
 } // namespace
@@ -175,14 +187,14 @@ QPixmap TCustomBookViewer::MakeThumbnail(const QImage &image) const
     const QSize available(m_metrics.thumbWidth - 2 * m_thumbOffset,
                           m_metrics.thumbHeight - m_metrics.textHeight - 2 * m_thumbOffset);
     const QSize size = FitThumbnailSize(image.size(), available);
+    QImage fitted = image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!fitted.hasAlphaChannel())
+        return QPixmap::fromImage(fitted.convertToFormat(QImage::Format_RGB32));
+    // Transparent parts show the page colour.
     QImage thumbnail(size, QImage::Format_RGB32);
     thumbnail.fill(m_pageBgColor);
     QPainter painter(&thumbnail);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (image.size() == size)
-        painter.drawImage(0, 0, image);
-    else
-        painter.drawImage(QPoint(0, 0), image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.drawImage(0, 0, fitted);
     painter.end();
     return QPixmap::fromImage(thumbnail);
 }
@@ -287,12 +299,13 @@ void TCustomBookViewer::Layout()
     const StripScrollRange range = ScrollRangeFor(m_items.Count(), layout.wholeSlots);
     QScrollBar *bar = horizontalScrollBar();
     const int position = ScrollPosition();
-    m_movingBar = true;
+    // The strip repaints itself after a layout; the scroll area need not lay out its bars anew
+    // either, since the bar is always shown.
+    const QSignalBlocker blocker(bar);
     bar->setRange(0, range.maximum);
     bar->setPageStep(range.pageStep);
     bar->setEnabled(range.enabled);
     bar->setValue(range.enabled ? position : 0);
-    m_movingBar = false;
 }
 
 void TCustomBookViewer::Paint()
@@ -771,43 +784,36 @@ void TCustomBookViewer::MoveCurrent(bool right)
 
 void TCustomBookViewer::SetBorderStyle(TBorderStyle style)
 {
-    if (style == m_borderStyle)
+    if (!assign(m_borderStyle, style))
         return;
-    m_borderStyle = style;
     setFrameStyle(style == bsSingle ? QFrame::StyledPanel | QFrame::Sunken : QFrame::NoFrame);
     Paint();
 }
 
+// Colours and pictures of the background, the page boxes and captions repaint later; the mark's
+// colour and the slot sizes repaint at once; the slot width and the gap lay the slots out anew.
 void TCustomBookViewer::SetColor(const QColor &color)
 {
-    if (color == m_color)
-        return;
-    m_color = color;
-    viewport()->update();
+    if (assign(m_color, color))
+        viewport()->update();
 }
 
 void TCustomBookViewer::SetSelectColor(const QColor &color)
 {
-    if (color == m_selectColor)
-        return;
-    m_selectColor = color;
-    Paint();
+    if (assign(m_selectColor, color))
+        Paint();
 }
 
 void TCustomBookViewer::SetPageBgColor(const QColor &color)
 {
-    if (color == m_pageBgColor)
-        return;
-    m_pageBgColor = color;
-    viewport()->update();
+    if (assign(m_pageBgColor, color))
+        viewport()->update();
 }
 
 void TCustomBookViewer::SetTextBgColor(const QColor &color)
 {
-    if (color == m_textBgColor)
-        return;
-    m_textBgColor = color;
-    viewport()->update();
+    if (assign(m_textBgColor, color))
+        viewport()->update();
 }
 
 void TCustomBookViewer::SetPageBGPic(const QPixmap &picture)
@@ -824,42 +830,34 @@ void TCustomBookViewer::SetPageConnectPic(const QPixmap &picture)
 
 void TCustomBookViewer::SetThumbheight(int value)
 {
-    if (value == m_metrics.thumbHeight)
-        return;
-    m_metrics.thumbHeight = value;
-    Paint();
+    if (assign(m_metrics.thumbHeight, value))
+        Paint();
 }
 
 void TCustomBookViewer::SetThumbWidth(int value)
 {
-    if (value == m_metrics.thumbWidth)
+    if (!assign(m_metrics.thumbWidth, value))
         return;
-    m_metrics.thumbWidth = value;
     Layout();
     Paint();
 }
 
 void TCustomBookViewer::SetThumbOffset(int value)
 {
-    if (value == m_thumbOffset)
-        return;
-    m_thumbOffset = value;
-    Paint();
+    if (assign(m_thumbOffset, value))
+        Paint();
 }
 
 void TCustomBookViewer::SetTextHeight(int value)
 {
-    if (value == m_metrics.textHeight)
-        return;
-    m_metrics.textHeight = value;
-    Paint();
+    if (assign(m_metrics.textHeight, value))
+        Paint();
 }
 
 void TCustomBookViewer::SetDrawBoxOffset(int value)
 {
-    if (value == m_metrics.drawBoxOffset)
+    if (!assign(m_metrics.drawBoxOffset, value))
         return;
-    m_metrics.drawBoxOffset = value;
     Layout();
     Paint();
 }
