@@ -383,6 +383,48 @@ TEST_F(PageStrip, AddingFitsTheThumbnailOnceAndBringsTheLastPageIntoView)
     EXPECT_EQ(fresh.horizontalScrollBar()->value(), 1);
 }
 
+TEST_F(PageStrip, TransparentPartsOfAPictureShowThePageColour)
+{
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    picture.setPixel(39, 39, qRgb(10, 20, 30));
+    const QString file = s_folder->filePath(QStringLiteral("clear.png"));
+    ASSERT_TRUE(picture.save(file));
+    const TPageItem *item = strip->AddPage(file);
+    ASSERT_NE(item, nullptr);
+    const QImage thumbnail = item->Thumbnail().toImage();
+    EXPECT_EQ(thumbnail.size(), QSize(40, 40)); // small pictures keep their size
+    EXPECT_EQ(QColor(thumbnail.pixel(0, 0)), QColor(219, 219, 219));
+    EXPECT_EQ(QColor(thumbnail.pixel(39, 39)), QColor(10, 20, 30));
+}
+
+TEST_F(PageStrip, WithoutMultiSelectAClickSelectsOnePageAndNoBandStarts)
+{
+    strip->SetMultiSelect(false);
+    clickPage(2);
+    clickPage(4, Qt::ControlModifier);
+    EXPECT_EQ(marked(), (std::vector<int>{4}));
+    const StripLayout layout = strip->CurrentLayout();
+    press(QPoint(layout.slotBox(1).left() - 10, 5));
+    moveTo(QPoint(layout.slotBox(3).center().x(), layout.top + 40));
+    release(QPoint(layout.slotBox(3).center().x(), layout.top + 40));
+    EXPECT_TRUE(marked().empty());
+    EXPECT_EQ(strip->ItemIndex(), -1);
+    EXPECT_EQ(events.changes, (QList<int>{2, 4, -1}));
+}
+
+TEST_F(PageStrip, RightClickSelectsAnUnmarkedPageAndKeepsAMarkedSelection)
+{
+    clickPage(1);
+    clickPage(3, Qt::ShiftModifier);
+    QTest::mouseClick(viewport(), Qt::RightButton, {}, pageCentre(2));
+    EXPECT_EQ(marked(), (std::vector<int>{1, 2, 3}));
+    QTest::mouseClick(viewport(), Qt::RightButton, {}, pageCentre(5));
+    EXPECT_EQ(marked(), (std::vector<int>{5}));
+    EXPECT_EQ(strip->ItemIndex(), 5);
+    EXPECT_EQ(events.changes, (QList<int>{1, 5}));
+}
+
 TEST_F(PageStrip, AFileThatIsNoPictureAddsNothing)
 {
     const QString text = s_folder->filePath(QStringLiteral("notes.png"));
