@@ -27,8 +27,10 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,59 +128,66 @@ double timeRepaint(QAbstractScrollArea &view)
     return clock.nsecsElapsed() / 1e6;
 }
 
-Figures measureStrip(const QStringList &files)
+// Shows the view that create makes, fills it with add (false: a page could not be added) and
+// measures it. The heap is counted from before the view is made.
+Figures measure(const std::function<std::unique_ptr<QAbstractScrollArea>()> &create,
+                const std::function<bool(QAbstractScrollArea &)> &add)
 {
     Figures figures;
     const double heapBefore = heapMB();
-    auto strip = std::make_unique<TBookViewer>();
-    strip->resize(StripSize);
-    strip->show();
-    QCoreApplication::processEvents();
-    QElapsedTimer clock;
-    clock.start();
-    for (const QString &file : files)
-        if (!strip->AddPage(file))
-            return {};
-    QCoreApplication::processEvents(); // the strip paints what was added
-    figures.addSeconds = clock.nsecsElapsed() / 1e9;
-    figures.heapMB = heapMB() - heapBefore;
-    figures.paintMs = timeRepaint(*strip);
-    scrollThrough(*strip, figures);
-    return figures;
-}
-
-// The reference: icons decoded at the shown size once, as a careful Qt developer would.
-Figures measureListView(const QStringList &files)
-{
-    Figures figures;
-    const double heapBefore = heapMB();
-    auto model = std::make_unique<QStandardItemModel>();
-    auto view = std::make_unique<QListView>();
-    view->setViewMode(QListView::IconMode);
-    view->setFlow(QListView::LeftToRight);
-    view->setWrapping(false);
-    view->setUniformItemSizes(true);
-    view->setMovement(QListView::Static);
-    view->setIconSize(IconSize);
-    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->setModel(model.get());
+    const std::unique_ptr<QAbstractScrollArea> view = create();
     view->resize(StripSize);
     view->show();
     QCoreApplication::processEvents();
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < files.size(); ++i) {
-        auto *item = new QStandardItem(QIcon(QPixmap::fromImage(readAtIconSize(files[i]))), QStringLiteral("Page %1").arg(i + 1));
-        model->appendRow(item);
-        view->scrollToBottom();
-    }
-    QCoreApplication::processEvents(); // the view lays its items out and paints them
+    if (!add(*view))
+        return {};
+    QCoreApplication::processEvents(); // the view lays out and paints what was added
     figures.addSeconds = clock.nsecsElapsed() / 1e9;
     figures.heapMB = heapMB() - heapBefore;
     figures.paintMs = timeRepaint(*view);
     scrollThrough(*view, figures);
     return figures;
+}
+
+Figures measureStrip(const QStringList &files)
+{
+    return measure([] { return std::make_unique<TBookViewer>(); },
+                   [&](QAbstractScrollArea &view) {
+                       auto &strip = static_cast<TBookViewer &>(view);
+                       return std::all_of(files.begin(), files.end(),
+                                          [&](const QString &file) { return strip.AddPage(file) != nullptr; });
+                   });
+}
+
+// The reference: icons decoded at the shown size once, as a careful Qt developer would.
+Figures measureListView(const QStringList &files)
+{
+    return measure(
+        [] {
+            auto view = std::make_unique<QListView>();
+            view->setViewMode(QListView::IconMode);
+            view->setFlow(QListView::LeftToRight);
+            view->setWrapping(false);
+            view->setUniformItemSizes(true);
+            view->setMovement(QListView::Static);
+            view->setIconSize(IconSize);
+            view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            view->setModel(new QStandardItemModel(view.get()));
+            return view;
+        },
+        [&](QAbstractScrollArea &area) {
+            auto &view = static_cast<QListView &>(area);
+            auto *model = static_cast<QStandardItemModel *>(view.model());
+            for (int i = 0; i < files.size(); ++i) {
+                model->appendRow(new QStandardItem(QIcon(QPixmap::fromImage(readAtIconSize(files[i]))),
+                                                   QStringLiteral("Page %1").arg(i + 1)));
+                view.scrollToBottom();
+            }
+            return true;
+        });
 }
 
 double decodeSeconds(const QStringList &files)
@@ -188,6 +197,16 @@ double decodeSeconds(const QStringList &files)
     for (const QString &file : files)
         benchmark::DoNotOptimize(readAtIconSize(file));
     return clock.nsecsElapsed() / 1e9;
+}
+
+void report(benchmark::State &state, const std::string &prefix, const Figures &figures)
+{
+    state.counters[prefix + "add_s"] = figures.addSeconds;
+    state.counters[prefix + "paint_ms"] = figures.paintMs;
+    state.counters[prefix + "scroll_ms_mean"] = figures.scrollMeanMs;
+    state.counters[prefix + "scroll_ms_p99"] = figures.scrollP99Ms;
+    state.counters[prefix + "scroll_ms_max"] = figures.scrollMaxMs;
+    state.counters[prefix + "heap_MB"] = figures.heapMB;
 }
 
 void BM_PageStripAgainstQListView(benchmark::State &state)
@@ -214,18 +233,8 @@ void BM_PageStripAgainstQListView(benchmark::State &state)
         list = average(list1, list2);
         state.SetIterationTime(strip.addSeconds);
     }
-    state.counters["add_s"] = strip.addSeconds;
-    state.counters["paint_ms"] = strip.paintMs;
-    state.counters["scroll_ms_mean"] = strip.scrollMeanMs;
-    state.counters["scroll_ms_p99"] = strip.scrollP99Ms;
-    state.counters["scroll_ms_max"] = strip.scrollMaxMs;
-    state.counters["heap_MB"] = strip.heapMB;
-    state.counters["qlistview_add_s"] = list.addSeconds;
-    state.counters["qlistview_paint_ms"] = list.paintMs;
-    state.counters["qlistview_scroll_ms_mean"] = list.scrollMeanMs;
-    state.counters["qlistview_scroll_ms_p99"] = list.scrollP99Ms;
-    state.counters["qlistview_scroll_ms_max"] = list.scrollMaxMs;
-    state.counters["qlistview_heap_MB"] = list.heapMB;
+    report(state, "", strip);
+    report(state, "qlistview_", list);
     state.counters["decode_s"] = decode;
     state.counters["peak_rss_MB"] = peakRssMB();
 }
