@@ -1,7 +1,10 @@
-// Draws the program's skin: the frame pictures, button bitmaps and logo of every skinned dialog.
-// Flat colours only; the sizes are those of the dialog frames (top 26 high with 8-wide corners,
-// sides 2 wide, bottom 7 high, buttons 61 x 22, close button 16 x 16, logo 16 x 16).
+// Draws the program's skin: the frame pictures, button bitmaps and logo of every skinned dialog,
+// and the page strip's pictures. Flat colours only; the sizes are those of the dialog frames (top
+// 26 high with 8-wide corners, sides 2 wide, bottom 7 high, buttons 61 x 22, close button 16 x 16,
+// logo 16 x 16) and of the strip's slots (empty slot 76 x 109, connector 26 x 113).
 #include <QDataStream>
+#include <QFont>
+#include <QLinearGradient>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -106,6 +109,57 @@ QImage logo()
     return image;
 }
 
+// An empty slot of the page strip: a blank sheet with a dashed outline, a plus sign and a line of
+// text inviting a double click.
+QImage emptySlot(const QString &text)
+{
+    return picture(76, 109, QColor(0xe2, 0xe4, 0xe8), [&](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink(0x8a, 0x93, 0xa0);
+        p.setPen(QPen(QColor(0xb4, 0xba, 0xc4), 1, Qt::DashLine));
+        p.setBrush(QColor(0xee, 0xf0, 0xf3));
+        p.drawRoundedRect(QRectF(5.5, 5.5, 65, 98), 3, 3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawEllipse(QRectF(25, 24, 26, 26));
+        p.setPen(QPen(QColor(0xee, 0xf0, 0xf3), 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(38, 30.5), QPointF(38, 43.5));
+        p.drawLine(QPointF(31.5, 37), QPointF(44.5, 37));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(9);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QRectF(8, 56, 60, 44), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+    });
+}
+
+// The connector between facing pages: a binding spine with three rings, on the rows 21-22,
+// 57-58 and 92-93, on a transparent ground so that it stands on any strip colour.
+QImage connector()
+{
+    QImage image(26, 113, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient spine(9, 0, 17, 0);
+    spine.setColorAt(0, QColor(0x9a, 0xa1, 0xab));
+    spine.setColorAt(0.5, QColor(0xc9, 0xce, 0xd5));
+    spine.setColorAt(1, QColor(0x9a, 0xa1, 0xab));
+    p.setPen(Qt::NoPen);
+    p.setBrush(spine);
+    p.drawRoundedRect(QRectF(9, 3, 8, 107), 2, 2);
+    for (const int row : {21, 57, 92}) {
+        QLinearGradient ring(0, row - 2, 0, row + 4);
+        ring.setColorAt(0, QColor(0x5d, 0x64, 0x6e));
+        ring.setColorAt(0.45, QColor(0xe9, 0xec, 0xf0));
+        ring.setColorAt(1, QColor(0x4a, 0x50, 0x58));
+        p.setBrush(ring);
+        p.setPen(QPen(QColor(0x3c, 0x42, 0x4a), 0.8));
+        p.drawRoundedRect(QRectF(0.5, row - 1.5, 25, 5), 2.5, 2.5);
+    }
+    return image;
+}
+
 // An icon file with one 32-bit picture. Written here rather than by the image writer, whose
 // icon output leaves the mask's row padding undefined, so the file would change on every run.
 void saveIcon(const QString &relative, const QImage &picture)
@@ -156,5 +210,8 @@ int main(int argc, char **argv)
     save("common/close_hot.bmp", closeButton(QColor(0xc4, 0x2b, 0x1c)));
     save("common/close_down.bmp", closeButton(QColor(0x9e, 0x23, 0x16)));
     saveIcon("ico/logo.ico", logo());
+    save("common/page_empty.png", emptySlot(QStringLiteral("Double-click to add photos")));
+    save("common/page_empty_files.png", emptySlot(QStringLiteral("Double-click to add files")));
+    save("common/page_connect.png", connector());
     return failed ? 1 : 0;
 }
