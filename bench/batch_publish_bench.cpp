@@ -6,6 +6,8 @@
 // the batch work folder and the settings of each new book.
 #include "app/publish/publish_form.h"
 
+#include "app/ui_language.h"
+#include "app/ui_paths.h"
 #include "app/user_dialogs.h"
 #include "common/folders.h"
 #include "common/paths.h"
@@ -132,6 +134,7 @@ double engineAlone(const QStringList &files, const QString &output)
 void BM_BatchPublishAgainstEngineAlone(benchmark::State &state)
 {
     QTemporaryDir folder;
+    QDir().mkpath(folder.filePath(QStringLiteral("temp")));
     SetTempDir(folder.filePath(QStringLiteral("temp")));
     NoQuestions dialogs;
     SetDialogs(&dialogs);
@@ -164,6 +167,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    UILanguage = std::make_unique<TUILanguage>();
+    UILanguage->LoadLanguage(UILanguageConfigFile());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,9 +6,8 @@
 // usage: node book_pages.js <published book folder> <page count> <picture file>
 'use strict';
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { launch, serve, watchProblems } = require('./harness');
+const { runScript, withBook } = require('./harness');
 
 const WAIT = 10000;      // the longest any single step may take
 const OVERALL = 50000;   // the whole run
@@ -55,15 +54,9 @@ async function main() {
     }
     fs.mkdirSync(path.dirname(picture), { recursive: true });
 
-    const server = await serve(root);
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
-    let context = null;
-    try {
-        context = await launch(profile, WAIT);
-        const problems = [];
+    await withBook(root, WAIT, async (context, base, problems) => {
         const page = context.pages()[0] || await context.newPage();
-        watchProblems(page, problems);
-        await page.goto('http://127.0.0.1:' + server.address().port + '/index.html', { waitUntil: 'load', timeout: WAIT });
+        await page.goto(base + 'index.html', { waitUntil: 'load', timeout: WAIT });
         const labels = viewLabels(count);
         await expectView(page, labels[0], count);
         await page.screenshot({ path: picture, timeout: WAIT });
@@ -75,24 +68,7 @@ async function main() {
         if (problems.length) {
             throw new Error('console messages:\n  ' + problems.join('\n  '));
         }
-    } finally {
-        if (context) {
-            await context.close().catch(() => {});
-        }
-        server.close();
-        fs.rmSync(profile, { recursive: true, force: true });
-    }
+    });
 }
 
-const guard = setTimeout(() => {
-    console.error('FAIL: the browser run took longer than ' + OVERALL / 1000 + ' s');
-    process.exit(1);
-}, OVERALL);
-main().then(() => {
-    clearTimeout(guard);
-    console.log('PASS');
-}, (e) => {
-    clearTimeout(guard);
-    console.error('FAIL: ' + (e && e.message ? e.message : e));
-    process.exitCode = 1;
-});
+runScript(main, OVERALL);

@@ -3,6 +3,7 @@
 'use strict';
 const fs = require('node:fs');
 const http = require('node:http');
+const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 
@@ -69,4 +70,44 @@ function watchProblems(page, problems) {
     });
 }
 
-module.exports = { launch, serve, watchProblems };
+// Serves the book folder root, starts Chromium on a profile of its own and runs
+// body(context, base, problems), base being the book's address with a trailing "/"; the pages body
+// opens are watched into problems. Afterwards the browser, the server and the profile are gone.
+async function withBook(root, timeout, body) {
+    const server = await serve(root);
+    const base = 'http://127.0.0.1:' + server.address().port + '/';
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
+    let context = null;
+    try {
+        context = await launch(profile, timeout);
+        const problems = [];
+        context.on('page', (page) => watchProblems(page, problems));
+        context.pages().forEach((page) => watchProblems(page, problems));
+        await body(context, base, problems);
+    } finally {
+        if (context) {
+            await context.close().catch(() => {});
+        }
+        server.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+    }
+}
+
+// Runs main, printing PASS or FAIL with the reason (and failing the process); a run longer than
+// overall milliseconds fails.
+function runScript(main, overall) {
+    const guard = setTimeout(() => {
+        console.error('FAIL: the browser run took longer than ' + overall / 1000 + ' s');
+        process.exit(1);
+    }, overall);
+    main().then(() => {
+        clearTimeout(guard);
+        console.log('PASS');
+    }, (e) => {
+        clearTimeout(guard);
+        console.error('FAIL: ' + (e && e.message ? e.message : e));
+        process.exitCode = 1;
+    });
+}
+
+module.exports = { launch, runScript, serve, watchProblems, withBook };

@@ -8,9 +8,8 @@
 // page 6 only, and page 2 carries a link to page 5.
 'use strict';
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { launch, serve, watchProblems } = require('./harness');
+const { runScript, withBook } = require('./harness');
 
 const WAIT = 10000;      // the longest any single step may take
 const OVERALL = 50000;   // the whole run
@@ -40,18 +39,9 @@ async function main() {
     check(fs.existsSync(path.join(root, 'index.html')), 'no published book at ' + root);
     fs.mkdirSync(artifacts, { recursive: true });
 
-    const server = await serve(root);
-    const base = 'http://127.0.0.1:' + server.address().port + '/';
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
-    let context = null;
-    try {
-        context = await launch(profile, WAIT);
-        const problems = [];
-        const watch = (page) => watchProblems(page, problems);
-
+    await withBook(root, WAIT, async (context, base, problems) => {
         // ---- the desktop page on a wide window: spreads
         const page = context.pages()[0] || await context.newPage();
-        watch(page);
         await page.goto(base + 'index.html', { waitUntil: 'load', timeout: WAIT });
         await waitForPages(page, '1', 'first page');
         const firstPicture = await page.locator('.tv-right img, .tv-left img').first().getAttribute('src');
@@ -106,7 +96,6 @@ async function main() {
 
         // ---- the mobile page on a phone-sized window: single pages, swipe-free turning by button
         const phone = await context.newPage();
-        watch(phone);
         await phone.setViewportSize({ width: 390, height: 780 });
         await phone.goto(base + 'files/mobile/index.html', { waitUntil: 'load', timeout: WAIT });
         await waitForPages(phone, '1', 'mobile first page');
@@ -117,24 +106,7 @@ async function main() {
         await phone.screenshot({ path: path.join(artifacts, 'viewer_mobile.png'), timeout: WAIT });
 
         check(problems.length === 0, 'console messages:\n  ' + problems.join('\n  '));
-    } finally {
-        if (context) {
-            await context.close().catch(() => {});
-        }
-        server.close();
-        fs.rmSync(profile, { recursive: true, force: true });
-    }
+    });
 }
 
-const guard = setTimeout(() => {
-    console.error('FAIL: the browser run took longer than ' + OVERALL / 1000 + ' s');
-    process.exit(1);
-}, OVERALL);
-main().then(() => {
-    clearTimeout(guard);
-    console.log('PASS');
-}, (e) => {
-    clearTimeout(guard);
-    console.error('FAIL: ' + (e && e.message ? e.message : e));
-    process.exitCode = 1;
-});
+runScript(main, OVERALL);

@@ -184,7 +184,6 @@ TPublishForm::TPublishForm(bool batch, QWidget *owner)
     setWindowTitle(QStringLiteral("Publish"));
     resize(ClientWidth, ClientHeight);
     QWidget *body = CreateSkinFrame(QStringLiteral("Publish"));
-    AddTitleDragControl(findChild<QWidget *>(QStringLiteral("img_topmiddle")));
 
     rbt_close = new BitmapButton(findChild<QWidget *>(QStringLiteral("pnl_top")));
     rbt_close->setObjectName(QStringLiteral("rbt_close"));
@@ -377,14 +376,9 @@ void TPublishForm::SetSource(TFBProject *project, TMBook *book, bool partialImpo
     m_importFiles = importFiles;
 }
 
-QString TPublishForm::rbdt_folder_text() const
+QString TPublishForm::DefaultName() const
 {
-    return rbdt_folder->text();
-}
-
-bool TPublishForm::batchMode() const
-{
-    return m_batch;
+    return DefaultPublishName(rbdt_folder->text());
 }
 
 bool TPublishForm::nameFromBox() const
@@ -682,6 +676,7 @@ bool TPublishForm::runSources(const QList<Source> &sources, bool merge, bool all
         freshBook();
 
         const auto publishBook = [&](const QString &name, const QString &title) {
+            FileName = name;
             maker->BuildBook();
             project->tag_title = title;
             project->tag_description = rdt_desc->text();

@@ -85,7 +85,8 @@ public:
 
     // True when the inputs allow publishing; shows the red labels of what is missing.
     bool Validate();
-    QString DefaultName() const { return DefaultPublishName(rbdt_folder_text()); }
+    // DefaultPublishName of the folder box.
+    QString DefaultName() const;
     // One row per file, range "all", ID = the row count after adding it.
     void AddFiles(const QStringList &files);
     void RunSingle();
@@ -157,8 +158,6 @@ private:
         QString file;
         QString range;
     };
-    QString rbdt_folder_text() const;
-    bool batchMode() const;
     // The name the output gets when it is typed into the name box; empty when the names come from
     // the source files.
     bool nameFromBox() const;

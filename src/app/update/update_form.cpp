@@ -94,7 +94,6 @@ TUpdateForm::TUpdateForm(QWidget *owner) : TBaseForm(owner), ServerAddress(Updat
     setWindowTitle(QStringLiteral("Update"));
     resize(ClientWidth, ClientHeight);
     QWidget *body = CreateSkinFrame(QStringLiteral("Update"));
-    AddTitleDragControl(findChild<QWidget *>(QStringLiteral("img_topmiddle")));
 
     rbt_close = new BitmapButton(findChild<QWidget *>(QStringLiteral("pnl_top")));
     rbt_close->setObjectName(QStringLiteral("rbt_close"));
