@@ -340,11 +340,40 @@ TEST_F(PublishFormTest, TypeRulesDefaultNameAndValidation)
     publish(*form);
     EXPECT_EQ(m_dialogs.messages, QStringList{QStringLiteral("Can not perform publishing,please check the value you input.")});
 
+    // A folder that cannot be made (a file stands where its parent would be).
+    m_dialogs.messages.clear();
+    writeFileBytes(outputFile(QStringLiteral("plain.txt")), "a file");
+    form->rbdt_folder->setText(outputFile(QStringLiteral("plain.txt/books")));
+    publish(*form);
+    EXPECT_EQ(m_dialogs.messages, QStringList{QStringLiteral("Output Folder can not be created.")});
+    EXPECT_FALSE(form->JobRunning());
+
     // Every Magazine folder up to 99 taken: Magazine100, taken or not.
     QFile::remove(outputFile(QStringLiteral("Magazine2")));
     for (int n = 2; n <= 100; ++n)
         QDir().mkpath(outputFile(QStringLiteral("Magazine%1").arg(n)));
     EXPECT_EQ(DefaultPublishName(m_output), QStringLiteral("Magazine100"));
+}
+
+TEST_F(PublishFormTest, ShowFunctionsOpenTheDialogModallyInItsMode)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "single");
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *form = qobject_cast<TPublishForm *>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            seen = true;
+            EXPECT_EQ(form->pnl_files->isVisible(), batch);
+            EXPECT_EQ(form->rcb_merge->isVisible(), batch);
+            EXPECT_EQ(form->height(), batch ? 591 : 391);
+            QTest::mouseClick(form->rbt_cancel, Qt::LeftButton);
+        });
+        const int result = batch ? ShowBatchPublishDialog(nullptr, TPublishSettings())
+                                 : ShowPublishDialog(nullptr, nullptr, nullptr, false, {});
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(result, mrCancel);
+    }
 }
 
 TEST_F(PublishFormTest, BatchListAddsDeletesAndEditsRanges)
@@ -453,7 +482,6 @@ protected:
 
 TEST_F(BatchPublishTest, SeparateBooksLeaveOutTheBrokenSourceAndGoOn)
 {
-    m_settings.exetitle = QStringLiteral("accepted");
     m_settings.settings.genmobile = false;
     auto form = batchForm(false);
     publish(*form);
@@ -601,6 +629,34 @@ TEST_F(PublishFormTest, ClosingTheDialogStopsTheRunningJobAndWaitsForIt)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_NE(form->ModalResult(), mrOk);
+}
+
+TEST(MakeBatchBook, StartsFromTheAcceptedSettingsWithoutTheirPages)
+{
+    TFBProject project;
+    project.hardcover = true;
+    TMBook book;
+    book.title = QStringLiteral("Accepted");
+    book.pagewidth = 600;
+    book.Chapters.Add()->Pages.Add();
+    book.Chapters.Add();
+
+    std::unique_ptr<TFBProject> batchProject;
+    std::unique_ptr<TMBook> batchBook;
+    MakeBatchBook({&project, &book}, batchProject, batchBook);
+    EXPECT_TRUE(batchProject->hardcover);
+    EXPECT_EQ(batchBook->title, QStringLiteral("Accepted"));
+    EXPECT_EQ(batchBook->pagewidth, 600);
+    ASSERT_EQ(batchBook->Chapters.Count(), 1);
+    EXPECT_EQ(batchBook->Chapters[0]->Pages.Count(), 0);
+    EXPECT_NE(batchBook->uid, book.uid);
+
+    // Without settings: the defaults of a new project.
+    MakeBatchBook({}, batchProject, batchBook);
+    EXPECT_FALSE(batchProject->hardcover);
+    EXPECT_TRUE(batchBook->title.isEmpty());
+    EXPECT_EQ(batchBook->plugins, DefaultBookPlugins());
+    EXPECT_EQ(batchBook->Chapters.Count(), 1);
 }
 
 TEST(ImportFiles, RefusesSeveralFilesThatAreNotAllMedia)
