@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -21,8 +22,13 @@ void reportFailure(bool logErrors, const QString &message)
 } // namespace
 
 bool DownloadFile(const QString &url, const QString &file, bool logErrors, const DownloadProgress &progress,
-                  int timeoutMs)
+                  int timeoutMs, const std::atomic_bool *cancel)
 {
+    const QString cancelled = QStringLiteral("The download was cancelled.");
+    if (cancel && *cancel) {
+        reportFailure(logErrors, cancelled);
+        return false;
+    }
     const QUrl address(url, QUrl::StrictMode);
     if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))) {
         reportFailure(logErrors, QStringLiteral("Invalid URL: %1").arg(url));
@@ -43,6 +49,8 @@ bool DownloadFile(const QString &url, const QString &file, bool logErrors, const
     QEventLoop loop;
 
     auto takeData = [&] {
+        if (!reply->isOpen())
+            return;
         const QByteArray data = reply->readAll();
         if (!data.isEmpty() && target.write(data) != data.size() && failure.isEmpty()) {
             failure = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), target.errorString());
@@ -53,15 +61,26 @@ bool DownloadFile(const QString &url, const QString &file, bool logErrors, const
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 done, qint64 total) {
         if (!progress)
             return;
-        bool cancel = false;
+        bool stop = false;
         progress(done, std::max<qint64>(total, 0),
                  reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                 reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), cancel);
-        if (cancel && failure.isEmpty()) {
-            failure = QStringLiteral("The download was cancelled.");
+                 reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), stop);
+        if (stop && failure.isEmpty()) {
+            failure = cancelled;
             reply->abort();
         }
     });
+    // A request to stop is seen within a moment, whether or not data arrives.
+    QTimer cancelCheck;
+    if (cancel) {
+        QObject::connect(&cancelCheck, &QTimer::timeout, &loop, [&] {
+            if (*cancel && failure.isEmpty()) {
+                failure = cancelled;
+                reply->abort();
+            }
+        });
+        cancelCheck.start(50);
+    }
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);

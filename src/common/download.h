@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 // Called on the downloading thread as data arrives: bytes done, total (0 when the server does not
@@ -15,6 +16,8 @@ using DownloadProgress = std::function<void(qint64 done, qint64 total, int statu
 // whole download succeeded, so a failed or cancelled download leaves no partial file (and an
 // existing file untouched). Blocks until done; may run on any thread with or without an event
 // loop. Never throws: returns false on failure and, with logErrors, writes the error's message,
-// CR LF and "Please check the validity of URL and try again." as one log line.
+// CR LF and "Please check the validity of URL and try again." as one log line. timeoutMs ends a
+// download during which nothing arrives for that long. cancel, when given, is a request any thread
+// may set: the download then ends within a moment, also while the server sends nothing.
 bool DownloadFile(const QString &url, const QString &file, bool logErrors, const DownloadProgress &progress = {},
-                  int timeoutMs = 30000);
+                  int timeoutMs = 30000, const std::atomic_bool *cancel = nullptr);

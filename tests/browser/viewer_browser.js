@@ -9,10 +9,8 @@
 // page 6 only, and page 2 carries a link to page 5.
 'use strict';
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
-const { serve } = require('./static_server.js');
+const { runScript, withBook } = require('./harness');
 
 const WAIT = 10000;      // the longest any single step may take
 const OVERALL = 50000;   // the whole run
@@ -42,38 +40,9 @@ async function main() {
     check(fs.existsSync(path.join(root, 'index.html')), 'no published book at ' + root);
     fs.mkdirSync(artifacts, { recursive: true });
 
-    const server = await serve({ '/': root });
-    const base = 'http://127.0.0.1:' + server.address().port + '/';
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
-    let context = null;
-    try {
-        context = await chromium.launchPersistentContext(profile, {
-            executablePath: process.env.TOVEX_CHROMIUM || '/usr/bin/chromium',
-            headless: true,
-            timeout: WAIT,
-            viewport: { width: 1280, height: 800 },
-            args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync']
-        });
-        context.setDefaultTimeout(WAIT);
-        const problems = [];
-        const watch = (page) => {
-            page.on('console', (m) => {
-                if (m.type() === 'error' || m.type() === 'warning') {
-                    problems.push(m.type() + ': ' + m.text() + ' (' + (m.location().url || page.url()) + ')');
-                }
-            });
-            page.on('pageerror', (e) => problems.push('script error: ' + e.message));
-            page.on('response', (r) => {
-                if (r.status() >= 400) {
-                    problems.push('HTTP ' + r.status() + ': ' + r.url());
-                }
-            });
-        };
-
+    await withBook(root, WAIT, async (context, base, problems) => {
         // ---- the desktop page on a wide window: spreads
         const page = context.pages()[0] || await context.newPage();
-        watch(page);
         await page.goto(base + 'index.html', { waitUntil: 'load', timeout: WAIT });
         await waitForPages(page, '1', 'first page');
         const firstPicture = await page.locator('.tv-right img, .tv-left img').first().getAttribute('src');
@@ -157,7 +126,6 @@ async function main() {
 
         // A shared address opens its page, not page 1.
         const shared = await context.newPage();
-        watch(shared);
         await shared.goto(base + 'index.html#page=5', { waitUntil: 'load', timeout: WAIT });
         await waitForPages(shared, '4-5', 'address #page=5');
         check(await shared.evaluate(() => location.hash) === '#page=4', 'the address does not follow the spread shown');
@@ -165,7 +133,6 @@ async function main() {
 
         // ---- the mobile page on a phone-sized window: single pages, swipe-free turning by button
         const phone = await context.newPage();
-        watch(phone);
         await phone.setViewportSize({ width: 390, height: 780 });
         await phone.goto(base + 'files/mobile/index.html', { waitUntil: 'load', timeout: WAIT });
         await waitForPages(phone, '1', 'mobile first page');
@@ -206,24 +173,7 @@ async function main() {
         await mobileFromDisk.goto('file://' + path.join(root, 'files', 'mobile', 'index.html'), { waitUntil: 'load', timeout: WAIT });
         await waitForPages(mobileFromDisk, '1', 'mobile page opened from disk');
         check(fileErrors.length === 0, 'from disk:\n  ' + fileErrors.join('\n  '));
-    } finally {
-        if (context) {
-            await context.close().catch(() => {});
-        }
-        server.close();
-        fs.rmSync(profile, { recursive: true, force: true });
-    }
+    });
 }
 
-const guard = setTimeout(() => {
-    console.error('FAIL: the browser run took longer than ' + OVERALL / 1000 + ' s');
-    process.exit(1);
-}, OVERALL);
-main().then(() => {
-    clearTimeout(guard);
-    console.log('PASS');
-}, (e) => {
-    clearTimeout(guard);
-    console.error('FAIL: ' + (e && e.message ? e.message : e));
-    process.exitCode = 1;
-});
+runScript(main, OVERALL);

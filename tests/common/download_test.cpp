@@ -4,12 +4,17 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -121,3 +126,45 @@ TEST(DownloadFile, ANonListeningPortFails)
     EXPECT_FALSE(DownloadFile(QStringLiteral("http://127.0.0.1:%1/x").arg(port), file, false));
     EXPECT_FALSE(QFileInfo::exists(file));
 }
+
+namespace {
+
+// A server that takes the connection and never answers; the stop request is set from another
+// thread while the download waits, and the time limit is far away.
+TEST(DownloadFile, AStopRequestEndsAWaitForASilentServer)
+{
+    QTemporaryDir dir;
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString file = dir.filePath(QStringLiteral("update.ini"));
+    writeFileBytes(file, "earlier");
+    std::atomic_bool stop = false;
+    std::thread requester([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const bool done = DownloadFile(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()), file, false, {},
+                                   60000, &stop);
+    requester.join();
+    EXPECT_FALSE(done);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(readFileBytes(file), QByteArray("earlier"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("update.ini")});
+}
+
+TEST(DownloadFile, TheTimeLimitEndsASilentServer)
+{
+    QTemporaryDir dir;
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString file = dir.filePath(QStringLiteral("whatsnew.xml"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(DownloadFile(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()), file, false, {}, 300));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include "app/import_files.h"
+
+#include "app/base_form.h"
+#include "app/document_import_ui.h"
+#include "app/media_import_progress.h"
+#include "app/process_form.h"
+#include "common/error.h"
+#include "common/text_routines.h"
+#include "model/book.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace {
+
+// The extensions of the media files, by kind: videos, SWF movies, pictures.
+const char *const MediaPatterns[] = {
+    "*.flv;*.f4v;*.mp4;*.m4v;*.mov;*.mpv4;*.3gp;*.3g2|*.flv;*.f4v;*.mp4;*.m4v;*.mov;*.mpv4;*.3gp;*.3g2",
+    "*.swf|*.swf",
+    "*.jpg;*.png;*.jpeg;*.gif;*.bmp|*.jpg;*.png;*.jpeg;*.gif;*.bmp",
+};
+
+int pageCount(const TMBook &book)
+{
+    return book.Chapters.Count() ? book.Chapters[0]->Pages.Count() : 0;
+}
+
+// The program's import dialogs, noting whether the user ended the import (Cancel in a dialog or in
+// the progress) rather than the import failing.
+class ObservedImportDialogs : public TDocumentImportDialogs
+{
+public:
+    explicit ObservedImportDialogs(QWidget *owner) : TDocumentImportDialogs(owner)
+    {
+        if (auto *cancel = ProgressForm()->findChild<QAbstractButton *>(QStringLiteral("rbt_cancel")))
+            QObject::connect(cancel, &QAbstractButton::clicked, [this] { userCancelled = true; });
+    }
+
+    bool AskImport(const QString &source, bool quickEnabled, TImportFileThread &worker, Choice &choice) override
+    {
+        const bool chosen = TDocumentImportDialogs::AskImport(source, quickEnabled, worker, choice);
+        userCancelled |= !chosen;
+        return chosen;
+    }
+    bool AskPassword(const QString &fileName, QString &password) override
+    {
+        const bool given = TDocumentImportDialogs::AskPassword(fileName, password);
+        userCancelled |= !given;
+        return given;
+    }
+
+    bool userCancelled = false;
+};
+
+} // namespace
+
+bool IsMediaFile(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString extension = name.mid(dot).toLower();
+    for (const char *patterns : MediaPatterns) {
+        if (QString::fromLatin1(patterns).contains(extension))
+            return true;
+    }
+    return false;
+}
+
+int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, QWidget *owner,
+                const QString &pageRange, TImportFilesReport *report)
+{
+    TImportFilesReport local;
+    TImportFilesReport &out = report ? *report : local;
+    out = TImportFilesReport();
+    const QString token = NewGuidString();
+    const QStringList list = files;
+    const int before = pageCount(book);
+
+    int result = ImportRefused;
+    if (!list.isEmpty() && std::all_of(list.begin(), list.end(), IsMediaFile)) {
+        const WindowHandle mainWindow = owner ? WindowHandle(owner) : WindowHandle();
+        result = RunImportImagesWithProgress(&project, &book, list, mainWindow, owner) == mrOk ? ImportDone
+                                                                                                 : ImportStopped;
+        out.userCancelled = result != ImportDone;
+    } else if (list.size() == 1) {
+        ObservedImportDialogs dialogs(owner);
+        try {
+            const DocumentImportResult imported = RunDocumentImport(
+                project, book, list.constFirst(), token, owner ? WindowHandle(owner) : WindowHandle(), pageRange, dialogs);
+            result = imported.result == 1 ? ImportDone : ImportStopped;
+            out.quick = imported.quick;
+            out.documentPageCount = imported.pageCount;
+            out.userCancelled = result != ImportDone && dialogs.userCancelled;
+        } catch (const TovexError &error) {
+            // A page range that names no pages.
+            dialogs.ShowMessage(error.message());
+            result = ImportStopped;
+        }
+    } else {
+        ShowMessageBox(owner, QStringLiteral("Can only handle one non-image file at a time!"));
+    }
+    out.pagesAdded = pageCount(book) - before;
+    return result;
+}

@@ -1,0 +1,51 @@
+#include "app/update/download_thread.h"
+
+#include "common/download.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+TDownloadThread::TDownloadThread(const WindowHandle &notify) : m_notify(notify) {}
+
+TDownloadThread::~TDownloadThread()
+{
+    Cancel();
+    WaitForEnd();
+}
+
+void TDownloadThread::AddDownload(const QString &url, const QString &file)
+{
+    m_urls.append(url);
+    m_files.append(file);
+}
+
+void TDownloadThread::WaitForEnd()
+{
+    // The worker may wait for a receiver on this thread to handle a sent message: deliver the window
+    // messages queued here meanwhile, or neither side would go on.
+    while (!wait(QDeadlineTimer(20)))
+        QCoreApplication::sendPostedEvents(nullptr, TWindowMessageEvent::eventType());
+}
+
+void TDownloadThread::ProcessQueue()
+{
+    int result = 0;
+    while (!m_urls.isEmpty() && !m_cancel) {
+        m_notify.post(CM_DOWNLOAD_ITEM_START);
+        const QString url = m_urls.takeFirst();
+        const QString file = m_files.takeFirst();
+        const bool done = DownloadFile(
+            url, file, false,
+            [this](qint64 bytes, qint64 total, int, const QString &, bool &) { DownloadProgress(bytes, total); },
+            TimeoutMs, &m_cancel);
+        result = done ? (ReportOkAs2 ? 2 : 1) : 0;
+        m_notify.send(CM_DOWNLOAD_ITEM_DONE, result, 0, file);
+    }
+    m_notify.post(CM_DOWNLOAD_DONE, result);
+}
+
+void TDownloadThread::DownloadProgress(qint64 done, qint64 total)
+{
+    if (done != 0 && total != 0)
+        m_notify.post(CM_DOWNLOAD_PROGRESS, done, total);
+}

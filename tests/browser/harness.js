@@ -1,0 +1,80 @@
+// What the browser tests share: a loopback web server for a published book's folder, the system's
+// Chromium started headless, and the watch for console errors, script errors and failed requests.
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+const { serve } = require('./static_server.js');
+
+// The system's Chromium (or TOVEX_CHROMIUM), headless, with a profile of its own.
+function launch(profile, timeout) {
+    return chromium.launchPersistentContext(profile, {
+        executablePath: process.env.TOVEX_CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        timeout,
+        viewport: { width: 1280, height: 800 },
+        args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+            '--disable-component-update', '--disable-sync']
+    }).then((context) => {
+        context.setDefaultTimeout(timeout);
+        return context;
+    });
+}
+
+// Collects into problems every console error or warning, script error and failed request of page.
+function watchProblems(page, problems) {
+    page.on('console', (m) => {
+        if (m.type() === 'error' || m.type() === 'warning') {
+            problems.push(m.type() + ': ' + m.text() + ' (' + (m.location().url || page.url()) + ')');
+        }
+    });
+    page.on('pageerror', (e) => problems.push('script error: ' + e.message));
+    page.on('response', (r) => {
+        if (r.status() >= 400) {
+            problems.push('HTTP ' + r.status() + ': ' + r.url());
+        }
+    });
+}
+
+// Serves the book folder root, starts Chromium on a profile of its own and runs
+// body(context, base, problems), base being the book's address with a trailing "/"; the pages body
+// opens are watched into problems. Afterwards the browser, the server and the profile are gone.
+async function withBook(root, timeout, body) {
+    const server = await serve({ '/': root });
+    const base = 'http://127.0.0.1:' + server.address().port + '/';
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
+    let context = null;
+    try {
+        context = await launch(profile, timeout);
+        const problems = [];
+        context.on('page', (page) => watchProblems(page, problems));
+        context.pages().forEach((page) => watchProblems(page, problems));
+        await body(context, base, problems);
+    } finally {
+        if (context) {
+            await context.close().catch(() => {});
+        }
+        server.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+    }
+}
+
+// Runs main, printing PASS or FAIL with the reason (and failing the process); a run longer than
+// overall milliseconds fails.
+function runScript(main, overall) {
+    const guard = setTimeout(() => {
+        console.error('FAIL: the browser run took longer than ' + overall / 1000 + ' s');
+        process.exit(1);
+    }, overall);
+    main().then(() => {
+        clearTimeout(guard);
+        console.log('PASS');
+    }, (e) => {
+        clearTimeout(guard);
+        console.error('FAIL: ' + (e && e.message ? e.message : e));
+        process.exitCode = 1;
+    });
+}
+
+module.exports = { launch, runScript, serve, watchProblems, withBook };
