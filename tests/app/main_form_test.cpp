@@ -1,5 +1,6 @@
 #include "app/main/main_form.h"
 #include "app/music/music_form.h"
+#include "app/publish/publish_form.h"
 #include "app/settings/setting_form.h"
 #include "app/settings/setting_values.h"
 
@@ -233,12 +234,11 @@ TEST_F(MainFormTest, MenusListTheirCommands)
 
 TEST_F(MainFormTest, ProjectActionsFollowTheProjectAndCommandsToComeStayDisabled)
 {
-    const char *projectCommands[] = {"ActionSave", "ActionSaveAs", "ActionCloseProject", "ActionSetting", "ActionSound"};
-    const char *commandsToCome[] = {"ActionPublish", "ActionBatchConvert",
-                                    "ActionUpdate", "ActionImport", "ActionPreview", "ActionDesign", "ActionUndo",
-                                    "ActionRedo"};
+    const char *projectCommands[] = {"ActionSave", "ActionSaveAs", "ActionCloseProject", "ActionSetting", "ActionSound",
+                                     "ActionPublish"};
+    const char *commandsToCome[] = {"ActionImport", "ActionPreview", "ActionDesign", "ActionUndo", "ActionRedo"};
     const char *always[] = {"ActionNew", "ActionOpenProject", "ActionExit", "ActionHelp", "ActionAbout",
-                            "ActionShowStart"};
+                            "ActionShowStart", "ActionBatchConvert", "ActionUpdate"};
     for (const char *name : projectCommands)
         EXPECT_TRUE(action(name)->isEnabled()) << name;
     for (const char *name : commandsToCome)
@@ -266,10 +266,10 @@ TEST_F(MainFormTest, ProjectActionsFollowTheProjectAndCommandsToComeStayDisabled
     EXPECT_FALSE(control("rbt_Setting")->isEnabled());
 
     // A command whose window exists follows the project.
-    form->SetCommandReady(action("ActionPublish"), true);
-    EXPECT_FALSE(action("ActionPublish")->isEnabled());
+    form->SetCommandReady(action("ActionPreview"), true);
+    EXPECT_FALSE(action("ActionPreview")->isEnabled());
     action("ActionNew")->trigger();
-    EXPECT_TRUE(action("ActionPublish")->isEnabled());
+    EXPECT_TRUE(action("ActionPreview")->isEnabled());
 }
 
 TEST_F(MainFormTest, NewAsksAboutChangesAndStartsAnEmptyProject)
@@ -599,6 +599,23 @@ TEST_F(MainFormTest, MusicButtonShowsTheMusicDialogWhoseListEndsWithTheProject)
     EXPECT_TRUE(form->IsSaved());
     ASSERT_NE(form->findChild<TMusicForm *>(), nullptr);
     EXPECT_TRUE(form->findChild<TMusicForm *>()->Records().empty());
+}
+
+TEST_F(MainFormTest, PublishAndBatchButtonsShowThePublishDialogInTheirModes)
+{
+    for (const char *button : {"rbt_Publish", "rbt_batch"}) {
+        SCOPED_TRACE(button);
+        bool batch = false;
+        QTimer::singleShot(0, [&batch] {
+            auto *publish = qobject_cast<TPublishForm *>(QApplication::activeModalWidget());
+            ASSERT_NE(publish, nullptr);
+            batch = publish->rcb_merge->isVisible();
+            QTest::mouseClick(publish->rbt_cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(control(button), Qt::LeftButton);
+        EXPECT_EQ(batch, QByteArray(button) == "rbt_batch");
+    }
+    EXPECT_TRUE(form->IsSaved());
 }
 
 TEST_F(MainFormTest, StartPageChoiceIsRemembered)

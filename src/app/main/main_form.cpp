@@ -5,10 +5,12 @@
 #include "app/main/skin_label.h"
 #include "app/music/music_form.h"
 #include "app/process_form.h"
+#include "app/publish/publish_form.h"
 #include "app/settings/setting_form.h"
 #include "app/settings/setting_values.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
+#include "app/update/update_form.h"
 #include "app/user_dialogs.h"
 #include "common/error.h"
 #include "common/folders.h"
@@ -170,6 +172,8 @@ TMainForm::TMainForm(QWidget *owner) : TBaseForm(owner)
     SetSettingsAcceptedHandler([this] { SettingsAccepted(); });
     SetCommandReady(Action(QStringLiteral("ActionSetting")), true);
     SetCommandReady(Action(QStringLiteral("ActionSound")), true);
+    for (const char *name : {"ActionPublish", "ActionBatchConvert", "ActionUpdate"})
+        SetCommandReady(Action(QString::fromLatin1(name)), true);
     UpdateProjectActions();
     SetSaved(true);
     SetView(PageView);
@@ -904,6 +908,7 @@ void TMainForm::NewProject()
     CreateDefaultProject(FProject);
     FPartialImport = false;
     FDocumentPageCount = 0;
+    FLastImportFiles.clear();
     FCurrentPage = 0;
     UpdateProjectActions();
     SetSaved(true);
@@ -941,6 +946,7 @@ void TMainForm::ClearProject()
     FBook.reset();
     FPartialImport = false;
     FDocumentPageCount = 0;
+    FLastImportFiles.clear();
     FCurrentPage = 0;
     UpdateProjectActions();
     DeleteFolder(GetWorkRoot(true));
@@ -969,6 +975,7 @@ bool TMainForm::OpenProjectFile(const QString &fileName)
     AttachTocXml(GetTocFile(true));
     FPartialImport = false;
     FDocumentPageCount = 0;
+    FLastImportFiles.clear();
     FCurrentPage = 0;
     ResetAcceptedSettings(FBook.get(), FProject.get());
     ResetMusicDialog();
@@ -1119,14 +1126,20 @@ void TMainForm::ActionSoundExecute()
 
 void TMainForm::ActionPublishExecute()
 {
+    if (FBook && FProject)
+        ShowPublishDialog(this, FProject.get(), FBook.get(), FPartialImport, FLastImportFiles);
 }
 
 void TMainForm::ActionBatchConvertExecute()
 {
+    // Every batch book starts from the open project's settings (the values accepted for it), or
+    // from a new project's defaults when none is open.
+    ShowBatchPublishDialog(this, TPublishSettings{FProject.get(), FBook.get()});
 }
 
 void TMainForm::ActionUpdateExecute()
 {
+    ShowUpdateDialog(this);
 }
 
 void TMainForm::ActionImportExecute()

@@ -164,6 +164,8 @@ private:
     bool FSaved = true;
     bool FPartialImport = false;
     int FDocumentPageCount = 0;
+    // The files of the last import, imported again in full when a quick import is published.
+    QStringList FLastImportFiles;
     bool m_shown = false;
 
     QHash<QString, QAction *> act_List;
