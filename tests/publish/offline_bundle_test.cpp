@@ -68,5 +68,5 @@ TEST(PageLinks, KeepsEveryUsableLinkOfEachPageInPageCoordinates)
 
     TMBook empty(nullptr);
     empty.Chapters.Add()->Pages.Add();
-    EXPECT_TRUE(PageLinksJson(empty).isEmpty());
+    EXPECT_EQ(PageLinksJson(empty), QByteArray(R"({"pages":{}})"));
 }

@@ -4,8 +4,6 @@
 #include "engine/publish/text_output.h"
 #include "model/book.h"
 
-#include <QFile>
-
 #include <nlohmann/json.hpp>
 
 QByteArray PageLinksJson(const TMBook &book)
@@ -30,18 +28,11 @@ QByteArray PageLinksJson(const TMBook &book)
                 pages[std::to_string(p + 1)] = std::move(links);
         }
     }
-    if (pages.empty())
-        return {};
     const nlohmann::ordered_json document = {{"pages", std::move(pages)}};
     return QByteArray::fromStdString(document.dump(-1, ' ', true));
 }
 
 void WritePageLinks(const QString &filesFolder, const TMBook &book)
 {
-    const QString file = filesFolder + GetOtherDir(false) + QStringLiteral("links.json");
-    const QByteArray json = PageLinksJson(book);
-    if (json.isEmpty())
-        QFile::remove(file);
-    else
-        SaveFileBytes(file, json);
+    SaveFileBytes(filesFolder + GetOtherDir(false) + QStringLiteral("links.json"), PageLinksJson(book));
 }
