@@ -88,6 +88,11 @@ void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout lay
     // The file is read into a buffer that the document takes over and parses in place, so a large
     // book is held once and not copied.
     const qint64 size = file.size();
+    if (size > MaxXmlFileBytes)
+        throw TovexError(QStringLiteral("The file %1 is too large to read (%2 MB; at most %3 MB are read).")
+                             .arg(path)
+                             .arg(size >> 20)
+                             .arg(MaxXmlFileBytes >> 20));
     void *buffer = pugi::get_memory_allocation_function()(static_cast<size_t>(size) + 1);
     if (!buffer)
         throw TovexError(QStringLiteral("Not enough memory to read the file %1").arg(path));

@@ -18,8 +18,11 @@ enum class XmlLayout {
 // cannot be written.
 void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayout layout = XmlLayout::Indented);
 
+// The largest XML file LoadXmlDocument reads: a book of many thousand pages stays far below it.
+constexpr qint64 MaxXmlFileBytes = qint64(256) << 20;
+
 // Parses the file at path into doc. Throws TovexError naming the file, the fault and its offset
-// when the file cannot be read or is not well-formed XML. A text that is only white space is
+// when the file cannot be read, is larger than MaxXmlFileBytes or is not well-formed XML. A text that is only white space is
 // kept as an element's value; AsLoaded keeps the white space between elements too.
 void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout layout = XmlLayout::Indented);
 
