@@ -393,8 +393,9 @@ TEST_F(OfficePrintTest, TheConverterReachesNoNetworkWhereTheSystemAllows)
 
     TOfficePrinter printer;
     ASSERT_TRUE(printer.PrintWithWord(document(QStringLiteral("a.docx")))) << printer.ErrorText().toStdString();
-    if (networkIsolationAllowed())
+    if (networkIsolationAllowed()) {
         EXPECT_EQ(listener.requests().size(), 1) << "the converter reached the network";
+    }
 }
 
 TEST_F(OfficePrintTest, TheProfileKeepsDocumentsFromLoadingOutsideContent)
