@@ -2,6 +2,7 @@
 
 #include "engine/import/page_server.h"
 #include "media/image_file.h"
+#include "media/swf_header.h"
 
 #include "common/file_kinds.h"
 #include "common/folders.h"
@@ -683,6 +684,15 @@ void MakePageThumbnail(const QString &source, const QString &target, int pageWid
     }
     if (tools.swfrender.isEmpty())
         return;
+    // The renderer runs only on a movie the program's own reader takes, within the same limits.
+    try {
+        int width = 0;
+        int height = 0;
+        GetSwfSize(source, width, height);
+    } catch (const TovexError &error) {
+        AppLog().Write(QStringLiteral("[PDF]: no thumbnail of %1: %2").arg(source, error.message()));
+        return;
+    }
     const QString png = absolute(withSuffix(target, QStringLiteral(".png")));
     QStringList arguments;
     if (pageSizeKnown)
