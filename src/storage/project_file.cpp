@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <pugixml.hpp>
@@ -35,6 +37,25 @@ QString unusedNameBeside(const QString &path, const char *tag)
                                                                    QUuid::createUuid().toString(QUuid::Id128));
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
+    }
+}
+
+// Removes what saves of path that were killed midway left beside it: path + ".saving-" + id (and
+// the ZIP library's own temporary name after that), untouched for a minute, so that a save of the
+// same file running in another instance keeps its file.
+void removeStaleSaves(const QString &path)
+{
+    const QFileInfo target(path);
+    static const QRegularExpression ours(QStringLiteral("^\\.saving-[0-9a-f]{32}(\\.[A-Za-z0-9]{6})?$"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList leftovers = QDir(target.absolutePath())
+                                        .entryInfoList({target.fileName() + QStringLiteral(".saving-*")},
+                                                       QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &leftover : leftovers) {
+        if (ours.match(leftover.fileName().mid(target.fileName().size())).hasMatch() && !leftover.isSymLink() &&
+            leftover.lastModified().toUTC() < before && QFile::remove(leftover.absoluteFilePath()))
+            AppLog().Write(QStringLiteral("[Project]: removed %1, left by a save that did not finish")
+                               .arg(leftover.absoluteFilePath()));
     }
 }
 
@@ -98,6 +119,7 @@ void TProjectSaver::Save(const QString &fileName, const QString &workFolder)
     // The archive is written under a new name beside the target, so that the previous project file
     // stays whole until the new one is complete.
     const QString target = QFileInfo(fileName).absoluteFilePath();
+    removeStaleSaves(target);
     const QString temporary = unusedNameBeside(target, "saving");
     QString error;
     if (!ZipFolder(work, temporary, 9, &error)) {

@@ -9,6 +9,7 @@
 #include "hand_made_zip.h"
 #include "test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -146,6 +147,29 @@ TEST_F(ProjectFileTest, SaveReplacesAnEarlierFileOfTheSameName)
     EXPECT_EQ(QDir(path({})).entryList({QStringLiteral("book.tovex*")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("book.tovex")})
         << "no temporary file stays beside the project file";
+}
+
+TEST_F(ProjectFileTest, ASaveRemovesWhatEarlierSavesKilledMidwayLeft)
+{
+    const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QStringList stale{QStringLiteral("book.tovex.saving-") + id, QStringLiteral("book.tovex.saving-") + id + QStringLiteral(".Ab12cD")};
+    const QStringList kept{QStringLiteral("book.tovex.saving-notours"), QStringLiteral("other.tovex.saving-") + id,
+                           QStringLiteral("book.tovex.saving-FEDCBA9876543210FEDCBA9876543210.x")};
+    for (const QString &name : stale + kept) {
+        writeFileBytes(path(name), "part of an archive");
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    // A save of the same file going on in another instance: written a moment ago.
+    const QString running = QStringLiteral("book.tovex.saving-11111111111111111111111111111111");
+    writeFileBytes(path(running), "being written");
+
+    saveProject();
+    for (const QString &name : stale)
+        EXPECT_FALSE(QFile::exists(path(name))) << name.toStdString();
+    for (const QString &name : kept + QStringList{running, QStringLiteral("book.tovex")})
+        EXPECT_TRUE(QFile::exists(path(name))) << name.toStdString();
 }
 
 TEST_F(ProjectFileTest, FailedSaveIsReportedAndLeavesThePreviousFile)
