@@ -14,8 +14,9 @@ enum class XmlLayout {
 };
 
 // Writes doc to path through a temporary file renamed into place, with the declaration
-// version "1.0" encoding "UTF-8" (added when doc has none). Throws TovexError when the file
-// cannot be written.
+// version "1.0" encoding "UTF-8" (added when doc has none). Control characters that XML 1.0 cannot
+// hold (all below U+0020 but tab, line feed and carriage return) are left out. Throws TovexError
+// when the file cannot be written.
 void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayout layout = XmlLayout::Indented);
 
 // The largest XML file LoadXmlDocument reads: a book of many thousand pages stays far below it.
@@ -30,7 +31,8 @@ void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout lay
 void LoadXmlText(pugi::xml_document &doc, const QByteArray &text, const QString &what,
                  XmlLayout layout = XmlLayout::Indented);
 
-// The XML text of one node without declaration or indentation.
+// The XML text of one node without declaration or indentation; control characters are left out as
+// SaveXmlDocument does.
 QString XmlNodeText(const pugi::xml_node &node);
 
 // Convenience conversions between pugixml's UTF-8 and QString.
