@@ -537,8 +537,30 @@ protected:
         return true;
     }
 
+    // Starts the published Book.exe and reads its address and folder.
+    bool startBook(QProcess &player, QUrl &page, QString &folder)
+    {
+        start(player, rootFile(QStringLiteral("Book.exe")));
+        return readAddress(player, page, folder);
+    }
+
     QString m_temp;
 };
+
+// A stored archive of one file, and a second directory record that points at the same data.
+QByteArray overlappingArchive(const QString &folder)
+{
+    QByteArray archive = oneEntryArchive(folder, "mag.xml", "<book/>", true);
+    const qsizetype end = archive.size() - 22;
+    const qsizetype directory = qsizetype(qFromLittleEndian<quint32>(archive.constData() + end + 16));
+    QByteArray record = archive.mid(directory, end - directory);
+    record.replace("mag.xml", "mbg.xml");
+    QByteArray endRecord = archive.mid(end);
+    qToLittleEndian(quint16(2), endRecord.data() + 8);
+    qToLittleEndian(quint16(2), endRecord.data() + 10);
+    qToLittleEndian(quint32(2 * record.size()), endRecord.data() + 12);
+    return archive.left(end) + record + endRecord;
+}
 
 TEST_F(PlayerStubTest, ServesTheBookOverLoopbackAndRemovesItsFolderWhenStopped)
 {
@@ -546,10 +568,9 @@ TEST_F(PlayerStubTest, ServesTheBookOverLoopbackAndRemovesItsFolderWhenStopped)
     EXEPublishFiles(m_root, false, m_job);
 
     QProcess player;
-    start(player, rootFile(QStringLiteral("Book.exe")));
     QUrl page;
     QString folder;
-    ASSERT_TRUE(readAddress(player, page, folder));
+    ASSERT_TRUE(startBook(player, page, folder));
     EXPECT_EQ(page.host(), QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(folder.startsWith(m_temp + QLatin1Char('/'))) << folder.toStdString();
 
@@ -606,6 +627,7 @@ TEST_F(PlayerStubTest, RefusesDamagedTailsAndEntriesThatLeaveItsFolder)
         {"absolute entry", executable(oneEntryArchive(m_dir.path(), "/tmp/evil.txt", "evil", true)), "outside its folder"},
         {"compressed entry", executable(oneEntryArchive(m_dir.path(), "mag.xml", QByteArray(100, 'x'), false)),
          "cannot read"},
+        {"entries sharing their bytes", executable(overlappingArchive(m_dir.path())), "overlap"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -663,10 +685,9 @@ TEST_F(PlayerStubTest, IdleSlowAndForeignRequestsShutOutNoOne)
 {
     EXEPublishFiles(m_root, false, m_job);
     QProcess player;
-    start(player, rootFile(QStringLiteral("Book.exe")));
     QUrl page;
     QString folder;
-    ASSERT_TRUE(readAddress(player, page, folder));
+    ASSERT_TRUE(startBook(player, page, folder));
     writeFileBytes(folder + QStringLiteral("/files/big.bin"), QByteArray(32 << 20, 'b'));
 
     // Connections that send nothing, one that sends half a request, one that never reads its answer.
@@ -720,33 +741,6 @@ TEST_F(PlayerStubTest, IdleSlowAndForeignRequestsShutOutNoOne)
 
     player.terminate();
     ASSERT_TRUE(player.waitForFinished(10000));
-}
-
-TEST_F(PlayerStubTest, RefusesABookWhoseFilesShareTheirBytes)
-{
-    // A stored archive of one file, and a second directory record pointing at the same data.
-    QByteArray archive = oneEntryArchive(m_dir.path(), "mag.xml", "<book/>", true);
-    const qsizetype end = archive.size() - 22;
-    const qsizetype directory = qsizetype(qFromLittleEndian<quint32>(archive.constData() + end + 16));
-    QByteArray record = archive.mid(directory, end - directory);
-    record.replace("mag.xml", "mbg.xml");
-    QByteArray endRecord = archive.mid(end);
-    qToLittleEndian(quint16(2), endRecord.data() + 8);
-    qToLittleEndian(quint16(2), endRecord.data() + 10);
-    qToLittleEndian(quint32(2 * record.size()), endRecord.data() + 12);
-    archive = archive.left(end) + record + endRecord;
-
-    const QString program = rootFile(QStringLiteral("Book.exe"));
-    writeFileBytes(program, readFileBytes(nativePlayerStub()) + withSize("T", false) + withSize(Icon, false) +
-                                withSize(Loader + withSize(archive, true), false));
-    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-    QProcess player;
-    start(player, program);
-    ASSERT_TRUE(player.waitForFinished(10000));
-    EXPECT_EQ(player.exitCode(), 1);
-    const QByteArray error = player.readAllStandardError();
-    EXPECT_TRUE(error.contains("overlap")) << error.toStdString();
-    EXPECT_TRUE(entriesOf(m_temp).isEmpty()) << entriesOf(m_temp).join(QLatin1Char(' ')).toStdString();
 }
 
 // The bundle's launcher is a Perl script (macOS ships Perl and unzip); it runs here the same way.

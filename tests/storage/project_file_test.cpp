@@ -99,6 +99,28 @@ protected:
         return QDir(GetTempDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
+    // Opening file must fail with a message that names it (and holds says), and leave the work
+    // folder, the book, the project and the temporary folder as they were.
+    void expectRefused(const QString &file, const QString &says = QString())
+    {
+        SCOPED_TRACE(file.toStdString());
+        const QMap<QString, QByteArray> workBefore = folderContents(m_work);
+        const QByteArray bookBefore = fileBytes(m_book, path({}));
+        const QByteArray projectBefore = fileBytes(m_project, path({}));
+        try {
+            TProjectOpener(&m_project, &m_book).Open(file);
+            ADD_FAILURE() << "opening the project must fail";
+        } catch (const TovexError &e) {
+            EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(says)) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("Unknown error"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(folderContents(m_work), workBefore);
+        EXPECT_EQ(fileBytes(m_book, path({})), bookBefore);
+        EXPECT_EQ(fileBytes(m_project, path({})), projectBefore);
+        EXPECT_EQ(tempEntries(), QStringList{QStringLiteral("TovexTemp")});
+    }
+
     QTemporaryDir m_temp;
     QString m_work;
     TMBook m_book;
@@ -224,22 +246,8 @@ TEST_F(ProjectFileTest, DamagedProjectFileLeavesWorkFolderBookAndProjectAsTheyWe
         ASSERT_EQ(zip_close(archive), 0);
     }
 
-    const QMap<QString, QByteArray> workBefore = folderContents(m_work);
-    const QByteArray bookBefore = fileBytes(m_book, path({}));
-    const QByteArray projectBefore = fileBytes(m_project, path({}));
-    for (const QString &file : {truncated, notZip, noBook, badXml, hostile, path(QStringLiteral("missing.tovex"))}) {
-        SCOPED_TRACE(file.toStdString());
-        try {
-            TProjectOpener(&m_project, &m_book).Open(file);
-            ADD_FAILURE() << "opening a damaged project must fail";
-        } catch (const TovexError &e) {
-            EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
-        }
-        EXPECT_EQ(folderContents(m_work), workBefore);
-        EXPECT_EQ(fileBytes(m_book, path({})), bookBefore);
-        EXPECT_EQ(fileBytes(m_project, path({})), projectBefore);
-        EXPECT_EQ(tempEntries(), QStringList{QStringLiteral("TovexTemp")});
-    }
+    for (const QString &file : {truncated, notZip, noBook, badXml, hostile, path(QStringLiteral("missing.tovex"))})
+        expectRefused(file);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("escaped.txt"))));
     EXPECT_FALSE(QFileInfo::exists(m_temp.filePath(QStringLiteral("../escaped.txt"))));
 }
@@ -257,22 +265,8 @@ TEST_F(ProjectFileTest, ArchivesThatWouldFillTheDiskAreRefusedInWords)
     writeFileBytes(liar, HandMadeZip({{"<project/>", 10, {"project.xml"}},
                                       {"<book>" + QByteArray(8 << 20, ' ') + "</book>", 13, {"book.xml"}}}));
 
-    const QMap<QString, QByteArray> workBefore = folderContents(m_work);
-    const QByteArray bookBefore = fileBytes(m_book, path({}));
-    for (const auto &[file, says] : {std::pair{bomb, QStringLiteral("refused")}, std::pair{liar, QStringLiteral("book.xml")}}) {
-        SCOPED_TRACE(file.toStdString());
-        try {
-            TProjectOpener(&m_project, &m_book).Open(file);
-            ADD_FAILURE() << "the archive must be refused";
-        } catch (const TovexError &e) {
-            EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(says)) << e.message().toStdString();
-            EXPECT_FALSE(e.message().contains(QStringLiteral("Unknown error"))) << e.message().toStdString();
-        }
-        EXPECT_EQ(folderContents(m_work), workBefore);
-        EXPECT_EQ(fileBytes(m_book, path({})), bookBefore);
-        EXPECT_EQ(tempEntries(), QStringList{QStringLiteral("TovexTemp")});
-    }
+    expectRefused(bomb, QStringLiteral("refused"));
+    expectRefused(liar, QStringLiteral("book.xml"));
 }
 
 TEST_F(ProjectFileTest, APartialBookStartsFreshAndAWrongRootIsRefused)
@@ -286,9 +280,7 @@ TEST_F(ProjectFileTest, APartialBookStartsFreshAndAWrongRootIsRefused)
     writeFileBytes(path(QStringLiteral("wrong/project.xml")), "<project/>");
     ASSERT_TRUE(ZipFolder(path(QStringLiteral("wrong")), wrongRoot, 9));
 
-    const QByteArray bookBefore = fileBytes(m_book, path({}));
-    EXPECT_THROW(TProjectOpener(&m_project, &m_book).Open(wrongRoot), TovexError);
-    EXPECT_EQ(fileBytes(m_book, path({})), bookBefore);
+    expectRefused(wrongRoot, QStringLiteral("no Tovex project"));
 
     ASSERT_GT(m_book.Chapters.Count(), 0);
     TProjectOpener(&m_project, &m_book).Open(partial);
