@@ -38,9 +38,10 @@ test-asan: deps
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 		-DCMAKE_CXX_COMPILER=clang++ -DTOVEX_BUILD_FUZZ=ON -DTOVEX_BUILD_TESTS=OFF -DTOVEX_BUILD_BENCH=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target swf_header_fuzz
-	mkdir -p $(FUZZ_DIR)/corpus/swf_header
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target swf_header_fuzz project_file_fuzz
+	mkdir -p $(FUZZ_DIR)/corpus/swf_header $(FUZZ_DIR)/corpus/project_file
 	$(FUZZ_DIR)/bin/swf_header_fuzz -max_total_time=$(FUZZ_TIME) -max_len=4096 $(FUZZ_DIR)/corpus/swf_header
+	$(FUZZ_DIR)/bin/project_file_fuzz -max_total_time=$(FUZZ_TIME) -max_len=4096 $(FUZZ_DIR)/corpus/project_file
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/*_bench; do echo "== $$b"; $$b; done
