@@ -56,8 +56,9 @@ private:
 // Opens fileName into project and book with TLoadProjectThread under a progress dialog of its
 // own; the worker sends the page thumbnails and CM_PAGES_LOADED to mainWindow. Returns the
 // dialog's modal result, mrOk or mrCancel (the user cancelled, or the project could not be opened:
-// then errorMessage, when given, receives the reason and book and project are as they were).
-// Cancel closes the dialog at once, but the routine returns only when the worker has ended, every
-// page having reached mainWindow. Call on the user-interface thread.
+// then errorMessage, when given, receives the reason, empty for a cancel, and book and project are
+// as they were). Cancel closes the dialog at once and stops the extraction of the project file;
+// the routine returns only when the worker has ended, and when the project was already in place
+// every page has reached mainWindow. Call on the user-interface thread.
 int RunLoadProjectWithProgress(const WindowHandle &mainWindow, const QString &fileName, TFBProject *project,
                                TMBook *book, QString *errorMessage = nullptr);

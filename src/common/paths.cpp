@@ -1,5 +1,7 @@
 #include "common/paths.h"
 
+#include "common/error.h"
+
 #include "common/folders.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,16 +72,22 @@ QString resolveTempDir()
     QMutexLocker lock(&layout().mutex);
     if (!layout().tempDirOverride.isEmpty())
         return layout().tempDirOverride;
-    if (!layout().tempDirFallback.isEmpty() && isPrivateFolder(layout().tempDirFallback))
+    const QString system = systemTempDir();
+    if (!layout().tempDirFallback.isEmpty() && layout().tempDirFallback.startsWith(system) &&
+        isPrivateFolder(layout().tempDirFallback))
         return layout().tempDirFallback;
-    const QString fixed = systemTempDir() + QStringLiteral("tovex-%1").arg(::getuid());
+    const QString fixed = system + QStringLiteral("tovex-%1").arg(::getuid());
     if (!makePrivateFolder(fixed).isEmpty())
         return WithTrailingSlash(fixed);
     // The fixed name belongs to someone else (or is a link): take a fresh private folder instead
     // of writing into a place another user controls.
     QByteArray pattern = QFile::encodeName(fixed + QStringLiteral("-XXXXXX"));
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return systemTempDir();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        // Never the shared folder itself: there other users could read and replace our files.
+        throw TovexError(QStringLiteral("No private temporary folder can be made in %1 (%2). Check that the folder "
+                                        "exists and can be written, or set TMPDIR to one that can.")
+                             .arg(QDir::toNativeSeparators(system), QString::fromLocal8Bit(std::strerror(errno))));
+    }
     layout().tempDirFallback = WithTrailingSlash(QFile::decodeName(pattern));
     return layout().tempDirFallback;
 }

@@ -29,7 +29,8 @@ QString LangConfigPath();   // langcfg.xml, the viewer language choice copied be
 // This user's private temporary folder (mode 0700, owned by the user), with a trailing "/": a
 // folder under QDir::tempPath() named for the user id, so that the fixed names of the work
 // folders collide with no other user. Created when missing; when the fixed name is taken by
-// something this user does not own, a fresh private folder is made for the rest of the run.
+// something this user does not own, a fresh private folder is made for the rest of the run. Throws
+// TovexError when no private folder can be made: the shared folder itself is never used.
 QString GetTempDir();
 // Replaces the temporary folder (tests, or a caller that needs another root); empty restores it.
 void SetTempDir(const QString &folder);

@@ -7,16 +7,22 @@
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "common/xml_file.h"
 #include "storage/zip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QUuid>
+
+#include <pugixml.hpp>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -31,6 +37,25 @@ QString unusedNameBeside(const QString &path, const char *tag)
                                                                    QUuid::createUuid().toString(QUuid::Id128));
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
+    }
+}
+
+// Removes what saves of path that were killed midway left beside it: path + ".saving-" + id (and
+// the ZIP library's own temporary name after that), untouched for a minute, so that a save of the
+// same file running in another instance keeps its file.
+void removeStaleSaves(const QString &path)
+{
+    const QFileInfo target(path);
+    static const QRegularExpression ours(QStringLiteral("^\\.saving-[0-9a-f]{32}(\\.[A-Za-z0-9]{6})?$"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList leftovers = QDir(target.absolutePath())
+                                        .entryInfoList({target.fileName() + QStringLiteral(".saving-*")},
+                                                       QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &leftover : leftovers) {
+        if (ours.match(leftover.fileName().mid(target.fileName().size())).hasMatch() && !leftover.isSymLink() &&
+            leftover.lastModified().toUTC() < before && QFile::remove(leftover.absoluteFilePath()))
+            AppLog().Write(QStringLiteral("[Project]: removed %1, left by a save that did not finish")
+                               .arg(leftover.absoluteFilePath()));
     }
 }
 
@@ -94,6 +119,7 @@ void TProjectSaver::Save(const QString &fileName, const QString &workFolder)
     // The archive is written under a new name beside the target, so that the previous project file
     // stays whole until the new one is complete.
     const QString target = QFileInfo(fileName).absoluteFilePath();
+    removeStaleSaves(target);
     const QString temporary = unusedNameBeside(target, "saving");
     QString error;
     if (!ZipFolder(work, temporary, 9, &error)) {
@@ -107,39 +133,122 @@ void TProjectSaver::Save(const QString &fileName, const QString &workFolder)
     }
 }
 
+namespace {
+
+// Moves every path into the work folder a project was saved from onto the present work folder:
+// book.xml holds absolute paths, and the folder differs for another user or temporary folder.
+void rebaseWorkPaths(pugi::xml_node node, const QString &workRoot)
+{
+    const QString marker = QLatin1Char('/') + GetWorkRoot(false);
+    const auto rebased = [&](const char *value) -> std::optional<QByteArray> {
+        if (!*value)
+            return std::nullopt;
+        QString path = QString::fromUtf8(value);
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!(path.startsWith(QLatin1Char('/')) || HasDrive(path)) || path.startsWith(workRoot))
+            return std::nullopt;
+        const qsizetype at = path.indexOf(marker);
+        if (at < 0)
+            return std::nullopt;
+        return (workRoot + path.mid(at + marker.size())).toUtf8();
+    };
+    for (pugi::xml_attribute attribute : node.attributes()) {
+        if (const auto value = rebased(attribute.value()))
+            attribute.set_value(value->constData());
+    }
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            if (const auto value = rebased(child.value()))
+                child.set_value(value->constData());
+        } else if (child.type() == pugi::node_element) {
+            rebaseWorkPaths(child, workRoot);
+        }
+    }
+}
+
+// Parses one of the project's XML files and checks its root element.
+void loadProjectXml(pugi::xml_document &doc, const QString &path, const char *root)
+{
+    LoadXmlDocument(doc, path);
+    if (std::strcmp(doc.document_element().name(), root) != 0)
+        throw TovexError(QStringLiteral("its %1 holds <%2> where <%3> belongs, so it is no Tovex project.")
+                             .arg(QFileInfo(path).fileName(), QString::fromUtf8(doc.document_element().name()),
+                                  QLatin1String(root)));
+}
+
+} // namespace
+
+struct TProjectOpener::Staged
+{
+    explicit Staged(const QString &folder) : remover(folder), folder(folder) {}
+    FolderRemover remover;
+    QString folder;
+    QString fileName;
+    TMBook book;
+    TFBProject project;
+};
+
+TProjectOpener::TProjectOpener(TFBProject *project, TMBook *book) : m_project(project), m_book(book) {}
+
+TProjectOpener::~TProjectOpener() = default;
+
 void TProjectOpener::Open(const QString &fileName)
 {
+    Extract(fileName);
+    Commit();
+}
+
+void TProjectOpener::Extract(const QString &fileName, const std::atomic_bool *cancel)
+{
+    m_staged.reset();
     const QString workRoot = QDir::cleanPath(GetWorkRoot(true));
     const auto damaged = [&](const QString &reason) {
         return TovexError(QStringLiteral("The project %1 cannot be opened: %2").arg(fileName, reason));
     };
 
     // Extract and read everything beside the work folder first.
-    const QString staging = unusedNameBeside(workRoot, "opening");
-    FolderRemover removeStaging(staging);
+    auto staged = std::make_unique<Staged>(unusedNameBeside(workRoot, "opening"));
+    staged->fileName = fileName;
     QString error;
-    if (!UnzipToFolder(fileName, staging, &error))
+    UnzipLimits limits;
+    limits.cancel = cancel;
+    if (!UnzipToFolder(fileName, staged->folder, &error, limits)) {
+        if (cancel && cancel->load())
+            throw TovexError(UnzipCancelledText());
         throw damaged(error);
-    const QString stagingFolder = staging + QLatin1Char('/');
+    }
+    const QString stagingFolder = staged->folder + QLatin1Char('/');
     for (const QString &name : {BookFileName, ProjectFileName}) {
         if (!QFileInfo(stagingFolder + name).isFile())
             throw damaged(QStringLiteral("it holds no %1, so it is no Tovex project or it is damaged.").arg(name));
     }
-    // Read into copies, so that what the files leave out keeps its present value, as it would when
-    // reading into the book and project directly.
-    TMBook book;
-    CopyBook(*m_book, book);
-    TFBProject project;
-    project.Assign(*m_project);
+    // The book starts fresh, so that nothing of the open book mixes with the new one; the settings
+    // are read over a copy, so that what the file leaves out keeps its present value.
+    staged->project.Assign(*m_project);
     try {
-        book.LoadFromFile(stagingFolder + BookFileName);
-        project.LoadFromFile(stagingFolder + ProjectFileName);
+        pugi::xml_document book;
+        loadProjectXml(book, stagingFolder + BookFileName, "book");
+        rebaseWorkPaths(book.document_element(), WithTrailingSlash(workRoot));
+        staged->book.LoadFromXML(book.document_element());
+        pugi::xml_document project;
+        loadProjectXml(project, stagingFolder + ProjectFileName, "project");
+        staged->project.LoadFromFile(stagingFolder + ProjectFileName);
     } catch (const TovexError &e) {
         throw damaged(e.message());
     }
     QFile::remove(stagingFolder + BookFileName);
     QFile::remove(stagingFolder + ProjectFileName);
+    m_staged = std::move(staged);
+}
 
+void TProjectOpener::Commit()
+{
+    if (!m_staged)
+        throw TovexError(QStringLiteral("No project has been extracted."));
+    const QString workRoot = QDir::cleanPath(GetWorkRoot(true));
+    const auto damaged = [&](const QString &reason) {
+        return TovexError(QStringLiteral("The project %1 cannot be opened: %2").arg(m_staged->fileName, reason));
+    };
     // Swap the folders: the old work folder is moved aside until the new one is in place.
     QString previous;
     if (QFileInfo::exists(workRoot)) {
@@ -148,18 +257,19 @@ void TProjectOpener::Open(const QString &fileName)
             throw damaged(QStringLiteral("the work folder %1 cannot be replaced: %2")
                               .arg(workRoot, QString::fromLocal8Bit(std::strerror(errno))));
     }
-    if (!replaceFile(staging, workRoot)) {
+    if (!replaceFile(m_staged->folder, workRoot)) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         if (!previous.isEmpty())
             replaceFile(previous, workRoot);
         throw damaged(QStringLiteral("the work folder %1 cannot be replaced: %2").arg(workRoot, reason));
     }
-    removeStaging.release();
+    m_staged->remover.release();
     if (!previous.isEmpty() && !DeleteFolder(previous))
         AppLog().WriteError(QStringLiteral("[Project]: the previous work folder %1 could not be deleted").arg(previous));
 
-    CopyBook(book, *m_book);
-    m_project->Assign(project);
+    CopyBook(m_staged->book, *m_book);
+    m_project->Assign(m_staged->project);
+    m_staged.reset();
 }
 
 QString PageThumbPath(const TMPage &page)
@@ -187,15 +297,19 @@ QPointer<TLoadProjectThread> TLoadProjectThread::Start(const QString &fileName, 
 
 TLoadProjectThread::TLoadProjectThread(const QString &fileName, TFBProject *project, TMBook *book,
                                        const WindowHandle &progressWindow, const WindowHandle &mainWindow)
-    : m_fileName(fileName), m_project(project), m_book(book), m_progressWindow(progressWindow),
-      m_mainWindow(mainWindow)
+    : m_fileName(fileName), m_opener(std::make_unique<TProjectOpener>(project, book)), m_project(project),
+      m_book(book), m_progressWindow(progressWindow), m_mainWindow(mainWindow)
 {
 }
 
-void TLoadProjectThread::OpenProject()
+void TLoadProjectThread::CommitProject()
 {
+    // A cancel that reached this thread before the commit still keeps the open project.
+    if (m_cancel.load())
+        return;
     try {
-        TProjectOpener(m_project, m_book).Open(m_fileName);
+        m_opener->Commit();
+        m_committed = true;
         if (m_book->Chapters.Count() > 0) {
             const TMPages &pages = m_book->Chapters[0]->Pages;
             for (int i = 0; i < pages.Count(); ++i)
@@ -211,9 +325,32 @@ void TLoadProjectThread::OpenProject()
 void TLoadProjectThread::run()
 {
     m_progressWindow.post(CM_PROGRESS_START);
-    // The opener replaces what the user-interface thread shows, so it runs there; this object lives
+    bool cancelled = false;
+    try {
+        // The project settings are copied here while the user-interface thread waits in the
+        // progress dialog, which changes none of them.
+        m_opener->Extract(m_fileName, &m_cancel);
+    } catch (const TovexError &e) {
+        cancelled = m_cancel.load();
+        if (!cancelled)
+            m_error = e.message();
+    } catch (const std::exception &e) {
+        m_error = QString::fromLocal8Bit(e.what());
+    }
+    cancelled = cancelled || (m_error.isEmpty() && m_cancel.load());
+    // The commit replaces what the user-interface thread shows, so it runs there; this object lives
     // on that thread.
-    QMetaObject::invokeMethod(this, [this] { OpenProject(); }, Qt::BlockingQueuedConnection);
+    if (!cancelled && m_error.isEmpty()) {
+        QMetaObject::invokeMethod(this, [this] { CommitProject(); }, Qt::BlockingQueuedConnection);
+        cancelled = !m_committed && m_error.isEmpty();
+    }
+    m_opener.reset();
+    if (cancelled) {
+        AppLog().Write(QStringLiteral("[TLoadProjectThread]: opening %1 was cancelled").arg(m_fileName));
+        m_progressWindow.post(CM_PROGRESS_CANCEL);
+        emit done(false, QString());
+        return;
+    }
     if (!m_error.isEmpty()) {
         AppLog().WriteError(QStringLiteral("[TLoadProjectThread]: Error: %1").arg(m_error));
         m_progressWindow.post(CM_PROGRESS_CANCEL);

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+
 class TFBProject;
 class TMBook;
 
@@ -31,22 +34,43 @@ private:
 };
 
 // Opens a project file into the work folder, the book and the project. Holds the project and the
-// book without owning them. Runs on the user-interface thread.
+// book without owning them.
+//
+// Opening has two steps: Extract unpacks the archive beside the work folder and reads book.xml
+// and project.xml into copies (any thread; nothing the user sees changes), Commit puts the work
+// folder, the book and the project in place (the user-interface thread). An opener destroyed
+// without Commit removes what Extract unpacked.
 class TProjectOpener
 {
 public:
-    TProjectOpener(TFBProject *project, TMBook *book) : m_project(project), m_book(book) {}
+    TProjectOpener(TFBProject *project, TMBook *book);
+    ~TProjectOpener();
+    TProjectOpener(const TProjectOpener &) = delete;
+    TProjectOpener &operator=(const TProjectOpener &) = delete;
 
     // Replaces the work folder (GetWorkRoot(true)) by the content of fileName and reads the book and
-    // the settings from it. All or nothing: the archive is extracted beside the work folder and read
-    // into copies first; only when that has succeeded are the work folder, the book and the project
-    // replaced. Throws TovexError otherwise, leaving all three as they were. The project file itself
-    // is never changed.
+    // the settings from it: Extract, then Commit. All or nothing: throws TovexError when anything
+    // fails, leaving work folder, book and project as they were. The project file itself is never
+    // changed. Runs on the user-interface thread.
     void Open(const QString &fileName);
 
+    // Unpacks fileName within the archive limits and reads its book into a fresh book and its
+    // settings over a copy of the project (what project.xml leaves out keeps its present value).
+    // Paths into the work folder the project was saved from are moved onto the present one. Throws
+    // TovexError with a text a user can read when the archive is refused, damaged or no project
+    // (the book's or the settings' root element is another), or when cancel is set meanwhile (the
+    // text is then UnzipCancelledText()).
+    void Extract(const QString &fileName, const std::atomic_bool *cancel = nullptr);
+    // Puts what Extract read in place; throws TovexError, changing nothing, when the work folder
+    // cannot be replaced.
+    void Commit();
+
 private:
+    struct Staged;
+
     TFBProject *m_project;
     TMBook *m_book;
+    std::unique_ptr<Staged> m_staged;
 };
 
 // The picture that stands for a page in the page strip: the source of its first element when that is
@@ -54,9 +78,9 @@ private:
 // page's own thumbnail, which may be empty.
 QString PageThumbPath(const class TMPage &page);
 
-// The worker that opens a project while the progress dialog shows: it posts CM_PROGRESS_START, has
-// the opener run on the thread that started it (the user-interface thread, whose event loop must
-// run, as the progress dialog's does), then for each page of the first chapter posts
+// The worker that opens a project while the progress dialog shows: it posts CM_PROGRESS_START,
+// extracts the project file itself, has the opener's commit run on the thread that started it (the
+// user-interface thread, whose event loop must run, as the progress dialog's does), then for each page of the first chapter posts
 // CM_PROGRESS_STEP (page index, page count) and sends CM_ADD_PAGE_THUMB with the page's picture to
 // the main window, sends CM_PAGES_LOADED, and posts CM_PUBLISH_FINISH. When the project cannot be
 // opened it posts CM_PROGRESS_CANCEL instead of the page messages (the dialog closes with Cancel)
@@ -71,14 +95,20 @@ public:
     static QPointer<TLoadProjectThread> Start(const QString &fileName, TFBProject *project, TMBook *book,
                                               const WindowHandle &progressWindow, const WindowHandle &mainWindow);
 
-    // Asks the worker to stop. The worker goes on regardless: the project is opened completely and
-    // every page still reaches the main window, which relies on them; only the progress window,
-    // closed by then, misses its messages.
-    void Cancel() { requestInterruption(); }
+    // Asks the worker to stop. While the project file is extracted that stops it: book, project and
+    // work folder stay as they were, and done() reports false with an empty message. Once the
+    // project is in place the worker goes on: every page still reaches the main window, which
+    // relies on them; only the progress window, closed by then, misses its messages. Any thread.
+    void Cancel()
+    {
+        m_cancel = true;
+        requestInterruption();
+    }
 
 signals:
     // Emitted once from the worker's thread at the end of the job: ok false, with a message a user
-    // can read, when the project could not be opened (book, project and work folder are unchanged).
+    // can read, when the project could not be opened, or with an empty message when it was
+    // cancelled (book, project and work folder are unchanged in both cases).
     void done(bool ok, const QString &message);
 
 protected:
@@ -88,15 +118,19 @@ private:
     TLoadProjectThread(const QString &fileName, TFBProject *project, TMBook *book, const WindowHandle &progressWindow,
                        const WindowHandle &mainWindow);
 
-    // Runs the opener and collects the page pictures; on the thread that started the worker.
-    void OpenProject();
+    // Puts the extracted project in place and collects the page pictures; on the thread that
+    // started the worker.
+    void CommitProject();
 
     QString m_fileName;
+    std::unique_ptr<TProjectOpener> m_opener;
+    std::atomic_bool m_cancel{false};
     TFBProject *m_project;
     TMBook *m_book;
     WindowHandle m_progressWindow;
     WindowHandle m_mainWindow;
-    // Written by OpenProject before run() reads them (the blocking call orders the two).
+    // Written by CommitProject before run() reads them (the blocking call orders the two).
     QStringList m_pageThumbs;
     QString m_error;
+    bool m_committed = false;
 };

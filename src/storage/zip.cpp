@@ -9,12 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
+#include <QStorageInfo>
 
 #include <zip.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -94,7 +97,64 @@ struct PlannedEntry
 {
     zip_uint64_t index;
     QString path;  // relative, "/"-separated; ends with "/" for a folder
+    qint64 size = 0; // the unpacked size its header declares
 };
+
+QString byteCount(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// The declared size of one entry; throws when the header gives none.
+qint64 declaredSize(zip_t *archive, zip_uint64_t index, const QString &name, const QString &archivePath)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        stat.size > zip_uint64_t(std::numeric_limits<qint64>::max()))
+        throw TovexError(QStringLiteral("The ZIP archive %1 is damaged: the size of the entry \"%2\" cannot be read.")
+                             .arg(archivePath, name));
+    return qint64(stat.size);
+}
+
+// The free space of the disk that holds folder (or its nearest existing parent).
+qint64 freeSpaceFor(const QString &folder)
+{
+    QString existing = folder;
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing)
+        existing = QFileInfo(existing).path();
+    const QStorageInfo storage(existing);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+// Throws when the planned entries pass the limits or the free space.
+void checkSizes(const std::vector<PlannedEntry> &plan, const UnzipLimits &limits, const QString &archivePath,
+                const QString &targetFolder)
+{
+    qint64 total = 0;
+    for (const PlannedEntry &entry : plan) {
+        if (entry.size > limits.entryBytes)
+            throw TovexError(QStringLiteral("The ZIP archive %1 is refused: its entry \"%2\" would unpack to %3, more "
+                                            "than the %4 one entry may take. Nothing was extracted.")
+                                 .arg(archivePath, entry.path, byteCount(entry.size), byteCount(limits.entryBytes)));
+        total += entry.size;
+        if (total > limits.totalBytes)
+            throw TovexError(QStringLiteral("The ZIP archive %1 is refused: its entries would unpack to more than the "
+                                            "%2 an archive may take. Nothing was extracted.")
+                                 .arg(archivePath, byteCount(limits.totalBytes)));
+    }
+    const qint64 free = freeSpaceFor(targetFolder);
+    if (free >= 0 && total > free)
+        throw TovexError(QStringLiteral("The ZIP archive %1 would unpack to %2, but only %3 are free on the disk of %4. "
+                                        "Nothing was extracted.")
+                             .arg(archivePath, byteCount(total), byteCount(free), targetFolder));
+}
+
+void checkCancel(const UnzipLimits &limits)
+{
+    if (limits.cancel && limits.cancel->load())
+        throw TovexError(UnzipCancelledText());
+}
 
 // Every entry of the archive with its checked path, in archive order; throws before anything is written
 // when one entry is unsafe.
@@ -115,8 +175,10 @@ std::vector<PlannedEntry> planExtraction(zip_t *archive, const QString &archiveP
                                             "archive is refused and nothing was extracted.")
                                  .arg(archivePath, storedName));
         QString path = safeEntryPath(storedName, archivePath);
-        if (!path.isEmpty())
-            plan.push_back({index, std::move(path)});
+        if (!path.isEmpty()) {
+            const qint64 size = path.endsWith(QLatin1Char('/')) ? 0 : declaredSize(archive, index, storedName, archivePath);
+            plan.push_back({index, std::move(path), size});
+        }
     }
     return plan;
 }
@@ -133,9 +195,20 @@ void makeFolderBelow(const QString &folder, const QString &canonicalRoot)
                              .arg(folder, canonicalRoot));
 }
 
-void extractEntry(zip_t *archive, zip_uint64_t index, const QString &targetPath, const QString &archivePath,
-                  std::vector<char> &buffer)
+// The words for a file that cannot be written: the system's reason, or the likely one when the
+// system gives none.
+QString writeFailure(const QString &targetPath, const QFile &out)
 {
+    const QString reason = out.error() == QFileDevice::NoError || out.errorString() == QLatin1String("Unknown error")
+                               ? QStringLiteral("the disk may be full or the folder may not be writable")
+                               : out.errorString();
+    return QStringLiteral("Cannot write the file %1: %2.").arg(targetPath, reason);
+}
+
+void extractEntry(zip_t *archive, const PlannedEntry &planned, const QString &targetPath, const QString &archivePath,
+                  std::vector<char> &buffer, const UnzipLimits &limits)
+{
+    const zip_uint64_t index = planned.index;
     std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive, index, 0));
     if (!entry)
         throw TovexError(QStringLiteral("Cannot read the entry %1 of the ZIP archive %2: %3")
@@ -145,33 +218,43 @@ void extractEntry(zip_t *archive, zip_uint64_t index, const QString &targetPath,
         QFile::remove(targetPath);
     QFile out(targetPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw TovexError(QStringLiteral("Cannot write the file %1: %2").arg(targetPath, out.errorString()));
+        throw TovexError(writeFailure(targetPath, out));
+    qint64 written = 0;
     for (;;) {
+        checkCancel(limits);
         const zip_int64_t read = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (read < 0)
             throw TovexError(QStringLiteral("The ZIP archive %1 is damaged: %2")
                                  .arg(archivePath, QString::fromUtf8(zip_file_strerror(entry.get()))));
         if (read == 0)
             break;
+        written += read;
+        if (written > planned.size)
+            throw TovexError(QStringLiteral("The ZIP archive %1 is damaged: its entry \"%2\" unpacks to more than the "
+                                            "%3 its header declares; the extraction was stopped.")
+                                 .arg(archivePath, planned.path, byteCount(planned.size)));
         if (out.write(buffer.data(), read) != read)
-            throw TovexError(QStringLiteral("Cannot write the file %1: %2").arg(targetPath, out.errorString()));
+            throw TovexError(writeFailure(targetPath, out));
     }
     if (!out.flush())
-        throw TovexError(QStringLiteral("Cannot write the file %1: %2").arg(targetPath, out.errorString()));
+        throw TovexError(writeFailure(targetPath, out));
 }
 
-void extractArchive(const QString &archivePath, const QString &targetFolder, bool keepFolders)
+void extractArchive(const QString &archivePath, const QString &targetFolder, bool keepFolders,
+                    const UnzipLimits &limits = {})
 {
     const ZipHandle archive = openArchive(archivePath, ZIP_RDONLY);
     const std::vector<PlannedEntry> plan = planExtraction(archive.get(), archivePath);
-
     const QString root = QDir::cleanPath(QDir(targetFolder).absolutePath());
+    checkSizes(plan, limits, archivePath, root);
+
     if (!QDir().mkpath(root))
         throw TovexError(QStringLiteral("Cannot create the folder %1.").arg(root));
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     std::vector<char> buffer(1 << 18);
     QString lastFolder;  // entries come folder by folder: check each folder once
     for (const PlannedEntry &entry : plan) {
+        checkCancel(limits);
         const bool isFolder = entry.path.endsWith(QLatin1Char('/'));
         if (!keepFolders && isFolder)
             continue;
@@ -183,7 +266,7 @@ void extractArchive(const QString &archivePath, const QString &targetFolder, boo
             lastFolder = folder;
         }
         if (!isFolder)
-            extractEntry(archive.get(), entry.index, target, archivePath, buffer);
+            extractEntry(archive.get(), entry, target, archivePath, buffer, limits);
     }
 }
 
@@ -355,9 +438,14 @@ bool ZipFolder(const QString &folder, const QString &archiveFile, int packLevel,
     return reportResult("ZipFolder", error, [&] { zipFolder(folder, archiveFile, packLevel); });
 }
 
-bool UnzipToFolder(const QString &archiveFile, const QString &targetFolder, QString *error)
+bool UnzipToFolder(const QString &archiveFile, const QString &targetFolder, QString *error, const UnzipLimits &limits)
 {
-    return reportResult("UnzipToFolder", error, [&] { extractArchive(archiveFile, targetFolder, true); });
+    return reportResult("UnzipToFolder", error, [&] { extractArchive(archiveFile, targetFolder, true, limits); });
+}
+
+QString UnzipCancelledText()
+{
+    return QStringLiteral("The extraction was cancelled.");
 }
 
 bool AddFilesToZip(const QString &archiveFile, const QStringList &files, const QString &rootFolder, QString *error)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // Every routine returns true on success. On failure it returns false, logs the reason and, when
 // error is given, stores the reason there as a text a user can read; none of them throws.
 //
@@ -20,9 +22,24 @@
 // packLevel 0 stores the files, 1 to 9 deflates them at that level. Entries of an existing archive stay.
 bool ZipFolder(const QString &folder, const QString &archiveFile, int packLevel, QString *error = nullptr);
 
+// What extracting one archive may take. An archive whose entries together, or one of them, would
+// unpack to more than the limits, or to more than the free space of the target's disk, is refused
+// before anything is written; an entry that unpacks to more than its header declares stops the
+// extraction. The error text says which.
+struct UnzipLimits
+{
+    qint64 totalBytes = qint64(16) << 30;
+    qint64 entryBytes = qint64(4) << 30;
+    const std::atomic_bool *cancel = nullptr;  // polled while extracting; not owned
+};
+
 // Extracts every entry of archiveFile below targetFolder, recreating its folders and overwriting
-// existing files.
-bool UnzipToFolder(const QString &archiveFile, const QString &targetFolder, QString *error = nullptr);
+// existing files. When limits.cancel is set during the extraction it stops with the error
+// UnzipCancelledText().
+bool UnzipToFolder(const QString &archiveFile, const QString &targetFolder, QString *error = nullptr,
+                   const UnzipLimits &limits = {});
+// The error text of an extraction that was cancelled.
+QString UnzipCancelledText();
 
 // Adds files (full paths) to archiveFile, stored, named relative to rootFolder; creates the archive when
 // it does not exist, otherwise its other entries stay. A file outside rootFolder is an error.

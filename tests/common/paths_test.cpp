@@ -1,5 +1,7 @@
 #include "common/paths.h"
 
+#include "common/error.h"
+
 #include "test_support.h"
 
 #include <QDir>
@@ -190,6 +192,32 @@ TEST(TempDir, DoesNotUseALinkPlacedAtItsName)
     EXPECT_EQ(GetTempDir(), chosen);
 
     QFile::remove(temp.chopped(1));
+}
+
+TEST(TempDir, IsNeverTheSharedFolderWhenNoPrivateOneCanBeMade)
+{
+    // A system temporary folder that is a file: no folder can be made in it.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString blocked = folder.filePath(QStringLiteral("not-a-folder"));
+    writeFileBytes(blocked, "x");
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(blocked));
+    QString message;
+    QString chosen;
+    try {
+        chosen = GetTempDir();
+    } catch (const TovexError &e) {
+        message = e.message();
+    }
+    if (before.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", before);
+    EXPECT_EQ(chosen, QString());
+    EXPECT_TRUE(message.contains(blocked)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("No private temporary folder"))) << message.toStdString();
+    EXPECT_TRUE(GetTempDir().startsWith(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/')));
 }
 
 TEST(UserFiles, TemplatesAreSeededFromTheProgramFolderIntoTheUserDataFolder)

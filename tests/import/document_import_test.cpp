@@ -7,6 +7,7 @@
 #include "model/project_settings.h"
 #include "office_documents.h"
 #include "platform/recording_receiver.h"
+#include "process_watcher.h"
 #include "sample_pdf.h"
 #include "common/folders.h"
 #include "common/log.h"
@@ -17,6 +18,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -464,6 +466,40 @@ TEST_F(DocumentImportTest, EncryptedDocumentOpensWithTheRightPassword)
     EXPECT_TRUE(readFileBytes(pages()[0]->searchtxt).contains("Hello Tovex page one"));
     EXPECT_EQ(pages()[0]->links.Count(), 2);
     EXPECT_EQ(tocPages(), QList<int>({1, 2, 2, 3}));
+}
+
+TEST_F(DocumentImportTest, TheImportKeepsThePasswordOutOfEveryProcessList)
+{
+    const QString plain = save(linkedPdf(), QStringLiteral("plain.pdf"));
+    const QString locked = folder.filePath(QStringLiteral("locked.pdf"));
+    if (!EncryptPdf(plain, locked))
+        GTEST_SKIP() << "qpdf is not installed";
+    ui.passwords = {SamplePassword()};
+    ProcessWatcher watcher(SamplePassword().toUtf8());
+    ASSERT_EQ(run(locked).result, 1);
+    watcher.stop();
+
+    EXPECT_EQ(watcher.leaks(), QStringList());
+    EXPECT_TRUE(watcher.programs().contains(QStringLiteral("pdfxml"))) << "the watcher saw no page tool";
+    ASSERT_EQ(pages().Count(), 3);
+    EXPECT_TRUE(readFileBytes(pages()[2]->searchtxt).contains("Third page"));
+    EXPECT_TRUE(readFileBytes(GetHtmlDir(true) + QStringLiteral("Page_3s.html")).contains("Third page"));
+}
+
+TEST(ProcessWatcherTest, SeesASecretOnACommandLineAndInAnEnvironment)
+{
+    const QByteArray secret = "pa ss\"wo'rd";
+    ProcessWatcher watcher(secret);
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TOVEX_SECRET"), QString::fromUtf8(secret));
+    shell.setProcessEnvironment(environment);
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3; :"), QStringLiteral("sh"),
+                                       QString::fromUtf8(secret)});
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    watcher.stop();
+    EXPECT_TRUE(watcher.leaks().contains(QStringLiteral("sh: command line"))) << watcher.leaks().join(u',').toStdString();
+    EXPECT_TRUE(watcher.leaks().contains(QStringLiteral("sh: environment")));
 }
 
 TEST_F(DocumentImportTest, WrongPasswordThenCancelEndsTheImportSilently)

@@ -56,6 +56,34 @@ inline Parts wordDocument(int pages)
     };
 }
 
+// A Word document of one page showing a picture that is not in the package but linked at address.
+inline Parts wordDocumentLinkingPicture(const QByteArray &address)
+{
+    const QByteArray picture =
+        "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/><wp:docPr id=\"1\" name=\"Picture 1\"/>"
+        "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
+        "<pic:nvPicPr><pic:cNvPr id=\"1\" name=\"pixel.png\"/><pic:cNvPicPr/></pic:nvPicPr>"
+        "<pic:blipFill><a:blip r:link=\"rIdPicture\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+        "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"952500\"/></a:xfrm>"
+        "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
+        "</wp:inline></w:drawing></w:r></w:p>";
+    return {
+        {"[Content_Types].xml", contentTypes({{"word/document.xml", "wordprocessingml.document.main+xml"}})},
+        {"_rels/.rels", relationships("officeDocument", {"word/document.xml"})},
+        {"word/_rels/document.xml.rels",
+         XmlHead + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rIdPicture\" Type=\"" + RelNs + "/image\" Target=\"" + address +
+             "\" TargetMode=\"External\"/></Relationships>"},
+        {"word/document.xml",
+         XmlHead + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                   "xmlns:r=\"" + RelNs + "\" "
+                   "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+                   "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                   "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>"
+                   "<w:p><w:r><w:t>A linked picture</w:t></w:r></w:p>" + picture + "</w:body></w:document>"},
+    };
+}
+
 // Writes the parts as an Office Open XML package at path.
 inline void writePackage(const QString &path, const Parts &parts)
 {

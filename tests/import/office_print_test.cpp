@@ -1,4 +1,5 @@
 #include "engine/import/office_print.h"
+#include "loopback_listener.h"
 #include "office_documents.h"
 #include "platform/recording_receiver.h"
 #include "common/paths.h"
@@ -10,9 +11,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
+
+#include <pugixml.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -130,6 +135,32 @@ QList<qint64> processesUsing(const QString &marker)
             found.append(pid);
     }
     return found;
+}
+
+// The argument that gives LibreOffice the profile folder.
+QString profileArgument(const QString &folder)
+{
+    return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
+}
+
+// Whether this system lets a process have a network of its own (as root, or in a user namespace).
+bool networkIsolationAllowed()
+{
+    for (const QStringList &arguments : {QStringList{QStringLiteral("-n"), QStringLiteral("true")},
+                                         QStringList{QStringLiteral("-r"), QStringLiteral("-n"), QStringLiteral("true")}}) {
+        QProcess unshare;
+        unshare.start(QStringLiteral("unshare"), arguments);
+        if (unshare.waitForFinished(10000) && unshare.exitStatus() == QProcess::NormalExit && unshare.exitCode() == 0)
+            return true;
+    }
+    return false;
+}
+
+// A script line that connects to a loopback port and sends a request, when it can.
+QByteArray connectsTo(int port)
+{
+    return "python3 -c \"import socket\ntry:\n socket.create_connection(('127.0.0.1', " + QByteArray::number(port) +
+           "), 2).sendall(b'GET /from-the-converter HTTP/1.0\\\\r\\\\n\\\\r\\\\n')\nexcept OSError:\n pass\"\n";
 }
 
 // Runs body on a new thread, started at once.
@@ -347,6 +378,88 @@ TEST_F(OfficePrintTest, HangingConverterIsEndedWithItsHelpers)
     }
 }
 
+TEST_F(OfficePrintTest, TheConverterReachesNoNetworkWhereTheSystemAllows)
+{
+    LoopbackListener listener;
+    ASSERT_NE(listener.port(), 0);
+    useFakeConverter(connectsTo(listener.port()) + writesPdf(GoodPdf));
+    // The same converter started plainly reaches the listener.
+    QProcess plain;
+    plain.start(path(QStringLiteral("soffice")), {QStringLiteral("--outdir"), path(QStringLiteral("plain"))});
+    ASSERT_TRUE(plain.waitForFinished(30000));
+    for (int i = 0; i < 100 && listener.requests().isEmpty(); ++i)
+        QThread::msleep(20);
+    ASSERT_EQ(listener.requests(), QStringList{QStringLiteral("GET /from-the-converter HTTP/1.0")});
+
+    TOfficePrinter printer;
+    ASSERT_TRUE(printer.PrintWithWord(document(QStringLiteral("a.docx")))) << printer.ErrorText().toStdString();
+    if (networkIsolationAllowed()) {
+        EXPECT_EQ(listener.requests().size(), 1) << "the converter reached the network";
+    }
+}
+
+TEST_F(OfficePrintTest, TheProfileKeepsDocumentsFromLoadingOutsideContent)
+{
+    // A profile left with links allowed and a setting of the user's own.
+    const QString settings = GetTempDir() + QStringLiteral("OfficeProfile/user/registrymodifications.xcu");
+    writeFileBytes(settings, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">"
+                             "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
+                             "<prop oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>false</value></prop></item>"
+                             "<item oor:path=\"/org.openoffice.Office.Common/Misc\">"
+                             "<prop oor:name=\"FirstRun\" oor:op=\"fuse\"><value>false</value></prop></item>"
+                             "</oor:items>\n");
+    useFakeConverter(writesPdf(GoodPdf));
+    TOfficePrinter printer;
+    ASSERT_TRUE(printer.PrintWithExcel(document(QStringLiteral("a.xlsx")))) << printer.ErrorText().toStdString();
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(QFile::encodeName(settings).constData()));
+    const auto values = [&](const char *path, const char *name) {
+        QStringList found;
+        for (pugi::xml_node item : doc.child("oor:items").children("item")) {
+            if (std::string_view(item.attribute("oor:path").value()) == path &&
+                std::string_view(item.child("prop").attribute("oor:name").value()) == name)
+                found << QString::fromUtf8(item.child("prop").child_value("value"));
+        }
+        return found;
+    };
+    EXPECT_EQ(values("/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks"),
+              QStringList{QStringLiteral("true")});
+    EXPECT_EQ(values("/org.openoffice.Office.Writer/Content/Update", "Link"), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(values("/org.openoffice.Office.Calc/Content/Update", "Link"), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(values("/org.openoffice.Office.Common/Misc", "FirstRun"), QStringList{QStringLiteral("false")});
+}
+
+TEST_F(OfficePrintTest, AConverterLeftFromAnEndedProgramIsEndedAndItsProfileFreed)
+{
+    // A converter still running in our profile, as one left by a program that died during a
+    // conversion, with LibreOffice's lock of the profile; and one working in another profile.
+    const QString profile = GetTempDir() + QStringLiteral("OfficeProfile/");
+    writeFileBytes(profile + QStringLiteral(".lock"), "stale lock");
+    const QStringList sleeper{QStringLiteral("-c"), QStringLiteral("import time; time.sleep(600)")};
+    qint64 stale = 0;
+    qint64 other = 0;
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("python3"), sleeper + QStringList{profileArgument(profile)},
+                                        QString(), &stale));
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("python3"),
+                                        sleeper + QStringList{profileArgument(path(QStringLiteral("OtherProfile/")))},
+                                        QString(), &other));
+    for (int i = 0; i < 100 && processesUsing(profileArgument(profile)).isEmpty(); ++i)
+        QThread::msleep(20);
+
+    useFakeConverter(writesPdf(GoodPdf));
+    TOfficePrinter printer;
+    EXPECT_TRUE(printer.PrintWithWord(document(QStringLiteral("a.docx")))) << printer.ErrorText().toStdString();
+    EXPECT_FALSE(processAlive(stale));
+    EXPECT_FALSE(QFile::exists(profile + QStringLiteral(".lock")));
+    EXPECT_TRUE(processAlive(other)) << "a converter of another profile is not ours to end";
+    ::kill(pid_t(other), SIGKILL);
+    ::kill(pid_t(stale), SIGKILL);
+    const QStringList args = QString::fromUtf8(readFileBytes(path(QStringLiteral("args.txt")))).split(QLatin1Char('\n'));
+    EXPECT_TRUE(args.contains(profileArgument(profile))) << "the freed profile is used again";
+}
+
 TEST_F(OfficePrintTest, CancelFlagStopsBeforeTheConverterStarts)
 {
     useFakeConverter("exit 0");
@@ -452,6 +565,30 @@ TEST_F(LibreOfficeTest, DamagedDocumentFailsAndLeavesNoOldPdf)
     EXPECT_FALSE(QFile::exists(TempPdfFile()));
     EXPECT_EQ(printer.Messages(), QStringList{QStringLiteral("print error occured")});
     EXPECT_THAT(printer.ErrorText().toStdString(), ::testing::HasSubstr("damaged.docx"));
+}
+
+TEST_F(LibreOfficeTest, ALinkedPictureIsNeverFetched)
+{
+    LoopbackListener listener;
+    ASSERT_NE(listener.port(), 0);
+    const QString file = path(QStringLiteral("linked.docx"));
+    writePackage(file, wordDocumentLinkingPicture("http://127.0.0.1:" + QByteArray::number(listener.port()) + "/pixel.png"));
+
+    // LibreOffice on its own, with a profile of its defaults, fetches the picture.
+    QProcess plain;
+    plain.start(OfficeConverterPath(), {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                        profileArgument(path(QStringLiteral("DefaultProfile/"))),
+                                        QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
+                                        path(QStringLiteral("plain")), file});
+    ASSERT_TRUE(plain.waitForFinished(120000));
+    const QStringList fetched = listener.requests();
+    ASSERT_FALSE(fetched.isEmpty()) << "the document must link a picture LibreOffice would fetch";
+    EXPECT_TRUE(fetched.first().contains(QStringLiteral("/pixel.png"))) << fetched.first().toStdString();
+
+    TOfficePrinter printer;
+    ASSERT_TRUE(printer.PrintOfficeFile(file)) << printer.ErrorText().toStdString();
+    EXPECT_EQ(pdfPageCount(TempPdfFile()), 1);
+    EXPECT_EQ(listener.requests(), fetched) << "the conversion fetched the linked picture";
 }
 
 TEST_F(LibreOfficeTest, CancelEndsLibreOffice)

@@ -4,14 +4,18 @@
 
 #include "sample_pdf.h"
 #include "common/paths.h"
+#include "media/swf_header.h"
 #include "swf_movie.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 namespace {
 
@@ -166,6 +170,56 @@ TEST_F(PageToolsTest, RendererWritesAPlaceholderForAMovieItCannotDraw)
     writeFileBytes(path("text.swf"), "not a movie at all");
     EXPECT_NE(tool("swfrender", {path("text.swf"), "-o", path("text.png")}).exitCode, 0);
     EXPECT_FALSE(QFile::exists(path("text.png")));
+}
+
+// A compressed movie whose packed body unpacks to `unpacked` zero bytes after a header of a
+// 200 x 100 stage, packed chunk by chunk so that the test never holds it whole.
+QByteArray compressedBomb(qint64 unpacked)
+{
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    const QByteArray header = QByteArray::fromHex("68001f400003e800001801004000");
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray packed;
+    QByteArray out(1 << 20, '\0');
+    const auto feed = [&](const QByteArray &bytes, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+        stream.avail_in = uInt(bytes.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, flush);
+            packed += out.left(out.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    feed(header, Z_NO_FLUSH);
+    for (qint64 done = 0; done < unpacked; done += zeros.size())
+        feed(zeros, Z_NO_FLUSH);
+    feed({}, Z_FINISH);
+    deflateEnd(&stream);
+    QByteArray movie = QByteArray("CWS\x08", 4) + QByteArray(4, '\0') + packed;
+    qToLittleEndian<quint32>(quint32(std::min<qint64>(unpacked, 1 << 20)), movie.data() + 4);
+    return movie;
+}
+
+TEST_F(PageToolsTest, RendererTakesNoMovieLargerThanTheProgramReads)
+{
+    // A header that claims 4 GB, and a small packed body that unpacks past the limit.
+    QByteArray claims = QByteArray("FWS\x08", 4) + QByteArray(4, '\0') +
+                        QByteArray::fromHex("68001f400003e800001801004000" "0000");
+    qToLittleEndian<quint32>(0xFFFFFFF0u, claims.data() + 4);
+    writeFileBytes(path("claims.swf"), claims);
+    writeFileBytes(path("bomb.swf"), compressedBomb(kMaxSwfLength + (1 << 20)));
+    ASSERT_LT(QFileInfo(path("bomb.swf")).size(), 2 << 20);
+    for (const char *name : {"claims", "bomb"}) {
+        SCOPED_TRACE(name);
+        const QString png = path(QStringLiteral("%1.png").arg(QLatin1String(name)));
+        const RunResult result = tool("swfrender", {path(QStringLiteral("%1.swf").arg(QLatin1String(name))), "-o", png});
+        EXPECT_EQ(result.exitCode, 1) << qPrintable(result.output);
+        EXPECT_FALSE(result.crashed);
+        EXPECT_TRUE(result.output.contains(QStringLiteral("larger than the 256 MB"))) << qPrintable(result.output);
+        EXPECT_FALSE(QFile::exists(png));
+    }
 }
 
 TEST_F(PageToolsTest, ExporterTakesThePdfToolCommandLines)

@@ -558,4 +558,22 @@ TEST_F(ThumbnailTest, DoesNothingWithoutSourceOrRenderer)
     EXPECT_FALSE(QFile::exists(workPath("t2.png")));
 }
 
+TEST_F(ThumbnailTest, NoRendererRunsOnAMovieTheProgramWouldRefuse)
+{
+    // A movie whose header claims 4 GB, and a renderer that notes every run.
+    QByteArray movie = swfmovie::WritePageMovie({QSize(2000, 2000), QByteArray(), QSize(1, 1)});
+    qToLittleEndian<quint32>(0xFFFFFFF0u, movie.data() + 4);
+    writeFileBytes(workPath("huge.swf"), movie);
+    PdfToolPaths tools;
+    tools.swfrender = writeFakeTool(workPath("swfrender"), "echo run >> '" + workPath("runs.txt").toUtf8() + "'\n");
+    MakePageThumbnail(workPath("huge.swf"), workPath("t.png"), 612, 792, 120, tools);
+    EXPECT_FALSE(QFile::exists(workPath("runs.txt")));
+    EXPECT_FALSE(QFile::exists(workPath("t.png")));
+
+    // The same renderer runs on a movie the program reads.
+    writeFileBytes(workPath("fine.swf"), swfmovie::WritePageMovie({QSize(2000, 2000), QByteArray(), QSize(1, 1)}));
+    MakePageThumbnail(workPath("fine.swf"), workPath("t.png"), 612, 792, 120, tools);
+    EXPECT_TRUE(QFile::exists(workPath("runs.txt")));
+}
+
 } // namespace

@@ -11,10 +11,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <QtEndian>
 
@@ -534,8 +537,30 @@ protected:
         return true;
     }
 
+    // Starts the published Book.exe and reads its address and folder.
+    bool startBook(QProcess &player, QUrl &page, QString &folder)
+    {
+        start(player, rootFile(QStringLiteral("Book.exe")));
+        return readAddress(player, page, folder);
+    }
+
     QString m_temp;
 };
+
+// A stored archive of one file, and a second directory record that points at the same data.
+QByteArray overlappingArchive(const QString &folder)
+{
+    QByteArray archive = oneEntryArchive(folder, "mag.xml", "<book/>", true);
+    const qsizetype end = archive.size() - 22;
+    const qsizetype directory = qsizetype(qFromLittleEndian<quint32>(archive.constData() + end + 16));
+    QByteArray record = archive.mid(directory, end - directory);
+    record.replace("mag.xml", "mbg.xml");
+    QByteArray endRecord = archive.mid(end);
+    qToLittleEndian(quint16(2), endRecord.data() + 8);
+    qToLittleEndian(quint16(2), endRecord.data() + 10);
+    qToLittleEndian(quint32(2 * record.size()), endRecord.data() + 12);
+    return archive.left(end) + record + endRecord;
+}
 
 TEST_F(PlayerStubTest, ServesTheBookOverLoopbackAndRemovesItsFolderWhenStopped)
 {
@@ -543,10 +568,9 @@ TEST_F(PlayerStubTest, ServesTheBookOverLoopbackAndRemovesItsFolderWhenStopped)
     EXEPublishFiles(m_root, false, m_job);
 
     QProcess player;
-    start(player, rootFile(QStringLiteral("Book.exe")));
     QUrl page;
     QString folder;
-    ASSERT_TRUE(readAddress(player, page, folder));
+    ASSERT_TRUE(startBook(player, page, folder));
     EXPECT_EQ(page.host(), QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(folder.startsWith(m_temp + QLatin1Char('/'))) << folder.toStdString();
 
@@ -603,6 +627,7 @@ TEST_F(PlayerStubTest, RefusesDamagedTailsAndEntriesThatLeaveItsFolder)
         {"absolute entry", executable(oneEntryArchive(m_dir.path(), "/tmp/evil.txt", "evil", true)), "outside its folder"},
         {"compressed entry", executable(oneEntryArchive(m_dir.path(), "mag.xml", QByteArray(100, 'x'), false)),
          "cannot read"},
+        {"entries sharing their bytes", executable(overlappingArchive(m_dir.path())), "overlap"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -617,6 +642,105 @@ TEST_F(PlayerStubTest, RefusesDamagedTailsAndEntriesThatLeaveItsFolder)
         EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
         EXPECT_TRUE(entriesOf(m_temp).isEmpty()) << entriesOf(m_temp).join(QLatin1Char(' ')).toStdString();
     }
+}
+
+TEST_F(PlayerStubTest, TheBrowserIsHandedAPrivatePageNotTheAddress)
+{
+    EXEPublishFiles(m_root, false, m_job);
+    // A browser opener that notes what it was given: its arguments, and the rights and text of the
+    // file it was handed.
+    const QString bin = m_dir.filePath(QStringLiteral("bin"));
+    const QString record = m_dir.filePath(QStringLiteral("opened.txt"));
+    writeFileBytes(bin + QStringLiteral("/xdg-open"),
+                   "#!/bin/sh\n{ printf '%s\\n' \"$@\"; stat -c %a \"$1\"; cat \"$1\"; } > '" + record.toUtf8() + ".part'\n"
+                   "mv '" + record.toUtf8() + ".part' '" + record.toUtf8() + "'\n");
+    QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess player;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), m_temp);
+    environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    player.setProcessEnvironment(environment);
+    player.start(rootFile(QStringLiteral("Book.exe")), {QStringLiteral("--idle-exit"), QStringLiteral("60")});
+    for (int i = 0; i < 500 && !QFile::exists(record); ++i)
+        QThread::msleep(20);
+    const QStringList lines = QString::fromUtf8(readFileBytes(record)).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].startsWith(m_temp + QLatin1Char('/'))) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("http"))) << "the address is on the opener's command line";
+    EXPECT_EQ(lines[1], QStringLiteral("600"));
+    const QRegularExpressionMatch address =
+        QRegularExpression(QStringLiteral("url=(http://127\\.0\\.0\\.1:\\d+/\\w+/index\\.html)")).match(lines.join(u'\n'));
+    ASSERT_TRUE(address.hasMatch()) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(httpGet(QUrl(address.captured(1))).status, 200);
+
+    // A closed terminal ends the player, and its folder goes with it.
+    const QString folder = QFileInfo(lines[0]).path();
+    ::kill(pid_t(player.processId()), SIGHUP);
+    ASSERT_TRUE(player.waitForFinished(10000));
+    EXPECT_FALSE(QFile::exists(folder));
+}
+
+TEST_F(PlayerStubTest, IdleSlowAndForeignRequestsShutOutNoOne)
+{
+    EXEPublishFiles(m_root, false, m_job);
+    QProcess player;
+    QUrl page;
+    QString folder;
+    ASSERT_TRUE(startBook(player, page, folder));
+    writeFileBytes(folder + QStringLiteral("/files/big.bin"), QByteArray(32 << 20, 'b'));
+
+    // Connections that send nothing, one that sends half a request, one that never reads its answer.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(page.host(), quint16(page.port()));
+    }
+    for (const auto &socket : idle)
+        socket->waitForConnected(5000);
+    idle.front()->write("GET " + page.path().toUtf8() + " HTTP/1.1\r\nHo");
+    idle.front()->waitForBytesWritten(1000);
+    QTcpSocket stalled;
+    stalled.connectToHost(page.host(), quint16(page.port()));
+    ASSERT_TRUE(stalled.waitForConnected(5000));
+    stalled.setReadBufferSize(1);
+    stalled.write("GET " + page.resolved(QUrl(QStringLiteral("files/big.bin"))).path().toUtf8() +
+                  " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    stalled.waitForBytesWritten(1000);
+
+    QElapsedTimer clock;
+    clock.start();
+    const HttpReply index = httpGet(page);
+    EXPECT_EQ(index.status, 200);
+    EXPECT_LT(clock.elapsed(), 3000);
+
+    // Only requests for the loopback names are answered.
+    const auto withHost = [&](const QByteArray &host) {
+        QTcpSocket socket;
+        socket.connectToHost(page.host(), quint16(page.port()));
+        socket.waitForConnected(5000);
+        socket.write("GET " + page.path().toUtf8() + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+        QByteArray all;
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+            all += socket.readAll();
+        return (all + socket.readAll()).mid(9, 3).toInt();
+    };
+    const QByteArray port = QByteArray::number(page.port());
+    EXPECT_EQ(withHost("evil.example:" + port), 421);
+    EXPECT_EQ(withHost("127.0.0.1.evil.example"), 421);
+    EXPECT_EQ(withHost("localhost:" + port), 200);
+    EXPECT_EQ(withHost("127.0.0.1:" + port), 200);
+
+    // No link inside the unpacked book is followed, to a file or to a folder.
+    const QString secret = m_dir.filePath(QStringLiteral("secret/private.txt"));
+    writeFileBytes(secret, "private");
+    ASSERT_TRUE(QFile::link(secret, folder + QStringLiteral("/files/link.txt")));
+    ASSERT_TRUE(QFile::link(QFileInfo(secret).path(), folder + QStringLiteral("/files/linked")));
+    EXPECT_EQ(httpGet(page.resolved(QUrl(QStringLiteral("files/link.txt")))).status, 404);
+    EXPECT_EQ(httpGet(page.resolved(QUrl(QStringLiteral("files/linked/private.txt")))).status, 404);
+
+    player.terminate();
+    ASSERT_TRUE(player.waitForFinished(10000));
 }
 
 // The bundle's launcher is a Perl script (macOS ships Perl and unzip); it runs here the same way.

@@ -491,6 +491,21 @@ TEST_F(Publishing, UnwritableOutputCancels)
     EXPECT_TRUE(errorText.contains(QStringLiteral("Book"))) << errorText.toStdString();
 }
 
+TEST_F(Publishing, MissingPageFilesEndTheJobWithTheirNames)
+{
+    // The page files of a project opened from another work folder, as they were before paths moved.
+    QFile::remove(GetPagesDir(true) + QStringLiteral("second.png"));
+    QFile::remove(GetPagesDir(true) + QStringLiteral("clip.mp4"));
+    publish();
+    EXPECT_TRUE(cancelled());
+    EXPECT_TRUE(errorText.contains(QStringLiteral("page 2: ") + GetPagesDir(true) + QStringLiteral("second.png")))
+        << errorText.toStdString();
+    EXPECT_TRUE(errorText.contains(QStringLiteral("page 3: ") + GetPagesDir(true) + QStringLiteral("clip.mp4")))
+        << errorText.toStdString();
+    EXPECT_FALSE(errorText.contains(QStringLiteral("page 1:"))) << errorText.toStdString();
+    EXPECT_FALSE(exists(QStringLiteral("index.html")));
+}
+
 TEST_F(Publishing, FailingStepCancels)
 {
     // A program folder without the page template: the job stops at that step.

@@ -6,8 +6,10 @@
 #include "common/error.h"
 #include "common/paths.h"
 #include "storage/zip.h"
+#include "hand_made_zip.h"
 #include "test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -97,6 +99,28 @@ protected:
         return QDir(GetTempDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
+    // Opening file must fail with a message that names it (and holds says), and leave the work
+    // folder, the book, the project and the temporary folder as they were.
+    void expectRefused(const QString &file, const QString &says = QString())
+    {
+        SCOPED_TRACE(file.toStdString());
+        const QMap<QString, QByteArray> workBefore = folderContents(m_work);
+        const QByteArray bookBefore = fileBytes(m_book, path({}));
+        const QByteArray projectBefore = fileBytes(m_project, path({}));
+        try {
+            TProjectOpener(&m_project, &m_book).Open(file);
+            ADD_FAILURE() << "opening the project must fail";
+        } catch (const TovexError &e) {
+            EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(says)) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("Unknown error"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(folderContents(m_work), workBefore);
+        EXPECT_EQ(fileBytes(m_book, path({})), bookBefore);
+        EXPECT_EQ(fileBytes(m_project, path({})), projectBefore);
+        EXPECT_EQ(tempEntries(), QStringList{QStringLiteral("TovexTemp")});
+    }
+
     QTemporaryDir m_temp;
     QString m_work;
     TMBook m_book;
@@ -145,6 +169,29 @@ TEST_F(ProjectFileTest, SaveReplacesAnEarlierFileOfTheSameName)
     EXPECT_EQ(QDir(path({})).entryList({QStringLiteral("book.tovex*")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("book.tovex")})
         << "no temporary file stays beside the project file";
+}
+
+TEST_F(ProjectFileTest, ASaveRemovesWhatEarlierSavesKilledMidwayLeft)
+{
+    const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QStringList stale{QStringLiteral("book.tovex.saving-") + id, QStringLiteral("book.tovex.saving-") + id + QStringLiteral(".Ab12cD")};
+    const QStringList kept{QStringLiteral("book.tovex.saving-notours"), QStringLiteral("other.tovex.saving-") + id,
+                           QStringLiteral("book.tovex.saving-FEDCBA9876543210FEDCBA9876543210.x")};
+    for (const QString &name : stale + kept) {
+        writeFileBytes(path(name), "part of an archive");
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    // A save of the same file going on in another instance: written a moment ago.
+    const QString running = QStringLiteral("book.tovex.saving-11111111111111111111111111111111");
+    writeFileBytes(path(running), "being written");
+
+    saveProject();
+    for (const QString &name : stale)
+        EXPECT_FALSE(QFile::exists(path(name))) << name.toStdString();
+    for (const QString &name : kept + QStringList{running, QStringLiteral("book.tovex")})
+        EXPECT_TRUE(QFile::exists(path(name))) << name.toStdString();
 }
 
 TEST_F(ProjectFileTest, FailedSaveIsReportedAndLeavesThePreviousFile)
@@ -199,24 +246,74 @@ TEST_F(ProjectFileTest, DamagedProjectFileLeavesWorkFolderBookAndProjectAsTheyWe
         ASSERT_EQ(zip_close(archive), 0);
     }
 
-    const QMap<QString, QByteArray> workBefore = folderContents(m_work);
-    const QByteArray bookBefore = fileBytes(m_book, path({}));
-    const QByteArray projectBefore = fileBytes(m_project, path({}));
-    for (const QString &file : {truncated, notZip, noBook, badXml, hostile, path(QStringLiteral("missing.tovex"))}) {
-        SCOPED_TRACE(file.toStdString());
-        try {
-            TProjectOpener(&m_project, &m_book).Open(file);
-            ADD_FAILURE() << "opening a damaged project must fail";
-        } catch (const TovexError &e) {
-            EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
-        }
-        EXPECT_EQ(folderContents(m_work), workBefore);
-        EXPECT_EQ(fileBytes(m_book, path({})), bookBefore);
-        EXPECT_EQ(fileBytes(m_project, path({})), projectBefore);
-        EXPECT_EQ(tempEntries(), QStringList{QStringLiteral("TovexTemp")});
-    }
+    for (const QString &file : {truncated, notZip, noBook, badXml, hostile, path(QStringLiteral("missing.tovex"))})
+        expectRefused(file);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("escaped.txt"))));
     EXPECT_FALSE(QFileInfo::exists(m_temp.filePath(QStringLiteral("../escaped.txt"))));
+}
+
+TEST_F(ProjectFileTest, ArchivesThatWouldFillTheDiskAreRefusedInWords)
+{
+    // A project of a few kilobytes whose thousand entries share one stream declared as 4 GB.
+    HandMadeStream shared{QByteArray(1000, 'z'), 0xFFFFFFF0u, {}};
+    for (int i = 0; i < 1000; ++i)
+        shared.names << "files/res/pages/copy" + QByteArray::number(i) + ".swf";
+    const QString bomb = path(QStringLiteral("bomb.tovex"));
+    writeFileBytes(bomb, HandMadeZip({{"<book/>", 7, {"book.xml"}}, {"<project/>", 10, {"project.xml"}}, shared}));
+    // A book.xml that unpacks to far more than its header says.
+    const QString liar = path(QStringLiteral("liar.tovex"));
+    writeFileBytes(liar, HandMadeZip({{"<project/>", 10, {"project.xml"}},
+                                      {"<book>" + QByteArray(8 << 20, ' ') + "</book>", 13, {"book.xml"}}}));
+
+    expectRefused(bomb, QStringLiteral("refused"));
+    expectRefused(liar, QStringLiteral("book.xml"));
+}
+
+TEST_F(ProjectFileTest, APartialBookStartsFreshAndAWrongRootIsRefused)
+{
+    const QString partial = path(QStringLiteral("partial.tovex"));
+    writeFileBytes(path(QStringLiteral("partial/book.xml")), "<book title=\"Only a title\"/>");
+    writeFileBytes(path(QStringLiteral("partial/project.xml")), "<project/>");
+    ASSERT_TRUE(ZipFolder(path(QStringLiteral("partial")), partial, 9));
+    const QString wrongRoot = path(QStringLiteral("wrongroot.tovex"));
+    writeFileBytes(path(QStringLiteral("wrong/book.xml")), "<project/>");
+    writeFileBytes(path(QStringLiteral("wrong/project.xml")), "<project/>");
+    ASSERT_TRUE(ZipFolder(path(QStringLiteral("wrong")), wrongRoot, 9));
+
+    expectRefused(wrongRoot, QStringLiteral("no Tovex project"));
+
+    ASSERT_GT(m_book.Chapters.Count(), 0);
+    TProjectOpener(&m_project, &m_book).Open(partial);
+    EXPECT_EQ(m_book.title, QStringLiteral("Only a title"));
+    EXPECT_EQ(m_book.pagewidth, TMBook().pagewidth) << "nothing of the open book stays";
+    EXPECT_EQ(m_book.Chapters.Count(), 0) << "no page points at the files of the open project";
+}
+
+TEST_F(ProjectFileTest, PathsIntoTheSavedWorkFolderMoveToThePresentOne)
+{
+    const struct
+    {
+        const char *saved;
+        const char *opened; // relative to the present work folder; empty: kept as saved
+    } cases[] = {{"/tmp/tovex-1001/TovexTemp/files/res/pages/page1.swf", "files/res/pages/page1.swf"},
+                 {"C:\\Users\\ann\\AppData\\Local\\Temp\\TovexTemp\\files\\res\\pages\\p.png", "files/res/pages/p.png"},
+                 {"/home/ann/pictures/photo.jpg", ""},
+                 {"res/pages/relative.png", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.saved);
+        m_book.Chapters.Clear();
+        TMPage *page = m_book.Chapters.Add()->Pages.Add();
+        addElement<TMImg>(page, QString::fromUtf8(c.saved));
+        page->searchtxt = QString::fromUtf8(c.saved);
+        const QString file = saveProject();
+        TMBook book;
+        TFBProject project;
+        TProjectOpener(&project, &book).Open(file);
+        const QString expected = *c.opened ? m_work + QString::fromUtf8(c.opened) : QString::fromUtf8(c.saved);
+        const TMPage &opened = *book.Chapters[0]->Pages[0];
+        EXPECT_EQ(static_cast<const TMImg *>(opened.elem[0])->src(), expected);
+        EXPECT_EQ(opened.searchtxt, expected);
+    }
 }
 
 TEST(PageThumbPath, IsThePictureOfThePagesFirstElementOrItsThumbnail)
@@ -266,7 +363,7 @@ TEST_F(LoadProjectThreadTest, ReportsStartStepsPagesAndFinishInOrder)
     const QByteArray bookBefore = fileBytes(m_book, path({}));
     TMBook book;
     TFBProject project;
-    const auto [ok, message] = load(file, project, book, /*cancel=*/true);
+    const auto [ok, message] = load(file, project, book);
     EXPECT_TRUE(ok) << message.toStdString();
 
     const qint64 count = FilledBookThumbs.size();
@@ -324,6 +421,23 @@ TEST_F(LoadProjectThreadTest, ProgressWindowClosedEarlyLosesOnlyItsOwnMessages)
     while (!done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(done);
+}
+
+TEST_F(LoadProjectThreadTest, CancelDuringTheExtractionKeepsBookProjectAndWorkFolder)
+{
+    const QString file = saveProject();
+    const QMap<QString, QByteArray> workBefore = folderContents(m_work);
+    TMBook book;
+    const QByteArray bookBefore = fileBytes(book, path({}));
+    TFBProject project;
+    const auto [ok, message] = load(file, project, book, /*cancel=*/true);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(message, QString()) << "a cancel is no error to show";
+    EXPECT_EQ(m_progress.messageNumbers(), (QList<unsigned>{CM_PROGRESS_START, CM_PROGRESS_CANCEL}));
+    EXPECT_TRUE(m_main.messages().isEmpty());
+    EXPECT_EQ(fileBytes(book, path({})), bookBefore);
+    EXPECT_EQ(folderContents(m_work), workBefore);
+    EXPECT_EQ(tempEntries(), QStringList{QStringLiteral("TovexTemp")});
 }
 
 } // namespace

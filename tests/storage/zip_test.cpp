@@ -1,5 +1,6 @@
 #include "storage/zip.h"
 
+#include "hand_made_zip.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -329,6 +332,70 @@ TEST_F(ZipTest, DamagedArchivesGiveAClearError)
         EXPECT_FALSE(UnzipToFolder(damaged, path(QStringLiteral("out")), &error));
         EXPECT_TRUE(error.contains(damaged)) << error.toStdString();
     }
+}
+
+TEST_F(ZipTest, ArchivesThatWouldUnpackTooMuchAreRefusedBeforeAnythingIsWritten)
+{
+    // One small stream that a thousand entries point at, each declaring 4 GB; one entry declaring
+    // more than one entry may take.
+    HandMadeStream shared{QByteArray(1000, 'z'), 0xFFFFFFF0u, {}};
+    for (int i = 0; i < 1000; ++i)
+        shared.names << "files/copy" + QByteArray::number(i) + ".bin";
+    const QString bomb = path(QStringLiteral("bomb.zip"));
+    writeFileBytes(bomb, HandMadeZip({{QByteArray("ok"), 2, {"first.txt"}}, shared}));
+
+    UnzipLimits wide;
+    wide.totalBytes = std::numeric_limits<qint64>::max();
+    wide.entryBytes = std::numeric_limits<qint64>::max();
+    UnzipLimits narrowEntry;
+    narrowEntry.entryBytes = 100;
+    const struct
+    {
+        const char *what;
+        UnzipLimits limits;
+        const char *says;
+    } cases[] = {{"the default limits", UnzipLimits(), "more than the"},
+                 {"one entry's limit", narrowEntry, "files/copy0.bin"},
+                 {"the free disk space", wide, "are free on the disk"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = path(QStringLiteral("out"));
+        QString error;
+        EXPECT_FALSE(UnzipToFolder(bomb, target, &error, c.limits));
+        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << error.toStdString();
+        EXPECT_TRUE(error.contains(bomb)) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/first.txt"))) << "nothing is written at all";
+    }
+}
+
+TEST_F(ZipTest, AnEntryThatUnpacksToMoreThanItsHeaderSaysIsStopped)
+{
+    const QString liar = path(QStringLiteral("liar.zip"));
+    writeFileBytes(liar, HandMadeZip({{QByteArray(4 << 20, '\0'), 1000, {"small.bin"}}}));
+    const QString target = path(QStringLiteral("out"));
+    QString error;
+    EXPECT_FALSE(UnzipToFolder(liar, target, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("small.bin"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("more than"))) << error.toStdString();
+    EXPECT_LE(QFileInfo(target + QStringLiteral("/small.bin")).size(), 1 << 18) << "the entry was cut short";
+
+    // The same stream with its true size unpacks whole.
+    writeFileBytes(liar, HandMadeZip({{QByteArray(4 << 20, '\0'), 4u << 20, {"small.bin"}}}));
+    EXPECT_TRUE(UnzipToFolder(liar, target, &error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(target + QStringLiteral("/small.bin")).size(), 4 << 20);
+}
+
+TEST_F(ZipTest, ACancelledExtractionStopsWithItsOwnText)
+{
+    const QString archive = path(QStringLiteral("work.zip"));
+    ASSERT_TRUE(ZipFolder(makeWorkFolder(), archive, 9));
+    std::atomic_bool cancel{true};
+    UnzipLimits limits;
+    limits.cancel = &cancel;
+    QString error;
+    EXPECT_FALSE(UnzipToFolder(archive, path(QStringLiteral("out")), &error, limits));
+    EXPECT_EQ(error, UnzipCancelledText());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/index.html"))));
 }
 
 } // namespace

@@ -3,6 +3,15 @@
 //
 //   pdfxml [-f first] [-l last] [-upw password|-] -linkxml file.pdf links.xml
 //   pdfxml file.pdf [-upw password|-] -outlinexml outline.xml
+//   pdfxml [-upw password|-] -pdfinfo file.pdf
+//   pdfxml [-f first] [-l last] [-upw password|-] -pdftotext file.pdf target.txt
+//   pdfxml [-f first] [-l last] [-upw password|-] -pdftohtml file.pdf Page_n.html
+//
+// "-pdfinfo", "-pdftotext" and "-pdftohtml" do for a password-protected document what poppler's
+// programs of those names do, without the password on the command line: "-pdfinfo" prints the page
+// count and the first page's size as pdfinfo does, "-pdftotext" writes UTF-8 text exactly as
+// pdftotext does, "-pdftohtml" writes the page text as Page_n.html (a frameset), Page_n_ind.html
+// and Page_ns.html (the content).
 //
 // "-upw -" reads the password from the first line of standard input. "-cfg" and "-langcfg" take
 // a configuration file that this tool does not need; they are accepted and ignored.
@@ -16,15 +25,26 @@
 // entry that opens no page.
 #include "pdf_open.h"
 
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <TextOutputDev.h>
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTextStream>
 #include <QXmlStreamWriter>
+
+#include <optional>
 
 namespace {
 
 constexpr double BookPageLongSide = 800.0;
 
-enum ExitCode { Ok = 0, CannotOpen = 1, CannotWrite = 3, BadArguments = 4 };
+enum ExitCode { Ok = 0, CannotOpen = 1, CannotWrite = 3, BadArguments = 4, BadPageRange = 99 };
+
+enum class Mode { Links, Outline, Info, Text, Html };
 
 int fail(int code, const QString &message)
 {
@@ -39,12 +59,15 @@ struct Options
     QString pdf;
     QString linkXml;
     QString outlineXml;
+    Mode mode = Mode::Links;
+    QString target; // the text file or the page HTML file
 };
 
 QString parse(const QStringList &arguments, Options &options)
 {
     QStringList files;
     bool links = false;
+    std::optional<Mode> popplerMode;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
@@ -65,6 +88,9 @@ QString parse(const QStringList &arguments, Options &options)
         } else if (argument == u"-linkxml") {
             links = true;
             continue;
+        } else if (argument == u"-pdfinfo" || argument == u"-pdftotext" || argument == u"-pdftohtml") {
+            popplerMode = argument == u"-pdfinfo" ? Mode::Info : argument == u"-pdftotext" ? Mode::Text : Mode::Html;
+            continue;
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
             return QStringLiteral("unknown option %1").arg(argument);
         } else {
@@ -75,14 +101,22 @@ QString parse(const QStringList &arguments, Options &options)
             return QStringLiteral("%1 needs a value").arg(argument);
         ++i;
     }
-    if (links && options.outlineXml.isEmpty() && files.size() == 2) {
+    if (popplerMode && !links && options.outlineXml.isEmpty() &&
+        files.size() == (*popplerMode == Mode::Info ? 1 : 2)) {
+        options.mode = *popplerMode;
+        options.pdf = files[0];
+        options.target = files.value(1);
+    } else if (links && !popplerMode && options.outlineXml.isEmpty() && files.size() == 2) {
         options.pdf = files[0];
         options.linkXml = files[1];
-    } else if (!links && !options.outlineXml.isEmpty() && files.size() == 1) {
+    } else if (!links && !popplerMode && !options.outlineXml.isEmpty() && files.size() == 1) {
+        options.mode = Mode::Outline;
         options.pdf = files[0];
     } else {
         return QStringLiteral("usage: pdfxml [-f n] [-l n] [-upw pw] -linkxml file.pdf links.xml | "
-                              "pdfxml file.pdf [-upw pw] -outlinexml outline.xml");
+                              "pdfxml file.pdf [-upw pw] -outlinexml outline.xml | "
+                              "pdfxml [-upw pw] -pdfinfo file.pdf | "
+                              "pdfxml [-f n] [-l n] [-upw pw] -pdftotext|-pdftohtml file.pdf target");
     }
     return {};
 }
@@ -145,6 +179,135 @@ void writeOutlineItems(QXmlStreamWriter &xml, const QList<Poppler::OutlineItem> 
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// What poppler's own programs do, on poppler's core
+
+std::unique_ptr<PDFDoc> openCore(const Options &options, QString &error)
+{
+    std::optional<GooString> password;
+    if (!options.password.isEmpty())
+        password.emplace(options.password.constData());
+    auto document = std::make_unique<PDFDoc>(std::make_unique<GooString>(QFile::encodeName(options.pdf).constData()),
+                                             password, password);
+    if (document->isOk())
+        return document;
+    // The words pdfinfo uses, which the import tells apart.
+    error = document->getErrorCode() == errEncrypted ? QStringLiteral("Incorrect password")
+                                                     : QStringLiteral("PDF file is damaged: %1").arg(options.pdf);
+    return nullptr;
+}
+
+// The page range as pdftotext clamps it; false when it is empty.
+bool pageRange(const Options &options, int pageCount, int &first, int &last)
+{
+    first = std::max(1, options.first);
+    last = options.last < 1 || options.last > pageCount ? pageCount : options.last;
+    return first <= last;
+}
+
+int printInfo(PDFDoc &document)
+{
+    QTextStream out(stdout);
+    out << "Pages:           " << document.getNumPages() << '\n';
+    out << "Encrypted:       " << (document.isEncrypted() ? "yes" : "no") << '\n';
+    if (document.getNumPages() >= 1) {
+        double width = document.getPageCropWidth(1);
+        double height = document.getPageCropHeight(1);
+        if (document.getPageRotate(1) % 180 != 0)
+            std::swap(width, height);
+        out << "Page size:       " << QString::asprintf("%g x %g pts", width, height) << '\n';
+    }
+    return Ok;
+}
+
+int writeText(PDFDoc &document, const Options &options)
+{
+    int first = 0;
+    int last = 0;
+    if (!pageRange(options, document.getNumPages(), first, last))
+        return fail(BadPageRange, QStringLiteral("wrong page range given"));
+    TextOutputDev text(QFile::encodeName(options.target).constData(), false, 0, false, false);
+    if (!text.isOk())
+        return fail(CannotWrite, QStringLiteral("cannot write %1").arg(options.target));
+    document.displayPages(&text, first, last, 72, 72, 0, true, false, false);
+    return Ok;
+}
+
+void appendText(void *stream, const char *text, int length)
+{
+    static_cast<QByteArray *>(stream)->append(text, length);
+}
+
+bool saveText(const QString &fileName, const QString &text)
+{
+    QSaveFile file(fileName);
+    const QByteArray bytes = text.toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+int writeHtml(PDFDoc &document, const Options &options)
+{
+    int first = 0;
+    int last = 0;
+    if (!pageRange(options, document.getNumPages(), first, last))
+        return fail(BadPageRange, QStringLiteral("wrong page range given"));
+    const QFileInfo target(options.target);
+    const QString base = target.completeBaseName();
+    const QString folder = target.absolutePath() + QLatin1Char('/');
+    const QString head = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<title>%1</title>\n"
+                                        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"/>\n"
+                                        "</head>\n");
+    QString content = head.arg(QString()) + QStringLiteral("<body>\n");
+    QString index = head.arg(QString()) + QStringLiteral("<body>\n");
+    for (int page = first; page <= last; ++page) {
+        QByteArray bytes;
+        {
+            TextOutputDev text(appendText, &bytes, false, 0, false);
+            if (!text.isOk())
+                return fail(CannotWrite, QStringLiteral("cannot read the text of page %1").arg(page));
+            document.displayPages(&text, page, page, 72, 72, 0, true, false, false);
+        }
+        QStringList lines = QString::fromUtf8(bytes).remove(QLatin1Char('\f')).split(QLatin1Char('\n'));
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+            lines.removeLast();
+        content += QStringLiteral("<a name=%1></a>").arg(page);
+        for (const QString &line : lines)
+            content += line.toHtmlEscaped() + QStringLiteral("<br/>\n");
+        content += QStringLiteral("<hr/>\n");
+        index += QStringLiteral("<a href=\"%1s.html#%2\" target=\"contents\" >Page %2</a><br/>\n").arg(base).arg(page);
+    }
+    content += QStringLiteral("</body>\n</html>\n");
+    index += QStringLiteral("</body>\n</html>\n");
+    const QString frames = head.arg(base.toHtmlEscaped()) +
+                           QStringLiteral("<frameset cols=\"100,*\">\n<frame name=\"links\" src=\"%1_ind.html\"/>\n"
+                                          "<frame name=\"contents\" src=\"%1s.html\"/>\n</frameset>\n</html>\n")
+                               .arg(base.toHtmlEscaped());
+    if (!saveText(folder + base + QStringLiteral("s.html"), content) ||
+        !saveText(folder + base + QStringLiteral("_ind.html"), index) || !saveText(options.target, frames))
+        return fail(CannotWrite, QStringLiteral("cannot write %1").arg(options.target));
+    return Ok;
+}
+
+int runOnCore(const Options &options)
+{
+    globalParams = std::make_unique<GlobalParams>();
+    globalParams->setTextEncoding("UTF-8");
+    // poppler's own messages (damage it repairs, fonts it replaces) are not ours to print.
+    globalParams->setErrQuiet(true);
+    QString error;
+    const std::unique_ptr<PDFDoc> document = openCore(options, error);
+    if (!document)
+        return fail(CannotOpen, error);
+    switch (options.mode) {
+    case Mode::Info:
+        return printInfo(*document);
+    case Mode::Text:
+        return writeText(*document, options);
+    default:
+        return writeHtml(*document, options);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -153,6 +316,8 @@ int main(int argc, char **argv)
     Options options;
     if (const QString error = parse(app.arguments().mid(1), options); !error.isEmpty())
         return fail(BadArguments, error);
+    if (options.mode == Mode::Info || options.mode == Mode::Text || options.mode == Mode::Html)
+        return runOnCore(options);
 
     QString error;
     const std::unique_ptr<Poppler::Document> document = pdfopen::OpenDocument(options.pdf, options.password, error);

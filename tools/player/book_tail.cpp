@@ -171,14 +171,16 @@ BookTail ReadBookTail(FileReader &file)
 
 void UnpackStoredZip(FileReader &file, std::uint64_t offset, std::uint64_t size, const fs::path &target)
 {
-    // Every name is checked before the first file is written.
+    // Every name, place and size is checked before the first file is written.
     const std::vector<ZipEntry> entries = readDirectory(file, offset, size);
+    struct Span
+    {
+        std::uint64_t start, dataStart, end;
+        const ZipEntry *entry;
+    };
+    std::vector<Span> spans;
+    std::uint64_t total = 0;
     for (const ZipEntry &entry : entries) {
-        const fs::path path = target / entry.path;
-        std::error_code error;
-        fs::create_directories(entry.folder ? path : path.parent_path(), error);
-        if (error)
-            throw PlayerError("Cannot create the folder " + path.parent_path().string() + ": " + error.message());
         if (entry.folder)
             continue;
         const std::string header = file.read(offset + entry.localHeader, 30);
@@ -188,10 +190,34 @@ void UnpackStoredZip(FileReader &file, std::uint64_t offset, std::uint64_t size,
             entry.localHeader + 30 + littleEndian16(header, 26) + littleEndian16(header, 28);
         if (dataStart > size || entry.size > size - dataStart)
             throw PlayerError("The book's archive is damaged.");
+        total += entry.size;
+        if (total > MaxUnpackedBookBytes)
+            throw PlayerError("The book's archive would unpack to more than " +
+                              std::to_string(MaxUnpackedBookBytes >> 20) + " MB; it is not shown.");
+        spans.push_back({entry.localHeader, dataStart, dataStart + entry.size, &entry});
+    }
+    // Each file's data is its own: entries that share bytes would unpack to far more than the book.
+    std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.start < b.start; });
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].start < spans[i - 1].end)
+            throw PlayerError("The book's archive is damaged: the files " + spans[i - 1].entry->path.string() + " and " +
+                              spans[i].entry->path.string() + " overlap.");
+    }
+
+    for (const ZipEntry &entry : entries) {
+        const fs::path path = target / entry.path;
+        std::error_code error;
+        fs::create_directories(entry.folder ? path : path.parent_path(), error);
+        if (error)
+            throw PlayerError("Cannot create the folder " + path.parent_path().string() + ": " + error.message());
+    }
+    for (const Span &span : spans) {
+        const ZipEntry &entry = *span.entry;
+        const fs::path path = target / entry.path;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         std::uint32_t crc = 0;
         for (std::uint64_t done = 0; done < entry.size;) {
-            const std::string chunk = file.read(offset + dataStart + done, std::min<std::uint64_t>(entry.size - done, 1 << 20));
+            const std::string chunk = file.read(offset + span.dataStart + done, std::min<std::uint64_t>(entry.size - done, 1 << 20));
             crc = Crc32(crc, chunk.data(), chunk.size());
             if (!out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())))
                 throw PlayerError("Cannot write the file " + path.string() + ".");

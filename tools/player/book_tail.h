@@ -44,10 +44,14 @@ struct BookTail
 // (big-endian) at the end of the movie. Throws PlayerError when a size does not fit the file.
 BookTail ReadBookTail(FileReader &file);
 
+// The most a book may unpack to.
+constexpr std::uint64_t MaxUnpackedBookBytes = std::uint64_t(4) << 30;
+
 // Extracts every entry of the stored ZIP archive at [offset, offset + size) of file into target
 // (which must exist), checking each entry's size and checksum. An entry whose name is absolute,
-// names a drive or climbs out with ".." is refused, and then nothing at all is extracted; an entry
-// that is compressed or encrypted is refused too. Throws PlayerError.
+// names a drive or climbs out with ".." is refused, and then nothing at all is extracted; so is an
+// archive whose entries share bytes or would unpack to more than MaxUnpackedBookBytes, and an entry
+// that is compressed or encrypted. Throws PlayerError.
 void UnpackStoredZip(FileReader &file, std::uint64_t offset, std::uint64_t size, const std::filesystem::path &target);
 
 // The CRC-32 of the ZIP format, continued from crc.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -20,6 +21,7 @@ constexpr int SendFlags = 0;
 #else
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -36,20 +38,53 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::size_t MaxRequestHead = 16 * 1024;
-constexpr std::size_t MaxConnections = 64;
-constexpr auto ConnectionTimeout = std::chrono::seconds(30);
+// Connections served at the same time; when all are taken, the one that has waited longest for
+// its request makes room, so that connections that send nothing never shut out the browser.
+constexpr std::size_t MaxConnections = 128;
+// How long a connection may take to send its request, and to take each part of the answer.
+constexpr auto ReadTimeout = std::chrono::seconds(10);
+constexpr auto WriteTimeout = std::chrono::seconds(10);
+constexpr std::size_t SendChunk = 1 << 16;
 
-bool sendAll(Socket socket, const char *data, std::size_t size)
+void setNonBlocking(Socket socket)
 {
-    while (size > 0) {
-        const int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 16));
-        const auto sent = ::send(socket, data, chunk, SendFlags);
-        if (sent <= 0)
-            return false;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
+#ifdef _WIN32
+    u_long on = 1;
+    ioctlsocket(socket, FIONBIO, &on);
+#else
+    ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+#endif
+}
+
+bool wouldBlock()
+{
+#ifdef _WIN32
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+#else
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+#endif
+}
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The value of one header of a request head ("" when it is not there).
+std::string headerValue(const std::string &head, const std::string &name)
+{
+    const std::string wanted = "\r\n" + lowered(name) + ":";
+    const std::string lower = lowered(head);
+    const std::size_t at = lower.find(wanted);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + wanted.size();
+    const std::size_t end = std::min(head.find("\r\n", start), head.size());
+    std::string value = head.substr(start, end - start);
+    value.erase(0, value.find_first_not_of(" \t"));
+    value.erase(value.find_last_not_of(" \t") + 1);
+    return value;
 }
 
 int hexValue(char c)
@@ -69,7 +104,12 @@ struct BookServer::Connection
 {
     Socket socket = NoSocket;
     std::string head;
-    Clock::time_point lastActivity;
+    bool answering = false;   // the request is read; the answer is being sent
+    std::string pending;      // answer bytes not yet sent
+    std::ifstream file;       // the rest of the answer's body
+    std::uint64_t fileLeft = 0;
+    Clock::time_point opened;
+    Clock::time_point deadline;
 };
 
 BookServer::BookServer(const fs::path &root, std::string token)
@@ -103,6 +143,15 @@ BookServer::~BookServer()
 #ifdef _WIN32
     WSACleanup();
 #endif
+}
+
+bool BookServer::loopbackHost(const std::string &host, std::uint16_t port)
+{
+    std::string name = lowered(host);
+    const std::string suffix = ":" + std::to_string(port);
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        name.erase(name.size() - suffix.size());
+    return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
 }
 
 std::string BookServer::url(const std::string &page) const
@@ -152,46 +201,49 @@ fs::path BookServer::requestedFile(const std::string &target, const std::string 
 
 void BookServer::respond(Connection &connection, const std::string &method, const std::string &target)
 {
-    auto sendHead = [&](const std::string &status, const std::string &type, std::uint64_t length) {
+    auto queueHead = [&](const std::string &status, const std::string &type, std::uint64_t length) {
         std::string head = "HTTP/1.1 " + status + "\r\n";
         if (!type.empty())
             head += "Content-Type: " + type + "\r\n";
         head += "Content-Length: " + std::to_string(length)
                 + "\r\nCache-Control: no-cache\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
-        return sendAll(connection.socket, head.data(), head.size());
+        connection.pending += head;
     };
-    auto sendText = [&](const std::string &status) {
+    auto queueText = [&](const std::string &status) {
         const std::string body = status + "\n";
-        if (sendHead(status, "text/plain; charset=utf-8", body.size()) && method != "HEAD")
-            sendAll(connection.socket, body.data(), body.size());
+        queueHead(status, "text/plain; charset=utf-8", body.size());
+        if (method != "HEAD")
+            connection.pending += body;
     };
 
     if (method != "GET" && method != "HEAD")
-        return sendText("405 Method Not Allowed");
+        return queueText("405 Method Not Allowed");
+    // A page of another site that made its name point at the loopback address gets nothing.
+    if (!loopbackHost(headerValue(connection.head, "Host"), m_port))
+        return queueText("421 Misdirected Request");
     const fs::path relative = requestedFile(target, m_token);
     if (relative.empty())
-        return sendText("404 Not Found");
+        return queueText("404 Not Found");
     // The viewer page's sign of life.
-    if (relative == ".alive") {
-        sendHead("204 No Content", "", 0);
-        return;
-    }
-    const fs::path file = m_root / relative;
+    if (relative == ".alive")
+        return queueHead("204 No Content", "", 0);
+    // No link is followed, at any level below the root.
+    fs::path file = m_root;
     std::error_code error;
-    if (!fs::is_regular_file(fs::symlink_status(file, error)))
-        return sendText("404 Not Found");
-    std::ifstream in(file, std::ios::binary);
-    const std::uint64_t size = fs::file_size(file, error);
-    if (!in || error)
-        return sendText("404 Not Found");
-    if (!sendHead("200 OK", ContentType(file), size) || method == "HEAD")
-        return;
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (in.gcount() > 0 && !sendAll(connection.socket, buffer.data(), static_cast<std::size_t>(in.gcount())))
-            return;
+    for (const fs::path &part : relative) {
+        file /= part;
+        if (fs::is_symlink(fs::symlink_status(file, error)))
+            return queueText("404 Not Found");
     }
+    if (!fs::is_regular_file(fs::symlink_status(file, error)))
+        return queueText("404 Not Found");
+    connection.file.open(file, std::ios::binary);
+    const std::uint64_t size = fs::file_size(file, error);
+    if (!connection.file || error)
+        return queueText("404 Not Found");
+    queueHead("200 OK", ContentType(file), size);
+    if (method != "HEAD")
+        connection.fileLeft = size;
 }
 
 void BookServer::handle(Connection &connection)
@@ -206,68 +258,108 @@ void BookServer::handle(Connection &connection)
     respond(connection, line.substr(0, first), line.substr(first + 1, second - first - 1));
 }
 
+// Sends what the connection can take now; false when the answer is complete or the peer is gone.
+bool BookServer::sendSome(Connection &connection)
+{
+    for (;;) {
+        if (connection.pending.empty() && connection.fileLeft > 0) {
+            std::string chunk(static_cast<std::size_t>(std::min<std::uint64_t>(connection.fileLeft, SendChunk)), '\0');
+            connection.file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            if (connection.file.gcount() <= 0)
+                return false;
+            chunk.resize(static_cast<std::size_t>(connection.file.gcount()));
+            connection.fileLeft -= chunk.size();
+            connection.pending = std::move(chunk);
+        }
+        if (connection.pending.empty())
+            return false;
+        const int size = static_cast<int>(std::min<std::size_t>(connection.pending.size(), SendChunk));
+        const auto sent = ::send(connection.socket, connection.pending.data(), size, SendFlags);
+        if (sent < 0 && wouldBlock())
+            return true;
+        if (sent <= 0)
+            return false;
+        connection.pending.erase(0, static_cast<std::size_t>(sent));
+        connection.deadline = Clock::now() + WriteTimeout;
+    }
+}
+
 void BookServer::run(const std::atomic_bool &stop, int idleSeconds)
 {
     const Socket listener = static_cast<Socket>(m_listener);
-    std::vector<Connection> connections;
+    setNonBlocking(listener);
+    std::vector<std::unique_ptr<Connection>> connections;
     Clock::time_point lastRequest = Clock::now();
     while (!stop && Clock::now() - lastRequest < std::chrono::seconds(idleSeconds)) {
         fd_set readable;
+        fd_set writable;
         FD_ZERO(&readable);
+        FD_ZERO(&writable);
         FD_SET(listener, &readable);
         Socket highest = listener;
-        for (const Connection &c : connections) {
-            FD_SET(c.socket, &readable);
-            highest = std::max(highest, c.socket);
+        for (const auto &c : connections) {
+            FD_SET(c->socket, c->answering ? &writable : &readable);
+            highest = std::max(highest, c->socket);
         }
         timeval wait{0, 250 * 1000};
-        const int ready = ::select(static_cast<int>(highest + 1), &readable, nullptr, nullptr, &wait);
-        if (ready <= 0)
-            continue;  // timeout, or a signal: look at stop again
+        const int ready = ::select(static_cast<int>(highest + 1), &readable, &writable, nullptr, &wait);
+        if (ready < 0)
+            continue;  // a signal: look at stop again
         const Clock::time_point now = Clock::now();
 
-        if (FD_ISSET(listener, &readable)) {
-            const Socket accepted = ::accept(listener, nullptr, nullptr);
-            if (accepted != NoSocket && connections.size() < MaxConnections) {
-#ifdef _WIN32
-                const DWORD timeout = 10 * 1000;
-#else
-                const timeval timeout{10, 0};
-#endif
-                // A reader that stops reading does not hold the server for longer than this.
-                ::setsockopt(accepted, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&timeout), sizeof timeout);
-                connections.push_back({accepted, {}, now});
-            } else if (accepted != NoSocket) {
-                closeSocket(accepted);
+        if (ready > 0 && FD_ISSET(listener, &readable)) {
+            for (Socket accepted; (accepted = ::accept(listener, nullptr, nullptr)) != NoSocket;) {
+                if (connections.size() >= MaxConnections) {
+                    // The connection that has waited longest for its request makes room.
+                    const auto oldest = std::min_element(connections.begin(), connections.end(), [](const auto &a, const auto &b) {
+                        return !a->answering && (b->answering || a->opened < b->opened);
+                    });
+                    if ((*oldest)->answering) {
+                        closeSocket(accepted);
+                        continue;
+                    }
+                    closeSocket((*oldest)->socket);
+                    connections.erase(oldest);
+                }
+                setNonBlocking(accepted);
+                auto connection = std::make_unique<Connection>();
+                connection->socket = accepted;
+                connection->opened = now;
+                connection->deadline = now + ReadTimeout;
+                connections.push_back(std::move(connection));
             }
         }
-        for (Connection &c : connections) {
-            if (!FD_ISSET(c.socket, &readable))
-                continue;
-            char buffer[4096];
-            const auto received = ::recv(c.socket, buffer, sizeof buffer, 0);
-            if (received <= 0) {
-                c.lastActivity = {};  // closed by the other side
-                continue;
+        for (auto &c : connections) {
+            bool open = true;
+            if (ready > 0 && !c->answering && FD_ISSET(c->socket, &readable)) {
+                char buffer[4096];
+                const auto received = ::recv(c->socket, buffer, sizeof buffer, 0);
+                if (received > 0) {
+                    c->head.append(buffer, static_cast<std::size_t>(received));
+                    if (c->head.find("\r\n\r\n") != std::string::npos || c->head.size() > MaxRequestHead) {
+                        handle(*c);
+                        lastRequest = Clock::now();
+                        c->answering = true;  // one request per connection
+                        c->deadline = now + WriteTimeout;
+                        open = sendSome(*c);
+                    }
+                } else if (received == 0 || !wouldBlock()) {
+                    open = false;  // closed by the other side
+                }
+            } else if (ready > 0 && c->answering && FD_ISSET(c->socket, &writable)) {
+                open = sendSome(*c);
             }
-            c.head.append(buffer, static_cast<std::size_t>(received));
-            c.lastActivity = now;
-            if (c.head.find("\r\n\r\n") != std::string::npos || c.head.size() > MaxRequestHead) {
-                handle(c);
-                lastRequest = Clock::now();
-                c.lastActivity = {};  // one request per connection
+            if (!open || now > c->deadline) {
+                closeSocket(c->socket);
+                c->socket = NoSocket;
             }
         }
-        const auto finished = std::remove_if(connections.begin(), connections.end(), [&](const Connection &c) {
-            if (now - c.lastActivity < ConnectionTimeout)
-                return false;
-            closeSocket(c.socket);
-            return true;
-        });
-        connections.erase(finished, connections.end());
+        connections.erase(std::remove_if(connections.begin(), connections.end(),
+                                         [](const auto &c) { return c->socket == NoSocket; }),
+                          connections.end());
     }
-    for (const Connection &c : connections)
-        closeSocket(c.socket);
+    for (const auto &c : connections)
+        closeSocket(c->socket);
 }
 
 std::string ContentType(const fs::path &file)

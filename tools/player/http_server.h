@@ -21,8 +21,14 @@ public:
     std::string url(const std::string &page) const;
 
     // Serves requests until stop is set or no request has come for idleSeconds (the viewer page asks
-    // for ".alive" now and then while it is open).
+    // for ".alive" now and then while it is open). Connections are served side by side: one that
+    // sends its request or takes its answer slowly holds up no other, and is closed when it stalls
+    // for ten seconds.
     void run(const std::atomic_bool &stop, int idleSeconds);
+
+    // Whether a request's Host header names this machine's loopback address (with or without the
+    // port): requests for any other name come from pages of other sites and are refused.
+    static bool loopbackHost(const std::string &host, std::uint16_t port);
 
     // The file a request path stands for, relative to root; empty when the path lies outside the
     // token's folder or names nothing the server may give out (a ".." or "." part, a drive, a
@@ -33,6 +39,7 @@ private:
     struct Connection;
     void handle(Connection &connection);
     void respond(Connection &connection, const std::string &method, const std::string &target);
+    bool sendSome(Connection &connection);
 
     std::filesystem::path m_root;
     std::string m_token;

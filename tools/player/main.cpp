@@ -192,17 +192,34 @@ void writeViewer(const fs::path &folder, const std::string &title)
     }
 }
 
-void openInBrowser(const std::string &url)
+// A page in the player's private folder that forwards to the book's secret address: the browser
+// is handed this file, so that the address never stands on a command line other users can read.
+fs::path writeForwardingPage(const fs::path &folder, const std::string &url)
+{
+    const fs::path page = folder / "open.html";
+    const std::string escaped = escapeHtml(url);
+    writeFile(page, "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+                    "<meta http-equiv=\"refresh\" content=\"0;url=" + escaped + "\">"
+                    "<title>Tovex Player</title></head>\n<body><a href=\"" + escaped + "\">Open the book</a>"
+                    "<script>location.replace(document.querySelector('a').href);</script></body></html>\n");
+#ifndef _WIN32
+    fs::permissions(page, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+#endif
+    return page;
+}
+
+void openInBrowser(const fs::path &page)
 {
 #ifdef _WIN32
-    ShellExecuteW(nullptr, L"open", widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(nullptr, L"open", page.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 #else
-    // Arguments as a vector: the address never passes through a shell.
+    // Arguments as a vector: the name never passes through a shell.
     const char *opener = "xdg-open";
-    std::vector<char *> argv{const_cast<char *>(opener), const_cast<char *>(url.c_str()), nullptr};
+    const std::string name = page.string();
+    std::vector<char *> argv{const_cast<char *>(opener), const_cast<char *>(name.c_str()), nullptr};
     pid_t child = 0;
     if (posix_spawnp(&child, opener, nullptr, nullptr, argv.data(), environ) != 0)
-        throw PlayerError("Cannot start the web browser (xdg-open) to show the book at " + url + ".");
+        throw PlayerError("Cannot start the web browser (xdg-open) to show the book.");
 #endif
 }
 
@@ -261,7 +278,7 @@ int play(const std::vector<std::string> &args)
         BookServer server(folder, randomHex(16));
         const std::string url = server.url("index.html");
         if (browser) {
-            openInBrowser(url);
+            openInBrowser(writeForwardingPage(folder, url));
         } else {
             std::cout << url << '\n' << folder.string() << std::endl;
         }
@@ -282,6 +299,9 @@ int main(int argc, char **argv)
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
 #ifndef _WIN32
+    // A closed terminal or a quit key ends the player like any other stop: the folder is removed.
+    std::signal(SIGHUP, requestStop);
+    std::signal(SIGQUIT, requestStop);
     std::signal(SIGCHLD, SIG_IGN);  // the browser opener is not waited for
 #endif
     try {

@@ -1,13 +1,48 @@
 #include "swf_movie.h"
 
+#include "media/swf_header.h"
+
+#include <zlib.h>
+
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace swfmovie {
 
 namespace {
+
+// The zlib stream unpacked, stopping as soon as it passes limit bytes (then overLimit is set);
+// nothing when it is damaged or cut short.
+std::optional<QByteArray> inflateAtMost(const QByteArray &packed, qint64 limit, bool &overLimit)
+{
+    overLimit = false;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    stream.avail_in = uInt(packed.size());
+    QByteArray out;
+    int result = Z_OK;
+    while (result == Z_OK) {
+        const qsizetype used = out.size();
+        out.resize(used + (1 << 16));
+        stream.next_out = reinterpret_cast<Bytef *>(out.data() + used);
+        stream.avail_out = 1 << 16;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.resize(qsizetype(stream.total_out));
+        if (out.size() > limit) {
+            overLimit = true;
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    if (overLimit || result != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
 
 enum TagCode : int {
     TagEnd = 0,
@@ -278,15 +313,22 @@ std::optional<FirstFrame> ReadFirstFrame(const QByteArray &data, QString *error)
     FirstFrame frame;
     frame.version = quint8(data[3]);
     const quint32 fileLength = qFromLittleEndian<quint32>(data.constData() + 4);
+    // The same limit as the program's own movie reader: a length field or a packed body cannot make
+    // this tool take more memory than a movie the program would read.
+    const QString tooLarge =
+        QStringLiteral("the movie is larger than the %1 MB this program reads").arg(kMaxSwfLength >> 20);
+    if (qint64(fileLength) > kMaxSwfLength || data.size() > kMaxSwfLength)
+        return fail(tooLarge);
 
     QByteArray body = data;
     if (signature == "CWS") {
-        QByteArray packed(4, '\0');
-        qToBigEndian<quint32>(fileLength > 8 ? fileLength - 8 : 0, packed.data());
-        const QByteArray unpacked = qUncompress(packed + data.mid(8));
-        if (unpacked.isEmpty())
+        bool overLimit = false;
+        const std::optional<QByteArray> unpacked = inflateAtMost(data.mid(8), kMaxSwfLength - 8, overLimit);
+        if (overLimit)
+            return fail(tooLarge);
+        if (!unpacked || unpacked->isEmpty())
             return fail(QStringLiteral("the compressed movie cannot be unpacked"));
-        body = data.left(8) + unpacked;
+        body = data.left(8) + *unpacked;
     }
 
     BitReader in(body, 8);

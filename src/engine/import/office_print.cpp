@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "common/xml_file.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,11 +15,19 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+#include <QUuid>
 
-#include <filesystem>
+#include <pugixml.hpp>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -36,6 +45,166 @@ constexpr int PollMs = 100;
 QString profileFolder()
 {
     return GetTempDir() + QStringLiteral("OfficeProfile/");
+}
+
+// The argument that points LibreOffice at a profile folder.
+QString profileArgument(const QString &profile)
+{
+    return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded);
+}
+
+// The settings a conversion needs in our profile: no document loads anything from outside (linked
+// pictures, updates of links to other files), and no macro runs.
+struct ProfileSetting
+{
+    const char *path;
+    const char *name;
+    const char *type;
+    const char *value;
+};
+constexpr ProfileSetting ProfileSettings[] = {
+    {"/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "xs:boolean", "true"},
+    {"/org.openoffice.Office.Common/Security/Scripting", "MacroSecurityLevel", "xs:int", "3"},
+    {"/org.openoffice.Office.Common/Security/Scripting", "DisableMacrosExecution", "xs:boolean", "true"},
+    {"/org.openoffice.Office.Writer/Content/Update", "Link", "xs:int", "2"},
+    {"/org.openoffice.Office.Calc/Content/Update", "Link", "xs:int", "2"},
+};
+
+// Writes ProfileSettings into the profile's user settings, keeping every other setting there.
+void writeProfileSettings(const QString &profile)
+{
+    const QString file = profile + QStringLiteral("user/registrymodifications.xcu");
+    if (!QDir().mkpath(profile + QStringLiteral("user")))
+        throw TovexError(QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(profile)));
+    pugi::xml_document doc;
+    try {
+        if (QFileInfo::exists(file))
+            LoadXmlDocument(doc, file);
+    } catch (const TovexError &) {
+        doc.reset(); // a damaged settings file is written anew
+    }
+    pugi::xml_node items = doc.child("oor:items");
+    if (!items) {
+        ResetXmlDocument(doc);
+        items = doc.append_child("oor:items");
+        items.append_attribute("xmlns:oor") = "http://openoffice.org/2001/registry";
+        items.append_attribute("xmlns:xs") = "http://www.w3.org/2001/XMLSchema";
+        items.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
+    }
+    for (const ProfileSetting &setting : ProfileSettings) {
+        for (pugi::xml_node item = items.child("item"); item;) {
+            const pugi::xml_node next = item.next_sibling("item");
+            if (std::strcmp(item.attribute("oor:path").value(), setting.path) == 0 &&
+                std::strcmp(item.child("prop").attribute("oor:name").value(), setting.name) == 0)
+                items.remove_child(item);
+            item = next;
+        }
+        pugi::xml_node item = items.append_child("item");
+        item.append_attribute("oor:path") = setting.path;
+        pugi::xml_node prop = item.append_child("prop");
+        prop.append_attribute("oor:name") = setting.name;
+        prop.append_attribute("oor:op") = "fuse";
+        prop.append_attribute("oor:type") = setting.type;
+        prop.append_child("value").text() = setting.value;
+    }
+    SaveXmlDocument(doc, file);
+}
+
+// The processes of this user, other than this one, whose command line holds argument.
+QList<pid_t> processesWithArgument(const QString &argument)
+{
+    QList<pid_t> found;
+    const QByteArray wanted = argument.toLocal8Bit();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number || pid == ::getpid())
+            continue;
+        struct stat info;
+        if (::stat(QFile::encodeName(QStringLiteral("/proc/") + entry).constData(), &info) != 0 ||
+            info.st_uid != ::getuid())
+            continue;
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> arguments = file.readAll().split('\0');
+        if (!arguments.contains(wanted))
+            continue;
+        // A zombie has ended; it only waits for its parent.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray text = stat.readAll();
+            const qsizetype close = text.lastIndexOf(')');
+            if (close >= 0 && text.mid(close + 2, 1) == "Z")
+                continue;
+        }
+        found.append(pid);
+    }
+    return found;
+}
+
+// Ends every LibreOffice still working in profile: while the lock file is ours none of them can be
+// another conversion, so each was left by a program that ended during its conversion and keeps the
+// profile busy. Returns the profile to use: the same one, or a new one beside it when a process
+// does not end.
+QString freeProfile(const QString &profile)
+{
+    const QString argument = profileArgument(profile);
+    QList<pid_t> stale = processesWithArgument(argument);
+    if (stale.isEmpty())
+        return profile;
+    AppLog().Write(QStringLiteral("[Office]: ending %1 LibreOffice process(es) left from an earlier conversion in %2")
+                       .arg(stale.size())
+                       .arg(QDir::toNativeSeparators(profile)));
+    for (const pid_t pid : stale)
+        ::kill(pid, SIGKILL);
+    const QDeadlineTimer deadline(5000);
+    while (!(stale = processesWithArgument(argument)).isEmpty() && !deadline.hasExpired())
+        QThread::msleep(20);
+    if (stale.isEmpty()) {
+        // LibreOffice's own lock of the profile names a process that is gone.
+        QFile::remove(profile + QStringLiteral(".lock"));
+        return profile;
+    }
+    const QString fresh = GetTempDir() + QStringLiteral("OfficeProfile-%1/").arg(QUuid::createUuid().toString(QUuid::Id128));
+    AppLog().WriteError(QStringLiteral("[Office]: the LibreOffice profile %1 is held by process %2, which does not end; "
+                                       "this conversion uses the new profile %3")
+                            .arg(QDir::toNativeSeparators(profile))
+                            .arg(stale.first())
+                            .arg(QDir::toNativeSeparators(fresh)));
+    return fresh;
+}
+
+// How the converter is kept off the network: a network namespace of its own, which needs the
+// right to make one (root's, or an unprivileged user namespace). Decided in the parent, done in the
+// child between fork and exec, where only system calls may run.
+struct NetworkIsolation
+{
+    QByteArray uidMap;  // "uid uid 1": the user's own id inside its user namespace
+    QByteArray gidMap;
+};
+
+void writeWhole(const char *path, const QByteArray &text)
+{
+    const int fd = ::open(path, O_WRONLY);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t written = ::write(fd, text.constData(), size_t(text.size()));
+    ::close(fd);
+}
+
+// In the child: a network of its own (no interface but a loopback that is down), falling back to a
+// user namespace with the same ids, and to the shared network when neither is allowed.
+void isolateNetwork(const NetworkIsolation &isolation)
+{
+    if (::unshare(CLONE_NEWNET) == 0)
+        return;
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+        return;
+    writeWhole("/proc/self/setgroups", "deny");
+    writeWhole("/proc/self/uid_map", isolation.uidMap);
+    writeWhole("/proc/self/gid_map", isolation.gidMap);
 }
 
 // A PDF file as LibreOffice writes it when it finishes: the header at the start and the end marker
@@ -225,16 +394,18 @@ void TOfficePrinter::convert(const QString &program, const QString &fileName)
         throw TovexError(QStringLiteral("The old %1 could not be removed.").arg(QDir::toNativeSeparators(target)));
 
     QTemporaryDir outFolder(GetTempDir() + QStringLiteral("office-XXXXXX"));
-    if (!outFolder.isValid() || !QDir().mkpath(profileFolder()))
+    const QString profile = freeProfile(profileFolder());
+    if (!outFolder.isValid() || !QDir().mkpath(profile))
         throw TovexError(QStringLiteral("No folder for the printed document could be made in %1.")
                              .arg(QDir::toNativeSeparators(GetTempDir())));
+    writeProfileSettings(profile);
 
     AppLog().Write(QStringLiteral("Printing %1 with LibreOffice").arg(source.absoluteFilePath()));
     // The document goes by its absolute path, so no file name can pass for an option.
     const RunResult run = runConverter(
         program,
         {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-         QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileFolder()).toString(QUrl::FullyEncoded),
+         profileArgument(profile),
          QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), outFolder.path(),
          source.absoluteFilePath()},
         m_timeLimitMs);
@@ -273,8 +444,17 @@ TOfficePrinter::RunResult TOfficePrinter::runConverter(const QString &program, c
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     // The converter starts helpers of its own (the real office program is a grandchild); in a
-    // process group of their own they can all be ended together, and nothing else with them.
-    process.setChildProcessModifier([] { ::setsid(); });
+    // process group of their own they can all be ended together, and nothing else with them. It ends
+    // with this thread (a converter left from a program that died is ended by the next conversion),
+    // and it reaches no network: a document must not fetch anything while it is converted.
+    NetworkIsolation isolation;
+    isolation.uidMap = QByteArray::number(::getuid()) + ' ' + QByteArray::number(::getuid()) + " 1";
+    isolation.gidMap = QByteArray::number(::getgid()) + ' ' + QByteArray::number(::getgid()) + " 1";
+    process.setChildProcessModifier([&isolation] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        isolateNetwork(isolation);
+    });
     process.setStandardInputFile(QProcess::nullDevice());
 
     if (stopRequested())

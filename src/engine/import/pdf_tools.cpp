@@ -2,6 +2,7 @@
 
 #include "engine/import/page_server.h"
 #include "media/image_file.h"
+#include "media/swf_header.h"
 
 #include "common/file_kinds.h"
 #include "common/folders.h"
@@ -342,10 +343,21 @@ int TQuickPDF::OpenInfo(const QString &password)
     RunOptions options;
     options.timeLimitMs = m_timeLimitMs;
     options.cancel = m_cancel;
-    if (!password.isEmpty())
-        options.secretArguments << password;
-    // pdfinfo takes the password only as an argument.
-    const RunResult result = RunProcess(m_tools.pdfinfo, {QStringLiteral("-upw"), password, absolute(m_fileName)}, true, options);
+    RunResult result;
+    if (password.isEmpty()) {
+        result = RunProcess(m_tools.pdfinfo, {QStringLiteral("-upw"), QString(), absolute(m_fileName)}, true, options);
+    } else {
+        // pdfinfo takes a password only as an argument, which every local user can read: our own
+        // tool reads it from its standard input.
+        if (m_tools.pdfxml.isEmpty()) {
+            AppLog().Write(QStringLiteral("[PDF]: pdfxml is missing: a password-protected document cannot be read"));
+            return OpenWrongPassword;
+        }
+        options.input = password.toUtf8() + '\n';
+        result = RunProcess(m_tools.pdfxml, {QStringLiteral("-upw"), QStringLiteral("-"), QStringLiteral("-pdfinfo"),
+                                             absolute(m_fileName)},
+                            true, options);
+    }
 
     // poppler goes on after many warnings ("May not be a PDF file (continuing anyway)"): the
     // document opened when the tool succeeded and reported its pages.
@@ -476,10 +488,8 @@ std::optional<QByteArray> TQuickPDF::documentPageText(int page)
         text.pages.clear();
         QTemporaryDir folder(GetTempDir() + QStringLiteral("text-XXXXXX"));
         const QString target = folder.filePath(QStringLiteral("document.txt"));
-        const QStringList arguments = QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8")} + popplerPassword() +
-                                      QStringList{absolute(m_fileName), target};
         try {
-            if (folder.isValid() && run(m_tools.pdftotext, arguments, true).succeeded()) {
+            if (folder.isValid() && runTextTool({}, target)) {
                 QFile file(target);
                 if (file.open(QIODevice::ReadOnly)) {
                     QList<QByteArray> pages = file.readAll().split(PageEnd);
@@ -504,11 +514,27 @@ std::optional<QByteArray> TQuickPDF::documentPageText(int page)
     return text.pages[page - 1] + PageEnd;
 }
 
-QStringList TQuickPDF::popplerPassword() const
+QByteArray TQuickPDF::passwordInput(QStringList &arguments) const
 {
     if (m_password.isEmpty())
         return {};
-    return {QStringLiteral("-upw"), m_password};
+    arguments << QStringLiteral("-upw") << QStringLiteral("-");
+    return m_password.toUtf8() + '\n';
+}
+
+bool TQuickPDF::runTextTool(const QStringList &pages, const QString &target)
+{
+    if (m_password.isEmpty()) {
+        const QStringList arguments = pages + QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                                          absolute(m_fileName), absolute(target)};
+        return run(m_tools.pdftotext, arguments, true).succeeded();
+    }
+    if (m_tools.pdfxml.isEmpty())
+        return false;
+    QStringList arguments = pages;
+    const QByteArray input = passwordInput(arguments);
+    arguments << QStringLiteral("-pdftotext") << absolute(m_fileName) << absolute(target);
+    return run(m_tools.pdfxml, arguments, true, input).succeeded();
 }
 
 QString TQuickPDF::htmlFile(int n, const QString &suffix) const
@@ -526,10 +552,7 @@ bool TQuickPDF::ExtractText(const QString &target, int page)
             return true;
     }
     const QString p = QString::number(page);
-    const QStringList arguments = QStringList{QStringLiteral("-f"), p, QStringLiteral("-l"), p, QStringLiteral("-enc"),
-                                              QStringLiteral("UTF-8")}
-                                  + popplerPassword() + QStringList{absolute(m_fileName), absolute(target)};
-    return run(m_tools.pdftotext, arguments, true).succeeded() && QFileInfo::exists(target);
+    return runTextTool({QStringLiteral("-f"), p, QStringLiteral("-l"), p}, target) && QFileInfo::exists(target);
 }
 
 bool TQuickPDF::ExportPageHtml(int page, int n)
@@ -541,10 +564,17 @@ bool TQuickPDF::ExportPageHtml(int page, int n)
     const QString content = htmlFile(n, QStringLiteral("s.html"));
     QFile::remove(content);
     const QString p = QString::number(page);
-    const QStringList arguments =
-        QStringList{QStringLiteral("-f"), p, QStringLiteral("-l"), p, QStringLiteral("-i"), QStringLiteral("-q")}
-        + popplerPassword() + QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8"), absolute(m_fileName), target};
-    return run(m_tools.pdftohtml, arguments, true).succeeded() && QFileInfo::exists(content);
+    QStringList arguments{QStringLiteral("-f"), p, QStringLiteral("-l"), p};
+    if (m_password.isEmpty()) {
+        arguments << QStringLiteral("-i") << QStringLiteral("-q") << QStringLiteral("-enc") << QStringLiteral("UTF-8")
+                  << absolute(m_fileName) << target;
+        return run(m_tools.pdftohtml, arguments, true).succeeded() && QFileInfo::exists(content);
+    }
+    if (m_tools.pdfxml.isEmpty())
+        return false;
+    const QByteArray input = passwordInput(arguments);
+    arguments << QStringLiteral("-pdftohtml") << absolute(m_fileName) << target;
+    return run(m_tools.pdfxml, arguments, true, input).succeeded() && QFileInfo::exists(content);
 }
 
 bool TQuickPDF::PageToSwf(const QString &target, int page, int mode, bool links, int quality)
@@ -612,11 +642,7 @@ std::unique_ptr<TLinkPos> TQuickPDF::ExportPageLinks(int page, int n)
     if (!m_fileName.isEmpty()) {
         const QString p = QString::number(page);
         QStringList arguments{QStringLiteral("-f"), p, QStringLiteral("-l"), p};
-        QByteArray input;
-        if (!m_password.isEmpty()) {
-            arguments << QStringLiteral("-upw") << QStringLiteral("-");
-            input = m_password.toUtf8() + '\n';
-        }
+        const QByteArray input = passwordInput(arguments);
         arguments << QStringLiteral("-linkxml") << absolute(m_fileName) << target;
         run(m_tools.pdfxml, arguments, true, input);
     }
@@ -630,11 +656,7 @@ bool TQuickPDF::ExportOutline(const QString &target)
         return false;
     QFile::remove(target);
     QStringList arguments{absolute(m_fileName)};
-    QByteArray input;
-    if (!m_password.isEmpty()) {
-        arguments << QStringLiteral("-upw") << QStringLiteral("-");
-        input = m_password.toUtf8() + '\n';
-    }
+    const QByteArray input = passwordInput(arguments);
     arguments << QStringLiteral("-outlinexml") << absolute(target);
     return run(m_tools.pdfxml, arguments, true, input).succeeded() && QFileInfo::exists(target);
 }
@@ -662,6 +684,15 @@ void MakePageThumbnail(const QString &source, const QString &target, int pageWid
     }
     if (tools.swfrender.isEmpty())
         return;
+    // The renderer runs only on a movie the program's own reader takes, within the same limits.
+    try {
+        int width = 0;
+        int height = 0;
+        GetSwfSize(source, width, height);
+    } catch (const TovexError &error) {
+        AppLog().Write(QStringLiteral("[PDF]: no thumbnail of %1: %2").arg(source, error.message()));
+        return;
+    }
     const QString png = absolute(withSuffix(target, QStringLiteral(".png")));
     QStringList arguments;
     if (pageSizeKnown)

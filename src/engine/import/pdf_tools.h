@@ -61,10 +61,12 @@ void CheckOSResult(bool success);
 // Where each outside tool is; an empty path means the tool is missing.
 struct PdfToolPaths
 {
-    QString pdfinfo;    // poppler: page count and size, password and damage check
+    QString pdfinfo;    // poppler: page count and size, damage check
     QString pdftotext;  // poppler: the text of a page
     QString pdftohtml;  // poppler: the HTML of a page
-    QString pdfxml;     // ours: the link XML of a page and the outline XML of the document
+    // ours: the link XML of a page and the outline XML of the document; for a password-protected
+    // document also what pdfinfo, pdftotext and pdftohtml give, the password read from its input
+    QString pdfxml;
     QString qorswf;     // ours: one page as a SWF movie
     QString swfrender;  // ours: a SWF movie as a PNG picture
 
@@ -177,8 +179,12 @@ public:
 private:
     RunResult run(const QString &tool, const QStringList &arguments, bool withErrorOutput,
                   const QByteArray &input = {}) const;
-    // Arguments that give poppler's tools the stored password (nothing when there is none).
-    QStringList popplerPassword() const;
+    // Adds the arguments that make our tools read the stored password from their standard input
+    // and returns that input (nothing when there is no password).
+    QByteArray passwordInput(QStringList &arguments) const;
+    // The text of pages (arguments "-f", "-l" or none for all) into target: pdftotext for an open
+    // document, our own tool for a password-protected one.
+    bool runTextTool(const QStringList &pages, const QString &target);
     QString htmlFile(int n, const QString &suffix) const;
     RunOptions runOptions() const;
     // What identifies the document a server or the extracted text belongs to: file, password and

@@ -42,6 +42,27 @@ QString workFile(const QString &reference)
     return AppendFilesDir(GetWorkRoot(true)) + UrlToPath(reference);
 }
 
+// "page n: file" for every page whose own picture, movie or video (its first element's file) is
+// gone from the work folder.
+QStringList missingPageFiles(const TMBook &book)
+{
+    QStringList missing;
+    if (book.Chapters.Count() == 0)
+        return missing;
+    const TMPages &pages = book.Chapters[0]->Pages;
+    for (int i = 0; i < pages.Count(); ++i) {
+        const auto *file = pages[i]->elem.Count() > 0
+                               ? dynamic_cast<const TBasicVisualPageFileElement *>(pages[i]->elem[0])
+                               : nullptr;
+        if (!file || file->src().isEmpty() || IsHttpUrl(file->src()))
+            continue;
+        const QString source = workFile(file->src());
+        if (!QFileInfo(source).isFile())
+            missing << QStringLiteral("page %1: %2").arg(i + 1).arg(source);
+    }
+    return missing;
+}
+
 bool isFile(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
@@ -190,6 +211,16 @@ void TPublishThread::Publish()
     try {
         const QString root = PublishOutputRoot(m_outputFolder, m_bookName);
         AppLog().Write(QStringLiteral("Output:") + root);
+        // A book whose pages lost their files would be published with empty pages.
+        if (const QStringList missing = missingPageFiles(m_book); !missing.isEmpty()) {
+            constexpr int Named = 10;
+            QString list = missing.mid(0, Named).join(QStringLiteral("\n"));
+            if (missing.size() > Named)
+                list += QStringLiteral("\n(and %1 more)").arg(missing.size() - Named);
+            throw TovexError(QStringLiteral("The book cannot be published: the files of %1 of its pages are missing:\n%2")
+                                 .arg(missing.size())
+                                 .arg(list));
+        }
 
         if (!IsFolderEmpty(root)) {
             const TOutputAnswer answer = m_prompt ? m_prompt->AskReplaceOutput(root) : TOutputAnswer::Cancel;
