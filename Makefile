@@ -45,6 +45,7 @@ fuzz: deps
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/*_bench; do echo "== $$b"; $$b; done
+	@echo "== page editor in Chromium"; node tests/browser/editor_browser.js $(BUILD_DIR)/artifacts --bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

@@ -7,7 +7,8 @@
 // element under the artifact folder; and measures a page of 200 elements: its loading time
 // and the frames per second while one of them is dragged.
 //
-// usage: node editor_browser.js <artifact folder>
+// usage: node editor_browser.js <artifact folder> [--bench]
+// With --bench the speed figures must also meet their goals; without it they are only reported.
 // Without Chromium or playwright-core the run says SKIPPED (and fails in CI).
 'use strict';
 const fs = require('node:fs');
@@ -19,6 +20,7 @@ const { serve } = require('./static_server.js');
 const RES = path.resolve(__dirname, '../../res');
 const CHROMIUM = process.env.TOVEX_CHROMIUM || '/usr/bin/chromium';
 const WAIT = 10000;
+const BENCH = process.argv.includes('--bench');
 const LOAD_BUDGET_MS = 300;
 // Frames while dragging against frames of the idle page. Chromium's raster threads draw them and
 // compete with every other program of a shared machine; the editor's own part is the work below.
@@ -485,9 +487,14 @@ async function main() {
             bare[2].toFixed(1) + ' ms, ratio ' + (loadMs / bare[2]).toFixed(2) + '); drag ' + run.fps.toFixed(1) +
             ' frames/s, idle page ' + idle.fps.toFixed(1) + ' frames/s (ratio ' + (run.fps / idle.fps).toFixed(3) + ', at least ' + MIN_FRAME_RATIO +
             '); editor work per frame ' + work.median.toFixed(2) + ' ms (median of ' + work.count + ', at most ' + MAX_FRAME_WORK_MS + ')');
-        check(work.count > 30 && work.median <= MAX_FRAME_WORK_MS, 'the editor works ' + work.median + ' ms per frame of a drag');
-        check(loadMs <= LOAD_BUDGET_MS, 'loading 200 elements took ' + loadMs.toFixed(1) + ' ms');
-        check(run.fps >= MIN_FRAME_RATIO * idle.fps, 'dragging ran at ' + run.fps.toFixed(1) + ' frames per second, the idle page at ' + idle.fps.toFixed(1));
+        check(work.count > 30, 'the drag drew only ' + work.count + ' frames');
+        // Speed goals are held by the benchmark run ("--bench", from make bench), never by the test
+        // run, whose timings follow whatever else the machine is doing.
+        if (BENCH) {
+            check(work.median <= MAX_FRAME_WORK_MS, 'the editor works ' + work.median + ' ms per frame of a drag');
+            check(loadMs <= LOAD_BUDGET_MS, 'loading 200 elements took ' + loadMs.toFixed(1) + ' ms');
+            check(run.fps >= MIN_FRAME_RATIO * idle.fps, 'dragging ran at ' + run.fps.toFixed(1) + ' frames per second, the idle page at ' + idle.fps.toFixed(1));
+        }
 
         check(problems.length === 0, 'the page was not quiet:\n' + problems.join('\n'));
         console.log('page editor: all checks passed');
