@@ -2,13 +2,27 @@
 #include "app/tools/tool_paint_form.h"
 
 #include "app/bitmap_button.h"
-
+#include "app/flash/flash_adapter.h"
+#include "app/tools/action_form.h"
+#include "app/tools/tool_layer_form.h"
+#include "common/log.h"
+#include "model/page_elements.h"
+#include "recording_flash.h"
+#include "scripted_dialogs.h"
 #include "test_support.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +134,346 @@ TEST_F(ToolWindowsLook, Palette)
     ToolPaintForm->show();
     QTest::mouseClick(button("rbt_image"), Qt::LeftButton);
     keepPicture(ToolPaintForm.get(), QStringLiteral("tool_palette.png"));
+}
+
+
+// ---- layer list ----
+
+template <class Element>
+Element *append(TBasicVisualPageElements &list)
+{
+    auto element = std::make_unique<Element>(&list);
+    Element *raw = element.get();
+    list.Add(std::move(element));
+    return raw;
+}
+
+QString invoke(const QString &name, const QString &arguments)
+{
+    return QStringLiteral("<invoke name=\"%1\" returntype=\"xml\"><arguments>%2</arguments></invoke>").arg(name, arguments);
+}
+
+QString numbers(std::initializer_list<int> values)
+{
+    QString text;
+    for (int value : values)
+        text += QStringLiteral("<number>%1</number>").arg(value);
+    return text;
+}
+
+// A page with its picture and four elements of the user's, shown in the layer list, and a log to
+// read the rejected commands from.
+class LayerList : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StartAppLog(m_logDir.path());
+        append<TMImg>(elements)->SetSrc(QStringLiteral("pages/page1.jpg"));
+        auto *text = append<TMTxt>(elements);
+        text->content = QStringLiteral("Welcome");
+        append<TMImg>(elements)->SetSrc(QStringLiteral("C:\\pictures\\cover.png"));
+        append<TMSnd>(elements)->SetSrc(QStringLiteral("media/theme.mp3"));
+        append<TMArea>(elements);
+        FlashAdapter = std::make_unique<TFlashAdapter>();
+        FlashAdapter->SetFlash(&flash);
+        FlashAdapter->SetElements(&elements);
+        Refill();
+        ToolLayerForm->show();
+    }
+    void TearDown() override
+    {
+        ToolLayerForm.reset();
+        FlashAdapter.reset();
+        EndAppLog();
+    }
+
+    QStringList rows() const
+    {
+        QStringList texts;
+        for (int r = 0; r < ToolLayerForm->RowCount(); ++r) {
+            const QTreeWidgetItem *item = ToolLayerForm->rlv_display->topLevelItem(r);
+            texts << item->text(0) + QLatin1Char('|') + item->text(1);
+        }
+        return texts;
+    }
+    // The element captions in list order, the page picture left out.
+    QStringList model() const
+    {
+        QStringList kinds;
+        for (int i = 1; i < elements.Count(); ++i)
+            kinds << QString::fromLatin1(elements.GetItem(i)->className());
+        return kinds;
+    }
+    QStringList logLines() const
+    {
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(readFileBytes(m_logDir.filePath(QStringLiteral("log1.txt"))))
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines << line.section(QStringLiteral("    "), 1).trimmed();
+        return lines;
+    }
+    void clickRow(int row)
+    {
+        QTreeWidget *list = ToolLayerForm->rlv_display;
+        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QCoreApplication::processEvents();
+    }
+
+    TBasicVisualPageElements elements{nullptr};
+    RecordingFlash flash;
+
+private:
+    QTemporaryDir m_logDir;
+};
+
+TEST_F(LayerList, ShowsEachElementAfterThePagePictureByKind)
+{
+    EXPECT_EQ(ToolLayerForm->windowTitle(), QStringLiteral("ToolLayerForm"));
+    EXPECT_EQ(ToolLayerForm->lb_title->text(), QStringLiteral("Layout"));
+    EXPECT_EQ(ToolLayerForm->size(), QSize(300, 162));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Text|Welcome"), QStringLiteral("Image|cover.png"),
+                                   QStringLiteral("Sound|theme.mp3"), QStringLiteral("HotSpot|_blank")}));
+    EXPECT_EQ(ToolLayerForm->SelectedRow(), -1);
+    EXPECT_EQ(ToolLayerForm->rlv_display->columnWidth(1), 175);
+}
+
+TEST_F(LayerList, RowOfEveryKindWhateverWayItReachedMemory)
+{
+    elements.Clear();
+    append<TMImg>(elements);
+    auto *movie = append<TMImg>(elements); // made by the bridge: marked, no file yet
+    movie->SetIsSwf(true);
+    auto *clip = append<TMImg>(elements);
+    clip->yt = true;
+    clip->url = QStringLiteral("http://example.com/");
+    append<TMVid>(elements)->SetSrc(QStringLiteral("/home/u/clip.mp4"));
+    append<TMGif>(elements)->SetSrc(QStringLiteral("anim/run.gif"));
+    // Read back from a project file: the movie's mark is not stored, its file tells.
+    TBasicVisualPageElements read(nullptr);
+    pugi::xml_document document;
+    document.load_string("<elem><img src=\"files/intro.swf\"/><img src=\"files/photo.gif\" url=\"x\"/>"
+                         "<other left=\"1\"/></elem>");
+    read.LoadFromXML(document.first_child());
+    ASSERT_EQ(read.Count(), 3);
+    Refill();
+    for (int i = 0; i < read.Count(); ++i)
+        ToolLayerForm->AddRow(read.GetItem(i));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Flash|"), QStringLiteral("YouTube|http://example.com/"),
+                                   QStringLiteral("Video|clip.mp4"), QStringLiteral("Image|run.gif"),
+                                   QStringLiteral("Flash|intro.swf"), QStringLiteral("Image|photo.gif"),
+                                   QStringLiteral("|")}));
+}
+
+TEST_F(LayerList, SelectRowTakesAnElementIndexAndLogsABadRow)
+{
+    ToolLayerForm->SelectRow(3);
+    EXPECT_EQ(ToolLayerForm->SelectedRow(), 2);
+    ToolLayerForm->SelectRow(0);
+    EXPECT_EQ(ToolLayerForm->SelectedRow(), -1);
+    ToolLayerForm->SelectRow(5);
+    EXPECT_EQ(ToolLayerForm->SelectedRow(), -1);
+    EXPECT_EQ(logLines(), (QStringList{QStringLiteral("SelectId: -1 but the elem count:4"),
+                                       QStringLiteral("SelectId: 4 but the elem count:4")}));
+    EXPECT_TRUE(flash.requests.isEmpty());
+}
+
+TEST_F(LayerList, ClickingARowSelectsItsElementInTheEditor)
+{
+    clickRow(2);
+    EXPECT_EQ(FlashAdapter->Index, 3);
+    EXPECT_EQ(flash.requests, QStringList{invoke(QStringLiteral("selectElem"), numbers({3}))});
+}
+
+TEST_F(LayerList, ClickingBesideTheRowsShowsTheCurrentElementAgain)
+{
+    FlashAdapter->SetIndex(2);
+    QTest::mouseClick(ToolLayerForm->rlv_display->viewport(), Qt::LeftButton, {},
+                      QPoint(10, ToolLayerForm->rlv_display->viewport()->height() - 3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ToolLayerForm->SelectedRow(), 1);
+    EXPECT_TRUE(flash.requests.isEmpty());
+}
+
+struct DeleteCase
+{
+    const char *what;
+    int row;
+    QStringList rows;
+    QStringList model;
+    int index;     // FlashAdapter.Index afterwards
+    int selected;  // the row selected afterwards
+    QStringList log;
+};
+
+class LayerDelete : public LayerList, public ::testing::WithParamInterface<DeleteCase>
+{
+};
+
+TEST_P(LayerDelete, RemovesTheElementFromPageEditorAndList)
+{
+    const DeleteCase &t = GetParam();
+    ToolLayerForm->SelectRow(t.row + 1);
+    ToolLayerForm->rlv_display->setFocus();
+    QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
+    EXPECT_EQ(rows(), t.rows);
+    EXPECT_EQ(model(), t.model);
+    EXPECT_EQ(FlashAdapter->Index, t.index);
+    EXPECT_EQ(ToolLayerForm->SelectedRow(), t.selected);
+    EXPECT_EQ(flash.requests, QStringList{invoke(QStringLiteral("removeElem"), numbers({t.row + 1}))});
+    EXPECT_EQ(logLines(), t.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LayerList, LayerDelete,
+    ::testing::Values(
+        DeleteCase{"first",
+                   0,
+                   {QStringLiteral("Image|cover.png"), QStringLiteral("Sound|theme.mp3"), QStringLiteral("HotSpot|_blank")},
+                   {QStringLiteral("TMImg"), QStringLiteral("TMSnd"), QStringLiteral("TMArea")},
+                   1,
+                   0,
+                   {}},
+        DeleteCase{"middle",
+                   2,
+                   {QStringLiteral("Text|Welcome"), QStringLiteral("Image|cover.png"), QStringLiteral("HotSpot|_blank")},
+                   {QStringLiteral("TMTxt"), QStringLiteral("TMImg"), QStringLiteral("TMArea")},
+                   3,
+                   2,
+                   {}},
+        DeleteCase{"last",
+                   3,
+                   {QStringLiteral("Text|Welcome"), QStringLiteral("Image|cover.png"), QStringLiteral("Sound|theme.mp3")},
+                   {QStringLiteral("TMTxt"), QStringLiteral("TMImg"), QStringLiteral("TMSnd")},
+                   0,
+                   -1,
+                   {QStringLiteral("SelectId: 3 but the elem count:3")}}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(LayerList, DeleteKeysRemoveTheSelectedRow)
+{
+    ToolLayerForm->SelectRow(1);
+    QTest::keyClick(ToolLayerForm->rlv_display, Qt::Key_Delete);
+    ToolLayerForm->SelectRow(1);
+    QTest::keyClick(ToolLayerForm->rlv_display, Qt::Key_Period, Qt::KeypadModifier);
+    ToolLayerForm->SelectRow(1);
+    QTest::keyClick(ToolLayerForm->rlv_display, Qt::Key_Period); // the full stop of the main keys
+    EXPECT_EQ(model(), (QStringList{QStringLiteral("TMSnd"), QStringLiteral("TMArea")}));
+    EXPECT_EQ(flash.requests.size(), 2);
+}
+
+struct MoveCase
+{
+    const char *what;
+    int row; // selected first, -1 for none
+    bool toFront;
+    QStringList rows;
+    QStringList requests;
+    int selected;
+    QStringList log;
+};
+
+class LayerMove : public LayerList, public ::testing::WithParamInterface<MoveCase>
+{
+};
+
+TEST_P(LayerMove, ChangesTheStackingInListAndEditor)
+{
+    const MoveCase &t = GetParam();
+    const QStringList before = rows();
+    ToolLayerForm->SelectRow(t.row + 1);
+    const QString logBefore = logLines().join(QLatin1Char('\n'));
+    QTest::mouseClick(t.toFront ? ToolLayerForm->rbt_up : ToolLayerForm->rbt_down, Qt::LeftButton);
+    EXPECT_EQ(rows(), t.rows);
+    // The list and the model agree on the order.
+    QStringList kinds;
+    for (const QString &row : rows())
+        kinds << row.section(QLatin1Char('|'), 0, 0);
+    QStringList expectedKinds;
+    for (const QString &name : model())
+        expectedKinds << QStringList{QStringLiteral("Text"), QStringLiteral("Image"), QStringLiteral("Sound"),
+                                     QStringLiteral("HotSpot")}[QStringList{QStringLiteral("TMTxt"), QStringLiteral("TMImg"),
+                                                                            QStringLiteral("TMSnd"), QStringLiteral("TMArea")}
+                                                                    .indexOf(name)];
+    EXPECT_EQ(kinds, expectedKinds);
+    EXPECT_EQ(flash.requests, t.requests);
+    EXPECT_EQ(ToolLayerForm->SelectedRow(), t.selected);
+    QStringList log = logLines();
+    log.erase(log.begin(), log.begin() + (logBefore.isEmpty() ? 0 : logBefore.count(QLatin1Char('\n')) + 1));
+    EXPECT_EQ(log, t.log);
+}
+
+const QStringList kRows = {QStringLiteral("Text|Welcome"), QStringLiteral("Image|cover.png"),
+                           QStringLiteral("Sound|theme.mp3"), QStringLiteral("HotSpot|_blank")};
+
+INSTANTIATE_TEST_SUITE_P(
+    LayerList, LayerMove,
+    ::testing::Values(
+        MoveCase{"front",
+                 1,
+                 true,
+                 {kRows[1], kRows[0], kRows[2], kRows[3]},
+                 {invoke(QStringLiteral("moveElem"), numbers({2, 1}))},
+                 0,
+                 {}},
+        MoveCase{"behind",
+                 1,
+                 false,
+                 {kRows[0], kRows[2], kRows[1], kRows[3]},
+                 {invoke(QStringLiteral("moveElem"), numbers({2, 3}))},
+                 2,
+                 {}},
+        MoveCase{"first to front", 0, true, kRows, {}, 0, {QStringLiteral("SelectId: -1 but the elem count:4")}},
+        MoveCase{"last behind", 3, false, kRows, {}, 3, {QStringLiteral("SelectId: 4 but the elem count:4")}},
+        MoveCase{"none to front", -1, true, kRows, {}, -1, {QStringLiteral("SelectId: -2 but the elem count:4")}},
+        MoveCase{"none behind", -1, false, kRows, {}, -1, {QStringLiteral("SelectId: -1 but the elem count:4")}}),
+    [](const auto &info) { return std::to_string(info.index); });
+
+TEST_F(LayerList, PopupMenuOffersTheSameCommands)
+{
+    QStringList texts;
+    for (QAction *action : ToolLayerForm->pm_layer->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Delete"), QStringLiteral("-"), QStringLiteral("Move Up"),
+                                  QStringLiteral("Move Down")}));
+    ToolLayerForm->SelectRow(2);
+    ToolLayerForm->pm_layer->actions()[2]->trigger();
+    ToolLayerForm->pm_layer->actions()[3]->trigger();
+    ToolLayerForm->pm_layer->actions()[0]->trigger();
+    EXPECT_EQ(flash.requests, (QStringList{invoke(QStringLiteral("moveElem"), numbers({2, 1})),
+                                           invoke(QStringLiteral("moveElem"), numbers({1, 2})),
+                                           invoke(QStringLiteral("removeElem"), numbers({2}))}));
+    EXPECT_EQ(rows(), (QStringList{kRows[0], kRows[2], kRows[3]}));
+}
+
+TEST_F(LayerList, HintsAndHeight)
+{
+    EXPECT_EQ(ToolLayerForm->rbt_del->toolTip(), QStringLiteral("Delete"));
+    EXPECT_EQ(ToolLayerForm->rbt_up->toolTip(), QStringLiteral("Move to front"));
+    EXPECT_EQ(ToolLayerForm->rbt_down->toolTip(), QStringLiteral("Move to behind"));
+    ToolLayerForm->resize(300, 400);
+    ToolLayerForm->FitHeight();
+    EXPECT_EQ(ToolLayerForm->height(), 162);
+}
+
+TEST_F(ToolWindowsLook, LayerList)
+{
+    TBasicVisualPageElements elements(nullptr);
+    append<TMImg>(elements);
+    append<TMTxt>(elements)->content = QStringLiteral("Chapter one begins here");
+    append<TMImg>(elements)->SetSrc(QStringLiteral("pictures/cover.png"));
+    append<TMImg>(elements)->SetSrc(QStringLiteral("movies/intro.swf"));
+    append<TMSnd>(elements)->SetSrc(QStringLiteral("media/theme.mp3"));
+    append<TMArea>(elements);
+    FlashAdapter = std::make_unique<TFlashAdapter>();
+    FlashAdapter->SetElements(&elements);
+    Refill();
+    ToolLayerForm->show();
+    ToolLayerForm->SelectRow(2);
+    keepPicture(ToolLayerForm.get(), QStringLiteral("tool_layer_list.png"));
+    ToolLayerForm.reset();
+    FlashAdapter.reset();
 }
 
 } // namespace
