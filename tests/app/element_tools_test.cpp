@@ -5,6 +5,8 @@
 #include "app/flash/flash_adapter.h"
 #include "app/tools/action_form.h"
 #include "app/tools/tool_layer_form.h"
+#include "app/ui_language.h"
+#include "app/ui_paths.h"
 #include "common/log.h"
 #include "model/page_elements.h"
 #include "recording_flash.h"
@@ -474,6 +476,237 @@ TEST_F(ToolWindowsLook, LayerList)
     keepPicture(ToolLayerForm.get(), QStringLiteral("tool_layer_list.png"));
     ToolLayerForm.reset();
     FlashAdapter.reset();
+}
+
+
+// ---- link dialog ----
+
+class LinkDialog : public ::testing::Test
+{
+protected:
+    TActionForm form;
+};
+
+TEST_F(LinkDialog, StartsWithoutALink)
+{
+    EXPECT_EQ(form.LinkType, QStringLiteral("none"));
+    EXPECT_EQ(form.LinkStr(), QStringLiteral("No Action"));
+    EXPECT_EQ(form.size(), QSize(293, 199));
+    EXPECT_EQ(form.findChild<QLabel *>(QStringLiteral("lb_title"))->text(), QStringLiteral("Link"));
+}
+
+struct SummaryCase
+{
+    const char *what;
+    const char *radio;
+    QString box;
+    int window; // 0 "New Window", 1 "Current Window"
+    QString linkType;
+    QString linkStr;
+};
+
+class LinkSummary : public LinkDialog, public ::testing::WithParamInterface<SummaryCase>
+{
+};
+
+TEST_P(LinkSummary, ApplyTakesTheControls)
+{
+    const SummaryCase &t = GetParam();
+    form.findChild<QRadioButton *>(QString::fromLatin1(t.radio))->setChecked(true);
+    const std::string radio = t.radio;
+    QLineEdit *box = radio == "rrb_link" ? form.rdt_link : radio == "rrb_page" ? form.rdt_page : form.rdt_email;
+    box->setText(t.box);
+    form.rcb_link->setCurrentIndex(t.window);
+    EXPECT_TRUE(form.Apply());
+    EXPECT_EQ(form.LinkType, t.linkType);
+    EXPECT_EQ(form.LinkStr(), t.linkStr);
+    EXPECT_LE(form.LinkStr().size(), 23);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkDialog, LinkSummary,
+    ::testing::Values(
+        SummaryCase{"none", "rrb_none", QString(), 0, QStringLiteral("none"), QStringLiteral("No Action")},
+        SummaryCase{"page", "rrb_page", QStringLiteral("12"), 0, QStringLiteral("page"), QStringLiteral("Go to Page: 12")},
+        SummaryCase{"page blanks", "rrb_page", QStringLiteral(" 7 "), 0, QStringLiteral("page"), QStringLiteral("Go to Page: 7")},
+        // "Link to: " + "a.b" + "(_self)" is 19 characters; 20 stay whole, 21 are cut.
+        SummaryCase{"url 19", "rrb_link", QStringLiteral("a.b"), 1, QStringLiteral("url"), QStringLiteral("Link to: a.b(_self)")},
+        SummaryCase{"url 20", "rrb_link", QStringLiteral("ab.c"), 1, QStringLiteral("url"), QStringLiteral("Link to: ab.c(_self)")},
+        SummaryCase{"url 21", "rrb_link", QStringLiteral("abc.d"), 1, QStringLiteral("url"), QStringLiteral("Link to: abc.d(_self...")},
+        SummaryCase{"url new window", "rrb_link", QStringLiteral("http://x.org"), 0, QStringLiteral("url"),
+                    QStringLiteral("Link to: http://x.or...")},
+        SummaryCase{"email", "rrb_email", QStringLiteral("a@b.c"), 0, QStringLiteral("email"), QStringLiteral("Send to Email: a@b.c")},
+        SummaryCase{"email long", "rrb_email", QStringLiteral("someone@example.com"), 0, QStringLiteral("email"),
+                    QStringLiteral("Send to Email: someo...")}),
+    [](const auto &info) { return std::to_string(info.index); });
+
+TEST_F(LinkDialog, ApplyKeepsUrlAndTargetOfAWebAddress)
+{
+    form.rrb_link->setChecked(true);
+    form.rdt_link->setText(QStringLiteral("https://example.org/a"));
+    form.rcb_link->setCurrentIndex(0);
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(form.Url, QStringLiteral("https://example.org/a"));
+    EXPECT_EQ(form.Target, QStringLiteral("_blank"));
+    form.rcb_link->setCurrentIndex(1);
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(form.Target, QStringLiteral("_self"));
+}
+
+struct LoadCase
+{
+    const char *what;
+    QString linkType;
+    QString target;
+    const char *checked;
+    QString link;
+    int window;
+    QString page;
+    QString email;
+};
+
+class LinkLoad : public LinkDialog, public ::testing::WithParamInterface<LoadCase>
+{
+};
+
+TEST_P(LinkLoad, LoadControlsShowsTheProperties)
+{
+    const LoadCase &t = GetParam();
+    form.rdt_link->setText(QStringLiteral("http://"));
+    form.rdt_page->setText(QStringLiteral("1"));
+    form.LinkType = t.linkType;
+    form.Url = QStringLiteral("http://example.com/");
+    form.Target = t.target;
+    form.Page = 12;
+    form.Email = QStringLiteral("me@example.com");
+    form.LoadControls();
+    EXPECT_TRUE(form.findChild<QRadioButton *>(QString::fromLatin1(t.checked))->isChecked());
+    EXPECT_EQ(form.rdt_link->text(), t.link);
+    EXPECT_EQ(form.rcb_link->currentIndex(), t.window);
+    EXPECT_EQ(form.rdt_page->text(), t.page);
+    EXPECT_EQ(form.rdt_email->text(), t.email);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkDialog, LinkLoad,
+    ::testing::Values(
+        LoadCase{"url new", QStringLiteral("url"), QStringLiteral("_blank"), "rrb_link", QStringLiteral("http://example.com/"), 0,
+                 QStringLiteral("1"), QString()},
+        LoadCase{"url current", QStringLiteral("url"), QStringLiteral("_self"), "rrb_link", QStringLiteral("http://example.com/"), 1,
+                 QStringLiteral("1"), QString()},
+        LoadCase{"url other target", QStringLiteral("url"), QStringLiteral("_top"), "rrb_link", QStringLiteral("http://example.com/"), 1,
+                 QStringLiteral("1"), QString()},
+        LoadCase{"page", QStringLiteral("page"), QStringLiteral("_blank"), "rrb_page", QStringLiteral("http://"), 0,
+                 QStringLiteral("12"), QString()},
+        LoadCase{"email", QStringLiteral("email"), QStringLiteral("_blank"), "rrb_email", QStringLiteral("http://"), 0,
+                 QStringLiteral("1"), QStringLiteral("me@example.com")},
+        LoadCase{"upper case", QStringLiteral("URL"), QStringLiteral("_blank"), "rrb_none", QStringLiteral("http://"), 0,
+                 QStringLiteral("1"), QString()},
+        LoadCase{"empty", QString(), QStringLiteral("_blank"), "rrb_none", QStringLiteral("http://"), 0, QStringLiteral("1"),
+                 QString()}),
+    [](const auto &info) { return std::to_string(info.index); });
+
+TEST_F(LinkDialog, RefreshGivesTheSummaryOfTheProperties)
+{
+    form.LinkType = QStringLiteral("page");
+    form.Page = 3;
+    form.Refresh();
+    EXPECT_EQ(form.LinkStr(), QStringLiteral("Go to Page: 3"));
+    form.LinkType = QStringLiteral("nothing");
+    form.Refresh();
+    EXPECT_EQ(form.LinkStr(), QStringLiteral("No Action"));
+    EXPECT_EQ(form.LinkType, QStringLiteral("none"));
+}
+
+TEST_F(LinkDialog, PageThatIsNotAWholeNumberKeepsPageAndSummary)
+{
+    form.LinkType = QStringLiteral("page");
+    form.Page = 4;
+    form.Refresh();
+    for (const QString &text : {QStringLiteral("abc"), QStringLiteral("2.5"), QString(), QStringLiteral("0"),
+                                QStringLiteral("-3"), QStringLiteral("99999999999")}) {
+        form.LinkType = QStringLiteral("none");
+        form.rdt_page->setText(text);
+        EXPECT_FALSE(form.Apply()) << text.toStdString();
+        EXPECT_EQ(form.LinkType, QStringLiteral("page"));
+        EXPECT_EQ(form.Page, 4);
+        EXPECT_EQ(form.LinkStr(), QStringLiteral("Go to Page: 4"));
+    }
+}
+
+TEST_F(LinkDialog, EachShowingStartsFromTheDefaultsThenTheProperties)
+{
+    Watchdog watchdog;
+    ScriptedDialogs dialogs;
+    form.LinkType = QStringLiteral("email");
+    form.Email = QStringLiteral("a@b.c");
+    form.rdt_link->setText(QStringLiteral("left over"));
+    form.rdt_page->setText(QStringLiteral("9"));
+    form.rcb_link->setCurrentIndex(1);
+    QStringList seen;
+    QTimer::singleShot(0, &form, [&] {
+        seen << form.rdt_link->text() << form.rcb_link->currentText() << form.rdt_page->text() << form.rdt_email->text()
+             << QString::number(form.rrb_email->isChecked());
+        QTest::mouseClick(form.rbt_close, Qt::LeftButton);
+    });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("http://"), QStringLiteral("New Window"), QStringLiteral("1"),
+                                 QStringLiteral("a@b.c"), QStringLiteral("1")}));
+    EXPECT_EQ(form.LinkType, QStringLiteral("email"));
+}
+
+TEST_F(LinkDialog, OkWithABadPageSaysSoAndStaysOpen)
+{
+    Watchdog watchdog;
+    ScriptedDialogs dialogs;
+    UILanguage = std::make_unique<TUILanguage>();
+    UILanguage->LoadLanguage(UILanguageConfigFile());
+    bool stillOpen = false;
+    QTimer::singleShot(0, &form, [&] {
+        QTest::mouseClick(form.rrb_page, Qt::LeftButton);
+        form.rdt_page->setText(QStringLiteral("twelve"));
+        QTest::mouseClick(form.rbt_ok, Qt::LeftButton);
+        stillOpen = form.isVisible();
+        form.rdt_page->clear();
+        QTest::keyClicks(form.rdt_page, QStringLiteral("12"));
+        QTest::mouseClick(form.rbt_ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0], QStringLiteral("\"twelve\" is not a page number. Please enter a whole number from 1 up."));
+    UILanguage.reset();
+    EXPECT_EQ(form.LinkType, QStringLiteral("page"));
+    EXPECT_EQ(form.Page, 12);
+    EXPECT_EQ(form.LinkStr(), QStringLiteral("Go to Page: 12"));
+}
+
+TEST_F(LinkDialog, TypingAnAddressChoosesHyperlink)
+{
+    Watchdog watchdog;
+    QTimer::singleShot(0, &form, [&] {
+        form.rdt_link->selectAll();
+        QTest::keyClicks(form.rdt_link, QStringLiteral("https://tovex.example/"));
+        QTest::keyClick(form.rdt_link, Qt::Key_Return);
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(form.LinkType, QStringLiteral("url"));
+    EXPECT_EQ(form.Url, QStringLiteral("https://tovex.example/"));
+    EXPECT_EQ(form.Target, QStringLiteral("_blank"));
+}
+
+TEST_F(ToolWindowsLook, LinkDialog)
+{
+    Watchdog watchdog;
+    TActionForm form;
+    form.LinkType = QStringLiteral("url");
+    form.Url = QStringLiteral("https://www.example.com/catalogue");
+    form.Target = QStringLiteral("_blank");
+    QTimer::singleShot(0, &form, [&] {
+        keepPicture(&form, QStringLiteral("tool_link_dialog.png"));
+        form.SetModalResult(mrCancel);
+    });
+    form.ShowModal();
 }
 
 } // namespace

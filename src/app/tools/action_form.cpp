@@ -97,6 +97,7 @@ void TActionForm::LoadControls()
     } else if (LinkType == QStringLiteral("url")) {
         rrb_link->setChecked(true);
         rdt_link->setText(Url);
+        rdt_link->setCursorPosition(0);
         rcb_link->setCurrentIndex(Target == QStringLiteral("_blank") ? 0 : 1);
     } else if (LinkType == QStringLiteral("page")) {
         rrb_page->setChecked(true);
