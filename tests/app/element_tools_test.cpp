@@ -141,15 +141,6 @@ TEST_F(ToolWindowsLook, Palette)
 
 // ---- layer list ----
 
-template <class Element>
-Element *append(TBasicVisualPageElements &list)
-{
-    auto element = std::make_unique<Element>(&list);
-    Element *raw = element.get();
-    list.Add(std::move(element));
-    return raw;
-}
-
 QString invoke(const QString &name, const QString &arguments)
 {
     return QStringLiteral("<invoke name=\"%1\" returntype=\"xml\"><arguments>%2</arguments></invoke>").arg(name, arguments);

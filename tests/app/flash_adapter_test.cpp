@@ -33,15 +33,6 @@ QString string(QString text)
            QStringLiteral("</string>");
 }
 
-template <class Element>
-Element *append(TBasicVisualPageElements &list)
-{
-    auto element = std::make_unique<Element>(&list);
-    Element *raw = element.get();
-    list.Add(std::move(element));
-    return raw;
-}
-
 // A page whose element list holds the page picture and three of the user's elements.
 class Bridge : public ::testing::Test
 {

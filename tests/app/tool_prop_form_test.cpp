@@ -74,9 +74,7 @@ protected:
     template <class Element>
     Element *current()
     {
-        auto element = std::make_unique<Element>(&elements);
-        Element *raw = element.get();
-        elements.Add(std::move(element));
+        Element *raw = append<Element>(elements);
         FlashAdapter->SetIndex(1);
         raw->left = 10;
         raw->top = 20;
@@ -115,10 +113,7 @@ struct LayoutCase
 template <class Element>
 TBasicVisualPageElement *make(TBasicVisualPageElements &list)
 {
-    auto element = std::make_unique<Element>(&list);
-    TBasicVisualPageElement *raw = element.get();
-    list.Add(std::move(element));
-    return raw;
+    return append<Element>(list);
 }
 
 TBasicVisualPageElement *makeClip(TBasicVisualPageElements &list)
@@ -141,8 +136,9 @@ TEST_P(PanelLayout, ShowsTheKindsPanelsAtTheirHeight)
     EXPECT_TRUE(form()->isVisible());
     EXPECT_TRUE(form()->pnl_other->isEnabled());
     EXPECT_EQ(form()->lb_title->text(), t.title);
-    if (!t.open.isEmpty())
+    if (!t.open.isEmpty()) {
         EXPECT_EQ(form()->lb_open->text(), t.open);
+    }
     QStringList visible;
     for (QWidget *panel : {form()->pnl_text, form()->pnl_y2b, form()->pnl_open, form()->pnl_play, form()->pnl_action,
                            form()->pnl_pos})

@@ -98,6 +98,16 @@ std::optional<LinkFields> linkOf(TBasicVisualPageElement &element)
     return std::nullopt;
 }
 
+// Gives the link dialog the element's link.
+void putLink(const LinkFields &link)
+{
+    ActionForm->LinkType = *link.linktype;
+    ActionForm->Url = *link.url;
+    ActionForm->Page = *link.page;
+    ActionForm->Email = *link.email;
+    ActionForm->Target = *link.target;
+}
+
 // Position box text as a number; a text that is none keeps value.
 qint32 boxNumber(const QLineEdit *box, qint32 value)
 {
@@ -477,11 +487,7 @@ void TToolPropForm::loadLink(const TBasicVisualPageElement &element)
         lb_action->setText(QStringLiteral("No Action"));
         return;
     }
-    ActionForm->LinkType = *link->linktype;
-    ActionForm->Url = *link->url;
-    ActionForm->Page = *link->page;
-    ActionForm->Email = *link->email;
-    ActionForm->Target = *link->target;
+    putLink(*link);
     ActionForm->Refresh();
     lb_action->setText(ActionForm->LinkStr());
 }
@@ -713,13 +719,8 @@ void TToolPropForm::rbt_actionClick()
 {
     TBasicVisualPageElement *element = currentElement();
     const std::optional<LinkFields> link = element ? linkOf(*element) : std::nullopt;
-    if (link) {
-        ActionForm->LinkType = *link->linktype;
-        ActionForm->Url = *link->url;
-        ActionForm->Page = *link->page;
-        ActionForm->Email = *link->email;
-        ActionForm->Target = *link->target;
-    }
+    if (link)
+        putLink(*link);
     if (ActionForm->ShowModal() != mrOk || !link)
         return;
     *link->linktype = ActionForm->LinkType;
