@@ -441,6 +441,20 @@ TEST_F(FilePanel, SelectingAMovieOnlyShowsItsSwitch)
     EXPECT_TRUE(flash.requests.isEmpty());
 }
 
+TEST_F(FilePanel, NewMovieWithoutFileStaysAMovie)
+{
+    auto *movie = current<TMImg>();
+    movie->SetIsSwf(true);
+    movie->onlywhenactive = true;
+    form()->ShowElementPanel();
+    ASSERT_EQ(form()->Kind(), TElementKind::Swf);
+    QTest::mouseClick(form()->rcb_playwhen, Qt::LeftButton);
+    EXPECT_FALSE(movie->onlywhenactive);
+    EXPECT_EQ(ElementKindOf(movie), TElementKind::Swf);
+    form()->ShowElementPanel();
+    EXPECT_EQ(form()->Kind(), TElementKind::Swf);
+}
+
 TEST_F(FilePanel, TypedFileNameIsStoredByTheNextCheckBoxClick)
 {
     auto *video = current<TMVid>();

@@ -306,6 +306,8 @@ void TToolPropForm::buildOpenPanel(QWidget *panel)
     lb_open = label(box, QStringLiteral("File name"), 8, 22, 70);
     lb_open->setObjectName(QStringLiteral("lb_open"));
     rdt_open = lineEdit(box, "rdt_open", 80, 22, 166);
+    // The box shows the end of a long path; the whole path is its hint.
+    connect(rdt_open, &QLineEdit::textChanged, rdt_open, [this](const QString &text) { rdt_open->setToolTip(text); });
     rdt_openButton = new QToolButton(box);
     rdt_openButton->setObjectName(QStringLiteral("rdt_openButton"));
     rdt_openButton->setText(QStringLiteral("..."));
@@ -620,6 +622,8 @@ void TToolPropForm::store()
         if (TMImg *movie = currentAs<TMImg>()) {
             storePosition(*movie);
             storeFile(*movie, true);
+            // Still a movie while it has no file (or one of another name).
+            movie->SetIsSwf(true);
             movie->onlywhenactive = rcb_playwhen->isChecked();
         }
         break;
