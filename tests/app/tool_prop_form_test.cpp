@@ -198,6 +198,112 @@ TEST_F(PropertiesPanel, OptionsPageAndItsSwitchesFollowTheKind)
     EXPECT_EQ(form()->rtb_hot->toolTip(), QStringLiteral("Background transparency"));
 }
 
+// Loading a model element and storing every control back gives the same element, and the editor
+// receives it as it stands.
+struct RoundTripCase
+{
+    const char *what;
+    TBasicVisualPageElement *(*make)(TBasicVisualPageElements &);
+    void (*store)(TToolPropForm &);
+    QString tag;
+};
+
+class RoundTrip : public PropertiesPanel, public ::testing::WithParamInterface<RoundTripCase>
+{
+};
+
+TEST_P(RoundTrip, LoadThenStoreKeepsTheElement)
+{
+    ScriptedDialogs dialogs;
+    TBasicVisualPageElement *element = GetParam().make(elements);
+    element->left = -12;
+    element->top = 345;
+    element->width = 67;
+    element->height = 89;
+    FlashAdapter->SetIndex(1);
+    const QString before = element->SaveToXMLString(GetParam().tag);
+    form()->ShowElementPanel();
+    if (auto *file = dynamic_cast<TBasicVisualPageFileElement *>(element))
+        dialogs.fileNames << file->src();
+    GetParam().store(*form());
+    EXPECT_EQ(element->SaveToXMLString(GetParam().tag), before);
+    EXPECT_EQ(flash.requests, QStringList{changed(before)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PropertiesPanel, RoundTrip,
+    ::testing::Values(
+        RoundTripCase{"text",
+                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                          auto *text = append<TMTxt>(l);
+                          text->content = QStringLiteral("Line one\nLine <two> & \"three\"");
+                          text->font = QStringLiteral("Georgia");
+                          text->size = 30;
+                          text->color = 0xABCDEF;
+                          text->italic = true;
+                          text->selectable = true;
+                          text->linktype = QStringLiteral("email");
+                          text->email = QStringLiteral("a@b.c");
+                          return text;
+                      },
+                      [](TToolPropForm &f) { f.rmm_textChange(); }, QStringLiteral("txt")},
+        RoundTripCase{"image",
+                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                          auto *image = append<TMImg>(l);
+                          image->SetSrc(QStringLiteral("missing/cover.png"));
+                          image->linktype = QStringLiteral("url");
+                          image->url = QStringLiteral("http://example.com/");
+                          image->target = QStringLiteral("_self");
+                          return image;
+                      },
+                      [](TToolPropForm &f) { f.rdt_openButtonClick(); }, QStringLiteral("img")},
+        RoundTripCase{"swf",
+                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                          auto *movie = append<TMImg>(l);
+                          movie->SetSrc(QStringLiteral("missing/intro.swf"));
+                          movie->onlywhenactive = false;
+                          return movie;
+                      },
+                      [](TToolPropForm &f) { f.rcb_playwhenClick(); }, QStringLiteral("img")},
+        RoundTripCase{"video",
+                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                          auto *video = append<TMVid>(l);
+                          video->SetSrc(QStringLiteral("media/tour.mp4"));
+                          video->autoplay = false;
+                          video->loop = false;
+                          video->onlywhenactive = true;
+                          return video;
+                      },
+                      [](TToolPropForm &f) { f.rcb_playwhenClick(); }, QStringLiteral("vid")},
+        RoundTripCase{"sound",
+                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                          auto *sound = append<TMSnd>(l);
+                          sound->SetSrc(QStringLiteral("media/theme.mp3"));
+                          sound->restart = true;
+                          sound->onlywhenactive = false;
+                          return sound;
+                      },
+                      [](TToolPropForm &f) { f.rcb_playwhenClick(); }, QStringLiteral("snd")},
+        RoundTripCase{"clip",
+                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                          auto *clip = append<TMImg>(l);
+                          clip->yt = true;
+                          clip->SetSrc(QStringLiteral("https://www.youtube.com/embed/abc-_1?rel=0&start=9"));
+                          return clip;
+                      },
+                      [](TToolPropForm &f) { f.rbt_refreshClick(); }, QStringLiteral("img")},
+        RoundTripCase{"hot spot",
+                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                          auto *area = append<TMArea>(l);
+                          area->bgcolor = 0x336699;
+                          area->alpha = 0.45;
+                          area->linktype = QStringLiteral("page");
+                          area->page = 7;
+                          return area;
+                      },
+                      [](TToolPropForm &f) { f.rtb_hotChange(); }, QStringLiteral("area")}),
+    [](const auto &info) { return std::to_string(info.index); });
+
 // ---- text ----
 
 TEST_F(PropertiesPanel, TextLoadsEveryFieldWithoutWritingBack)
