@@ -70,9 +70,9 @@ TEST_F(Palette, StartsInSelectModeWithEightVisibleToolsHintedByTheirLabels)
     EXPECT_EQ(down(), QStringList{QStringLiteral("rbt_arrow")});
     EXPECT_FALSE(IsInsertMode());
     const std::pair<const char *, const char *> hints[] = {
-        {"rbt_arrow", "Select"}, {"rbt_text", "Text"},   {"rbt_image", "Image"},     {"rbt_flash", "SWF"},
-        {"rbt_video", "Video"},  {"rbt_sound", "Sound"}, {"rbt_y2b", "YouTuBe"},     {"rbt_HotSpot", "HotSpot"},
-        {"rbt_link", "Text"},
+        {"rbt_arrow", "Select"}, {"rbt_text", "Text"},       {"rbt_image", "Image"},
+        {"rbt_flash", "SWF"},    {"rbt_video", "Video"},     {"rbt_sound", "Sound"},
+        {"rbt_y2b", "YouTuBe"},  {"rbt_HotSpot", "HotSpot"}, {"rbt_link", "Text"},
     };
     for (const auto &[name, hint] : hints) {
         ASSERT_NE(button(name), nullptr) << name;
@@ -109,13 +109,13 @@ TEST_P(PaletteClicks, KeepAtMostOneToolDown)
 
 INSTANTIATE_TEST_SUITE_P(
     Palette, PaletteClicks,
-    ::testing::Values(
-        ClickCase{"choose image", {"rbt_image"}, {QStringLiteral("rbt_image")}},
-        ClickCase{"image twice returns to select", {"rbt_image", "rbt_image"}, {QStringLiteral("rbt_arrow")}},
-        ClickCase{"another tool replaces", {"rbt_text", "rbt_HotSpot"}, {QStringLiteral("rbt_HotSpot")}},
-        ClickCase{"select stays down", {"rbt_arrow", "rbt_arrow"}, {QStringLiteral("rbt_arrow")}},
-        ClickCase{"select after a tool", {"rbt_y2b", "rbt_arrow"}, {QStringLiteral("rbt_arrow")}},
-        ClickCase{"each kind", {"rbt_flash", "rbt_video", "rbt_sound"}, {QStringLiteral("rbt_sound")}}),
+    ::testing::Values(ClickCase{"choose image", {"rbt_image"}, {QStringLiteral("rbt_image")}},
+                      ClickCase{
+                          "image twice returns to select", {"rbt_image", "rbt_image"}, {QStringLiteral("rbt_arrow")}},
+                      ClickCase{"another tool replaces", {"rbt_text", "rbt_HotSpot"}, {QStringLiteral("rbt_HotSpot")}},
+                      ClickCase{"select stays down", {"rbt_arrow", "rbt_arrow"}, {QStringLiteral("rbt_arrow")}},
+                      ClickCase{"select after a tool", {"rbt_y2b", "rbt_arrow"}, {QStringLiteral("rbt_arrow")}},
+                      ClickCase{"each kind", {"rbt_flash", "rbt_video", "rbt_sound"}, {QStringLiteral("rbt_sound")}}),
     [](const auto &info) { return std::to_string(info.index); });
 
 TEST_F(Palette, CloseButtonHidesAndIsRememberedUntilShownAgain)
@@ -138,12 +138,12 @@ TEST_F(ToolWindowsLook, Palette)
     keepPicture(ToolPaintForm.get(), QStringLiteral("tool_palette.png"));
 }
 
-
 // ---- layer list ----
 
 QString invoke(const QString &name, const QString &arguments)
 {
-    return QStringLiteral("<invoke name=\"%1\" returntype=\"xml\"><arguments>%2</arguments></invoke>").arg(name, arguments);
+    return QStringLiteral("<invoke name=\"%1\" returntype=\"xml\"><arguments>%2</arguments></invoke>")
+        .arg(name, arguments);
 }
 
 QString numbers(std::initializer_list<int> values)
@@ -253,10 +253,10 @@ TEST_F(LayerList, RowOfEveryKindWhateverWayItReachedMemory)
     Refill();
     for (int i = 0; i < read.Count(); ++i)
         ToolLayerForm->AddRow(read.GetItem(i));
-    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Flash|"), QStringLiteral("YouTube|http://example.com/"),
-                                   QStringLiteral("Video|clip.mp4"), QStringLiteral("Image|run.gif"),
-                                   QStringLiteral("Flash|intro.swf"), QStringLiteral("Image|photo.gif"),
-                                   QStringLiteral("|")}));
+    EXPECT_EQ(rows(),
+              (QStringList{QStringLiteral("Flash|"), QStringLiteral("YouTube|http://example.com/"),
+                           QStringLiteral("Video|clip.mp4"), QStringLiteral("Image|run.gif"),
+                           QStringLiteral("Flash|intro.swf"), QStringLiteral("Image|photo.gif"), QStringLiteral("|")}));
 }
 
 TEST_F(LayerList, SelectRowTakesAnElementIndexAndLogsABadRow)
@@ -295,8 +295,8 @@ struct DeleteCase
     int row;
     QStringList rows;
     QStringList model;
-    int index;     // FlashAdapter.Index afterwards
-    int selected;  // the row selected afterwards
+    int index;    // FlashAdapter.Index afterwards
+    int selected; // the row selected afterwards
     QStringList log;
 };
 
@@ -320,28 +320,30 @@ TEST_P(LayerDelete, RemovesTheElementFromPageEditorAndList)
 
 INSTANTIATE_TEST_SUITE_P(
     LayerList, LayerDelete,
-    ::testing::Values(
-        DeleteCase{"first",
-                   0,
-                   {QStringLiteral("Image|cover.png"), QStringLiteral("Sound|theme.mp3"), QStringLiteral("HotSpot|_blank")},
-                   {QStringLiteral("TMImg"), QStringLiteral("TMSnd"), QStringLiteral("TMArea")},
-                   1,
-                   0,
-                   {}},
-        DeleteCase{"middle",
-                   2,
-                   {QStringLiteral("Text|Welcome"), QStringLiteral("Image|cover.png"), QStringLiteral("HotSpot|_blank")},
-                   {QStringLiteral("TMTxt"), QStringLiteral("TMImg"), QStringLiteral("TMArea")},
-                   3,
-                   2,
-                   {}},
-        DeleteCase{"last",
-                   3,
-                   {QStringLiteral("Text|Welcome"), QStringLiteral("Image|cover.png"), QStringLiteral("Sound|theme.mp3")},
-                   {QStringLiteral("TMTxt"), QStringLiteral("TMImg"), QStringLiteral("TMSnd")},
-                   0,
-                   -1,
-                   {QStringLiteral("SelectId: 3 but the elem count:3")}}),
+    ::testing::Values(DeleteCase{"first",
+                                 0,
+                                 {QStringLiteral("Image|cover.png"), QStringLiteral("Sound|theme.mp3"),
+                                  QStringLiteral("HotSpot|_blank")},
+                                 {QStringLiteral("TMImg"), QStringLiteral("TMSnd"), QStringLiteral("TMArea")},
+                                 1,
+                                 0,
+                                 {}},
+                      DeleteCase{"middle",
+                                 2,
+                                 {QStringLiteral("Text|Welcome"), QStringLiteral("Image|cover.png"),
+                                  QStringLiteral("HotSpot|_blank")},
+                                 {QStringLiteral("TMTxt"), QStringLiteral("TMImg"), QStringLiteral("TMArea")},
+                                 3,
+                                 2,
+                                 {}},
+                      DeleteCase{"last",
+                                 3,
+                                 {QStringLiteral("Text|Welcome"), QStringLiteral("Image|cover.png"),
+                                  QStringLiteral("Sound|theme.mp3")},
+                                 {QStringLiteral("TMTxt"), QStringLiteral("TMImg"), QStringLiteral("TMSnd")},
+                                 0,
+                                 -1,
+                                 {QStringLiteral("SelectId: 3 but the elem count:3")}}),
     [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(LayerList, DeleteKeysRemoveTheSelectedRow)
@@ -386,8 +388,8 @@ TEST_P(LayerMove, ChangesTheStackingInListAndEditor)
     QStringList expectedKinds;
     for (const QString &name : model())
         expectedKinds << QStringList{QStringLiteral("Text"), QStringLiteral("Image"), QStringLiteral("Sound"),
-                                     QStringLiteral("HotSpot")}[QStringList{QStringLiteral("TMTxt"), QStringLiteral("TMImg"),
-                                                                            QStringLiteral("TMSnd"), QStringLiteral("TMArea")}
+                                     QStringLiteral("HotSpot")}[QStringList{
+            QStringLiteral("TMTxt"), QStringLiteral("TMImg"), QStringLiteral("TMSnd"), QStringLiteral("TMArea")}
                                                                     .indexOf(name)];
     EXPECT_EQ(kinds, expectedKinds);
     EXPECT_EQ(flash.requests, t.requests);
@@ -469,7 +471,6 @@ TEST_F(ToolWindowsLook, LayerList)
     FlashAdapter.reset();
 }
 
-
 // ---- link dialog ----
 
 class LinkDialog : public ::testing::Test
@@ -516,19 +517,25 @@ TEST_P(LinkSummary, ApplyTakesTheControls)
 
 INSTANTIATE_TEST_SUITE_P(
     LinkDialog, LinkSummary,
-    ::testing::Values(
-        SummaryCase{"none", "rrb_none", QString(), 0, QStringLiteral("none"), QStringLiteral("No Action")},
-        SummaryCase{"page", "rrb_page", QStringLiteral("12"), 0, QStringLiteral("page"), QStringLiteral("Go to Page: 12")},
-        SummaryCase{"page blanks", "rrb_page", QStringLiteral(" 7 "), 0, QStringLiteral("page"), QStringLiteral("Go to Page: 7")},
-        // "Link to: " + "a.b" + "(_self)" is 19 characters; 20 stay whole, 21 are cut.
-        SummaryCase{"url 19", "rrb_link", QStringLiteral("a.b"), 1, QStringLiteral("url"), QStringLiteral("Link to: a.b(_self)")},
-        SummaryCase{"url 20", "rrb_link", QStringLiteral("ab.c"), 1, QStringLiteral("url"), QStringLiteral("Link to: ab.c(_self)")},
-        SummaryCase{"url 21", "rrb_link", QStringLiteral("abc.d"), 1, QStringLiteral("url"), QStringLiteral("Link to: abc.d(_self...")},
-        SummaryCase{"url new window", "rrb_link", QStringLiteral("http://x.org"), 0, QStringLiteral("url"),
-                    QStringLiteral("Link to: http://x.or...")},
-        SummaryCase{"email", "rrb_email", QStringLiteral("a@b.c"), 0, QStringLiteral("email"), QStringLiteral("Send to Email: a@b.c")},
-        SummaryCase{"email long", "rrb_email", QStringLiteral("someone@example.com"), 0, QStringLiteral("email"),
-                    QStringLiteral("Send to Email: someo...")}),
+    ::testing::Values(SummaryCase{"none", "rrb_none", QString(), 0, QStringLiteral("none"),
+                                  QStringLiteral("No Action")},
+                      SummaryCase{"page", "rrb_page", QStringLiteral("12"), 0, QStringLiteral("page"),
+                                  QStringLiteral("Go to Page: 12")},
+                      SummaryCase{"page blanks", "rrb_page", QStringLiteral(" 7 "), 0, QStringLiteral("page"),
+                                  QStringLiteral("Go to Page: 7")},
+                      // "Link to: " + "a.b" + "(_self)" is 19 characters; 20 stay whole, 21 are cut.
+                      SummaryCase{"url 19", "rrb_link", QStringLiteral("a.b"), 1, QStringLiteral("url"),
+                                  QStringLiteral("Link to: a.b(_self)")},
+                      SummaryCase{"url 20", "rrb_link", QStringLiteral("ab.c"), 1, QStringLiteral("url"),
+                                  QStringLiteral("Link to: ab.c(_self)")},
+                      SummaryCase{"url 21", "rrb_link", QStringLiteral("abc.d"), 1, QStringLiteral("url"),
+                                  QStringLiteral("Link to: abc.d(_self...")},
+                      SummaryCase{"url new window", "rrb_link", QStringLiteral("http://x.org"), 0,
+                                  QStringLiteral("url"), QStringLiteral("Link to: http://x.or...")},
+                      SummaryCase{"email", "rrb_email", QStringLiteral("a@b.c"), 0, QStringLiteral("email"),
+                                  QStringLiteral("Send to Email: a@b.c")},
+                      SummaryCase{"email long", "rrb_email", QStringLiteral("someone@example.com"), 0,
+                                  QStringLiteral("email"), QStringLiteral("Send to Email: someo...")}),
     [](const auto &info) { return std::to_string(info.index); });
 
 TEST_F(LinkDialog, ApplyKeepsUrlAndTargetOfAWebAddress)
@@ -580,21 +587,20 @@ TEST_P(LinkLoad, LoadControlsShowsTheProperties)
 
 INSTANTIATE_TEST_SUITE_P(
     LinkDialog, LinkLoad,
-    ::testing::Values(
-        LoadCase{"url new", QStringLiteral("url"), QStringLiteral("_blank"), "rrb_link", QStringLiteral("http://example.com/"), 0,
-                 QStringLiteral("1"), QString()},
-        LoadCase{"url current", QStringLiteral("url"), QStringLiteral("_self"), "rrb_link", QStringLiteral("http://example.com/"), 1,
-                 QStringLiteral("1"), QString()},
-        LoadCase{"url other target", QStringLiteral("url"), QStringLiteral("_top"), "rrb_link", QStringLiteral("http://example.com/"), 1,
-                 QStringLiteral("1"), QString()},
-        LoadCase{"page", QStringLiteral("page"), QStringLiteral("_blank"), "rrb_page", QStringLiteral("http://"), 0,
-                 QStringLiteral("12"), QString()},
-        LoadCase{"email", QStringLiteral("email"), QStringLiteral("_blank"), "rrb_email", QStringLiteral("http://"), 0,
-                 QStringLiteral("1"), QStringLiteral("me@example.com")},
-        LoadCase{"upper case", QStringLiteral("URL"), QStringLiteral("_blank"), "rrb_none", QStringLiteral("http://"), 0,
-                 QStringLiteral("1"), QString()},
-        LoadCase{"empty", QString(), QStringLiteral("_blank"), "rrb_none", QStringLiteral("http://"), 0, QStringLiteral("1"),
-                 QString()}),
+    ::testing::Values(LoadCase{"url new", QStringLiteral("url"), QStringLiteral("_blank"), "rrb_link",
+                               QStringLiteral("http://example.com/"), 0, QStringLiteral("1"), QString()},
+                      LoadCase{"url current", QStringLiteral("url"), QStringLiteral("_self"), "rrb_link",
+                               QStringLiteral("http://example.com/"), 1, QStringLiteral("1"), QString()},
+                      LoadCase{"url other target", QStringLiteral("url"), QStringLiteral("_top"), "rrb_link",
+                               QStringLiteral("http://example.com/"), 1, QStringLiteral("1"), QString()},
+                      LoadCase{"page", QStringLiteral("page"), QStringLiteral("_blank"), "rrb_page",
+                               QStringLiteral("http://"), 0, QStringLiteral("12"), QString()},
+                      LoadCase{"email", QStringLiteral("email"), QStringLiteral("_blank"), "rrb_email",
+                               QStringLiteral("http://"), 0, QStringLiteral("1"), QStringLiteral("me@example.com")},
+                      LoadCase{"upper case", QStringLiteral("URL"), QStringLiteral("_blank"), "rrb_none",
+                               QStringLiteral("http://"), 0, QStringLiteral("1"), QString()},
+                      LoadCase{"empty", QString(), QStringLiteral("_blank"), "rrb_none", QStringLiteral("http://"), 0,
+                               QStringLiteral("1"), QString()}),
     [](const auto &info) { return std::to_string(info.index); });
 
 TEST_F(LinkDialog, RefreshGivesTheSummaryOfTheProperties)
@@ -665,7 +671,8 @@ TEST_F(LinkDialog, OkWithABadPageSaysSoAndStaysOpen)
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_TRUE(stillOpen);
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_EQ(dialogs.messages[0], QStringLiteral("\"twelve\" is not a page number. Please enter a whole number from 1 up."));
+    EXPECT_EQ(dialogs.messages[0],
+              QStringLiteral("\"twelve\" is not a page number. Please enter a whole number from 1 up."));
     UILanguage.reset();
     EXPECT_EQ(form.LinkType, QStringLiteral("page"));
     EXPECT_EQ(form.Page, 12);

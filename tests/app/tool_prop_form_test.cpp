@@ -71,8 +71,7 @@ protected:
     }
 
     // Appends element as element 1 and makes it current.
-    template <class Element>
-    Element *current()
+    template <class Element> Element *current()
     {
         Element *raw = append<Element>(elements);
         FlashAdapter->SetIndex(1);
@@ -83,8 +82,7 @@ protected:
         return raw;
     }
     // An element of the same class, apart from the list, holding what element 1 should hold.
-    template <class Element>
-    std::unique_ptr<Element> expected(const Element &from)
+    template <class Element> std::unique_ptr<Element> expected(const Element &from)
     {
         auto copy = std::make_unique<Element>(nullptr);
         copy->Assign(from);
@@ -110,8 +108,7 @@ struct LayoutCase
     int height;
 };
 
-template <class Element>
-TBasicVisualPageElement *make(TBasicVisualPageElements &list)
+template <class Element> TBasicVisualPageElement *make(TBasicVisualPageElements &list)
 {
     return append<Element>(list);
 }
@@ -140,8 +137,8 @@ TEST_P(PanelLayout, ShowsTheKindsPanelsAtTheirHeight)
         EXPECT_EQ(form()->lb_open->text(), t.open);
     }
     QStringList visible;
-    for (QWidget *panel : {form()->pnl_text, form()->pnl_y2b, form()->pnl_open, form()->pnl_play, form()->pnl_action,
-                           form()->pnl_pos})
+    for (QWidget *panel :
+         {form()->pnl_text, form()->pnl_y2b, form()->pnl_open, form()->pnl_play, form()->pnl_action, form()->pnl_pos})
         if (!panel->isHidden())
             visible << panel->objectName();
     EXPECT_EQ(visible, t.panels);
@@ -153,25 +150,55 @@ TEST_P(PanelLayout, ShowsTheKindsPanelsAtTheirHeight)
 
 INSTANTIATE_TEST_SUITE_P(
     PropertiesPanel, PanelLayout,
-    ::testing::Values(
-        LayoutCase{"text", &TToolPropForm::ShowTextPanel, &make<TMTxt>, QStringLiteral("Text Properties"), QString(),
-                   {QStringLiteral("pnl_text"), QStringLiteral("pnl_action"), QStringLiteral("pnl_pos")}, 350},
-        LayoutCase{"image", &TToolPropForm::ShowImagePanel, &make<TMImg>, QStringLiteral("Image Properties"),
-                   QStringLiteral("Image File"),
-                   {QStringLiteral("pnl_open"), QStringLiteral("pnl_action"), QStringLiteral("pnl_pos")}, 236},
-        LayoutCase{"swf", &TToolPropForm::ShowSwfPanel, &make<TMImg>, QStringLiteral("SWF Properties"),
-                   QStringLiteral("SWF File"),
-                   {QStringLiteral("pnl_open"), QStringLiteral("pnl_play"), QStringLiteral("pnl_pos")}, 280},
-        LayoutCase{"video", &TToolPropForm::ShowVideoPanel, &make<TMVid>, QStringLiteral("Video Properties"),
-                   QStringLiteral("Video File"),
-                   {QStringLiteral("pnl_open"), QStringLiteral("pnl_play"), QStringLiteral("pnl_pos")}, 280},
-        LayoutCase{"sound", &TToolPropForm::ShowSoundPanel, &make<TMSnd>, QStringLiteral("Sound Properties"),
-                   QStringLiteral("Sound File"),
-                   {QStringLiteral("pnl_open"), QStringLiteral("pnl_play"), QStringLiteral("pnl_pos")}, 280},
-        LayoutCase{"clip", &TToolPropForm::ShowYouTubePanel, &makeClip, QStringLiteral("YouTube Properties"), QString(),
-                   {QStringLiteral("pnl_y2b"), QStringLiteral("pnl_pos")}, 230},
-        LayoutCase{"hot spot", &TToolPropForm::ShowHotSpotPanel, &make<TMArea>, QStringLiteral("HotSpot Properties"),
-                   QString(), {QStringLiteral("pnl_play"), QStringLiteral("pnl_action"), QStringLiteral("pnl_pos")}, 278}),
+    ::testing::Values(LayoutCase{"text",
+                                 &TToolPropForm::ShowTextPanel,
+                                 &make<TMTxt>,
+                                 QStringLiteral("Text Properties"),
+                                 QString(),
+                                 {QStringLiteral("pnl_text"), QStringLiteral("pnl_action"), QStringLiteral("pnl_pos")},
+                                 350},
+                      LayoutCase{"image",
+                                 &TToolPropForm::ShowImagePanel,
+                                 &make<TMImg>,
+                                 QStringLiteral("Image Properties"),
+                                 QStringLiteral("Image File"),
+                                 {QStringLiteral("pnl_open"), QStringLiteral("pnl_action"), QStringLiteral("pnl_pos")},
+                                 236},
+                      LayoutCase{"swf",
+                                 &TToolPropForm::ShowSwfPanel,
+                                 &make<TMImg>,
+                                 QStringLiteral("SWF Properties"),
+                                 QStringLiteral("SWF File"),
+                                 {QStringLiteral("pnl_open"), QStringLiteral("pnl_play"), QStringLiteral("pnl_pos")},
+                                 280},
+                      LayoutCase{"video",
+                                 &TToolPropForm::ShowVideoPanel,
+                                 &make<TMVid>,
+                                 QStringLiteral("Video Properties"),
+                                 QStringLiteral("Video File"),
+                                 {QStringLiteral("pnl_open"), QStringLiteral("pnl_play"), QStringLiteral("pnl_pos")},
+                                 280},
+                      LayoutCase{"sound",
+                                 &TToolPropForm::ShowSoundPanel,
+                                 &make<TMSnd>,
+                                 QStringLiteral("Sound Properties"),
+                                 QStringLiteral("Sound File"),
+                                 {QStringLiteral("pnl_open"), QStringLiteral("pnl_play"), QStringLiteral("pnl_pos")},
+                                 280},
+                      LayoutCase{"clip",
+                                 &TToolPropForm::ShowYouTubePanel,
+                                 &makeClip,
+                                 QStringLiteral("YouTube Properties"),
+                                 QString(),
+                                 {QStringLiteral("pnl_y2b"), QStringLiteral("pnl_pos")},
+                                 230},
+                      LayoutCase{"hot spot",
+                                 &TToolPropForm::ShowHotSpotPanel,
+                                 &make<TMArea>,
+                                 QStringLiteral("HotSpot Properties"),
+                                 QString(),
+                                 {QStringLiteral("pnl_play"), QStringLiteral("pnl_action"), QStringLiteral("pnl_pos")},
+                                 278}),
     [](const auto &info) { return std::to_string(info.index); });
 
 TEST_F(PropertiesPanel, OptionsPageAndItsSwitchesFollowTheKind)
@@ -232,76 +259,76 @@ TEST_P(RoundTrip, LoadThenStoreKeepsTheElement)
 
 INSTANTIATE_TEST_SUITE_P(
     PropertiesPanel, RoundTrip,
-    ::testing::Values(
-        RoundTripCase{"text",
-                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                          auto *text = append<TMTxt>(l);
-                          text->content = QStringLiteral("Line one\nLine <two> & \"three\"");
-                          text->font = QStringLiteral("Georgia");
-                          text->size = 30;
-                          text->color = 0xABCDEF;
-                          text->italic = true;
-                          text->selectable = true;
-                          text->linktype = QStringLiteral("email");
-                          text->email = QStringLiteral("a@b.c");
-                          return text;
-                      },
-                      [](TToolPropForm &f) { f.rmm_textChange(); }, QStringLiteral("txt")},
-        RoundTripCase{"image",
-                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                          auto *image = append<TMImg>(l);
-                          image->SetSrc(QStringLiteral("missing/cover.png"));
-                          image->linktype = QStringLiteral("url");
-                          image->url = QStringLiteral("http://example.com/");
-                          image->target = QStringLiteral("_self");
-                          return image;
-                      },
-                      [](TToolPropForm &f) { f.rdt_openButtonClick(); }, QStringLiteral("img")},
-        RoundTripCase{"swf",
-                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                          auto *movie = append<TMImg>(l);
-                          movie->SetSrc(QStringLiteral("missing/intro.swf"));
-                          movie->onlywhenactive = false;
-                          return movie;
-                      },
-                      [](TToolPropForm &f) { f.rcb_playwhenClick(); }, QStringLiteral("img")},
-        RoundTripCase{"video",
-                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                          auto *video = append<TMVid>(l);
-                          video->SetSrc(QStringLiteral("media/tour.mp4"));
-                          video->autoplay = false;
-                          video->loop = false;
-                          video->onlywhenactive = true;
-                          return video;
-                      },
-                      [](TToolPropForm &f) { f.rcb_playwhenClick(); }, QStringLiteral("vid")},
-        RoundTripCase{"sound",
-                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                          auto *sound = append<TMSnd>(l);
-                          sound->SetSrc(QStringLiteral("media/theme.mp3"));
-                          sound->restart = true;
-                          sound->onlywhenactive = false;
-                          return sound;
-                      },
-                      [](TToolPropForm &f) { f.rcb_playwhenClick(); }, QStringLiteral("snd")},
-        RoundTripCase{"clip",
-                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                          auto *clip = append<TMImg>(l);
-                          clip->yt = true;
-                          clip->SetSrc(QStringLiteral("https://www.youtube.com/embed/abc-_1?rel=0&start=9"));
-                          return clip;
-                      },
-                      [](TToolPropForm &f) { f.rbt_refreshClick(); }, QStringLiteral("img")},
-        RoundTripCase{"hot spot",
-                      [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                          auto *area = append<TMArea>(l);
-                          area->bgcolor = 0x336699;
-                          area->alpha = 0.45;
-                          area->linktype = QStringLiteral("page");
-                          area->page = 7;
-                          return area;
-                      },
-                      [](TToolPropForm &f) { f.rtb_hotChange(); }, QStringLiteral("area")}),
+    ::testing::Values(RoundTripCase{"text",
+                                    [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                        auto *text = append<TMTxt>(l);
+                                        text->content = QStringLiteral("Line one\nLine <two> & \"three\"");
+                                        text->font = QStringLiteral("Georgia");
+                                        text->size = 30;
+                                        text->color = 0xABCDEF;
+                                        text->italic = true;
+                                        text->selectable = true;
+                                        text->linktype = QStringLiteral("email");
+                                        text->email = QStringLiteral("a@b.c");
+                                        return text;
+                                    },
+                                    [](TToolPropForm &f) { f.rmm_textChange(); }, QStringLiteral("txt")},
+                      RoundTripCase{"image",
+                                    [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                        auto *image = append<TMImg>(l);
+                                        image->SetSrc(QStringLiteral("missing/cover.png"));
+                                        image->linktype = QStringLiteral("url");
+                                        image->url = QStringLiteral("http://example.com/");
+                                        image->target = QStringLiteral("_self");
+                                        return image;
+                                    },
+                                    [](TToolPropForm &f) { f.rdt_openButtonClick(); }, QStringLiteral("img")},
+                      RoundTripCase{"swf",
+                                    [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                        auto *movie = append<TMImg>(l);
+                                        movie->SetSrc(QStringLiteral("missing/intro.swf"));
+                                        movie->onlywhenactive = false;
+                                        return movie;
+                                    },
+                                    [](TToolPropForm &f) { f.rcb_playwhenClick(); }, QStringLiteral("img")},
+                      RoundTripCase{"video",
+                                    [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                        auto *video = append<TMVid>(l);
+                                        video->SetSrc(QStringLiteral("media/tour.mp4"));
+                                        video->autoplay = false;
+                                        video->loop = false;
+                                        video->onlywhenactive = true;
+                                        return video;
+                                    },
+                                    [](TToolPropForm &f) { f.rcb_playwhenClick(); }, QStringLiteral("vid")},
+                      RoundTripCase{"sound",
+                                    [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                        auto *sound = append<TMSnd>(l);
+                                        sound->SetSrc(QStringLiteral("media/theme.mp3"));
+                                        sound->restart = true;
+                                        sound->onlywhenactive = false;
+                                        return sound;
+                                    },
+                                    [](TToolPropForm &f) { f.rcb_playwhenClick(); }, QStringLiteral("snd")},
+                      RoundTripCase{"clip",
+                                    [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                        auto *clip = append<TMImg>(l);
+                                        clip->yt = true;
+                                        clip->SetSrc(
+                                            QStringLiteral("https://www.youtube.com/embed/abc-_1?rel=0&start=9"));
+                                        return clip;
+                                    },
+                                    [](TToolPropForm &f) { f.rbt_refreshClick(); }, QStringLiteral("img")},
+                      RoundTripCase{"hot spot",
+                                    [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                        auto *area = append<TMArea>(l);
+                                        area->bgcolor = 0x336699;
+                                        area->alpha = 0.45;
+                                        area->linktype = QStringLiteral("page");
+                                        area->page = 7;
+                                        return area;
+                                    },
+                                    [](TToolPropForm &f) { f.rtb_hotChange(); }, QStringLiteral("area")}),
     [](const auto &info) { return std::to_string(info.index); });
 
 // ---- text ----
@@ -686,16 +713,18 @@ TEST_P(ClipStore, RefreshBuildsThePlayerAddressAndReadsItBack)
 
 INSTANTIATE_TEST_SUITE_P(
     PropertiesPanel, ClipStore,
-    ::testing::Values(
-        ClipStoreCase{QStringLiteral("abc"), QString(), QStringLiteral("https://www.youtube.com/embed/abc")},
-        ClipStoreCase{QStringLiteral("abc"), QStringLiteral("?rel=0"), QStringLiteral("https://www.youtube.com/embed/abc?rel=0")},
-        ClipStoreCase{QStringLiteral("abc"), QStringLiteral("rel=0&start=5"),
-                      QStringLiteral("https://www.youtube.com/embed/abc?rel=0&start=5")},
-        ClipStoreCase{QStringLiteral("abc"), QStringLiteral("&rel=0"), QStringLiteral("https://www.youtube.com/embed/abc?rel=0")},
-        ClipStoreCase{QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=5"), QString(),
-                      QStringLiteral("https://www.youtube.com/embed/dQw4w9WgXcQ")},
-        ClipStoreCase{QStringLiteral("https://youtu.be/dQw4w9WgXcQ"), QStringLiteral("?start=3"),
-                      QStringLiteral("https://www.youtube.com/embed/dQw4w9WgXcQ?start=3")}),
+    ::testing::Values(ClipStoreCase{QStringLiteral("abc"), QString(),
+                                    QStringLiteral("https://www.youtube.com/embed/abc")},
+                      ClipStoreCase{QStringLiteral("abc"), QStringLiteral("?rel=0"),
+                                    QStringLiteral("https://www.youtube.com/embed/abc?rel=0")},
+                      ClipStoreCase{QStringLiteral("abc"), QStringLiteral("rel=0&start=5"),
+                                    QStringLiteral("https://www.youtube.com/embed/abc?rel=0&start=5")},
+                      ClipStoreCase{QStringLiteral("abc"), QStringLiteral("&rel=0"),
+                                    QStringLiteral("https://www.youtube.com/embed/abc?rel=0")},
+                      ClipStoreCase{QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=5"), QString(),
+                                    QStringLiteral("https://www.youtube.com/embed/dQw4w9WgXcQ")},
+                      ClipStoreCase{QStringLiteral("https://youtu.be/dQw4w9WgXcQ"), QStringLiteral("?start=3"),
+                                    QStringLiteral("https://www.youtube.com/embed/dQw4w9WgXcQ?start=3")}),
     [](const auto &info) { return std::to_string(info.index); });
 
 struct ClipLoadCase
@@ -720,18 +749,19 @@ TEST_P(ClipLoad, StoredAddressesOfEveryFormFillTheBoxes)
     EXPECT_TRUE(flash.requests.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PropertiesPanel, ClipLoad,
-    ::testing::Values(
-        ClipLoadCase{QStringLiteral("http://www.youtube.com/v/abc?version=3"), QStringLiteral("abc"), QString()},
-        ClipLoadCase{QStringLiteral("http://www.youtube.com/v/abc?rel=0&version=3"), QStringLiteral("abc"),
-                     QStringLiteral("?rel=0")},
-        ClipLoadCase{QStringLiteral("https://www.youtube.com/embed/x_Y-9?start=3"), QStringLiteral("x_Y-9"),
-                     QStringLiteral("?start=3")},
-        ClipLoadCase{QStringLiteral("https://www.youtube-nocookie.com/embed/abc"), QStringLiteral("abc"), QString()},
-        ClipLoadCase{QString(), QString(), QString()},
-        ClipLoadCase{QStringLiteral("somewhere else"), QStringLiteral("somewhere else"), QString()}),
-    [](const auto &info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(PropertiesPanel, ClipLoad,
+                         ::testing::Values(ClipLoadCase{QStringLiteral("http://www.youtube.com/v/abc?version=3"),
+                                                        QStringLiteral("abc"), QString()},
+                                           ClipLoadCase{QStringLiteral("http://www.youtube.com/v/abc?rel=0&version=3"),
+                                                        QStringLiteral("abc"), QStringLiteral("?rel=0")},
+                                           ClipLoadCase{QStringLiteral("https://www.youtube.com/embed/x_Y-9?start=3"),
+                                                        QStringLiteral("x_Y-9"), QStringLiteral("?start=3")},
+                                           ClipLoadCase{QStringLiteral("https://www.youtube-nocookie.com/embed/abc"),
+                                                        QStringLiteral("abc"), QString()},
+                                           ClipLoadCase{QString(), QString(), QString()},
+                                           ClipLoadCase{QStringLiteral("somewhere else"),
+                                                        QStringLiteral("somewhere else"), QString()}),
+                         [](const auto &info) { return std::to_string(info.index); });
 
 // ---- hot spot ----
 
@@ -973,60 +1003,59 @@ TEST_P(PropertiesLook, Panel)
 
 INSTANTIATE_TEST_SUITE_P(
     ToolWindowsLook, PropertiesLook,
-    ::testing::Values(
-        LookCase{"text",
-                 [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                     auto *text = static_cast<TMTxt *>(make<TMTxt>(l));
-                     text->content = QStringLiteral("Welcome to the spring catalogue");
-                     text->size = 18;
-                     text->bold = true;
-                     text->color = 0x1F4E79;
-                     text->linktype = QStringLiteral("url");
-                     text->url = QStringLiteral("https://www.example.com/spring");
-                     return text;
-                 }},
-        LookCase{"image",
-                 [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                     auto *image = static_cast<TMImg *>(make<TMImg>(l));
-                     image->SetSrc(QStringLiteral("/home/reader/pictures/cover.png"));
-                     image->linktype = QStringLiteral("page");
-                     image->page = 12;
-                     return image;
-                 }},
-        LookCase{"swf",
-                 [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                     auto *movie = static_cast<TMImg *>(make<TMImg>(l));
-                     movie->SetSrc(QStringLiteral("/home/reader/movies/intro.swf"));
-                     movie->onlywhenactive = true;
-                     return movie;
-                 }},
-        LookCase{"video",
-                 [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                     auto *video = static_cast<TMVid *>(make<TMVid>(l));
-                     video->SetSrc(QStringLiteral("/home/reader/videos/tour.mp4"));
-                     return video;
-                 }},
-        LookCase{"sound",
-                 [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                     auto *sound = static_cast<TMSnd *>(make<TMSnd>(l));
-                     sound->SetSrc(QStringLiteral("/home/reader/music/theme.mp3"));
-                     return sound;
-                 }},
-        LookCase{"youtube",
-                 [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                     auto *clip = static_cast<TMImg *>(makeClip(l));
-                     clip->SetSrc(QStringLiteral("https://www.youtube.com/embed/dQw4w9WgXcQ?rel=0"));
-                     return clip;
-                 }},
-        LookCase{"hotspot",
-                 [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
-                     auto *area = static_cast<TMArea *>(make<TMArea>(l));
-                     area->bgcolor = 0xFFFF00;
-                     area->alpha = 0.35;
-                     area->linktype = QStringLiteral("email");
-                     area->email = QStringLiteral("sales@example.com");
-                     return area;
-                 }}),
+    ::testing::Values(LookCase{"text",
+                               [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                   auto *text = static_cast<TMTxt *>(make<TMTxt>(l));
+                                   text->content = QStringLiteral("Welcome to the spring catalogue");
+                                   text->size = 18;
+                                   text->bold = true;
+                                   text->color = 0x1F4E79;
+                                   text->linktype = QStringLiteral("url");
+                                   text->url = QStringLiteral("https://www.example.com/spring");
+                                   return text;
+                               }},
+                      LookCase{"image",
+                               [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                   auto *image = static_cast<TMImg *>(make<TMImg>(l));
+                                   image->SetSrc(QStringLiteral("/home/reader/pictures/cover.png"));
+                                   image->linktype = QStringLiteral("page");
+                                   image->page = 12;
+                                   return image;
+                               }},
+                      LookCase{"swf",
+                               [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                   auto *movie = static_cast<TMImg *>(make<TMImg>(l));
+                                   movie->SetSrc(QStringLiteral("/home/reader/movies/intro.swf"));
+                                   movie->onlywhenactive = true;
+                                   return movie;
+                               }},
+                      LookCase{"video",
+                               [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                   auto *video = static_cast<TMVid *>(make<TMVid>(l));
+                                   video->SetSrc(QStringLiteral("/home/reader/videos/tour.mp4"));
+                                   return video;
+                               }},
+                      LookCase{"sound",
+                               [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                   auto *sound = static_cast<TMSnd *>(make<TMSnd>(l));
+                                   sound->SetSrc(QStringLiteral("/home/reader/music/theme.mp3"));
+                                   return sound;
+                               }},
+                      LookCase{"youtube",
+                               [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                   auto *clip = static_cast<TMImg *>(makeClip(l));
+                                   clip->SetSrc(QStringLiteral("https://www.youtube.com/embed/dQw4w9WgXcQ?rel=0"));
+                                   return clip;
+                               }},
+                      LookCase{"hotspot",
+                               [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
+                                   auto *area = static_cast<TMArea *>(make<TMArea>(l));
+                                   area->bgcolor = 0xFFFF00;
+                                   area->alpha = 0.35;
+                                   area->linktype = QStringLiteral("email");
+                                   area->email = QStringLiteral("sales@example.com");
+                                   return area;
+                               }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,8 +11,7 @@
 #include <memory>
 
 // Appends a new element of class Element to list and returns it.
-template <class Element>
-Element *append(TBasicVisualPageElements &list)
+template <class Element> Element *append(TBasicVisualPageElements &list)
 {
     auto element = std::make_unique<Element>(&list);
     Element *raw = element.get();

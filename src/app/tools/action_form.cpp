@@ -18,8 +18,7 @@ QString ShortLinkStr(const QString &summary)
     return summary.size() > Longest ? summary.left(Longest) + QStringLiteral("...") : summary;
 }
 
-TActionForm::TActionForm(QWidget *owner)
-    : TBaseForm(owner)
+TActionForm::TActionForm(QWidget *owner) : TBaseForm(owner)
 {
     setWindowTitle(QStringLiteral("ActionForm"));
     setObjectName(QStringLiteral("ActionForm"));

@@ -83,10 +83,12 @@ TToolLayerForm::TToolLayerForm(QWidget *owner)
 
     pm_layer = new QMenu(this);
     pm_layer->setObjectName(QStringLiteral("pm_layer"));
-    connect(pm_layer->addAction(QStringLiteral("Delete")), &QAction::triggered, this, &TToolLayerForm::DeleteSelectedRow);
+    connect(pm_layer->addAction(QStringLiteral("Delete")), &QAction::triggered, this,
+            &TToolLayerForm::DeleteSelectedRow);
     pm_layer->addSeparator();
     connect(pm_layer->addAction(QStringLiteral("Move Up")), &QAction::triggered, this, &TToolLayerForm::rbt_upClick);
-    connect(pm_layer->addAction(QStringLiteral("Move Down")), &QAction::triggered, this, &TToolLayerForm::rbt_downClick);
+    connect(pm_layer->addAction(QStringLiteral("Move Down")), &QAction::triggered, this,
+            &TToolLayerForm::rbt_downClick);
     rlv_display->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(rlv_display, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pm_layer->popup(rlv_display->viewport()->mapToGlobal(at)); });
@@ -227,8 +229,7 @@ bool TToolLayerForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == rlv_display && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Delete, and the decimal point of the numeric keypad (Delete with Num Lock off).
-        if (key->key() == Qt::Key_Delete ||
-            (key->key() == Qt::Key_Period && (key->modifiers() & Qt::KeypadModifier))) {
+        if (key->key() == Qt::Key_Delete || (key->key() == Qt::Key_Period && (key->modifiers() & Qt::KeypadModifier))) {
             DeleteSelectedRow();
             return true;
         }

@@ -20,7 +20,7 @@ public:
     explicit TToolLayerForm(QWidget *owner = nullptr);
 
     QTreeWidget *rlv_display = nullptr; // columns "Elem" and "Detail"
-    QMenu *pm_layer = nullptr;           // "Delete", "Move Up", "Move Down"
+    QMenu *pm_layer = nullptr;          // "Delete", "Move Up", "Move Down"
     QToolButton *rbt_del = nullptr;
     QToolButton *rbt_up = nullptr;
     QToolButton *rbt_down = nullptr;

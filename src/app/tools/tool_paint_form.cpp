@@ -11,8 +11,7 @@ bool IsInsertMode()
     return ToolPaintForm && !ToolPaintForm->rbt_arrow->isChecked();
 }
 
-TToolPaintForm::TToolPaintForm(QWidget *owner)
-    : TToolWindow(QStringLiteral("ToolPaintForm"), QString(), 54, 464, owner)
+TToolPaintForm::TToolPaintForm(QWidget *owner) : TToolWindow(QStringLiteral("ToolPaintForm"), QString(), 54, 464, owner)
 {
     struct Tool
     {

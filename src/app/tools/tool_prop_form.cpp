@@ -52,8 +52,7 @@ TBasicVisualPageElement *currentElement()
 }
 
 // The current element as the panel's class; null without one, an error for another class.
-template <class Element>
-Element *currentAs()
+template <class Element> Element *currentAs()
 {
     TBasicVisualPageElement *element = currentElement();
     if (!element)
@@ -81,8 +80,7 @@ struct LinkFields
     qint32 *page;
 };
 
-template <class Element>
-LinkFields linkFieldsOf(Element &element)
+template <class Element> LinkFields linkFieldsOf(Element &element)
 {
     return {&element.linktype, &element.url, &element.target, &element.email, &element.page};
 }
@@ -181,9 +179,10 @@ TElementFileChoice ElementFileChoice(TElementKind kind)
                                "*.flv;*.f4v;*.mp4;*.m4v;*.mov;*.mpv4;*.3gp;*.3g2"),
                 QStringLiteral("ElemVideo")};
     case TElementKind::Sound:
-        return {QStringLiteral("MP3 File(*.mp3)|*.mp3|Wave File(*.wav)|*.wav|Windows Media Audio(*.wma)|*.wma|"
-                               "Other Support File(*.aac;*.ac3;*.ape;*.aif;*.aiff;*.amr;*.au;*.flac;*.m4a;*.mka;*.mp2;*.ogg)|"
-                               "*.aac;*.ac3;*.ape;*.aif;*.aiff;*.amr;*.au;*.flac;*.m4a;*.mka;*.mp2;*.ogg"),
+        return {QStringLiteral(
+                    "MP3 File(*.mp3)|*.mp3|Wave File(*.wav)|*.wav|Windows Media Audio(*.wma)|*.wma|"
+                    "Other Support File(*.aac;*.ac3;*.ape;*.aif;*.aiff;*.amr;*.au;*.flac;*.m4a;*.mka;*.mp2;*.ogg)|"
+                    "*.aac;*.ac3;*.ape;*.aif;*.aiff;*.amr;*.au;*.flac;*.m4a;*.mka;*.mp2;*.ogg"),
                 QStringLiteral("ElemSound")};
     default:
         return {};
@@ -197,8 +196,7 @@ void SetPropertiesEnabled(bool enabled)
     ToolPropForm->pnl_other->setEnabled(enabled);
 }
 
-TToolPropForm::TToolPropForm(QWidget *owner)
-    : TToolWindow(QStringLiteral("ToolPropForm"), QString(), 300, 632, owner)
+TToolPropForm::TToolPropForm(QWidget *owner) : TToolWindow(QStringLiteral("ToolPropForm"), QString(), 300, 632, owner)
 {
     m_actionForm = std::make_unique<TActionForm>(this);
     ActionForm = m_actionForm.get();
@@ -281,8 +279,9 @@ void TToolPropForm::buildTextPanel(QWidget *panel)
     connect(rfb_style, &QComboBox::editTextChanged, this, &TToolPropForm::rmm_textChange);
     connect(rcb_size, &QComboBox::editTextChanged, this, &TToolPropForm::rmm_textChange);
     connect(rct_color, &TColorBox::SelectedColorChanged, this, &TToolPropForm::rmm_textChange);
-    for (QAbstractButton *button : {static_cast<QAbstractButton *>(rbt_bold), static_cast<QAbstractButton *>(rbt_itl),
-                                    static_cast<QAbstractButton *>(rbt_uline), static_cast<QAbstractButton *>(rck_selectable)})
+    for (QAbstractButton *button :
+         {static_cast<QAbstractButton *>(rbt_bold), static_cast<QAbstractButton *>(rbt_itl),
+          static_cast<QAbstractButton *>(rbt_uline), static_cast<QAbstractButton *>(rck_selectable)})
         connect(button, &QAbstractButton::clicked, this, &TToolPropForm::rmm_textChange);
 }
 
@@ -391,13 +390,34 @@ void TToolPropForm::buildPositionPanel(QWidget *panel)
 
 // ---- kinds ----
 
-void TToolPropForm::ShowTextPanel() { showKind(TElementKind::Text); }
-void TToolPropForm::ShowImagePanel() { showKind(TElementKind::Image); }
-void TToolPropForm::ShowSwfPanel() { showKind(TElementKind::Swf); }
-void TToolPropForm::ShowVideoPanel() { showKind(TElementKind::Video); }
-void TToolPropForm::ShowSoundPanel() { showKind(TElementKind::Sound); }
-void TToolPropForm::ShowYouTubePanel() { showKind(TElementKind::YouTube); }
-void TToolPropForm::ShowHotSpotPanel() { showKind(TElementKind::HotSpot); }
+void TToolPropForm::ShowTextPanel()
+{
+    showKind(TElementKind::Text);
+}
+void TToolPropForm::ShowImagePanel()
+{
+    showKind(TElementKind::Image);
+}
+void TToolPropForm::ShowSwfPanel()
+{
+    showKind(TElementKind::Swf);
+}
+void TToolPropForm::ShowVideoPanel()
+{
+    showKind(TElementKind::Video);
+}
+void TToolPropForm::ShowSoundPanel()
+{
+    showKind(TElementKind::Sound);
+}
+void TToolPropForm::ShowYouTubePanel()
+{
+    showKind(TElementKind::YouTube);
+}
+void TToolPropForm::ShowHotSpotPanel()
+{
+    showKind(TElementKind::HotSpot);
+}
 
 void TToolPropForm::ShowElementPanel()
 {
@@ -422,14 +442,22 @@ void TToolPropForm::showKind(TElementKind kind)
         };
         const auto look = [kind]() -> Look {
             switch (kind) {
-            case TElementKind::Text: return {"Text Properties", ""};
-            case TElementKind::Image: return {"Image Properties", "Image File"};
-            case TElementKind::Swf: return {"SWF Properties", "SWF File"};
-            case TElementKind::Video: return {"Video Properties", "Video File"};
-            case TElementKind::Sound: return {"Sound Properties", "Sound File"};
-            case TElementKind::YouTube: return {"YouTube Properties", ""};
-            case TElementKind::HotSpot: return {"HotSpot Properties", ""};
-            case TElementKind::None: break;
+            case TElementKind::Text:
+                return {"Text Properties", ""};
+            case TElementKind::Image:
+                return {"Image Properties", "Image File"};
+            case TElementKind::Swf:
+                return {"SWF Properties", "SWF File"};
+            case TElementKind::Video:
+                return {"Video Properties", "Video File"};
+            case TElementKind::Sound:
+                return {"Sound Properties", "Sound File"};
+            case TElementKind::YouTube:
+                return {"YouTube Properties", ""};
+            case TElementKind::HotSpot:
+                return {"HotSpot Properties", ""};
+            case TElementKind::None:
+                break;
             }
             return {"", ""};
         }();
@@ -441,7 +469,8 @@ void TToolPropForm::showKind(TElementKind kind)
         pnl_y2b->setVisible(kind == TElementKind::YouTube);
         pnl_open->setVisible(media || kind == TElementKind::Image);
         pnl_play->setVisible(media || kind == TElementKind::HotSpot);
-        pnl_action->setVisible(kind == TElementKind::Text || kind == TElementKind::Image || kind == TElementKind::HotSpot);
+        pnl_action->setVisible(kind == TElementKind::Text || kind == TElementKind::Image ||
+                               kind == TElementKind::HotSpot);
         pnl_pos->setVisible(true);
         pnl_plays->setVisible(media);
         pnl_hotspot->setVisible(kind == TElementKind::HotSpot);
@@ -705,10 +734,10 @@ void TToolPropForm::rdt_openButtonClick()
     if (choice.configKey.isEmpty())
         return;
     const TConfig &config = Config();
-    const QString folder = choice.configKey == QStringLiteral("ElemImg")   ? config.ElemImg
-                           : choice.configKey == QStringLiteral("ElemSWF") ? config.ElemSWF
+    const QString folder = choice.configKey == QStringLiteral("ElemImg")     ? config.ElemImg
+                           : choice.configKey == QStringLiteral("ElemSWF")   ? config.ElemSWF
                            : choice.configKey == QStringLiteral("ElemVideo") ? config.ElemVideo
-                                                                            : config.ElemSound;
+                                                                             : config.ElemSound;
     const QString fileName = Dialogs().openFileName(this, QStringLiteral("Open"), folder,
                                                     FileFilterToNameFilters(choice.filter).join(QStringLiteral(";;")));
     if (fileName.isEmpty())

@@ -9,8 +9,7 @@
 
 const unsigned ToolWindowColour = 16119543;
 
-TToolWindow::TToolWindow(const QString &name, const QString &title, int clientWidth, int clientHeight,
-                         QWidget *owner)
+TToolWindow::TToolWindow(const QString &name, const QString &title, int clientWidth, int clientHeight, QWidget *owner)
     : TBaseForm(owner)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
@@ -34,7 +33,8 @@ TToolWindow::TToolWindow(const QString &name, const QString &title, int clientWi
     row->insertWidget(row->indexOf(middle), m_body, 1);
 
     lb_title = findChild<QLabel *>(QStringLiteral("lb_title"));
-    QFont titleFont(QStringList{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont titleFont(
+        QStringList{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     titleFont.setPixelSize(13);
     titleFont.setBold(true);
     lb_title->setFont(titleFont);

@@ -10,8 +10,9 @@ namespace {
 // short form (youtu.be/ID). Captures the ID and what follows it.
 const QRegularExpression &clipAddress()
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(?:https?:)?//(?:[\w-]+\.)*(?:youtube(?:-nocookie)?\.com/(?:embed|v)/|youtube\.com/watch\?(?:.*&)?v=|youtu\.be/)([\w-]+)(.*)$)"),
+    static const QRegularExpression pattern(
+        QStringLiteral(
+            R"(^(?:https?:)?//(?:[\w-]+\.)*(?:youtube(?:-nocookie)?\.com/(?:embed|v)/|youtube\.com/watch\?(?:.*&)?v=|youtu\.be/)([\w-]+)(.*)$)"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
