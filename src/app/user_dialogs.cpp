@@ -3,6 +3,7 @@
 #include "common/shell.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 
 namespace {
@@ -52,6 +53,11 @@ QString UserDialogs::folderName(QWidget *owner, const QString &caption, const QS
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
+}
+
+QColor UserDialogs::colorName(QWidget *owner, const QColor &initial)
+{
+    return QColorDialog::getColor(initial, ownerOrActive(owner));
 }
 
 void UserDialogs::openUrl(const QString &address)

@@ -2,6 +2,7 @@
 // user's answers instead of showing real modal boxes.
 #pragma once
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,8 @@ public:
                                       const QString &filter);
     virtual QString saveFileName(QWidget *owner, const QString &caption, const QString &path, const QString &filter);
     virtual QString folderName(QWidget *owner, const QString &caption, const QString &folder);
+    // A colour picker starting at initial; an invalid colour means Cancel.
+    virtual QColor colorName(QWidget *owner, const QColor &initial);
     // Opens an address in the user's browser (help, home page, the update's download page).
     virtual void openUrl(const QString &address);
 };

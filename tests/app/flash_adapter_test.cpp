@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "model/book_object.h"
 #include "model/page_elements.h"
+#include "recording_flash.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,21 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A movie control that records every request; it can be told to fail like a control without a movie.
-class RecordingFlash : public TFlashCallTarget
-{
-public:
-    void CallFunction(const QString &request) override
-    {
-        if (fail)
-            throw TovexError(QStringLiteral("no movie is loaded"));
-        requests << request;
-    }
-
-    QStringList requests;
-    bool fail = false;
-};
 
 QString invoke(const QString &name, const QString &arguments)
 {
@@ -45,15 +31,6 @@ QString string(QString text)
                                             .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
                                             .replace(QLatin1Char('>'), QStringLiteral("&gt;")) +
            QStringLiteral("</string>");
-}
-
-template <class Element>
-Element *append(TBasicVisualPageElements &list)
-{
-    auto element = std::make_unique<Element>(&list);
-    Element *raw = element.get();
-    list.Add(std::move(element));
-    return raw;
 }
 
 // A page whose element list holds the page picture and three of the user's elements.

@@ -19,6 +19,7 @@ public:
     QQueue<int> buttons;        // QMessageBox::StandardButton for each message box
     QQueue<QString> fileNames;  // open, save and folder dialogs; "" means Cancel
     QQueue<QStringList> fileLists;
+    QQueue<QColor> colors;      // colour pickers; an invalid colour means Cancel
     // What was shown.
     QStringList messages;
     QStringList openedUrls;
@@ -53,6 +54,14 @@ public:
         return nextFileName(caption);
     }
     QString folderName(QWidget *, const QString &caption, const QString &) override { return nextFileName(caption); }
+    QColor colorName(QWidget *, const QColor &) override
+    {
+        if (colors.isEmpty()) {
+            ADD_FAILURE() << "unexpected colour picker";
+            return {};
+        }
+        return colors.dequeue();
+    }
     void openUrl(const QString &address) override { openedUrls << address; }
 
 private:
