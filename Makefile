@@ -6,6 +6,8 @@ FUZZ_DIR  ?= build-fuzz
 FUZZ_TIME ?= 300
 JOBS      ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Compiler cache entries keyed by paths relative to the checkout, so that a fresh clone reuses them.
+export CCACHE_BASEDIR ?= $(CURDIR)
 
 .PHONY: all deps configure build run test test-asan fuzz bench clean
 
