@@ -678,7 +678,10 @@ TEST_F(Publishing, BackgroundFileOrItsFallback)
 TEST_F(Publishing, OpensInAHeadlessBrowserWithoutScriptErrors)
 {
     const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    // The system's python3 (a version manager's shim on the path may take seconds to start).
+    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (browser.isEmpty() || python.isEmpty())
         GTEST_SKIP() << "chromium or python3 is not installed";
     publish();
@@ -691,7 +694,7 @@ TEST_F(Publishing, OpensInAHeadlessBrowserWithoutScriptErrors)
     ASSERT_TRUE(server.waitForStarted());
     QString banner;
     const QRegularExpression portPattern(QStringLiteral("port (\\d+)"));
-    while (!portPattern.match(banner).hasMatch() && server.waitForReadyRead(10000))
+    while (!portPattern.match(banner).hasMatch() && server.waitForReadyRead(30000))
         banner += QString::fromUtf8(server.readAll());
     const QString port = portPattern.match(banner).captured(1);
     ASSERT_FALSE(port.isEmpty()) << banner.toStdString();
