@@ -423,12 +423,17 @@ TEST_F(MovieHostLook, PlaysThePreviewBook)
     ASSERT_TRUE(waitForCall(QStringLiteral("onMagazineComplete"), &complete))
         << m_calls.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(complete, request(QStringLiteral("onMagazineComplete")));
-    QTest::qWait(800);
-    const QImage image = m_control.grab().toImage();
+    // The first page's picture, read from the work folder, comes to fill the middle of the control
+    // (drawn some frames after the book reports it is complete).
+    QImage image;
+    QColor middle;
+    const bool drawn = waitUntil([&] {
+        image = m_control.grab().toImage();
+        middle = image.pixelColor(image.width() / 2, image.height() * 4 / 5);
+        return middle.blue() > middle.red() + 20;
+    });
     save(image, QStringLiteral("movie_host_preview.png"));
-    // The first page's picture, read from the work folder, fills the middle of the control.
-    const QColor middle = image.pixelColor(image.width() / 2, image.height() * 4 / 5);
-    EXPECT_GT(middle.blue(), middle.red() + 20) << middle.name().toStdString();
+    EXPECT_TRUE(drawn) << middle.name().toStdString();
 }
 
 TEST_F(MovieHostLook, ShowsTheMovie)
@@ -438,13 +443,16 @@ TEST_F(MovieHostLook, ShowsTheMovie)
     load();
     m_control.CallFunction(request(QStringLiteral("echo"), QStringLiteral("<string>shown</string>")));
     ASSERT_TRUE(waitForCall(QStringLiteral("echo")));
-    QTest::qWait(300);
-    const QImage image = m_control.grab().toImage();
-    save(image, QStringLiteral("movie_host.png"));
     // The page is drawn, not an empty view: a white card on a blue-grey ground.
-    EXPECT_EQ(image.pixelColor(image.width() * 78 / 100, image.height() / 2), QColor(Qt::white));
-    EXPECT_NE(image.pixelColor(4, 4), QColor(Qt::white));
-    EXPECT_GT(image.pixelColor(4, 4).blue(), image.pixelColor(4, 4).red());
+    QImage image;
+    const bool drawn = waitUntil([&] {
+        image = m_control.grab().toImage();
+        const QColor corner = image.pixelColor(4, 4);
+        return image.pixelColor(image.width() * 78 / 100, image.height() / 2) == QColor(Qt::white)
+               && corner != QColor(Qt::white) && corner.blue() > corner.red();
+    });
+    save(image, QStringLiteral("movie_host.png"));
+    EXPECT_TRUE(drawn);
 }
 
 } // namespace
