@@ -238,3 +238,6 @@ private:
 // when source does not exist; a ".swf" source needs swfrender (tools gives it).
 void MakePageThumbnail(const QString &source, const QString &target, int pageWidth, int pageHeight, int size,
                        const PdfToolPaths &tools = PdfToolPaths::Find());
+// Writes the same picture as MakePageThumbnail without an outside tool: a page movie's own page
+// picture is decoded and scaled in this process. Safe to call from several threads at once.
+void ScalePagePicture(const QString &source, const QString &target, int pageWidth, int pageHeight, int size);
