@@ -650,6 +650,12 @@ std::unique_ptr<TLinkPos> TQuickPDF::ExportPageLinks(int page, int n)
     return std::make_unique<TLinkPos>(target);
 }
 
+void TQuickPDF::RemovePageExports(int n) const
+{
+    for (const char *suffix : {".html", "s.html", "_ind.html", ".xml"})
+        QFile::remove(htmlFile(n, QLatin1String(suffix)));
+}
+
 bool TQuickPDF::ExportOutline(const QString &target)
 {
     ForceFolderOf(target);

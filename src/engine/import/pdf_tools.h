@@ -156,6 +156,8 @@ public:
     // The links of one page as "Page_<n>.xml" in the HTML folder, read back; null when the tool
     // is missing.
     std::unique_ptr<TLinkPos> ExportPageLinks(int page, int n);
+    // Removes what ExportPageHtml and ExportPageLinks wrote as book page n.
+    void RemovePageExports(int n) const;
     // The document outline as target; true when the tool wrote it.
     bool ExportOutline(const QString &target);
 
