@@ -11,19 +11,11 @@
 // cores it kept busy (processor time of the process and its children / wall time) and the peak
 // resident memory of our process and of the largest tool process it started. range(0) is the page
 // count; 400 pages is the size the import's memory goal is stated for.
-#include "engine/import/document_import.h"
+#include "imported_book.h"
 
 #include "common/folders.h"
-#include "common/paths.h"
-#include "model/book.h"
-#include "model/project_settings.h"
-#include "pdf_maker.h"
-#include "platform/recording_receiver.h"
-#include "storage/toc_file.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -64,24 +56,6 @@ double peakMegabytes(int who)
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-// A document with real text on every page, a web link and a page link on every page, and an outline.
-QString makeDocument(const QTemporaryDir &folder, int pageCount)
-{
-    PdfMaker pdf;
-    for (int p = 1; p <= pageCount; ++p) {
-        PdfPage page;
-        for (int line = 1; line <= 36; ++line)
-            page.lines << "Page " + QByteArray::number(p) + ", line " + QByteArray::number(line) +
-                              ": the quick brown fox jumps over the lazy dog 0123456789";
-        page.links = {{72, 72, 300, 96, "https://example.com/", 0}, {320, 72, 540, 96, {}, pageCount + 1 - p}};
-        pdf.pages << page;
-    }
-    pdf.outline = {{"First", 1, {{"Second", 2, {}}}}, {"Middle", pageCount / 2, {}}, {"Last", pageCount, {}}};
-    const QString path = folder.filePath(QStringLiteral("book.pdf"));
-    pdf.save(path);
-    return path;
-}
-
 struct Run
 {
     double seconds = 0;
@@ -93,27 +67,11 @@ Run import(const QString &document, int pageCount)
 {
     TFBProject project;
     TMBook book;
-    RecordingReceiver progress;
-    RecordingReceiver mainWindow;
-    QDir().mkpath(QFileInfo(GetTocFile(true)).absolutePath());
-    CreateTocXml(GetTocFile(true));
     const double cpu = processorSeconds();
     QElapsedTimer clock;
     clock.start();
-    {
-        TImportFileThread worker(mainWindow.handle(), progress.handle(), &project, &book, document, QStringLiteral("{B}"));
-        progress.waitForMessage(CM_PUBLISH_FINISH, 60000);
-        if (!worker.OpenSource())
-            throw TovexError(QStringLiteral("cannot open the document"));
-        worker.BuildPageList(QString());
-        worker.Release();
-        worker.WaitForEnd();
-    }
-    const Run run{clock.nsecsElapsed() / 1e9, processorSeconds() - cpu};
-    FreeTocXml();
-    if (book.Chapters.Count() == 0 || book.Chapters[0]->Pages.Count() != pageCount)
-        throw TovexError(QStringLiteral("the import left pages out"));
-    return run;
+    ImportBenchPdf(project, book, document, pageCount);
+    return {clock.nsecsElapsed() / 1e9, processorSeconds() - cpu};
 }
 
 // pdftoppm over the whole document split into ranges page ranges, all started at once.
@@ -148,7 +106,8 @@ void BM_PdfImportAgainstPdftoppm(benchmark::State &state)
     const int pageCount = int(state.range(0));
     QTemporaryDir folder;
     SetTempDir(folder.filePath(QStringLiteral("temp")));
-    const QString document = makeDocument(folder, pageCount);
+    const QString document = folder.filePath(QStringLiteral("book.pdf"));
+    MakeBenchPdf(document, pageCount);
     const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
     if (program.isEmpty() || PdfToolPaths::Find().qorswf.isEmpty() || PdfToolPaths::Find().pdfxml.isEmpty()) {
         state.SkipWithError("the PDF tools are missing");

@@ -5,18 +5,10 @@
 // the same run. The counter "vs_baseline" is our time divided by the baseline's. TOVEX_BENCH_PAGES
 // sets another page count.
 #include "engine/publish/publish_thread.h"
-#include "engine/import/document_import.h"
+#include "imported_book.h"
 #include "common/folders.h"
-#include "common/paths.h"
-#include "model/book.h"
-#include "model/project_settings.h"
-#include "pdf_maker.h"
-#include "platform/recording_receiver.h"
-#include "storage/toc_file.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -43,34 +35,9 @@ public:
     WorkFolder()
     {
         SetTempDir(m_dir.filePath(QStringLiteral("tmp")));
-        PdfMaker pdf;
-        for (int p = 1; p <= pageCount(); ++p) {
-            PdfPage page;
-            for (int line = 1; line <= 36; ++line)
-                page.lines << "Page " + QByteArray::number(p) + ", line " + QByteArray::number(line) +
-                                  ": the quick brown fox jumps over the lazy dog 0123456789";
-            page.links = {{72, 72, 300, 96, "https://example.com/", 0}};
-            pdf.pages << page;
-        }
         m_document = m_dir.filePath(QStringLiteral("book.pdf"));
-        pdf.save(m_document);
-
-        RecordingReceiver progress;
-        RecordingReceiver mainWindow;
-        QDir().mkpath(QFileInfo(GetTocFile(true)).absolutePath());
-        CreateTocXml(GetTocFile(true));
-        TImportFileThread worker(mainWindow.handle(), progress.handle(), &m_project, &m_book, m_document, QStringLiteral("{B}"));
-        progress.waitForMessage(CM_PUBLISH_FINISH, 60000);
-        if (!worker.OpenSource())
-            throw std::runtime_error("cannot open the document");
-        m_book.pagewidth = worker.PageWidth();
-        m_book.pageheight = worker.PageHeight();
-        worker.BuildPageList(QString());
-        worker.Release();
-        worker.WaitForEnd();
-        FreeTocXml();
-        if (m_book.Chapters.Count() == 0 || m_book.Chapters[0]->Pages.Count() != pageCount())
-            throw std::runtime_error("the import left pages out");
+        MakeBenchPdf(m_document, pageCount());
+        ImportBenchPdf(m_project, m_book, m_document, pageCount());
     }
 
     QString scratch(const QString &name) const { return m_dir.filePath(QStringLiteral("out/") + name); }

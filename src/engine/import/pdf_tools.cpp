@@ -697,22 +697,29 @@ bool readableMovie(const QString &source)
     }
 }
 
+// What both thumbnail makers do first: nothing for a missing source or a size of 0, a picture that
+// is no movie fitted into the box at once. Returns the box a movie's picture fills; empty when done.
+QSize startThumbnail(const QString &source, const QString &target, int pageWidth, int pageHeight, int size)
+{
+    if (!QFileInfo::exists(source) || size <= 0)
+        return {};
+    const QSize box = thumbnailBox(pageWidth, pageHeight, size);
+    if (!IsSwfFile(source)) {
+        ResizeImageToFit(source, target, box.width(), box.height());
+        return {};
+    }
+    return box;
+}
+
 } // namespace
 
 void MakePageThumbnail(const QString &source, const QString &target, int pageWidth, int pageHeight, int size,
                        const PdfToolPaths &tools)
 {
-    if (!QFileInfo::exists(source) || size <= 0)
+    const QSize box = startThumbnail(source, target, pageWidth, pageHeight, size);
+    if (box.isEmpty() || tools.swfrender.isEmpty())
         return;
-    const QSize box = thumbnailBox(pageWidth, pageHeight, size);
     const bool pageSizeKnown = pageWidth > 0 && pageHeight > 0;
-
-    if (!IsSwfFile(source)) {
-        ResizeImageToFit(source, target, box.width(), box.height());
-        return;
-    }
-    if (tools.swfrender.isEmpty())
-        return;
     // The renderer runs only on a movie the program's own reader takes, within the same limits.
     if (!readableMovie(source))
         return;
@@ -737,16 +744,10 @@ void MakePageThumbnail(const QString &source, const QString &target, int pageWid
 
 void ScalePagePicture(const QString &source, const QString &target, int pageWidth, int pageHeight, int size)
 {
-    if (!QFileInfo::exists(source) || size <= 0)
+    const QSize box = startThumbnail(source, target, pageWidth, pageHeight, size);
+    if (box.isEmpty() || !readableMovie(source))
         return;
-    const QSize box = thumbnailBox(pageWidth, pageHeight, size);
     const bool pageSizeKnown = pageWidth > 0 && pageHeight > 0;
-    if (!IsSwfFile(source)) {
-        ResizeImageToFit(source, target, box.width(), box.height());
-        return;
-    }
-    if (!readableMovie(source))
-        return;
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly))
         return;
