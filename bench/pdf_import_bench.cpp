@@ -9,13 +9,16 @@
 // when a user splits the work by hand). Our import does more (movie, text, HTML, links, outline),
 // so equal time means the extra work is free. The counters give each side's wall seconds, the
 // cores it kept busy (processor time of the process and its children / wall time) and the peak
-// resident memory of our process and of the largest tool process it started. range(0) is the page
+// resident memory of our process, of the largest tool process it started, and of the whole process
+// tree during the import (ours and every tool running at that moment, sampled every 50 ms). range(0) is the page
 // count; 400 pages is the size the import's memory goal is stated for.
 #include "imported_book.h"
 
 #include "common/folders.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,8 +26,13 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -56,10 +64,73 @@ double peakMegabytes(int who)
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+// The resident memory in megabytes of this process and all processes started under it, summed.
+double treeMegabytes()
+{
+    std::map<int, int> parents;
+    std::map<int, double> resident;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // The fields after the command name, which ends at the last ')': state, ppid, ..., rss (24th).
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 22)
+            continue;
+        parents[pid] = fields[1].toInt();
+        resident[pid] = fields[21].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    }
+    const int self = int(getpid());
+    double total = 0;
+    for (const auto &[pid, megabytes] : resident) {
+        int ancestor = pid;
+        for (int depth = 0; depth < 64 && ancestor > 1 && ancestor != self; ++depth)
+            ancestor = parents.count(ancestor) ? parents[ancestor] : 0;
+        if (ancestor == self)
+            total += megabytes;
+    }
+    return total;
+}
+
+// Samples treeMegabytes every 50 ms while it lives; Peak() is the highest sum seen.
+class TreeMemoryPeak
+{
+public:
+    TreeMemoryPeak()
+        : m_thread([this] {
+            while (!m_stop.load()) {
+                const double now = treeMegabytes();
+                double seen = m_peak.load();
+                while (now > seen && !m_peak.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        })
+    {
+    }
+    ~TreeMemoryPeak()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    double Peak() const { return m_peak.load(); }
+
+private:
+    std::atomic<double> m_peak{0};
+    std::atomic_bool m_stop{false};
+    std::thread m_thread;
+};
+
 struct Run
 {
     double seconds = 0;
     double cpuSeconds = 0;
+    double memoryPeak = 0; // the whole process tree's resident memory at its highest
 };
 
 // The import as the program runs it, into an empty book, every page.
@@ -67,11 +138,12 @@ Run import(const QString &document, int pageCount)
 {
     TFBProject project;
     TMBook book;
+    const TreeMemoryPeak memory;
     const double cpu = processorSeconds();
     QElapsedTimer clock;
     clock.start();
     ImportBenchPdf(project, book, document, pageCount);
-    return {clock.nsecsElapsed() / 1e9, processorSeconds() - cpu};
+    return {clock.nsecsElapsed() / 1e9, processorSeconds() - cpu, memory.Peak()};
 }
 
 // pdftoppm over the whole document split into ranges page ranges, all started at once.
@@ -121,10 +193,12 @@ void BM_PdfImportAgainstPdftoppm(benchmark::State &state)
         total.cpuSeconds += run.cpuSeconds;
     };
     double toolPeak = 0;
+    double treePeak = 0;
     for (auto _ : state) {
         const Run run = import(document, pageCount);
         state.SetIterationTime(run.seconds);
         add(ours, run);
+        treePeak = std::max(treePeak, run.memoryPeak);
         // The largest child so far is one of the import's tools: pdftoppm has not run yet.
         toolPeak = peakMegabytes(RUSAGE_CHILDREN);
         add(serial, pdftoppm(program, document, pictures, pageCount, 1));
@@ -142,6 +216,7 @@ void BM_PdfImportAgainstPdftoppm(benchmark::State &state)
     state.counters["vs_pdftoppm8"] = ours.seconds / parallel.seconds;
     state.counters["peak_MB"] = peakMegabytes(RUSAGE_SELF);
     state.counters["tool_peak_MB"] = toolPeak;
+    state.counters["import_tree_peak_MB"] = treePeak;
     SetTempDir(QString());
 }
 BENCHMARK(BM_PdfImportAgainstPdftoppm)->ArgName("pages")->Arg(100)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
