@@ -1,24 +1,46 @@
-// Converting every page of a 50-page PDF as the document import does (page movie, its picture,
-// page text), against poppler's pdftoppm rendering the same pages at the same size.
-#include "engine/import/pdf_tools.h"
+// Importing a PDF the way a user does (TImportFileThread: page movies, their pictures, thumbnails,
+// page text, page HTML, links and the outline), against poppler's pdftoppm rendering the same pages
+// at the same size, in the same run.
+//
+// The reference: a user who only wants the pages as pictures would run "pdftoppm -jpeg" on the
+// document, the fastest common tool for that; our movies hold a JPEG at quality 85 with 1600 pixels
+// on the long side, so it writes "-jpeg -jpegopt quality=85 -scale-to 1600". It is timed twice: as
+// one process (how a user runs it) and as eight page ranges at once (what the machine's cores give
+// when a user splits the work by hand). Our import does more (movie, text, HTML, links, outline),
+// so equal time means the extra work is free. The counters give each side's wall seconds, the
+// cores it kept busy (processor time of the process and its children / wall time) and the peak
+// resident memory of our process, of the largest tool process it started, and of the whole process
+// tree during the import (ours and every tool running at that moment, sampled every 50 ms). range(0) is the page
+// count; 400 pages is the size the import's memory goal is stated for.
+#include "imported_book.h"
 
-#include "pdf_maker.h"
+#include "common/folders.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <memory>
+#include <vector>
 
 namespace {
 
-constexpr int PageCount = 50;
-// The long side our page converter renders, and the JPEG quality of the import.
 constexpr int LongSidePixels = 1600;
 constexpr int JpegQuality = 85;
+constexpr int PdftoppmRanges = 8;
 
 // Processor time (user and system) of this process and of its ended children.
 double processorSeconds()
@@ -33,89 +55,172 @@ double processorSeconds()
     return seconds(self) + seconds(children);
 }
 
-QString makeDocument(const QTemporaryDir &folder)
+// Peak resident memory in megabytes of this process (who = RUSAGE_SELF) or of the largest ended
+// child (RUSAGE_CHILDREN).
+double peakMegabytes(int who)
 {
-    PdfMaker pdf;
-    for (int p = 1; p <= PageCount; ++p) {
-        PdfPage page;
-        for (int line = 1; line <= 36; ++line)
-            page.lines << QByteArray("Page %1, line %2: the quick brown fox jumps over the lazy dog 0123456789")
-                              .replace("%1", QByteArray::number(p))
-                              .replace("%2", QByteArray::number(line));
-        page.links = {{72, 72, 300, 96, "https://example.com/", 0}};
-        pdf.pages << page;
-    }
-    const QString path = folder.filePath(QStringLiteral("book.pdf"));
-    pdf.save(path);
-    return path;
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
-// Converts every page as the import does into folder; the seconds it took, not counting the opening
-// of the document. The page server has ended (and its processor time is counted) on return.
-double convertPages(const QString &document, const QString &folder, bool pageServer)
+// The resident memory in megabytes of this process and all processes started under it, summed.
+double treeMegabytes()
 {
-    TQuickPDF pdf;
-    pdf.SetPageServer(pageServer);
-    if (!pdf.SetFileName(document))
-        return 0;
+    std::map<int, int> parents;
+    std::map<int, double> resident;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // The fields after the command name, which ends at the last ')': state, ppid, ..., rss (24th).
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 22)
+            continue;
+        parents[pid] = fields[1].toInt();
+        resident[pid] = fields[21].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    }
+    const int self = int(getpid());
+    double total = 0;
+    for (const auto &[pid, megabytes] : resident) {
+        int ancestor = pid;
+        for (int depth = 0; depth < 64 && ancestor > 1 && ancestor != self; ++depth)
+            ancestor = parents.count(ancestor) ? parents[ancestor] : 0;
+        if (ancestor == self)
+            total += megabytes;
+    }
+    return total;
+}
+
+// Samples treeMegabytes every 50 ms while it lives; Peak() is the highest sum seen.
+class TreeMemoryPeak
+{
+public:
+    TreeMemoryPeak()
+        : m_thread([this] {
+            while (!m_stop.load()) {
+                const double now = treeMegabytes();
+                double seen = m_peak.load();
+                while (now > seen && !m_peak.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        })
+    {
+    }
+    ~TreeMemoryPeak()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    double Peak() const { return m_peak.load(); }
+
+private:
+    std::atomic<double> m_peak{0};
+    std::atomic_bool m_stop{false};
+    std::thread m_thread;
+};
+
+struct Run
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double memoryPeak = 0; // the whole process tree's resident memory at its highest
+};
+
+// The import as the program runs it, into an empty book, every page.
+Run import(const QString &document, int pageCount)
+{
+    TFBProject project;
+    TMBook book;
+    const TreeMemoryPeak memory;
+    const double cpu = processorSeconds();
     QElapsedTimer clock;
     clock.start();
-    for (int page = 1; page <= PageCount; ++page) {
-        const QString movie = folder + QStringLiteral("/book_%1.swf").arg(page);
-        pdf.PageToSwf(movie, page, 0, true, JpegQuality);
-        pdf.RenderSwfToPng(movie);
-        pdf.ExtractText(folder + QStringLiteral("/book_%1.txt").arg(page), page);
-    }
-    return clock.nsecsElapsed() / 1e9;
+    ImportBenchPdf(project, book, document, pageCount);
+    return {clock.nsecsElapsed() / 1e9, processorSeconds() - cpu, memory.Peak()};
 }
 
-// Converts every page as the import does, with a fresh wrapper (so the page server's start and the
-// document's text extraction are timed), then pdftoppm renders the same pages at the same size
-// into the same kind of picture: our movies hold a JPEG at quality 85 with 1600 pixels on the long
-// side, so pdftoppm writes "-jpeg -jpegopt quality=85 -scale-to 1600". Opening the document
-// (pdfinfo) is not timed for either. pdftoppm renders on one core; the page server renders the
-// next page on another core while the current one's JPEG and PNG are encoded (up to three threads),
-// which is how the import runs too: the cpu counters give the processor time each side used, so
-// the gain is not mistaken for less work. range(0) = 1 uses the page server, 0 one converter run
-// per page.
-void BM_PdfPagesAgainstPdftoppm(benchmark::State &state)
+// pdftoppm over the whole document split into ranges page ranges, all started at once.
+Run pdftoppm(const QString &program, const QString &document, const QString &folder, int pageCount, int ranges)
 {
+    DeleteFolder(folder);
+    QDir().mkpath(folder);
+    const double cpu = processorSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<QProcess>> processes;
+    const int perRange = (pageCount + ranges - 1) / ranges;
+    for (int first = 1; first <= pageCount; first += perRange) {
+        auto process = std::make_unique<QProcess>();
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start(program, {QStringLiteral("-jpeg"), QStringLiteral("-jpegopt"),
+                                 QStringLiteral("quality=%1").arg(JpegQuality), QStringLiteral("-scale-to"),
+                                 QString::number(LongSidePixels), QStringLiteral("-f"), QString::number(first),
+                                 QStringLiteral("-l"), QString::number(std::min(pageCount, first + perRange - 1)),
+                                 document, folder + QStringLiteral("/page")});
+        processes.push_back(std::move(process));
+    }
+    for (const auto &process : processes)
+        if (!process->waitForFinished(-1) || process->exitCode() != 0)
+            throw TovexError(QStringLiteral("pdftoppm failed"));
+    return {clock.nsecsElapsed() / 1e9, processorSeconds() - cpu};
+}
+
+void BM_PdfImportAgainstPdftoppm(benchmark::State &state)
+{
+    const int pageCount = int(state.range(0));
     QTemporaryDir folder;
-    const QString document = makeDocument(folder);
-    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    const QString pages = folder.filePath(QStringLiteral("pages"));
-    const QString pictures = folder.filePath(QStringLiteral("ppm"));
-    QDir().mkpath(pages);
-    QDir().mkpath(pictures);
-    if (pdftoppm.isEmpty() || TQuickPDF().Tools().qorswf.isEmpty()) {
+    SetTempDir(folder.filePath(QStringLiteral("temp")));
+    const QString document = folder.filePath(QStringLiteral("book.pdf"));
+    MakeBenchPdf(document, pageCount);
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (program.isEmpty() || PdfToolPaths::Find().qorswf.isEmpty() || PdfToolPaths::Find().pdfxml.isEmpty()) {
         state.SkipWithError("the PDF tools are missing");
+        SetTempDir(QString());
         return;
     }
-    double ours = 0, poppler = 0, oursCpu = 0, popplerCpu = 0;
+    const QString pictures = folder.filePath(QStringLiteral("ppm"));
+    Run ours, serial, parallel;
+    const auto add = [](Run &total, const Run &run) {
+        total.seconds += run.seconds;
+        total.cpuSeconds += run.cpuSeconds;
+    };
+    double toolPeak = 0;
+    double treePeak = 0;
     for (auto _ : state) {
-        double cpu = processorSeconds();
-        const double seconds = convertPages(document, pages, state.range(0) != 0);
-        ours += seconds;
-        state.SetIterationTime(seconds);
-        oursCpu += processorSeconds() - cpu;
-
-        cpu = processorSeconds();
-        QElapsedTimer clock;
-        clock.start();
-        RunProcess(pdftoppm, {QStringLiteral("-jpeg"), QStringLiteral("-jpegopt"),
-                              QStringLiteral("quality=%1").arg(JpegQuality), QStringLiteral("-scale-to"),
-                              QString::number(LongSidePixels), document, pictures + QStringLiteral("/page")},
-                   false);
-        poppler += clock.nsecsElapsed() / 1e9;
-        popplerCpu += processorSeconds() - cpu;
+        const Run run = import(document, pageCount);
+        state.SetIterationTime(run.seconds);
+        add(ours, run);
+        treePeak = std::max(treePeak, run.memoryPeak);
+        // The largest child so far is one of the import's tools: pdftoppm has not run yet.
+        toolPeak = peakMegabytes(RUSAGE_CHILDREN);
+        add(serial, pdftoppm(program, document, pictures, pageCount, 1));
+        add(parallel, pdftoppm(program, document, pictures, pageCount, PdftoppmRanges));
     }
     const double runs = double(state.iterations());
-    state.counters["s_per_page"] = ours / runs / PageCount;
-    state.counters["pdftoppm_s_per_page"] = poppler / runs / PageCount;
-    state.counters["ratio"] = ours / poppler;
-    state.counters["cpu_s_per_page"] = oursCpu / runs / PageCount;
-    state.counters["pdftoppm_cpu_s_per_page"] = popplerCpu / runs / PageCount;
+    state.counters["pages"] = pageCount;
+    state.counters["s"] = ours.seconds / runs;
+    state.counters["cores"] = ours.cpuSeconds / ours.seconds;
+    state.counters["pdftoppm_s"] = serial.seconds / runs;
+    state.counters["pdftoppm_cores"] = serial.cpuSeconds / serial.seconds;
+    state.counters["pdftoppm8_s"] = parallel.seconds / runs;
+    state.counters["pdftoppm8_cores"] = parallel.cpuSeconds / parallel.seconds;
+    state.counters["vs_pdftoppm"] = ours.seconds / serial.seconds;
+    state.counters["vs_pdftoppm8"] = ours.seconds / parallel.seconds;
+    state.counters["peak_MB"] = peakMegabytes(RUSAGE_SELF);
+    state.counters["tool_peak_MB"] = toolPeak;
+    state.counters["import_tree_peak_MB"] = treePeak;
+    SetTempDir(QString());
 }
-BENCHMARK(BM_PdfPagesAgainstPdftoppm)->ArgName("server")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PdfImportAgainstPdftoppm)->ArgName("pages")->Arg(100)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+// The memory goal's document size; run it alone (--benchmark_filter=pages:400) for its own peak.
+BENCHMARK(BM_PdfImportAgainstPdftoppm)->ArgName("pages")->Arg(400)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

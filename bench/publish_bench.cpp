@@ -1,16 +1,16 @@
-// Publishing a 300-page book as an HTML folder, against copying the same work folder with "cp -r"
-// plus making the same pictures (thumbnail, two mobile images per page) with QImage alone, in the
-// same run. The counter "vs_baseline" is our time divided by the baseline's. TOVEX_BENCH_PAGES
+// Publishing a book made by our own import of a 300-page PDF (movie pages with their pictures) as
+// an HTML folder with the mobile version, against what a user would do to get the same files by
+// hand: "cp -r" of the work folder plus the same pictures (thumbnail, the two mobile pictures per
+// page) made from the PDF with pdftoppm, the fastest common tool for it, one process per size, in
+// the same run. The counter "vs_baseline" is our time divided by the baseline's. TOVEX_BENCH_PAGES
 // sets another page count.
 #include "engine/publish/publish_thread.h"
+#include "imported_book.h"
 #include "common/folders.h"
-#include "common/paths.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr int PageWidth = 595;
-constexpr int PageHeight = 842;
-constexpr double ThumbScale = 0.2;
-
 int pageCount()
 {
     const char *value = std::getenv("TOVEX_BENCH_PAGES");
@@ -32,42 +28,22 @@ int pageCount()
     return pages > 0 ? pages : 300;
 }
 
-// A work folder as the import leaves it: one JPEG page picture per page, and its book.
+// A work folder as our import leaves it for a PDF with text and links on every page.
 class WorkFolder
 {
 public:
     WorkFolder()
     {
         SetTempDir(m_dir.filePath(QStringLiteral("tmp")));
-        const QString pages = GetPagesDir(true);
-        QDir().mkpath(pages);
-        QDir().mkpath(GetOtherDir(true));
-        QImage picture(PageWidth, PageHeight, QImage::Format_RGB32);
-        for (int y = 0; y < PageHeight; ++y)
-            for (int x = 0; x < PageWidth; ++x)
-                picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
-        const QString first = pages + QStringLiteral("page_0.jpg");
-        if (!picture.save(first, "JPEG", 85))
-            throw std::runtime_error("cannot write the page picture");
-        m_book.pagewidth = PageWidth;
-        m_book.pageheight = PageHeight;
-        m_book.thumbscale = ThumbScale;
-        TMPages &list = m_book.Chapters.Add()->Pages;
-        for (int i = 0; i < pageCount(); ++i) {
-            const QString file = pages + QStringLiteral("page_%1.jpg").arg(i);
-            if (i > 0)
-                QFile::copy(first, file);
-            auto image = std::make_unique<TMImg>(nullptr);
-            image->SetSrc(file);
-            image->orgwd = PageWidth;
-            image->orght = PageHeight;
-            list.Add()->elem.Add(std::move(image));
-        }
+        m_document = m_dir.filePath(QStringLiteral("book.pdf"));
+        MakeBenchPdf(m_document, pageCount());
+        ImportBenchPdf(m_project, m_book, m_document, pageCount());
     }
 
     QString scratch(const QString &name) const { return m_dir.filePath(QStringLiteral("out/") + name); }
 
     QTemporaryDir m_dir;
+    QString m_document;
     TMBook m_book;
     TFBProject m_project;
 };
@@ -78,28 +54,29 @@ WorkFolder &workFolder()
     return folder;
 }
 
-QSize longSide(int size)
+void run(const QString &program, const QStringList &arguments)
 {
-    return PageWidth >= PageHeight ? QSize(size, size * PageHeight / PageWidth) : QSize(size * PageWidth / PageHeight, size);
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        throw std::runtime_error(program.toStdString() + " failed");
 }
 
-// cp -r of the work folder, then per page the thumbnail and the two mobile pictures with QImage.
+// cp -r of the work folder, then the thumbnails and the two mobile pictures of every page with pdftoppm.
 double baseline(const WorkFolder &work, const QString &target)
 {
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
     QElapsedTimer timer;
     timer.start();
-    QProcess cp;
-    cp.start(QStringLiteral("cp"), {QStringLiteral("-r"), GetWorkRoot(true), target});
-    if (!cp.waitForFinished(-1) || cp.exitCode() != 0)
-        throw std::runtime_error("cp -r failed");
-    const QSize thumb(static_cast<int>(std::nearbyint(PageWidth * ThumbScale)),
-                      static_cast<int>(std::nearbyint(PageHeight * ThumbScale)));
-    for (int i = 0; i < work.m_book.Chapters[0]->Pages.Count(); ++i) {
-        const QImage page(GetPagesDir(true) + QStringLiteral("page_%1.jpg").arg(i));
-        page.scaled(thumb, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(target + QStringLiteral("/t%1.png").arg(i));
-        page.scaled(longSide(800), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(target + QStringLiteral("/m%1_1.jpg").arg(i));
-        page.scaled(longSide(1600), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(target + QStringLiteral("/m%1_2.jpg").arg(i));
-    }
+    run(QStringLiteral("cp"), {QStringLiteral("-r"), GetWorkRoot(true), target});
+    const int thumbWidth = static_cast<int>(std::nearbyint(work.m_book.pagewidth * work.m_book.thumbscale));
+    const int thumbHeight = static_cast<int>(std::nearbyint(work.m_book.pageheight * work.m_book.thumbscale));
+    run(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-scale-to-x"), QString::number(thumbWidth),
+                   QStringLiteral("-scale-to-y"), QString::number(thumbHeight), work.m_document, target + QStringLiteral("/t")});
+    for (const int side : {800, 1600})
+        run(pdftoppm, {QStringLiteral("-jpeg"), QStringLiteral("-scale-to"), QString::number(side), work.m_document,
+                       target + QStringLiteral("/m%1").arg(side)});
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -125,9 +102,11 @@ void BM_PublishHtmlVsCopyAndThumbnails(benchmark::State &state)
         theirsTotal += baseline(work, work.scratch(QStringLiteral("theirs/copy")));
         state.ResumeTiming();
     }
+    state.counters["s"] = oursTotal / double(state.iterations());
+    state.counters["baseline_s"] = theirsTotal / double(state.iterations());
     state.counters["vs_baseline"] = oursTotal / theirsTotal;
     state.counters["pages"] = pageCount();
 }
-BENCHMARK(BM_PublishHtmlVsCopyAndThumbnails)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PublishHtmlVsCopyAndThumbnails)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -55,7 +55,7 @@ QImage loadImage(const QString &fileName)
     return loadImage(fileName, reader);
 }
 
-void drawInto(const QImage &image, const QString &source, const QString &target, QSize size, int interpolation)
+QImage drawnAt(const QImage &image, const QString &source, QSize size, int interpolation)
 {
     if (size.width() <= 0 || size.height() <= 0)
         throw TovexError(QStringLiteral("Cannot make an image of %1 x %2 pixels from %3.")
@@ -99,7 +99,12 @@ void drawInto(const QImage &image, const QString &source, const QString &target,
             break;
         }
     }
-    SaveImageByExt(bitmap, target);
+    return bitmap;
+}
+
+void drawInto(const QImage &image, const QString &source, const QString &target, QSize size, int interpolation)
+{
+    SaveImageByExt(drawnAt(image, source, size, interpolation), target);
 }
 
 // The bitmap as a format without alpha channel shows it: on white.
@@ -152,6 +157,14 @@ void ResizeImageToFit(const QString &source, const QString &target, int boxWidth
     const QImage image = loadImage(source, reader);
     const QSize size = fitted ? FitImageSize(image.width(), image.height(), boxWidth, boxHeight) : image.size();
     drawInto(image, source, target, size, interpolation);
+}
+
+QImage FitImage(const QImage &image, int boxWidth, int boxHeight, int interpolation)
+{
+    const QSize size =
+        boxWidth > 0 || boxHeight > 0 ? FitImageSize(image.width(), image.height(), boxWidth, boxHeight) : image.size();
+    return drawnAt(image, QStringLiteral("a picture of %1 x %2 pixels").arg(image.width()).arg(image.height()), size,
+                   interpolation);
 }
 
 void ResizeImageExact(const QString &source, const QString &target, int width, int height, int interpolation)

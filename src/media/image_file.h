@@ -21,6 +21,9 @@ QSize FitImageSize(int width, int height, int boxWidth, int boxHeight);
 // in the format of target's extension.
 void ResizeImageToFit(const QString &source, const QString &target, int boxWidth, int boxHeight,
                       int interpolation = DefaultInterpolation);
+// The image as ResizeImageToFit writes it: fitted into the box, or at its own size when both box
+// sides are 0 or less, opaque pictures without alpha channel.
+QImage FitImage(const QImage &image, int boxWidth, int boxHeight, int interpolation = DefaultInterpolation);
 // Writes source stretched to exactly width x height, in the format of target's extension.
 void ResizeImageExact(const QString &source, const QString &target, int width, int height,
                       int interpolation = DefaultInterpolation);

@@ -368,6 +368,45 @@ TEST_F(DocumentImportTest, ImportsEveryPageWithItsFilesLinksTextAndOutline)
     EXPECT_EQ(QSize(width, height), QSize(618, 800));
 }
 
+TEST_F(DocumentImportTest, PagesConvertedTogetherGiveThePerPageToolsFiles)
+{
+    // Links on several pages, web and page links, and a book that already has a page.
+    PdfMaker pdf;
+    for (int p = 1; p <= 6; ++p) {
+        PdfPage page;
+        page.lines = {"Page " + QByteArray::number(p) + " text", "a second line of page " + QByteArray::number(p)};
+        if (p != 3)
+            page.links = {{72, 600, 300, 640, "https://example.com/" + QByteArray::number(p), 0},
+                          {72, 500, 200, 540, {}, 7 - p}};
+        pdf.pages << page;
+    }
+    const QString source = save(pdf, QStringLiteral("linked.pdf"));
+    ASSERT_EQ(run(save(SamplePdf(), QStringLiteral("first.pdf")), QStringLiteral("1")).result, 1);
+    environment.parallelPages = 4;
+    ASSERT_EQ(run(source, QStringLiteral("all")).result, 1) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(pages().Count(), 7);
+
+    // The same pages, one tool run per page and file, into a folder of their own.
+    QTemporaryDir alone;
+    TQuickPDF tools;
+    ASSERT_TRUE(tools.SetFileName(source));
+    tools.SetHtmlDir(alone.path() + QLatin1Char('/'));
+    for (int p = 1; p <= 6; ++p) {
+        const int n = p + 1;
+        const QString text = alone.filePath(QStringLiteral("page%1.txt").arg(p));
+        ASSERT_TRUE(tools.ExportPageHtml(p, n));
+        ASSERT_TRUE(tools.ExportPageLinks(p, n));
+        ASSERT_TRUE(tools.ExtractText(text, p));
+        for (const char *suffix : {".html", "s.html", "_ind.html", ".xml"}) {
+            const QString name = QStringLiteral("Page_%1%2").arg(n).arg(QLatin1String(suffix));
+            EXPECT_EQ(readFileBytes(GetHtmlDir(true) + name), readFileBytes(alone.filePath(name))) << name.toStdString();
+        }
+        EXPECT_EQ(readFileBytes(pages()[n - 1]->searchtxt), readFileBytes(text)) << p;
+        EXPECT_EQ(pages()[n - 1]->links.Count(), p == 3 ? 0 : 2) << p;
+    }
+    EXPECT_FALSE(QFileInfo::exists(GetHtmlDir(true) + QStringLiteral("Page_8.html")));
+}
+
 TEST_F(DocumentImportTest, LinksFollowAPagePlacedOnAHalfWidthSpread)
 {
     project.booksizetype = 2;

@@ -548,6 +548,41 @@ TEST_F(ThumbnailTest, FitsTheThumbnailToThePageShape)
     EXPECT_FALSE(QFile::exists(workPath("thumb_b.png"))) << "the PNG step is removed after conversion";
 }
 
+TEST_F(ThumbnailTest, ScalingInProcessWritesWhatTheRendererWrites)
+{
+    ASSERT_TRUE(pdf.SetFileName(path("sample.pdf")));
+    const QString movie = workPath("page.swf");
+    ASSERT_TRUE(pdf.PageToSwf(movie, 1, 0, true, 85));
+    // A movie without a page picture gives the renderer's placeholder.
+    writeFileBytes(workPath("empty.swf"), swfmovie::WritePageMovie({QSize(2000, 1000), QByteArray(), QSize(1, 1)}));
+    const struct
+    {
+        const char *source, *extension;
+        int width, height, size;
+    } cases[] = {
+        {"page.swf", ".png", 612, 792, 120}, {"page.swf", ".jpg", 612, 792, 800}, {"page.swf", ".jpg", 612, 792, 1600},
+        {"page.swf", ".png", 0, 0, 120},     {"page.swf", ".jpg", 0, 0, 800},     {"empty.swf", ".jpg", 612, 792, 800},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString label = QStringLiteral("%1 %2 %3x%4 %5").arg(c.source, c.extension).arg(c.width).arg(c.height).arg(c.size);
+        const QString rendered = workPath(QStringLiteral("rendered_%1%2").arg(n).arg(QLatin1String(c.extension)));
+        const QString scaled = workPath(QStringLiteral("scaled_%1%2").arg(n++).arg(QLatin1String(c.extension)));
+        MakePageThumbnail(workPath(QString::fromLatin1(c.source)), rendered, c.width, c.height, c.size);
+        ScalePagePicture(workPath(QString::fromLatin1(c.source)), scaled, c.width, c.height, c.size);
+        ASSERT_TRUE(QFile::exists(rendered)) << label.toStdString();
+        EXPECT_EQ(readFileBytes(scaled), readFileBytes(rendered)) << label.toStdString();
+    }
+    // Pictures pass through as MakePageThumbnail fits them; a missing source writes nothing.
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(workPath("picture.png")));
+    ScalePagePicture(workPath("picture.png"), workPath("fitted.jpg"), 800, 600, 120);
+    EXPECT_EQ(QImageReader(workPath("fitted.jpg")).size(), QSize(120, 90));
+    ScalePagePicture(workPath("missing.swf"), workPath("none.jpg"), 612, 792, 120);
+    EXPECT_FALSE(QFile::exists(workPath("none.jpg")));
+}
+
 TEST_F(ThumbnailTest, DoesNothingWithoutSourceOrRenderer)
 {
     MakePageThumbnail(workPath("missing.png"), workPath("t1.png"), 612, 792, 120);

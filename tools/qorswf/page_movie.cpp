@@ -40,7 +40,9 @@ RenderedPage RenderPage(Poppler::Document &document, int page)
         return result;
     }
     result.page = page;
-    result.picture = picture.convertToFormat(QImage::Format_RGB32);
+    // Converted where it lies: a second page-sized buffer per render would be memory for nothing.
+    picture.convertTo(QImage::Format_RGB32);
+    result.picture = std::move(picture);
     result.stageTwips = QSize(int(std::lround(points.width() * swfmovie::TwipsPerPixel)),
                               int(std::lround(points.height() * swfmovie::TwipsPerPixel)));
     return result;

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <malloc.h>
+
 #include <future>
 #include <string>
 
@@ -143,6 +145,9 @@ void Serve(Poppler::Document &document, std::istream &input, std::FILE *output)
             reply(output, server.picture(QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2]), width, height));
         else
             reply(output, QStringLiteral("unknown request %1").arg(QString::fromUtf8(command)));
+        // The page buffers just freed go back to the system: an import runs a server per core,
+        // and the memory each keeps between pages adds up.
+        malloc_trim(0);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -96,11 +97,18 @@ struct TImportFileThread::PageFiles
     bool picture = false;
     bool cancelled = false;
     QString error; // a tool that failed outright
+    // The book page number the page HTML and links were written for; 0: they were not written.
+    int bookPage = 0;
+    std::shared_ptr<TLinkPos> links;
+    std::exception_ptr htmlFailure;  // why the page HTML could not be written
+    std::exception_ptr linksFailure; // why the links could not be read
 };
 
-// Runs the converting steps of the page list (page movie, its picture, its search text) on
-// several threads ahead of the ordered loop that adds the pages to the book. Each page's steps
-// touch only that page's own files, so the pages are independent; each thread has its own wrapper.
+// Runs the converting steps of the page list (page movie, its picture, its search text, its HTML
+// and links) on several threads ahead of the ordered loop that adds the pages to the book. Each
+// page's steps touch only that page's own files, so the pages are independent; each thread has its
+// own wrapper. The HTML and links are named by the book page the page is expected to become (every
+// page before it imported); the ordered loop writes them again for a page that became another.
 class TImportFileThread::PageConverter
 {
 public:
@@ -109,6 +117,7 @@ public:
         int page = 0;
         QString movie;
         QString text;
+        int bookPage = 0; // the book page it becomes when every page before it is imported
     };
 
     PageConverter(const TQuickPDF &pdf, std::vector<Job> jobs, int threads, int mode, int quality,
@@ -192,12 +201,36 @@ private:
                 pdf.RenderSwfToPng(job.movie);
             files.picture = QFileInfo::exists(picture);
             pdf.ExtractText(job.text, job.page);
+            if (files.movie && files.picture)
+                exportPage(pdf, job, files);
         } catch (const RunCancelled &) {
             files.cancelled = true;
         } catch (const std::exception &e) {
             files.error = QString::fromUtf8(e.what());
         }
         return files;
+    }
+
+    // The page HTML, then the links, as the ordered loop would write them; failures are kept for it.
+    static void exportPage(TQuickPDF &pdf, const Job &job, PageFiles &files)
+    {
+        try {
+            pdf.ExportPageHtml(job.page, job.bookPage);
+        } catch (const RunCancelled &) {
+            throw;
+        } catch (...) {
+            files.htmlFailure = std::current_exception();
+        }
+        if (!files.htmlFailure) {
+            try {
+                files.links = pdf.ExportPageLinks(job.page, job.bookPage);
+            } catch (const RunCancelled &) {
+                throw;
+            } catch (...) {
+                files.linksFailure = std::current_exception();
+            }
+        }
+        files.bookPage = job.bookPage;
     }
 
     const std::vector<Job> m_jobs;
@@ -523,12 +556,14 @@ void TImportFileThread::importPages()
 
     std::vector<PageConverter::Job> jobs;
     for (const QString &n : m_pageList)
-        jobs.push_back({n.toInt(), pageFile(n, QStringLiteral(".swf")), pageFile(n, QStringLiteral(".txt"))});
+        jobs.push_back({n.toInt(), pageFile(n, QStringLiteral(".swf")), pageFile(n, QStringLiteral(".txt")),
+                        pagesBefore + int(jobs.size()) + 1});
     const int threads = m_environment.parallelPages > 0 ? m_environment.parallelPages : QThread::idealThreadCount();
     PageConverter converter(m_pdf, std::move(jobs), threads, m_project->RasterizeMode(), m_project->Quality(),
                             m_terminated);
 
     const int total = int(m_pageList.size());
+    int lastExported = 0;
     for (int i = 0; i < total; ++i) {
         const QString &n = m_pageList[i];
         if (stopped())
@@ -538,6 +573,7 @@ void TImportFileThread::importPages()
             stopped();
             return;
         }
+        lastExported = std::max(lastExported, files.bookPage);
         progress().send(CM_PROGRESS_STEP, i + 1, total);
         importPage(n, n.toInt(), files);
         if (m_terminated.load())
@@ -545,6 +581,10 @@ void TImportFileThread::importPages()
     }
     if (stopped())
         return;
+    // A page left out moved the pages after it: the HTML and links written for numbers past the
+    // book's last page belong to no page.
+    for (int q = pages.Count() + 1; q <= lastExported; ++q)
+        m_pdf.RemovePageExports(q);
     if (m_project->settings.extracttoc)
         ImportOutline(m_outlineFile, pagesBefore);
     progress().post(CM_PUBLISH_FINISH);
@@ -562,7 +602,11 @@ bool TImportFileThread::importPage(const QString &n, int p, const PageFiles &fil
     try {
         if (stopped())
             return false;
-        m_pdf.ExportPageHtml(p, m_book->Chapters[0]->Pages.Count() + 1);
+        const int q = m_book->Chapters[0]->Pages.Count() + 1;
+        if (files.bookPage != q)
+            m_pdf.ExportPageHtml(p, q);
+        else if (files.htmlFailure)
+            std::rethrow_exception(files.htmlFailure);
         if (stopped())
             return false;
         // The page's search text was written with its movie.
@@ -573,7 +617,7 @@ bool TImportFileThread::importPage(const QString &n, int p, const PageFiles &fil
             throw TovexError(QStringLiteral("%1 has no pixels").arg(picture));
         if (stopped())
             return false;
-        AddPdfPage(p, picture, QSize(width, height));
+        AddPdfPage(p, picture, QSize(width, height), files);
     } catch (const RunCancelled &) {
         throw;
     } catch (const std::exception &e) {
@@ -584,7 +628,7 @@ bool TImportFileThread::importPage(const QString &n, int p, const PageFiles &fil
     return true;
 }
 
-void TImportFileThread::AddPdfPage(int p, const QString &picture, QSize pictureSize)
+void TImportFileThread::AddPdfPage(int p, const QString &picture, QSize pictureSize, const PageFiles &files)
 {
     m_mainWindow.send(CM_ADD_PAGE_THUMB, 0, 0, picture);
 
@@ -633,7 +677,7 @@ void TImportFileThread::AddPdfPage(int p, const QString &picture, QSize pictureS
         m_importedPages.append(QString::number(p));
     }
     try {
-        AddPageLinks(p, pages.Count(), placement, pictureSize);
+        AddPageLinks(p, pages.Count(), placement, pictureSize, files);
     } catch (const RunCancelled &) {
         throw;
     } catch (const std::exception &e) {
@@ -641,9 +685,11 @@ void TImportFileThread::AddPdfPage(int p, const QString &picture, QSize pictureS
     }
 }
 
-void TImportFileThread::AddPageLinks(int p, int q, const QRect &placement, QSize pictureSize)
+void TImportFileThread::AddPageLinks(int p, int q, const QRect &placement, QSize pictureSize, const PageFiles &files)
 {
-    const std::unique_ptr<TLinkPos> links = m_pdf.ExportPageLinks(p, q);
+    if (files.bookPage == q && files.linksFailure)
+        std::rethrow_exception(files.linksFailure);
+    const std::shared_ptr<TLinkPos> links = files.bookPage == q ? files.links : m_pdf.ExportPageLinks(p, q);
     if (!links || links->Count() == 0)
         return;
     // The link file measures the page with its longer side 800; the page picture is placed at

@@ -138,8 +138,9 @@ private:
     void importPages();
     // Imports one converted page; false when it was skipped.
     bool importPage(const QString &n, int p, const PageFiles &files);
-    void AddPdfPage(int p, const QString &picture, QSize pictureSize);
-    void AddPageLinks(int p, int q, const QRect &placement, QSize pictureSize);
+    void AddPdfPage(int p, const QString &picture, QSize pictureSize, const PageFiles &files);
+    // The links the page converter read for book page q, or read now when it read them for another number.
+    void AddPageLinks(int p, int q, const QRect &placement, QSize pictureSize, const PageFiles &files);
     void ImportOutline(const QString &outlineFile, int pagesBefore);
     QString pageFile(const QString &n, const QString &extension) const;
     void setError(const QString &text);

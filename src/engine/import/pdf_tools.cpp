@@ -3,6 +3,7 @@
 #include "engine/import/page_server.h"
 #include "media/image_file.h"
 #include "media/swf_header.h"
+#include "movie_picture.h"
 
 #include "common/file_kinds.h"
 #include "common/folders.h"
@@ -649,6 +650,12 @@ std::unique_ptr<TLinkPos> TQuickPDF::ExportPageLinks(int page, int n)
     return std::make_unique<TLinkPos>(target);
 }
 
+void TQuickPDF::RemovePageExports(int n) const
+{
+    for (const char *suffix : {".html", "s.html", "_ind.html", ".xml"})
+        QFile::remove(htmlFile(n, QLatin1String(suffix)));
+}
+
 bool TQuickPDF::ExportOutline(const QString &target)
 {
     ForceFolderOf(target);
@@ -663,36 +670,59 @@ bool TQuickPDF::ExportOutline(const QString &target)
 
 // ---------------------------------------------------------------------------------------------
 
-void MakePageThumbnail(const QString &source, const QString &target, int pageWidth, int pageHeight, int size,
-                       const PdfToolPaths &tools)
-{
-    if (!QFileInfo::exists(source) || size <= 0)
-        return;
-    // Without a page size the thumbnail takes the source's own shape inside a size x size box.
-    QSize box(size, size);
-    if (pageWidth > 0 && pageHeight > 0) {
-        if (pageWidth >= pageHeight)
-            box = QSize(size, std::max(1, int(qint64(size) * pageHeight / pageWidth)));
-        else
-            box = QSize(std::max(1, int(qint64(pageWidth) * size / pageHeight)), size);
-    }
-    const bool pageSizeKnown = pageWidth > 0 && pageHeight > 0;
+namespace {
 
-    if (!IsSwfFile(source)) {
-        ResizeImageToFit(source, target, box.width(), box.height());
-        return;
-    }
-    if (tools.swfrender.isEmpty())
-        return;
-    // The renderer runs only on a movie the program's own reader takes, within the same limits.
+// The box a page thumbnail fills: the page's shape with size on the long side; without a page size
+// the thumbnail takes the source's own shape inside a size x size box.
+QSize thumbnailBox(int pageWidth, int pageHeight, int size)
+{
+    if (pageWidth <= 0 || pageHeight <= 0)
+        return QSize(size, size);
+    if (pageWidth >= pageHeight)
+        return QSize(size, std::max(1, int(qint64(size) * pageHeight / pageWidth)));
+    return QSize(std::max(1, int(qint64(pageWidth) * size / pageHeight)), size);
+}
+
+// True when the movie is one the program's own reader takes, within the same limits.
+bool readableMovie(const QString &source)
+{
     try {
         int width = 0;
         int height = 0;
         GetSwfSize(source, width, height);
+        return true;
     } catch (const TovexError &error) {
         AppLog().Write(QStringLiteral("[PDF]: no thumbnail of %1: %2").arg(source, error.message()));
-        return;
+        return false;
     }
+}
+
+// What both thumbnail makers do first: nothing for a missing source or a size of 0, a picture that
+// is no movie fitted into the box at once. Returns the box a movie's picture fills; empty when done.
+QSize startThumbnail(const QString &source, const QString &target, int pageWidth, int pageHeight, int size)
+{
+    if (!QFileInfo::exists(source) || size <= 0)
+        return {};
+    const QSize box = thumbnailBox(pageWidth, pageHeight, size);
+    if (!IsSwfFile(source)) {
+        ResizeImageToFit(source, target, box.width(), box.height());
+        return {};
+    }
+    return box;
+}
+
+} // namespace
+
+void MakePageThumbnail(const QString &source, const QString &target, int pageWidth, int pageHeight, int size,
+                       const PdfToolPaths &tools)
+{
+    const QSize box = startThumbnail(source, target, pageWidth, pageHeight, size);
+    if (box.isEmpty() || tools.swfrender.isEmpty())
+        return;
+    const bool pageSizeKnown = pageWidth > 0 && pageHeight > 0;
+    // The renderer runs only on a movie the program's own reader takes, within the same limits.
+    if (!readableMovie(source))
+        return;
     const QString png = absolute(withSuffix(target, QStringLiteral(".png")));
     QStringList arguments;
     if (pageSizeKnown)
@@ -710,4 +740,32 @@ void MakePageThumbnail(const QString &source, const QString &target, int pageWid
         ResizeImageToFit(png, target, 0, 0);
         QFile::remove(png);
     }
+}
+
+void ScalePagePicture(const QString &source, const QString &target, int pageWidth, int pageHeight, int size)
+{
+    const QSize box = startThumbnail(source, target, pageWidth, pageHeight, size);
+    if (box.isEmpty() || !readableMovie(source))
+        return;
+    const bool pageSizeKnown = pageWidth > 0 && pageHeight > 0;
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QString error;
+    const std::optional<swfmovie::FirstFrame> frame = swfmovie::ReadFirstFrame(file.readAll(), &error);
+    if (!frame) {
+        AppLog().Write(QStringLiteral("[PDF]: no thumbnail of %1: %2").arg(source, error));
+        return;
+    }
+    // The movie's own page picture decoded at the box size (a neutral placeholder when it holds
+    // none), as the movie renderer draws it.
+    const QSize pictureSize = pageSizeKnown ? swfmovie::PictureSize(box.width(), box.height(), frame->stageTwips)
+                                            : swfmovie::PictureSize(0, 0, frame->stageTwips);
+    QImage picture = swfmovie::FramePicture(*frame, pictureSize).convertToFormat(QImage::Format_RGB32);
+    if (!pageSizeKnown)
+        picture = FitImage(picture, box.width(), box.height());
+    if (LowerExtension(target) == QLatin1String(".png") && pageSizeKnown)
+        swfmovie::SavePng(picture, target);
+    else
+        SaveImageByExt(picture, target);
 }

@@ -156,6 +156,8 @@ public:
     // The links of one page as "Page_<n>.xml" in the HTML folder, read back; null when the tool
     // is missing.
     std::unique_ptr<TLinkPos> ExportPageLinks(int page, int n);
+    // Removes what ExportPageHtml and ExportPageLinks wrote as book page n.
+    void RemovePageExports(int n) const;
     // The document outline as target; true when the tool wrote it.
     bool ExportOutline(const QString &target);
 
@@ -238,3 +240,6 @@ private:
 // when source does not exist; a ".swf" source needs swfrender (tools gives it).
 void MakePageThumbnail(const QString &source, const QString &target, int pageWidth, int pageHeight, int size,
                        const PdfToolPaths &tools = PdfToolPaths::Find());
+// Writes the same picture as MakePageThumbnail without an outside tool: a page movie's own page
+// picture is decoded and scaled in this process. Safe to call from several threads at once.
+void ScalePagePicture(const QString &source, const QString &target, int pageWidth, int pageHeight, int size);

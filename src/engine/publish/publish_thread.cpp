@@ -19,10 +19,15 @@
 
 
 #include <QDir>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <vector>
 
 namespace {
 
@@ -442,6 +447,24 @@ void TPublishThread::CopyFlags(const QString &fd)
     copyWorkFolder(GetFlagsDir(true), fd + GetFlagsDir(false));
 }
 
+// The pictures of one published page (thumbnail, mobile pictures), made apart from the rest of
+// the page so that the pages' pictures can be made on all cores.
+struct TPublishThread::PagePictures
+{
+    QString source;  // the page's first element, as a work file; empty: no pictures
+    QString picture; // the picture that shows it (beside a movie or a video)
+    int width = 0;
+    int height = 0;
+    bool videoPage = false;
+    QString thumbnail; // relative to fd; empty: none is made
+    QSize thumbnailSize;
+    QStringList mobile; // relative to fd, with mobileSides
+    QList<int> mobileSides;
+    bool thumbnailMade = false;
+    QList<bool> mobileMade;
+    std::exception_ptr failure; // why a mobile picture could not be made
+};
+
 void TPublishThread::CopyPublishPages(const QString &fd)
 {
     if (m_book.Chapters.Count() == 0)
@@ -449,79 +472,121 @@ void TPublishThread::CopyPublishPages(const QString &fd)
     TMPages &pages = m_book.Chapters[0]->Pages;
     const int count = pages.Count();
     const int block = count < 10 ? 1 : count / 10;
+    std::vector<PagePictures> pictures;
+    pictures.reserve(count);
+    for (int i = 0; i < count; ++i)
+        pictures.push_back(pagePictures(*pages[i], i));
+    // The pictures of several pages at a time, on all cores; cancel is checked between the groups.
+    const int group = std::max(block, QThread::idealThreadCount());
+    for (int first = 0; first < count; first += group) {
+        const int last = std::min(count, first + group);
+        for (int i = first; i < last; ++i) {
+            checkCancelled();
+            postProgress(8 + i / block);
+        }
+        QtConcurrent::blockingMap(pictures.begin() + first, pictures.begin() + last,
+                                  [&fd](PagePictures &page) { makePictures(fd, page); });
+    }
     for (int i = 0; i < count; ++i) {
         checkCancelled();
-        postProgress(8 + i / block);
-        publishPage(fd, *pages[i], i);
+        publishPage(fd, *pages[i], i, pictures[i]);
     }
 }
 
-void TPublishThread::publishPage(const QString &fd, TMPage &page, int index)
+TPublishThread::PagePictures TPublishThread::pagePictures(const TMPage &page, int index) const
 {
-    const QString nnnn = paddedNumber(index);
-    const QString mmmm = paddedNumber(index + 1);
-
-    // Every reference to a published picture is set again below, only when its file is written.
-    page.pagethumb.clear();
-    page.photoviewthumb.clear();
-    page.mobilefile1.clear();
-    page.mobilefile2.clear();
-
-    QString source;
-    int width = 0;
-    int height = 0;
+    PagePictures pictures;
     bool swfPage = false;
-    bool videoPage = false;
     TBasicVisualPageElement *first = page.elem.Count() > 0 ? page.elem[0] : nullptr;
     if (auto *image = dynamic_cast<TMImg *>(first)) {
-        source = workFile(image->src());
+        pictures.source = workFile(image->src());
         swfPage = LowerExtension(image->src()) == QLatin1String(".swf");
     } else if (auto *video = dynamic_cast<TMVid *>(first)) {
-        source = workFile(video->src());
-        videoPage = true;
+        pictures.source = workFile(video->src());
+        pictures.videoPage = true;
     }
-    if (first && !source.isEmpty()) {
-        width = first->orgwd;
-        height = first->orght;
+    if (first && !pictures.source.isEmpty()) {
+        pictures.width = first->orgwd;
+        pictures.height = first->orght;
     } else {
         AppLog().Write(QStringLiteral("Page %1 has no page picture: no thumbnail and no mobile images.").arg(index + 1));
+        pictures.source.clear();
+        return pictures;
     }
     // Movies and videos are shown by the picture the import made beside them.
-    const QString picture = swfPage || videoPage ? withExtension(source, QStringLiteral(".png")) : source;
+    pictures.picture = swfPage || pictures.videoPage ? withExtension(pictures.source, QStringLiteral(".png"))
+                                                     : pictures.source;
+    if (m_project.settings.genthumbnail) {
+        pictures.thumbnail = GetThumbnailsDir(false) + QStringLiteral("thumb_%1.png").arg(index);
+        pictures.thumbnailSize = QSize(scaledSide(m_book.pagewidth, m_book.thumbscale),
+                                       scaledSide(m_book.pageheight, m_book.thumbscale));
+    }
+    // The mobile images go where CreateFolders made a folder for them: only with genmobile.
+    if (m_project.settings.genmobile) {
+        const QString mmmm = paddedNumber(index + 1);
+        int number = 1;
+        for (const int longSide : {800, 1600}) {
+            pictures.mobile << GetMobileResDir(false) + QStringLiteral("page%1_i%2.jpg").arg(mmmm).arg(number++);
+            pictures.mobileSides << longSide;
+        }
+    }
+    return pictures;
+}
 
-    if (m_project.settings.genthumbnail && !source.isEmpty()) {
+void TPublishThread::makePictures(const QString &fd, PagePictures &page)
+{
+    if (page.source.isEmpty())
+        return;
+    if (!page.thumbnail.isEmpty()) {
         try {
-            const QString relative = GetThumbnailsDir(false) + QStringLiteral("thumb_%1.png").arg(index);
-            if (!isFile(picture))
-                throw TovexError(QStringLiteral("%1 is missing.").arg(picture));
-            ResizeImageExact(picture, fd + relative, scaledSide(m_book.pagewidth, m_book.thumbscale),
-                             scaledSide(m_book.pageheight, m_book.thumbscale));
-            page.pagethumb = PathToUrl(relative);
-            page.photoviewthumb = page.pagethumb;
+            if (!isFile(page.picture))
+                throw TovexError(QStringLiteral("%1 is missing.").arg(page.picture));
+            ResizeImageExact(page.picture, fd + page.thumbnail, page.thumbnailSize.width(), page.thumbnailSize.height());
+            page.thumbnailMade = true;
         } catch (const std::exception &error) {
             AppLog().Write(QStringLiteral("thumbnail failure"));
             AppLog().WriteDebug(QString::fromLocal8Bit(error.what()));
         }
     }
-
-    // The mobile images go where CreateFolders made a folder for them: only with genmobile.
-    if (m_project.settings.genmobile && !source.isEmpty()) {
-        const std::pair<QString *, int> images[] = {{&page.mobilefile1, 800}, {&page.mobilefile2, 1600}};
-        int number = 1;
-        for (const auto &[reference, longSide] : images) {
-            const QString relative = GetMobileResDir(false) + QStringLiteral("page%1_i%2.jpg").arg(mmmm).arg(number++);
-            const QString target = fd + relative;
-            QFile::remove(target);
-            if (videoPage) {
-                if (isFile(picture))
-                    ResizeImageToFit(picture, target, longSide, longSide);
+    for (qsizetype k = 0; k < page.mobile.size(); ++k) {
+        const QString target = fd + page.mobile[k];
+        const int longSide = page.mobileSides[k];
+        QFile::remove(target);
+        try {
+            if (page.videoPage) {
+                if (isFile(page.picture))
+                    ResizeImageToFit(page.picture, target, longSide, longSide);
             } else {
-                MakePageThumbnail(source, target, width, height, longSide);
+                ScalePagePicture(page.source, target, page.width, page.height, longSide);
             }
-            if (isFile(target))
-                *reference = PathToUrl(relative);
+        } catch (...) {
+            // Fails the publishing when this page is published, as if made there.
+            page.failure = std::current_exception();
+            return;
         }
+        page.mobileMade << isFile(target);
     }
+}
+
+void TPublishThread::publishPage(const QString &fd, TMPage &page, int index, const PagePictures &pictures)
+{
+    const QString nnnn = paddedNumber(index);
+
+    // Every reference to a published picture is set again below, only when its file was written.
+    page.pagethumb.clear();
+    page.photoviewthumb.clear();
+    page.mobilefile1.clear();
+    page.mobilefile2.clear();
+    if (pictures.thumbnailMade) {
+        page.pagethumb = PathToUrl(pictures.thumbnail);
+        page.photoviewthumb = page.pagethumb;
+    }
+    if (pictures.failure)
+        std::rethrow_exception(pictures.failure);
+    QString *const mobileReferences[] = {&page.mobilefile1, &page.mobilefile2};
+    for (qsizetype k = 0; k < pictures.mobileMade.size() && k < 2; ++k)
+        if (pictures.mobileMade[k])
+            *mobileReferences[k] = PathToUrl(pictures.mobile[k]);
 
     QString firstPublished;
     for (int j = 0; j < page.elem.Count(); ++j) {

@@ -131,7 +131,13 @@ private:
     void beginStep(const char *logLine, int progress);
     void postProgress(int step) const;
 
-    void publishPage(const QString &fd, TMPage &page, int index);
+    struct PagePictures;
+    // What pictures page index gets and where they go; reads the book only.
+    PagePictures pagePictures(const TMPage &page, int index) const;
+    // Writes the pictures of one page into fd; may run on any thread.
+    static void makePictures(const QString &fd, PagePictures &page);
+    // Publishes page index, its pictures already made.
+    void publishPage(const QString &fd, TMPage &page, int index, const PagePictures &pictures);
     // Publishes the file (and a video's preview picture) of element j of page NNNN and points the
     // element at it; returns the file's path relative to fd, empty when nothing was published.
     QString CopyElementFiles(const QString &fd, TBasicVisualPageElement &element, const QString &nnnn, int j);
