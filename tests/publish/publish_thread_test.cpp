@@ -816,6 +816,52 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_mobile.png")));
 }
 
+// A sixty-page book read from the keyboard and turned fifty times, driven by
+// tests/browser/viewer_reader.js: the focus stays on a control and the viewer holds only the
+// pictures of the pages around the open one.
+TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
+{
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QString scripts = QStringLiteral(TOVEX_TEST_DATA_DIR "/../browser/");
+    if (browser.isEmpty() || node.isEmpty())
+        GTEST_SKIP() << "chromium or node is not installed";
+    if (!QFileInfo::exists(scripts + QStringLiteral("node_modules/playwright-core/package.json")))
+        GTEST_SKIP() << "playwright-core is not installed (scripts/install-deps.sh)";
+
+    const int pageCount = 60;
+    book.Chapters[0]->Pages.Clear();
+    for (int number = 1; number <= pageCount; ++number)
+        makeNumberedPage(number % 7 + 1);
+    // Page 2 carries a link to page 30.
+    auto link = std::make_unique<TMArea>(nullptr);
+    link->left = 100;
+    link->top = 600;
+    link->width = 395;
+    link->height = 120;
+    link->linktype = QStringLiteral("page");
+    link->page = 30;
+    book.Chapters[0]->Pages[1]->elem.Add(std::move(link));
+    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
+    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
+    options.mobileVersion = true;
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    QString artifacts = qEnvironmentVariable("TOVEX_ARTIFACT_DIR");
+    if (artifacts.isEmpty())
+        artifacts = tmp.filePath(QStringLiteral("artifacts"));
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(node, {scripts + QStringLiteral("viewer_reader.js"), root(), QString::number(pageCount), artifacts});
+    const bool done = run.waitForFinished(60000);
+    if (!done)
+        run.kill();
+    const QString out = QString::fromUtf8(run.readAll());
+    ASSERT_TRUE(done) << out.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+}
+
 } // namespace
 
 namespace {

@@ -84,7 +84,7 @@
         '.tv-backdrop{position:absolute;inset:0;pointer-events:none}',
         '.tv-status{margin:auto;padding:1em 2em;max-width:40em;color:#222;background:#fff;border-radius:6px;text-align:center}',
         '.tv-error{color:#900}',
-        '.tv-top{position:relative;display:flex;align-items:center;gap:12px;padding:6px 14px;min-height:20px}',
+        '.tv-top{order:-1;position:relative;display:flex;align-items:center;gap:12px;padding:6px 14px;min-height:20px}',
         '.tv-title{text-decoration:none}',
         '.tv-stage{position:relative;flex:1;min-height:0;outline:none;touch-action:none;overflow:hidden}',
         '.tv-stage:focus-visible{box-shadow:inset 0 0 0 3px #4a90e2}',
@@ -279,6 +279,20 @@
 
     // The picture to show for a movie at url: the bitmap inside it, or the picture of the
     // same name beside it; null when there is neither.
+    // Whether a control can hold the keyboard focus as it stands: in the document, shown and enabled.
+    function canHoldFocus(node) {
+        return !!node && node.isConnected && !node.disabled && !node.closest('[hidden]') && node.getClientRects().length > 0;
+    }
+
+    // The controls that take the focus when a button of the bar goes away under it: the other
+    // half of its pair, or the button that still moves the other way.
+    const FOCUS_HEIRS = {
+        play: ['stop'], stop: ['play'], fullscreen: ['exitfullscreen'], exitfullscreen: ['fullscreen'],
+        music: ['mute'], mute: ['music'],
+        firstpage: ['next', 'lastpage'], previous: ['next', 'lastpage'],
+        lastpage: ['previous', 'firstpage'], next: ['previous', 'firstpage']
+    };
+
     async function pictureOfMovie(url) {
         const bytes = await fetchOptional(url);
         if (bytes) {
@@ -410,7 +424,6 @@
             }
             this.host.appendChild(this.backdrop);
 
-            this.buildTop();
             this.stage = el('main', 'tv-stage', { role: 'region', 'aria-label': this.texts.book, tabindex: '0', 'aria-roledescription': 'book' });
             this.zoomLayer = el('div', 'tv-zoom');
             this.bookBox = el('div', 'tv-book');
@@ -430,6 +443,9 @@
             this.host.appendChild(this.panel);
             this.toast = el('div', 'tv-toast', { role: 'status' });
             this.host.appendChild(this.toast);
+            // The title and logo stand above the book but come after it in the tab order: the
+            // book is the first stop.
+            this.buildTop();
             this.bindStage();
             if (!this.globalBound) {
                 this.bindGlobal();
@@ -578,6 +594,29 @@
             if (b.music) {
                 b.music.setAttribute('aria-pressed', this.audio && !this.audio.paused ? 'true' : 'false');
             }
+            this.keepFocus();
+        }
+
+        // The control that had the focus may have gone (hidden, disabled, or on a page turned
+        // away): the focus then goes to a sensible control nearby instead of the document.
+        keepFocus() {
+            const last = this.lastFocus;
+            const now = document.activeElement;
+            if (!last || (now && now !== document.body && now !== last)) {
+                return;
+            }
+            let heir = canHoldFocus(last) ? last : null;
+            if (!heir) {
+                const name = Object.keys(this.buttons || {}).find((n) => this.buttons[n] === last);
+                heir = (FOCUS_HEIRS[name] || []).map((n) => this.buttons[n]).find(canHoldFocus) || null;
+            }
+            if (!heir && last.closest('.tv-panel') && canHoldFocus(this.panelOpener)) {
+                heir = this.panelOpener;
+            }
+            heir = heir || this.stage;
+            if (heir !== now) {
+                heir.focus({ preventScroll: true });
+            }
         }
 
         // ---------------------------------------------------------------- pages
@@ -639,7 +678,7 @@
                     }
                 } else {
                     node = el('img', 'tv-el tv-img', { alt: '', draggable: 'false', decoding: 'async' });
-                    this.setPicture(node, element, position === 0);
+                    this.setPicture(node, element, position === 0, pageIndex);
                 }
                 break;
             case 'txt':
@@ -752,7 +791,7 @@
 
         // Sets a picture element's file. A page movie shows the picture inside it, or the
         // picture of the same name beside it; failing both, a plain placeholder.
-        async setPicture(img, element, isPagePicture) {
+        async setPicture(img, element, isPagePicture, pageIndex) {
             const src = element.hiRes && this.wantsHiRes() ? element.hiRes : element.src;
             if (!src) {
                 return;
@@ -775,10 +814,11 @@
                 return;
             }
             const url = this.url(src);
-            let resolved = this.pictureCache.get(url);
+            const cached = this.pictureCache.get(url);
+            let resolved = cached ? cached.picture : undefined;
             if (resolved === undefined) {
                 resolved = await pictureOfMovie(url);
-                this.pictureCache.set(url, resolved);
+                this.pictureCache.set(url, { picture: resolved, page: pageIndex });
             }
             if (resolved) {
                 img.src = resolved;
@@ -797,7 +837,8 @@
             return shown > 800;
         }
 
-        // Drops page nodes far from the open view and starts building the next ones.
+        // Drops page nodes far from the open view, with their pictures and the pictures taken out
+        // of their movies, and starts building the next ones.
         trimPages() {
             const spreads = this.spreads();
             const keep = new Set();
@@ -807,8 +848,16 @@
             this.pageNodes.forEach((node, index) => {
                 if (!keep.has(index)) {
                     node.querySelectorAll('audio,video').forEach(function (m) { m.pause(); });
+                    // A picture let go of at once, not when the collector comes to its node.
+                    node.querySelectorAll('img').forEach(function (img) { img.removeAttribute('src'); });
+                    node.style.backgroundImage = '';
                     node.remove();
                     this.pageNodes.delete(index);
+                }
+            });
+            this.pictureCache.forEach((entry, url) => {
+                if (!keep.has(entry.page)) {
+                    this.pictureCache.delete(url);
                 }
             });
             keep.forEach((p) => this.pageNode(p));
@@ -909,6 +958,7 @@
             const atEnd = this.view >= this.spreads().length - 1;
             ['firstpage', 'previous'].forEach((n) => { if (this.buttons[n]) { this.buttons[n].disabled = atStart; } });
             ['lastpage', 'next'].forEach((n) => { if (this.buttons[n]) { this.buttons[n].disabled = atEnd; } });
+            this.keepFocus();
             this.activateMedia();
             if (this.playing) {
                 this.scheduleSlide();
@@ -1342,14 +1392,14 @@
                 this.searchForm(body, query || '');
             }
             panel.hidden = false;
-            const focusable = body.querySelector('input,a,button,[tabindex="0"]') || close;
+            const focusable = body.querySelector('[aria-current]') || body.querySelector('input,a,button,[tabindex="0"]') || close;
             focusable.focus();
         }
 
         closePanel() {
             this.panel.hidden = true;
             this.panel.textContent = '';
-            (this.panelOpener || this.stage).focus();
+            (canHoldFocus(this.panelOpener) ? this.panelOpener : this.stage).focus();
         }
 
         pageItem(text, page, color) {
@@ -1395,6 +1445,9 @@
             this.book.pages.forEach((page, i) => {
                 const a = el('a', 'tv-thumb', { href: B.addressOfPage(i + 1), 'aria-label': this.texts.page + ' ' + (i + 1) });
                 const img = el('img', '', { loading: 'lazy', alt: '', src: this.url(B.thumbOf(this.book, i)) });
+                // Of the page's shape before it loads, so that the grid does not move under the
+                // thumbnail of the open page.
+                img.style.aspectRatio = this.book.pageWidth + '/' + this.book.pageHeight;
                 const num = el('span');
                 num.textContent = String(i + 1);
                 a.append(img, num);
@@ -1552,12 +1605,27 @@
 
         // Keys, the page address and full screen: bound once for the document.
         bindGlobal() {
+            // The control last focused inside the viewer, kept while it goes away under the
+            // focus and forgotten when the reader takes the focus elsewhere.
+            this.host.addEventListener('focusin', (e) => { this.lastFocus = e.target; });
+            this.host.addEventListener('focusout', (e) => {
+                // Looked at afterwards: a control taken out of the document loses the focus
+                // before it goes.
+                const target = e.target;
+                if (!e.relatedTarget) {
+                    setTimeout(() => {
+                        if (this.lastFocus === target && canHoldFocus(target) && document.activeElement !== target) {
+                            this.lastFocus = null;
+                        }
+                    }, 0);
+                }
+            });
             this.onKey = (e) => {
-                if (e.ctrlKey || e.altKey || e.metaKey || (e.target && /^(INPUT|SELECT|TEXTAREA)$/.test(e.target.tagName))) {
+                if (e.key === 'Escape' && !this.panel.hidden && !e.defaultPrevented) {
+                    this.closePanel();
                     return;
                 }
-                if (e.key === 'Escape' && !this.panel.hidden) {
-                    this.closePanel();
+                if (e.ctrlKey || e.altKey || e.metaKey || (e.target && /^(INPUT|SELECT|TEXTAREA)$/.test(e.target.tagName))) {
                     return;
                 }
                 const cmd = B.commandOfKey(this.book.keys, B.keyCodeOf(e));
