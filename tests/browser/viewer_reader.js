@@ -5,7 +5,9 @@
 //   the thumbnail panel opens at the open page;
 // - after fifty turns the page holds only the page pictures around the open spread (counted
 //   among all live image objects after a garbage collection, so that pictures kept by scripts
-//   count too).
+//   count too);
+// - on a phone-wide window (390 CSS px) the bar is one row of touch targets of at least 44 CSS px,
+//   the rest in a menu whose controls are as large.
 //
 // usage: node viewer_reader.js <published book folder> <page count> <artifact folder>
 // Page 2 carries a link to page 30.
@@ -19,6 +21,7 @@ const OVERALL = 55000;   // the whole run
 const TURNS = 50;
 // The open spread and two on each side, two pages each.
 const MOST_PICTURES = 10;
+const TOUCH = 44;        // the smallest touch target, CSS px
 
 function check(condition, what) {
     if (!condition) {
@@ -75,6 +78,23 @@ async function livePagePictures(page) {
     });
     await cdp.detach();
     return counted.result.value;
+}
+
+// The size and place of every control shown inside the element `within`.
+function controlBoxes(page, within) {
+    return page.evaluate((selector) => Array.from(document.querySelectorAll(selector + ' button,' + selector + ' input,' + selector + ' select'))
+        .filter((n) => n.getClientRects().length > 0)
+        .map((n) => {
+            const r = n.getBoundingClientRect();
+            return { name: n.getAttribute('aria-label') || n.className, top: r.top, bottom: r.bottom, width: r.width, height: r.height };
+        }), within);
+}
+
+function checkTouchTargets(boxes, where) {
+    check(boxes.length > 0, where + ' shows no controls');
+    const small = boxes.filter((b) => b.width < TOUCH || b.height < TOUCH);
+    check(small.length === 0, where + ': controls smaller than ' + TOUCH + ' px: ' +
+        small.map((b) => b.name + ' ' + b.width.toFixed(0) + 'x' + b.height.toFixed(0)).join(', '));
 }
 
 function viewLabel(view, count) {
@@ -173,6 +193,32 @@ async function main() {
         const pictures = await livePagePictures(page);
         console.log('live page pictures after ' + TURNS + ' turns: ' + pictures);
         check(pictures <= MOST_PICTURES, pictures + ' page pictures live after ' + TURNS + ' turns, more than ' + MOST_PICTURES);
+
+        // ---- the phone-wide bar
+        const phone = await context.newPage();
+        await phone.setViewportSize({ width: 390, height: 780 });
+        await phone.goto(base + 'files/mobile/index.html', { waitUntil: 'load', timeout: WAIT });
+        await waitForPages(phone, '1', count, 'mobile first page');
+        const bar = await controlBoxes(phone, '.tv-bar');
+        checkTouchTargets(bar, 'the phone bar');
+        const rowTop = Math.min.apply(null, bar.map((b) => b.top));
+        const rowBottom = Math.max.apply(null, bar.map((b) => b.bottom));
+        check(rowBottom - rowTop < 2 * TOUCH, 'the phone bar takes more than one row: its controls span ' + (rowBottom - rowTop).toFixed(0) + ' px');
+        await phone.screenshot({ path: path.join(artifacts, 'viewer_mobile_bar.png'), timeout: WAIT });
+        await phone.click('.tv-btn-more');
+        await expectFocus(phone, '.tv-menu *', 'after opening the menu');
+        const menu = await controlBoxes(phone, '.tv-menu');
+        checkTouchTargets(menu, 'the phone menu');
+        await phone.screenshot({ path: path.join(artifacts, 'viewer_mobile_menu.png'), timeout: WAIT });
+        // A command of the menu closes it and leaves the focus on the menu button.
+        await phone.click('.tv-menu .tv-btn-lastpage');
+        await waitForPages(phone, String(count), count, 'last page from the menu');
+        check(await phone.locator('.tv-menu').isHidden(), 'the menu stays open after its command');
+        await expectFocus(phone, '.tv-btn-more', 'after a command of the menu');
+        await phone.keyboard.press('Enter');
+        await expectFocus(phone, '.tv-menu *', 'after opening the menu from the keyboard');
+        await phone.keyboard.press('Escape');
+        await expectFocus(phone, '.tv-btn-more', 'after closing the menu with Escape');
 
         check(problems.length === 0, 'console messages:\n  ' + problems.join('\n  '));
     });

@@ -18,7 +18,7 @@
         download: 'Download', music: 'Music on/off', mute: 'Sound off', share: 'Share', zoomin: 'Zoom in',
         zoomout: 'Zoom out', search: 'Search', fullscreen: 'Full screen', exitfullscreen: 'Leave full screen',
         firstpage: 'First page', previous: 'Previous page', play: 'Play slide show', stop: 'Stop slide show',
-        next: 'Next page', lastpage: 'Last page', close: 'Close', book: 'Book', page: 'Page', pageOf: 'of',
+        next: 'Next page', lastpage: 'Last page', close: 'Close', more: 'More', book: 'Book', page: 'Page', pageOf: 'of',
         noResults: 'Nothing found.', searchPlaceholder: 'Search...', language: 'Language',
         loading: 'Opening the book...', copied: 'The address of this page was copied.',
         password: 'This page is protected. Please enter the password:', wrongPassword: 'Wrong password.',
@@ -48,12 +48,16 @@
         stop: 'M6 6h12v12H6z',
         next: 'M8 5l9 7-9 7z',
         lastpage: 'M18 5v14M6 5l9 7-9 7z',
-        close: 'M6 6l12 12M18 6L6 18'
+        close: 'M6 6l12 12M18 6L6 18',
+        more: 'M5 12h.01M12 12h.01M19 12h.01'
     };
 
     const SVG_NS = 'http://www.w3.org/2000/svg';
     const KEEP_AROUND = 2;       // views kept built on each side of the open one
     const TURN_MS = 700;
+    const NARROW = 600;          // below this width the bar keeps one row: the rest goes in a menu
+    // What stays in the bar when it is narrow: turning, the page number and the menu button.
+    const BAR_KEEPS = ['tv-btn-previous', 'tv-btn-next', 'tv-pagenum', 'tv-btn-more'];
 
     function el(tag, className, attrs) {
         const node = document.createElement(tag);
@@ -124,6 +128,13 @@
         '.tv-btn:hover,.tv-btn:focus-visible{background:rgba(255,255,255,.18);outline:none}',
         '.tv-btn:disabled{opacity:.35;cursor:default}',
         '.tv-btn svg{width:100%;height:100%;fill:none;stroke:currentColor;stroke-width:2;stroke-linecap:round;stroke-linejoin:round}',
+        '.tv-btn-more svg{stroke-width:3.5}',
+        '.tv-narrow .tv-bar{flex-wrap:nowrap;padding:2px 6px}',
+        '.tv-narrow .tv-btn{width:44px;height:44px;padding:10px}',
+        '.tv-narrow .tv-pageinput{height:44px;box-sizing:border-box;font-size:16px}',
+        '.tv-narrow .tv-menu .tv-searchbox input,.tv-narrow .tv-menu .tv-lang{min-height:44px;box-sizing:border-box;font-size:16px}',
+        '.tv-menu{position:absolute;right:6px;bottom:100%;display:flex;flex-wrap:wrap;align-items:center;gap:4px;max-width:calc(100% - 12px);box-sizing:border-box;padding:6px;background:rgba(20,20,20,.94);border-radius:6px 6px 0 0;z-index:25}',
+        '.tv-menu[hidden]{display:none}',
         '.tv-rtl .tv-nav .tv-btn svg{transform:scaleX(-1)}',
         '.tv-btn[aria-pressed="true"]{background:rgba(255,255,255,.25)}',
         '.tv-pagenum{display:inline-flex;align-items:center;margin:0 6px;white-space:nowrap}',
@@ -513,7 +524,13 @@
                 button.appendChild(icon(b.name));
                 button.hidden = !b.visible;
                 button.dataset.wanted = b.visible ? '1' : '0';
-                button.addEventListener('click', () => this.command(b.name, button));
+                button.addEventListener('click', () => {
+                    const inMenu = this.menu.contains(button);
+                    this.command(b.name, button);
+                    if (inMenu) {
+                        this.setMenuOpen(false, this.menu.contains(document.activeElement) || document.activeElement === document.body);
+                    }
+                });
                 this.buttons[b.name] = button;
                 (middle.indexOf(b.name) >= 0 ? groups.middle : (b.name === 'zoomin' || b.name === 'zoomout' || /fullscreen/.test(b.name) ? groups.right : groups.left)).appendChild(button);
             });
@@ -573,10 +590,56 @@
                 });
                 groups.left.appendChild(select);
             }
-            bar.append(groups.left, groups.middle, groups.right);
+            // The menu of a narrow bar: the controls used less often, behind one button.
+            this.moreButton = el('button', 'tv-btn tv-btn-more', { type: 'button', title: this.texts.more, 'aria-label': this.texts.more,
+                'aria-haspopup': 'true', 'aria-expanded': 'false', hidden: '' });
+            this.moreButton.appendChild(icon('more'));
+            this.moreButton.addEventListener('click', () => this.setMenuOpen(this.menu.hidden));
+            groups.right.appendChild(this.moreButton);
+            this.menu = el('div', 'tv-menu', { role: 'group', 'aria-label': this.texts.more, hidden: '' });
+            this.barItems = [];
+            [groups.left, groups.middle, groups.right].forEach((group) => {
+                Array.from(group.children).forEach((node) => this.barItems.push({ node: node, group: group }));
+            });
+            this.narrowBar = false;
+            bar.append(groups.left, groups.middle, groups.right, this.menu);
             this.bar = bar;
             this.host.appendChild(bar);
             this.updateButtons();
+        }
+
+        // Puts the controls used less often into the menu (narrow) or back into the bar (wide),
+        // in their order.
+        arrangeBar(narrow) {
+            if (this.narrowBar === narrow) {
+                return;
+            }
+            this.narrowBar = narrow;
+            this.host.classList.toggle('tv-narrow', narrow);
+            this.setMenuOpen(false, false);
+            this.barItems.forEach((item) => {
+                const keeps = BAR_KEEPS.some((c) => item.node.classList.contains(c));
+                (narrow && !keeps ? this.menu : item.group).appendChild(item.node);
+            });
+            this.moreButton.hidden = !narrow || !Array.from(this.menu.children).some((n) => n.dataset.wanted !== '0');
+        }
+
+        // Opens or closes the menu of the narrow bar; a closing menu gives the focus back to its
+        // button when `focusButton`.
+        setMenuOpen(open, focusButton) {
+            if (!this.menu || this.menu.hidden === !open) {
+                return;
+            }
+            this.menu.hidden = !open;
+            this.moreButton.setAttribute('aria-expanded', open ? 'true' : 'false');
+            if (open) {
+                const first = Array.from(this.menu.querySelectorAll('button,input,select')).find(canHoldFocus);
+                if (first) {
+                    first.focus();
+                }
+            } else if (focusButton) {
+                this.moreButton.focus();
+            }
         }
 
         updateButtons() {
@@ -609,6 +672,9 @@
             if (!heir) {
                 const name = Object.keys(this.buttons || {}).find((n) => this.buttons[n] === last);
                 heir = (FOCUS_HEIRS[name] || []).map((n) => this.buttons[n]).find(canHoldFocus) || null;
+            }
+            if (!heir && this.menu && this.menu.contains(last) && canHoldFocus(this.moreButton)) {
+                heir = this.moreButton;
             }
             if (!heir && last.closest('.tv-panel') && canHoldFocus(this.panelOpener)) {
                 heir = this.panelOpener;
@@ -866,6 +932,7 @@
         // ---------------------------------------------------------------- layout
 
         layout() {
+            this.arrangeBar(this.host.clientWidth < NARROW);
             const rect = this.stage.getBoundingClientRect();
             const book = this.book;
             const forceSingle = !!book.singlePage;
@@ -1212,7 +1279,7 @@
             case 'toc':
             case 'thumbnail':
             case 'bookmarks':
-            case 'search': this.openPanel(name, '', button); break;
+            case 'search': this.openPanel(name, '', button && this.menu.contains(button) ? this.moreButton : button); break;
             case 'print': this.print(); break;
             case 'download': window.open(this.url(this.book.download), '_blank', 'noopener'); break;
             case 'share': this.share(); break;
@@ -1621,6 +1688,10 @@
                 }
             });
             this.onKey = (e) => {
+                if (e.key === 'Escape' && this.menu && !this.menu.hidden) {
+                    this.setMenuOpen(false, true);
+                    return;
+                }
                 if (e.key === 'Escape' && !this.panel.hidden && !e.defaultPrevented) {
                     this.closePanel();
                     return;
@@ -1636,6 +1707,11 @@
                 }
             };
             document.addEventListener('keydown', this.onKey);
+            document.addEventListener('pointerdown', (e) => {
+                if (this.menu && !this.menu.hidden && !this.menu.contains(e.target) && !this.moreButton.contains(e.target)) {
+                    this.setMenuOpen(false, false);
+                }
+            });
             this.onHash = () => {
                 const page = B.pageFromAddress(location.hash, '');
                 if (page > 0 && this.currentPages().indexOf(page - 1) < 0) {
