@@ -112,6 +112,9 @@
         '.tv-novideo{background-size:contain;background-position:center;background-repeat:no-repeat;background-color:#222}',
         '.tv-novideo span{background:rgba(0,0,0,.7);color:#fff;padding:6px 10px;border-radius:3px;font-size:13px}',
         '.tv-link{cursor:pointer}',
+        '.tv-text{position:absolute;inset:0;z-index:1;box-sizing:border-box;padding:6% 8%;overflow:hidden;color:transparent;line-height:1.25;',
+        'overflow-wrap:anywhere;user-select:text;-webkit-user-select:text;cursor:text}',
+        '.tv-text::selection{background:rgba(74,144,226,.35);color:transparent}',
         '.tv-doclink{z-index:900}',
         '.tv-link:hover,.tv-link:focus-visible{outline:2px solid rgba(74,144,226,.8)}',
         '.tv-leaf{position:absolute;top:0;height:100%;display:none;transform-style:preserve-3d;z-index:5}',
@@ -371,6 +374,7 @@
             this.host.removeAttribute('aria-busy');
             this.build();
             this.showPage((fromAddress || this.book.startPage) - 1);
+            this.loadPageTexts();
             this.startMusic();
             if (this.book.slideStart) {
                 this.setPlaying(true);
@@ -717,6 +721,7 @@
                     node.appendChild(child);
                 }
             });
+            this.addTextLayer(node, index);
             // The document's own links lie over everything on the page, as they did in the document.
             (page.links || []).forEach((area) => {
                 const child = el('div', 'tv-el tv-doclink');
@@ -853,6 +858,36 @@
                     action();
                 }
             });
+        }
+
+        // The pages' texts (the search text), read once; each page built afterwards carries its
+        // text, and the pages already built get theirs.
+        loadPageTexts() {
+            if (!this.pageTextsLoading) {
+                this.pageTextsLoading = fetchOptional(this.url(this.book.searchIndex)).then((bytes) => {
+                    this.searchTexts = bytes ? B.parseSearchText(bytes) : [];
+                    this.pageNodes.forEach((node, index) => this.addTextLayer(node, index));
+                });
+            }
+            return this.pageTextsLoading;
+        }
+
+        // The page's text over its picture, in the page's order, where screen readers read it
+        // and readers select and copy it. It is sized to fill the page's text area; the picture
+        // shows it, so the letters themselves are transparent.
+        addTextLayer(node, index) {
+            const text = this.searchTexts && this.searchTexts[index];
+            if (!text || node.querySelector('.tv-text')) {
+                return;
+            }
+            const layer = el('div', 'tv-text');
+            layer.textContent = text;
+            const book = this.book;
+            const area = book.pageWidth * 0.84 * book.pageHeight * 0.88;
+            const em = Math.min(book.pageHeight / 20, Math.sqrt(area / (text.length * 0.62)));
+            layer.style.fontSize = 'calc(var(--tv-page-w) * ' + (em / book.pageWidth).toFixed(5) + ')';
+            const links = node.querySelector('.tv-doclink');
+            node.insertBefore(layer, links);
         }
 
         // Sets a picture element's file. A page movie shows the picture inside it, or the
@@ -1538,10 +1573,7 @@
             form.appendChild(input);
             body.append(form, results);
             const run = async () => {
-                if (!this.searchTexts) {
-                    const bytes = await fetchOptional(this.url(this.book.searchIndex));
-                    this.searchTexts = bytes ? B.parseSearchText(bytes) : [];
-                }
+                await this.loadPageTexts();
                 results.textContent = '';
                 const hits = B.searchPages(this.searchTexts, input.value);
                 hits.forEach((hit) => results.appendChild(this.pageItem(hit.snippet, hit.page)));
@@ -1570,6 +1602,15 @@
                 // Links, sounds and videos on the pages keep their own clicks.
                 if (e.button !== 0 || this.turn || e.target.closest('.tv-link, .tv-snd, .tv-vid, button, a, input')) {
                     return;
+                }
+                // A mouse on the middle of a page's text selects it; the outer parts still turn.
+                if (e.pointerType === 'mouse' && e.target.closest('.tv-text') && this.zoom === 1) {
+                    const rect = this.bookBox.getBoundingClientRect();
+                    const x = (e.clientX - rect.left) / rect.width;
+                    const edge = this.double ? 0.2 : 0.35;
+                    if (x > edge && x < 1 - edge) {
+                        return;
+                    }
                 }
                 drag = { x: e.clientX, y: e.clientY, started: false, panX: this.pan.x, panY: this.pan.y, t: performance.now() };
                 stage.setPointerCapture(e.pointerId);
