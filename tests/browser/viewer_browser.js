@@ -10,7 +10,8 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { runScript, withBook } = require('./harness');
+const harness = require('./harness');
+const { runScript, withBook } = harness;
 
 const WAIT = 10000;      // the longest any single step may take
 const OVERALL = 50000;   // the whole run
@@ -22,16 +23,8 @@ function check(condition, what) {
 }
 
 // The live "Page x of n" line the viewer keeps for screen readers.
-async function waitForPages(page, label, what) {
-    try {
-        await page.waitForFunction((text) => {
-            const live = document.querySelector('.tv-live');
-            return !!live && live.textContent === text;
-        }, 'Page ' + label + ' of 6', { timeout: WAIT });
-    } catch (e) {
-        const now = await page.evaluate(() => (document.querySelector('.tv-live') || {}).textContent);
-        throw new Error(what + ': expected "Page ' + label + ' of 6", the viewer shows "' + now + '"');
-    }
+function waitForPages(page, label, what) {
+    return harness.waitForPages(page, label, 6, what, WAIT);
 }
 
 // The names of the accessibility tree's nodes of the roles asked for, as a screen reader gets them.

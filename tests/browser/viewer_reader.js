@@ -14,7 +14,8 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { runScript, withBook } = require('./harness');
+const harness = require('./harness');
+const { runScript, withBook } = harness;
 
 const WAIT = 10000;      // the longest any single step may take
 const OVERALL = 55000;   // the whole run
@@ -29,17 +30,8 @@ function check(condition, what) {
     }
 }
 
-async function waitForPages(page, label, count, what) {
-    const text = 'Page ' + label + ' of ' + count;
-    try {
-        await page.waitForFunction((wanted) => {
-            const live = document.querySelector('.tv-live');
-            return !!live && live.textContent === wanted;
-        }, text, { timeout: WAIT });
-    } catch (e) {
-        const now = await page.evaluate(() => (document.querySelector('.tv-live') || {}).textContent);
-        throw new Error(what + ': expected "' + text + '", the viewer shows "' + now + '"');
-    }
+function waitForPages(page, label, count, what) {
+    return harness.waitForPages(page, label, count, what, WAIT);
 }
 
 // What holds the focus: the classes (or the tag) of the focused element, "" for the bare document.

@@ -728,6 +728,39 @@ protected:
         Publishing::TearDown();
     }
 
+    // Why the browser tests cannot run here, or nothing when they can.
+    static QString missingBrowserTools()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+            return QStringLiteral("chromium or node is not installed");
+        if (!QFileInfo::exists(scripts() + QStringLiteral("node_modules/playwright-core/package.json")))
+            return QStringLiteral("playwright-core is not installed (scripts/install-deps.sh)");
+        return QString();
+    }
+
+    static QString scripts() { return QStringLiteral(TOVEX_TEST_DATA_DIR "/../browser/"); }
+
+    QString artifactDir() const
+    {
+        const QString artifacts = qEnvironmentVariable("TOVEX_ARTIFACT_DIR");
+        return artifacts.isEmpty() ? tmp.filePath(QStringLiteral("artifacts")) : artifacts;
+    }
+
+    // Runs tests/browser/<script> with node on the arguments; it must end well within a minute.
+    void runBrowserScript(const QString &script, const QStringList &arguments)
+    {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QStandardPaths::findExecutable(QStringLiteral("node")), QStringList{scripts() + script} + arguments);
+        const bool done = run.waitForFinished(60000);
+        if (!done)
+            run.kill();
+        const QString out = QString::fromUtf8(run.readAll());
+        ASSERT_TRUE(done) << out.toStdString();
+        EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    }
+
     // A page picture that shows its number, so that the pictures of the run show which page is where.
     void makeNumberedPage(int number)
     {
@@ -748,13 +781,8 @@ protected:
 
 TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
 {
-    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    const QString scripts = QStringLiteral(TOVEX_TEST_DATA_DIR "/../browser/");
-    if (browser.isEmpty() || node.isEmpty())
-        GTEST_SKIP() << "chromium or node is not installed";
-    if (!QFileInfo::exists(scripts + QStringLiteral("node_modules/playwright-core/package.json")))
-        GTEST_SKIP() << "playwright-core is not installed (scripts/install-deps.sh)";
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
 
     book.Chapters[0]->Pages.Clear();
     for (int number = 1; number <= 6; ++number)
@@ -800,18 +828,8 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     publish();
     ASSERT_TRUE(finished()) << errorText.toStdString();
 
-    QString artifacts = qEnvironmentVariable("TOVEX_ARTIFACT_DIR");
-    if (artifacts.isEmpty())
-        artifacts = tmp.filePath(QStringLiteral("artifacts"));
-    QProcess run;
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(node, {scripts + QStringLiteral("viewer_browser.js"), root(), artifacts});
-    const bool done = run.waitForFinished(60000);
-    if (!done)
-        run.kill();
-    const QString out = QString::fromUtf8(run.readAll());
-    ASSERT_TRUE(done) << out.toStdString();
-    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    const QString artifacts = artifactDir();
+    runBrowserScript(QStringLiteral("viewer_browser.js"), {root(), artifacts});
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_spread.png")));
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_mobile.png")));
 }
@@ -821,13 +839,8 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
 // pictures of the pages around the open one.
 TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
 {
-    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    const QString scripts = QStringLiteral(TOVEX_TEST_DATA_DIR "/../browser/");
-    if (browser.isEmpty() || node.isEmpty())
-        GTEST_SKIP() << "chromium or node is not installed";
-    if (!QFileInfo::exists(scripts + QStringLiteral("node_modules/playwright-core/package.json")))
-        GTEST_SKIP() << "playwright-core is not installed (scripts/install-deps.sh)";
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
 
     const int pageCount = 60;
     book.Chapters[0]->Pages.Clear();
@@ -848,18 +861,7 @@ TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
     publish();
     ASSERT_TRUE(finished()) << errorText.toStdString();
 
-    QString artifacts = qEnvironmentVariable("TOVEX_ARTIFACT_DIR");
-    if (artifacts.isEmpty())
-        artifacts = tmp.filePath(QStringLiteral("artifacts"));
-    QProcess run;
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(node, {scripts + QStringLiteral("viewer_reader.js"), root(), QString::number(pageCount), artifacts});
-    const bool done = run.waitForFinished(60000);
-    if (!done)
-        run.kill();
-    const QString out = QString::fromUtf8(run.readAll());
-    ASSERT_TRUE(done) << out.toStdString();
-    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    runBrowserScript(QStringLiteral("viewer_reader.js"), {root(), QString::number(pageCount), artifactDir()});
 }
 
 } // namespace
