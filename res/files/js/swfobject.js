@@ -362,7 +362,7 @@
             // that page's address into the URL.
             const fromAddress = B.pageFromAddress(location.hash, location.search);
             try {
-                await this.load();
+                await this.load(fromAddress);
             } catch (e) {
                 this.host.removeAttribute('aria-busy');
                 status.setAttribute('role', 'alert');
@@ -381,15 +381,30 @@
             }
         }
 
-        async load() {
+        async load(fromAddress) {
             const files = this.options.mobile ? await B.loadMobileFiles(this.base, fetchOptional)
                 : await B.loadBookFiles(this.base, fetchOptional);
             files.warnings.forEach(function (w) { console.warn(w); });
             this.book = files.book;
+            this.preloadPage((fromAddress || this.book.startPage) - 1);
             this.toolbar = files.toolbar;
             this.toc = files.toc;
             this.language = this.chooseLanguage();
             await this.loadTexts(this.language);
+        }
+
+        // The picture of the page that opens starts loading at once, beside the viewer's texts,
+        // instead of after them. A picture whose file depends on the shown size (a sharper one on
+        // dense screens) waits for the layout; a protected page for its password.
+        preloadPage(pageIndex) {
+            const book = this.book;
+            const index = Math.max(0, Math.min(book.pages.length - 1, pageIndex));
+            const first = book.pages.length ? book.pages[index].elements[0] : null;
+            const locked = book.password && index + 1 >= Math.max(1, book.passwordFrom);
+            if (first && !locked && (first.kind === 'img' || first.kind === 'gif') && first.src && !first.hiRes &&
+                !first.videoService && !/\.swf$/i.test(first.src)) {
+                document.head.appendChild(el('link', '', { rel: 'preload', as: 'image', href: this.url(first.src) }));
+            }
         }
 
         chooseLanguage() {
