@@ -761,6 +761,19 @@ protected:
         EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
     }
 
+    // A link area across the lower part of page that turns to page `target`.
+    static void addPageLink(TMPage *page, int target)
+    {
+        auto link = std::make_unique<TMArea>(nullptr);
+        link->left = 100;
+        link->top = 600;
+        link->width = 395;
+        link->height = 120;
+        link->linktype = QStringLiteral("page");
+        link->page = target;
+        page->elem.Add(std::move(link));
+    }
+
     // A page picture that shows its number, so that the pictures of the run show which page is where.
     void makeNumberedPage(int number)
     {
@@ -787,14 +800,7 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     book.Chapters[0]->Pages.Clear();
     for (int number = 1; number <= 6; ++number)
         makeNumberedPage(number);
-    auto link = std::make_unique<TMArea>(nullptr);
-    link->left = 100;
-    link->top = 600;
-    link->width = 395;
-    link->height = 120;
-    link->linktype = QStringLiteral("page");
-    link->page = 5;
-    book.Chapters[0]->Pages[1]->elem.Add(std::move(link));
+    addPageLink(book.Chapters[0]->Pages[1], 5);
     // A video in a format browsers do not play (MPEG-4 part 2) on page 4.
     const QString video = GetPagesDir(true) + QStringLiteral("clip.mp4");
     WriteTestVideo(video, 64, 48, 5);
@@ -847,14 +853,7 @@ TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
     for (int number = 1; number <= pageCount; ++number)
         makeNumberedPage(number % 7 + 1);
     // Page 2 carries a link to page 30.
-    auto link = std::make_unique<TMArea>(nullptr);
-    link->left = 100;
-    link->top = 600;
-    link->width = 395;
-    link->height = 120;
-    link->linktype = QStringLiteral("page");
-    link->page = 30;
-    book.Chapters[0]->Pages[1]->elem.Add(std::move(link));
+    addPageLink(book.Chapters[0]->Pages[1], 30);
     ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
     ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
     options.mobileVersion = true;
