@@ -7,7 +7,7 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { runScript, withBook } = require('./harness');
+const { runScript, waitForPages, withBook } = require('./harness');
 
 const WAIT = 10000;      // the longest any single step may take
 const OVERALL = 50000;   // the whole run
@@ -23,16 +23,7 @@ function viewLabels(count) {
 }
 
 async function expectView(page, label, count) {
-    const text = 'Page ' + label + ' of ' + count;
-    try {
-        await page.waitForFunction((wanted) => {
-            const live = document.querySelector('.tv-live');
-            return !!live && live.textContent === wanted;
-        }, text, { timeout: WAIT });
-    } catch (e) {
-        const now = await page.evaluate(() => (document.querySelector('.tv-live') || {}).textContent);
-        throw new Error('expected "' + text + '", the viewer shows "' + now + '"');
-    }
+    await waitForPages(page, label, count, 'view ' + label, WAIT);
     await page.waitForFunction(() => {
         const pictures = Array.from(document.querySelectorAll('.tv-slot img'));
         return pictures.length > 0 && pictures.every((i) => i.complete);

@@ -60,6 +60,21 @@ async function withBook(root, timeout, body) {
     }
 }
 
+// Waits until the viewer's live line for screen readers says "Page <label> of <count>"; the error
+// names what was done (`what`) and what the viewer shows instead.
+async function waitForPages(page, label, count, what, timeout) {
+    const text = 'Page ' + label + ' of ' + count;
+    try {
+        await page.waitForFunction((wanted) => {
+            const live = document.querySelector('.tv-live');
+            return !!live && live.textContent === wanted;
+        }, text, { timeout });
+    } catch (e) {
+        const now = await page.evaluate(() => (document.querySelector('.tv-live') || {}).textContent);
+        throw new Error(what + ': expected "' + text + '", the viewer shows "' + now + '"');
+    }
+}
+
 // Runs main, printing PASS or FAIL with the reason (and failing the process); a run longer than
 // overall milliseconds fails.
 function runScript(main, overall) {
@@ -77,4 +92,4 @@ function runScript(main, overall) {
     });
 }
 
-module.exports = { launch, runScript, serve, watchProblems, withBook };
+module.exports = { launch, runScript, serve, waitForPages, watchProblems, withBook };

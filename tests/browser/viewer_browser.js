@@ -10,7 +10,8 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { runScript, withBook } = require('./harness');
+const harness = require('./harness');
+const { runScript, withBook } = harness;
 
 const WAIT = 10000;      // the longest any single step may take
 const OVERALL = 50000;   // the whole run
@@ -22,16 +23,17 @@ function check(condition, what) {
 }
 
 // The live "Page x of n" line the viewer keeps for screen readers.
-async function waitForPages(page, label, what) {
-    try {
-        await page.waitForFunction((text) => {
-            const live = document.querySelector('.tv-live');
-            return !!live && live.textContent === text;
-        }, 'Page ' + label + ' of 6', { timeout: WAIT });
-    } catch (e) {
-        const now = await page.evaluate(() => (document.querySelector('.tv-live') || {}).textContent);
-        throw new Error(what + ': expected "Page ' + label + ' of 6", the viewer shows "' + now + '"');
-    }
+function waitForPages(page, label, what) {
+    return harness.waitForPages(page, label, 6, what, WAIT);
+}
+
+// The names of the accessibility tree's nodes of the roles asked for, as a screen reader gets them.
+async function accessibleNames(page, roles) {
+    const cdp = await page.context().newCDPSession(page);
+    const tree = await cdp.send('Accessibility.getFullAXTree');
+    await cdp.detach();
+    return tree.nodes.filter((n) => !n.ignored && n.role && roles.indexOf(n.role.value) >= 0)
+        .map((n) => (n.name && n.name.value) || '');
 }
 
 async function main() {
@@ -120,6 +122,28 @@ async function main() {
         await page.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete),
             null, { timeout: WAIT });
         await page.screenshot({ path: path.join(artifacts, 'viewer_spread.png'), timeout: WAIT });
+        // The shown pages carry their text for screen readers, beside their links by name.
+        await page.locator('.tv-right .tv-text').waitFor({ timeout: WAIT });
+        const texts = await accessibleNames(page, ['StaticText']);
+        check(texts.indexOf('two') >= 0 && texts.indexOf('three') >= 0, 'the page texts are not in the accessibility tree: ' + JSON.stringify(texts));
+        const links = await accessibleNames(page, ['link']);
+        ['Page 5', 'https://example.com/tovex', 'reader@example.com', 'Page 6'].forEach((name) => {
+            check(links.indexOf(name) >= 0, 'no link named "' + name + '" in the accessibility tree: ' + JSON.stringify(links));
+        });
+        // A reader selects a page's text with the mouse.
+        const word = await page.evaluate(() => {
+            const range = document.createRange();
+            range.selectNodeContents(document.querySelector('.tv-right .tv-text'));
+            const r = range.getBoundingClientRect();
+            return { left: r.left, right: r.right, middle: (r.top + r.bottom) / 2 };
+        });
+        await page.mouse.move(word.left - 2, word.middle);
+        await page.mouse.down();
+        await page.mouse.move(word.right + 4, word.middle, { steps: 4 });
+        await page.mouse.up();
+        const selected = await page.evaluate(() => String(window.getSelection()).trim());
+        check(selected === 'three', 'selecting the text of page 3 gave "' + selected + '"');
+        await waitForPages(page, '2-3', 'selecting text');
         // Once a page's own picture is there, its thumbnail no longer stands behind it.
         await page.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot .tv-page'))
             .every((p) => !p.querySelector('img.tv-img') || !p.style.backgroundImage), null, { timeout: WAIT });

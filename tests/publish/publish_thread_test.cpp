@@ -731,6 +731,52 @@ protected:
         Publishing::TearDown();
     }
 
+    // Why the browser tests cannot run here, or nothing when they can.
+    static QString missingBrowserTools()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+            return QStringLiteral("chromium or node is not installed");
+        if (!QFileInfo::exists(scripts() + QStringLiteral("node_modules/playwright-core/package.json")))
+            return QStringLiteral("playwright-core is not installed (scripts/install-deps.sh)");
+        return QString();
+    }
+
+    static QString scripts() { return QStringLiteral(TOVEX_TEST_DATA_DIR "/../browser/"); }
+
+    QString artifactDir() const
+    {
+        const QString artifacts = qEnvironmentVariable("TOVEX_ARTIFACT_DIR");
+        return artifacts.isEmpty() ? tmp.filePath(QStringLiteral("artifacts")) : artifacts;
+    }
+
+    // Runs tests/browser/<script> with node on the arguments; it must end well within a minute.
+    void runBrowserScript(const QString &script, const QStringList &arguments)
+    {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QStandardPaths::findExecutable(QStringLiteral("node")), QStringList{scripts() + script} + arguments);
+        const bool done = run.waitForFinished(60000);
+        if (!done)
+            run.kill();
+        const QString out = QString::fromUtf8(run.readAll());
+        ASSERT_TRUE(done) << out.toStdString();
+        EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    }
+
+    // A link area across the lower part of page that turns to page `target`.
+    static void addPageLink(TMPage *page, int target)
+    {
+        auto link = std::make_unique<TMArea>(nullptr);
+        link->left = 100;
+        link->top = 600;
+        link->width = 395;
+        link->height = 120;
+        link->linktype = QStringLiteral("page");
+        link->page = target;
+        page->elem.Add(std::move(link));
+    }
+
     // A page picture that shows its number, so that the pictures of the run show which page is where.
     void makeNumberedPage(int number)
     {
@@ -751,25 +797,13 @@ protected:
 
 TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
 {
-    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    const QString scripts = QStringLiteral(TOVEX_TEST_DATA_DIR "/../browser/");
-    if (browser.isEmpty() || node.isEmpty())
-        GTEST_SKIP() << "chromium or node is not installed";
-    if (!QFileInfo::exists(scripts + QStringLiteral("node_modules/playwright-core/package.json")))
-        GTEST_SKIP() << "playwright-core is not installed (scripts/install-deps.sh)";
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
 
     book.Chapters[0]->Pages.Clear();
     for (int number = 1; number <= 6; ++number)
         makeNumberedPage(number);
-    auto link = std::make_unique<TMArea>(nullptr);
-    link->left = 100;
-    link->top = 600;
-    link->width = 395;
-    link->height = 120;
-    link->linktype = QStringLiteral("page");
-    link->page = 5;
-    book.Chapters[0]->Pages[1]->elem.Add(std::move(link));
+    addPageLink(book.Chapters[0]->Pages[1], 5);
     // A video in a format browsers do not play (MPEG-4 part 2) on page 4.
     const QString video = GetPagesDir(true) + QStringLiteral("clip.mp4");
     WriteTestVideo(video, 64, 48, 5);
@@ -803,20 +837,33 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     publish();
     ASSERT_TRUE(finished()) << errorText.toStdString();
 
-    QString artifacts = qEnvironmentVariable("TOVEX_ARTIFACT_DIR");
-    if (artifacts.isEmpty())
-        artifacts = tmp.filePath(QStringLiteral("artifacts"));
-    QProcess run;
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(node, {scripts + QStringLiteral("viewer_browser.js"), root(), artifacts});
-    const bool done = run.waitForFinished(60000);
-    if (!done)
-        run.kill();
-    const QString out = QString::fromUtf8(run.readAll());
-    ASSERT_TRUE(done) << out.toStdString();
-    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    const QString artifacts = artifactDir();
+    runBrowserScript(QStringLiteral("viewer_browser.js"), {root(), artifacts});
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_spread.png")));
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_mobile.png")));
+}
+
+// A sixty-page book read from the keyboard and turned fifty times, driven by
+// tests/browser/viewer_reader.js: the focus stays on a control and the viewer holds only the
+// pictures of the pages around the open one.
+TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
+{
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    const int pageCount = 60;
+    book.Chapters[0]->Pages.Clear();
+    for (int number = 1; number <= pageCount; ++number)
+        makeNumberedPage(number % 7 + 1);
+    // Page 2 carries a link to page 30.
+    addPageLink(book.Chapters[0]->Pages[1], 30);
+    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
+    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
+    options.mobileVersion = true;
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    runBrowserScript(QStringLiteral("viewer_reader.js"), {root(), QString::number(pageCount), artifactDir()});
 }
 
 } // namespace

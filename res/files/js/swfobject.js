@@ -18,7 +18,7 @@
         download: 'Download', music: 'Music on/off', mute: 'Sound off', share: 'Share', zoomin: 'Zoom in',
         zoomout: 'Zoom out', search: 'Search', fullscreen: 'Full screen', exitfullscreen: 'Leave full screen',
         firstpage: 'First page', previous: 'Previous page', play: 'Play slide show', stop: 'Stop slide show',
-        next: 'Next page', lastpage: 'Last page', close: 'Close', book: 'Book', page: 'Page', pageOf: 'of',
+        next: 'Next page', lastpage: 'Last page', close: 'Close', more: 'More', book: 'Book', page: 'Page', pageOf: 'of',
         noResults: 'Nothing found.', searchPlaceholder: 'Search...', language: 'Language',
         loading: 'Opening the book...', copied: 'The address of this page was copied.',
         password: 'This page is protected. Please enter the password:', wrongPassword: 'Wrong password.',
@@ -48,12 +48,16 @@
         stop: 'M6 6h12v12H6z',
         next: 'M8 5l9 7-9 7z',
         lastpage: 'M18 5v14M6 5l9 7-9 7z',
-        close: 'M6 6l12 12M18 6L6 18'
+        close: 'M6 6l12 12M18 6L6 18',
+        more: 'M5 12h.01M12 12h.01M19 12h.01'
     };
 
     const SVG_NS = 'http://www.w3.org/2000/svg';
     const KEEP_AROUND = 2;       // views kept built on each side of the open one
     const TURN_MS = 700;
+    const NARROW = 600;          // below this width the bar keeps one row: the rest goes in a menu
+    // What stays in the bar when it is narrow: turning, the page number and the menu button.
+    const BAR_KEEPS = ['tv-btn-previous', 'tv-btn-next', 'tv-pagenum', 'tv-btn-more'];
 
     function el(tag, className, attrs) {
         const node = document.createElement(tag);
@@ -84,7 +88,7 @@
         '.tv-backdrop{position:absolute;inset:0;pointer-events:none}',
         '.tv-status{margin:auto;padding:1em 2em;max-width:40em;color:#222;background:#fff;border-radius:6px;text-align:center}',
         '.tv-error{color:#900}',
-        '.tv-top{position:relative;display:flex;align-items:center;gap:12px;padding:6px 14px;min-height:20px}',
+        '.tv-top{order:-1;position:relative;display:flex;align-items:center;gap:12px;padding:6px 14px;min-height:20px}',
         '.tv-title{text-decoration:none}',
         '.tv-stage{position:relative;flex:1;min-height:0;outline:none;touch-action:none;overflow:hidden}',
         '.tv-stage:focus-visible{box-shadow:inset 0 0 0 3px #4a90e2}',
@@ -108,6 +112,9 @@
         '.tv-novideo{background-size:contain;background-position:center;background-repeat:no-repeat;background-color:#222}',
         '.tv-novideo span{background:rgba(0,0,0,.7);color:#fff;padding:6px 10px;border-radius:3px;font-size:13px}',
         '.tv-link{cursor:pointer}',
+        '.tv-text{position:absolute;inset:0;z-index:1;box-sizing:border-box;padding:6% 8%;overflow:hidden;color:transparent;line-height:1.25;',
+        'overflow-wrap:anywhere;user-select:text;-webkit-user-select:text;cursor:text}',
+        '.tv-text::selection{background:rgba(74,144,226,.35);color:transparent}',
         '.tv-doclink{z-index:900}',
         '.tv-link:hover,.tv-link:focus-visible{outline:2px solid rgba(74,144,226,.8)}',
         '.tv-leaf{position:absolute;top:0;height:100%;display:none;transform-style:preserve-3d;z-index:5}',
@@ -124,6 +131,13 @@
         '.tv-btn:hover,.tv-btn:focus-visible{background:rgba(255,255,255,.18);outline:none}',
         '.tv-btn:disabled{opacity:.35;cursor:default}',
         '.tv-btn svg{width:100%;height:100%;fill:none;stroke:currentColor;stroke-width:2;stroke-linecap:round;stroke-linejoin:round}',
+        '.tv-btn-more svg{stroke-width:3.5}',
+        '.tv-narrow .tv-bar{flex-wrap:nowrap;padding:2px 6px}',
+        '.tv-narrow .tv-btn{width:44px;height:44px;padding:10px}',
+        '.tv-narrow .tv-pageinput{height:44px;box-sizing:border-box;font-size:16px}',
+        '.tv-narrow .tv-menu .tv-searchbox input,.tv-narrow .tv-menu .tv-lang{min-height:44px;box-sizing:border-box;font-size:16px}',
+        '.tv-menu{position:absolute;right:6px;bottom:100%;display:flex;flex-wrap:wrap;align-items:center;gap:4px;max-width:calc(100% - 12px);box-sizing:border-box;padding:6px;background:rgba(20,20,20,.94);border-radius:6px 6px 0 0;z-index:25}',
+        '.tv-menu[hidden]{display:none}',
         '.tv-rtl .tv-nav .tv-btn svg{transform:scaleX(-1)}',
         '.tv-btn[aria-pressed="true"]{background:rgba(255,255,255,.25)}',
         '.tv-pagenum{display:inline-flex;align-items:center;margin:0 6px;white-space:nowrap}',
@@ -279,6 +293,20 @@
 
     // The picture to show for a movie at url: the bitmap inside it, or the picture of the
     // same name beside it; null when there is neither.
+    // Whether a control can hold the keyboard focus as it stands: in the document, shown and enabled.
+    function canHoldFocus(node) {
+        return !!node && node.isConnected && !node.disabled && !node.closest('[hidden]') && node.getClientRects().length > 0;
+    }
+
+    // The controls that take the focus when a button of the bar goes away under it: the other
+    // half of its pair, or the button that still moves the other way.
+    const FOCUS_HEIRS = {
+        play: ['stop'], stop: ['play'], fullscreen: ['exitfullscreen'], exitfullscreen: ['fullscreen'],
+        music: ['mute'], mute: ['music'],
+        firstpage: ['next', 'lastpage'], previous: ['next', 'lastpage'],
+        lastpage: ['previous', 'firstpage'], next: ['previous', 'firstpage']
+    };
+
     async function pictureOfMovie(url) {
         const bytes = await fetchOptional(url);
         if (bytes) {
@@ -334,7 +362,7 @@
             // that page's address into the URL.
             const fromAddress = B.pageFromAddress(location.hash, location.search);
             try {
-                await this.load();
+                await this.load(fromAddress);
             } catch (e) {
                 this.host.removeAttribute('aria-busy');
                 status.setAttribute('role', 'alert');
@@ -346,21 +374,37 @@
             this.host.removeAttribute('aria-busy');
             this.build();
             this.showPage((fromAddress || this.book.startPage) - 1);
+            this.loadPageTexts();
             this.startMusic();
             if (this.book.slideStart) {
                 this.setPlaying(true);
             }
         }
 
-        async load() {
+        async load(fromAddress) {
             const files = this.options.mobile ? await B.loadMobileFiles(this.base, fetchOptional)
                 : await B.loadBookFiles(this.base, fetchOptional);
             files.warnings.forEach(function (w) { console.warn(w); });
             this.book = files.book;
+            this.preloadPage((fromAddress || this.book.startPage) - 1);
             this.toolbar = files.toolbar;
             this.toc = files.toc;
             this.language = this.chooseLanguage();
             await this.loadTexts(this.language);
+        }
+
+        // The picture of the page that opens starts loading at once, beside the viewer's texts,
+        // instead of after them. A picture whose file depends on the shown size (a sharper one on
+        // dense screens) waits for the layout; a protected page for its password.
+        preloadPage(pageIndex) {
+            const book = this.book;
+            const index = Math.max(0, Math.min(book.pages.length - 1, pageIndex));
+            const first = book.pages.length ? book.pages[index].elements[0] : null;
+            const locked = book.password && index + 1 >= Math.max(1, book.passwordFrom);
+            if (first && !locked && (first.kind === 'img' || first.kind === 'gif') && first.src && !first.hiRes &&
+                !first.videoService && !/\.swf$/i.test(first.src)) {
+                document.head.appendChild(el('link', '', { rel: 'preload', as: 'image', href: this.url(first.src) }));
+            }
         }
 
         chooseLanguage() {
@@ -410,7 +454,6 @@
             }
             this.host.appendChild(this.backdrop);
 
-            this.buildTop();
             this.stage = el('main', 'tv-stage', { role: 'region', 'aria-label': this.texts.book, tabindex: '0', 'aria-roledescription': 'book' });
             this.zoomLayer = el('div', 'tv-zoom');
             this.bookBox = el('div', 'tv-book');
@@ -430,6 +473,9 @@
             this.host.appendChild(this.panel);
             this.toast = el('div', 'tv-toast', { role: 'status' });
             this.host.appendChild(this.toast);
+            // The title and logo stand above the book but come after it in the tab order: the
+            // book is the first stop.
+            this.buildTop();
             this.bindStage();
             if (!this.globalBound) {
                 this.bindGlobal();
@@ -497,7 +543,13 @@
                 button.appendChild(icon(b.name));
                 button.hidden = !b.visible;
                 button.dataset.wanted = b.visible ? '1' : '0';
-                button.addEventListener('click', () => this.command(b.name, button));
+                button.addEventListener('click', () => {
+                    const inMenu = this.menu.contains(button);
+                    this.command(b.name, button);
+                    if (inMenu) {
+                        this.setMenuOpen(false, this.menu.contains(document.activeElement) || document.activeElement === document.body);
+                    }
+                });
                 this.buttons[b.name] = button;
                 (middle.indexOf(b.name) >= 0 ? groups.middle : (b.name === 'zoomin' || b.name === 'zoomout' || /fullscreen/.test(b.name) ? groups.right : groups.left)).appendChild(button);
             });
@@ -557,10 +609,56 @@
                 });
                 groups.left.appendChild(select);
             }
-            bar.append(groups.left, groups.middle, groups.right);
+            // The menu of a narrow bar: the controls used less often, behind one button.
+            this.moreButton = el('button', 'tv-btn tv-btn-more', { type: 'button', title: this.texts.more, 'aria-label': this.texts.more,
+                'aria-haspopup': 'true', 'aria-expanded': 'false', hidden: '' });
+            this.moreButton.appendChild(icon('more'));
+            this.moreButton.addEventListener('click', () => this.setMenuOpen(this.menu.hidden));
+            groups.right.appendChild(this.moreButton);
+            this.menu = el('div', 'tv-menu', { role: 'group', 'aria-label': this.texts.more, hidden: '' });
+            this.barItems = [];
+            [groups.left, groups.middle, groups.right].forEach((group) => {
+                Array.from(group.children).forEach((node) => this.barItems.push({ node: node, group: group }));
+            });
+            this.narrowBar = false;
+            bar.append(groups.left, groups.middle, groups.right, this.menu);
             this.bar = bar;
             this.host.appendChild(bar);
             this.updateButtons();
+        }
+
+        // Puts the controls used less often into the menu (narrow) or back into the bar (wide),
+        // in their order.
+        arrangeBar(narrow) {
+            if (this.narrowBar === narrow) {
+                return;
+            }
+            this.narrowBar = narrow;
+            this.host.classList.toggle('tv-narrow', narrow);
+            this.setMenuOpen(false, false);
+            this.barItems.forEach((item) => {
+                const keeps = BAR_KEEPS.some((c) => item.node.classList.contains(c));
+                (narrow && !keeps ? this.menu : item.group).appendChild(item.node);
+            });
+            this.moreButton.hidden = !narrow || !Array.from(this.menu.children).some((n) => n.dataset.wanted !== '0');
+        }
+
+        // Opens or closes the menu of the narrow bar; a closing menu gives the focus back to its
+        // button when `focusButton`.
+        setMenuOpen(open, focusButton) {
+            if (!this.menu || this.menu.hidden === !open) {
+                return;
+            }
+            this.menu.hidden = !open;
+            this.moreButton.setAttribute('aria-expanded', open ? 'true' : 'false');
+            if (open) {
+                const first = Array.from(this.menu.querySelectorAll('button,input,select')).find(canHoldFocus);
+                if (first) {
+                    first.focus();
+                }
+            } else if (focusButton) {
+                this.moreButton.focus();
+            }
         }
 
         updateButtons() {
@@ -577,6 +675,32 @@
             });
             if (b.music) {
                 b.music.setAttribute('aria-pressed', this.audio && !this.audio.paused ? 'true' : 'false');
+            }
+            this.keepFocus();
+        }
+
+        // The control that had the focus may have gone (hidden, disabled, or on a page turned
+        // away): the focus then goes to a sensible control nearby instead of the document.
+        keepFocus() {
+            const last = this.lastFocus;
+            const now = document.activeElement;
+            if (!last || (now && now !== document.body && now !== last)) {
+                return;
+            }
+            let heir = canHoldFocus(last) ? last : null;
+            if (!heir) {
+                const name = Object.keys(this.buttons || {}).find((n) => this.buttons[n] === last);
+                heir = (FOCUS_HEIRS[name] || []).map((n) => this.buttons[n]).find(canHoldFocus) || null;
+            }
+            if (!heir && this.menu && this.menu.contains(last) && canHoldFocus(this.moreButton)) {
+                heir = this.moreButton;
+            }
+            if (!heir && last.closest('.tv-panel') && canHoldFocus(this.panelOpener)) {
+                heir = this.panelOpener;
+            }
+            heir = heir || this.stage;
+            if (heir !== now) {
+                heir.focus({ preventScroll: true });
             }
         }
 
@@ -612,6 +736,7 @@
                     node.appendChild(child);
                 }
             });
+            this.addTextLayer(node, index);
             // The document's own links lie over everything on the page, as they did in the document.
             (page.links || []).forEach((area) => {
                 const child = el('div', 'tv-el tv-doclink');
@@ -639,7 +764,7 @@
                     }
                 } else {
                     node = el('img', 'tv-el tv-img', { alt: '', draggable: 'false', decoding: 'async' });
-                    this.setPicture(node, element, position === 0);
+                    this.setPicture(node, element, position === 0, pageIndex);
                 }
                 break;
             case 'txt':
@@ -750,9 +875,39 @@
             });
         }
 
+        // The pages' texts (the search text), read once; each page built afterwards carries its
+        // text, and the pages already built get theirs.
+        loadPageTexts() {
+            if (!this.pageTextsLoading) {
+                this.pageTextsLoading = fetchOptional(this.url(this.book.searchIndex)).then((bytes) => {
+                    this.searchTexts = bytes ? B.parseSearchText(bytes) : [];
+                    this.pageNodes.forEach((node, index) => this.addTextLayer(node, index));
+                });
+            }
+            return this.pageTextsLoading;
+        }
+
+        // The page's text over its picture, in the page's order, where screen readers read it
+        // and readers select and copy it. It is sized to fill the page's text area; the picture
+        // shows it, so the letters themselves are transparent.
+        addTextLayer(node, index) {
+            const text = this.searchTexts && this.searchTexts[index];
+            if (!text || node.querySelector('.tv-text')) {
+                return;
+            }
+            const layer = el('div', 'tv-text');
+            layer.textContent = text;
+            const book = this.book;
+            const area = book.pageWidth * 0.84 * book.pageHeight * 0.88;
+            const em = Math.min(book.pageHeight / 20, Math.sqrt(area / (text.length * 0.62)));
+            layer.style.fontSize = 'calc(var(--tv-page-w) * ' + (em / book.pageWidth).toFixed(5) + ')';
+            const links = node.querySelector('.tv-doclink');
+            node.insertBefore(layer, links);
+        }
+
         // Sets a picture element's file. A page movie shows the picture inside it, or the
         // picture of the same name beside it; failing both, a plain placeholder.
-        async setPicture(img, element, isPagePicture) {
+        async setPicture(img, element, isPagePicture, pageIndex) {
             const src = element.hiRes && this.wantsHiRes() ? element.hiRes : element.src;
             if (!src) {
                 return;
@@ -775,10 +930,11 @@
                 return;
             }
             const url = this.url(src);
-            let resolved = this.pictureCache.get(url);
+            const cached = this.pictureCache.get(url);
+            let resolved = cached ? cached.picture : undefined;
             if (resolved === undefined) {
                 resolved = await pictureOfMovie(url);
-                this.pictureCache.set(url, resolved);
+                this.pictureCache.set(url, { picture: resolved, page: pageIndex });
             }
             if (resolved) {
                 img.src = resolved;
@@ -797,7 +953,8 @@
             return shown > 800;
         }
 
-        // Drops page nodes far from the open view and starts building the next ones.
+        // Drops page nodes far from the open view, with their pictures and the pictures taken out
+        // of their movies, and starts building the next ones.
         trimPages() {
             const spreads = this.spreads();
             const keep = new Set();
@@ -807,8 +964,16 @@
             this.pageNodes.forEach((node, index) => {
                 if (!keep.has(index)) {
                     node.querySelectorAll('audio,video').forEach(function (m) { m.pause(); });
+                    // A picture let go of at once, not when the collector comes to its node.
+                    node.querySelectorAll('img').forEach(function (img) { img.removeAttribute('src'); });
+                    node.style.backgroundImage = '';
                     node.remove();
                     this.pageNodes.delete(index);
+                }
+            });
+            this.pictureCache.forEach((entry, url) => {
+                if (!keep.has(entry.page)) {
+                    this.pictureCache.delete(url);
                 }
             });
             keep.forEach((p) => this.pageNode(p));
@@ -817,6 +982,7 @@
         // ---------------------------------------------------------------- layout
 
         layout() {
+            this.arrangeBar(this.host.clientWidth < NARROW);
             const rect = this.stage.getBoundingClientRect();
             const book = this.book;
             const forceSingle = !!book.singlePage;
@@ -909,6 +1075,7 @@
             const atEnd = this.view >= this.spreads().length - 1;
             ['firstpage', 'previous'].forEach((n) => { if (this.buttons[n]) { this.buttons[n].disabled = atStart; } });
             ['lastpage', 'next'].forEach((n) => { if (this.buttons[n]) { this.buttons[n].disabled = atEnd; } });
+            this.keepFocus();
             this.activateMedia();
             if (this.playing) {
                 this.scheduleSlide();
@@ -1162,7 +1329,7 @@
             case 'toc':
             case 'thumbnail':
             case 'bookmarks':
-            case 'search': this.openPanel(name, '', button); break;
+            case 'search': this.openPanel(name, '', button && this.menu.contains(button) ? this.moreButton : button); break;
             case 'print': this.print(); break;
             case 'download': window.open(this.url(this.book.download), '_blank', 'noopener'); break;
             case 'share': this.share(); break;
@@ -1342,14 +1509,14 @@
                 this.searchForm(body, query || '');
             }
             panel.hidden = false;
-            const focusable = body.querySelector('input,a,button,[tabindex="0"]') || close;
+            const focusable = body.querySelector('[aria-current]') || body.querySelector('input,a,button,[tabindex="0"]') || close;
             focusable.focus();
         }
 
         closePanel() {
             this.panel.hidden = true;
             this.panel.textContent = '';
-            (this.panelOpener || this.stage).focus();
+            (canHoldFocus(this.panelOpener) ? this.panelOpener : this.stage).focus();
         }
 
         pageItem(text, page, color) {
@@ -1395,6 +1562,9 @@
             this.book.pages.forEach((page, i) => {
                 const a = el('a', 'tv-thumb', { href: B.addressOfPage(i + 1), 'aria-label': this.texts.page + ' ' + (i + 1) });
                 const img = el('img', '', { loading: 'lazy', alt: '', src: this.url(B.thumbOf(this.book, i)) });
+                // Of the page's shape before it loads, so that the grid does not move under the
+                // thumbnail of the open page.
+                img.style.aspectRatio = this.book.pageWidth + '/' + this.book.pageHeight;
                 const num = el('span');
                 num.textContent = String(i + 1);
                 a.append(img, num);
@@ -1418,10 +1588,7 @@
             form.appendChild(input);
             body.append(form, results);
             const run = async () => {
-                if (!this.searchTexts) {
-                    const bytes = await fetchOptional(this.url(this.book.searchIndex));
-                    this.searchTexts = bytes ? B.parseSearchText(bytes) : [];
-                }
+                await this.loadPageTexts();
                 results.textContent = '';
                 const hits = B.searchPages(this.searchTexts, input.value);
                 hits.forEach((hit) => results.appendChild(this.pageItem(hit.snippet, hit.page)));
@@ -1450,6 +1617,15 @@
                 // Links, sounds and videos on the pages keep their own clicks.
                 if (e.button !== 0 || this.turn || e.target.closest('.tv-link, .tv-snd, .tv-vid, button, a, input')) {
                     return;
+                }
+                // A mouse on the middle of a page's text selects it; the outer parts still turn.
+                if (e.pointerType === 'mouse' && e.target.closest('.tv-text') && this.zoom === 1) {
+                    const rect = this.bookBox.getBoundingClientRect();
+                    const x = (e.clientX - rect.left) / rect.width;
+                    const edge = this.double ? 0.2 : 0.35;
+                    if (x > edge && x < 1 - edge) {
+                        return;
+                    }
                 }
                 drag = { x: e.clientX, y: e.clientY, started: false, panX: this.pan.x, panY: this.pan.y, t: performance.now() };
                 stage.setPointerCapture(e.pointerId);
@@ -1552,12 +1728,31 @@
 
         // Keys, the page address and full screen: bound once for the document.
         bindGlobal() {
+            // The control last focused inside the viewer, kept while it goes away under the
+            // focus and forgotten when the reader takes the focus elsewhere.
+            this.host.addEventListener('focusin', (e) => { this.lastFocus = e.target; });
+            this.host.addEventListener('focusout', (e) => {
+                // Looked at afterwards: a control taken out of the document loses the focus
+                // before it goes.
+                const target = e.target;
+                if (!e.relatedTarget) {
+                    setTimeout(() => {
+                        if (this.lastFocus === target && canHoldFocus(target) && document.activeElement !== target) {
+                            this.lastFocus = null;
+                        }
+                    }, 0);
+                }
+            });
             this.onKey = (e) => {
-                if (e.ctrlKey || e.altKey || e.metaKey || (e.target && /^(INPUT|SELECT|TEXTAREA)$/.test(e.target.tagName))) {
+                if (e.key === 'Escape' && this.menu && !this.menu.hidden) {
+                    this.setMenuOpen(false, true);
                     return;
                 }
-                if (e.key === 'Escape' && !this.panel.hidden) {
+                if (e.key === 'Escape' && !this.panel.hidden && !e.defaultPrevented) {
                     this.closePanel();
+                    return;
+                }
+                if (e.ctrlKey || e.altKey || e.metaKey || (e.target && /^(INPUT|SELECT|TEXTAREA)$/.test(e.target.tagName))) {
                     return;
                 }
                 const cmd = B.commandOfKey(this.book.keys, B.keyCodeOf(e));
@@ -1568,6 +1763,11 @@
                 }
             };
             document.addEventListener('keydown', this.onKey);
+            document.addEventListener('pointerdown', (e) => {
+                if (this.menu && !this.menu.hidden && !this.menu.contains(e.target) && !this.moreButton.contains(e.target)) {
+                    this.setMenuOpen(false, false);
+                }
+            });
             this.onHash = () => {
                 const page = B.pageFromAddress(location.hash, '');
                 if (page > 0 && this.currentPages().indexOf(page - 1) < 0) {

@@ -1,0 +1,139 @@
+// How soon a published book shows its first page: our viewer (index.html) against the page-flip
+// library (npm "page-flip", its canvas mode fed the same page pictures, as its documentation
+// sets it up), both served from loopback by the same server, in the same browser, the cache off.
+// page-flip is the reference because it is what a web developer picks for a page-turning book.
+// The time is taken in the page, from the start of the navigation to the first animation frame
+// at which the first page's picture is there: for our viewer its picture element has loaded, for
+// page-flip its canvas holds drawn pixels. Five paired runs (the order alternating) at device
+// pixel ratio 1 and 2 on a 1280x800 window; prints each run and the medians.
+//
+// usage: node first_page_bench.js <published book folder>
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { launch, runScript, serve } = require('./harness');
+
+const WAIT = 20000;
+const OVERALL = 240000;
+const RUNS = 5;
+const WIDTH = 1280;
+const HEIGHT = 800;
+
+// Notes in window.firstPageAt the time of the first animation frame at which shown() holds.
+function watchFirstPage(page, shown) {
+    return page.addInitScript((source) => {
+        const test = new Function('return (' + source + ')();');
+        const step = () => {
+            if (test()) {
+                window.firstPageAt = performance.now();
+            } else {
+                requestAnimationFrame(step);
+            }
+        };
+        requestAnimationFrame(step);
+    }, shown.toString());
+}
+
+function oursShown() {
+    const img = document.querySelector('.tv-slot img.tv-img');
+    return !!img && !!img.getAttribute('src') && img.complete && img.naturalWidth > 0;
+}
+
+function pageFlipShown() {
+    const canvas = document.querySelector('#book canvas');
+    if (!canvas || !canvas.width || !canvas.height) {
+        return false;
+    }
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const stepX = Math.max(1, Math.floor(canvas.width / 40));
+    const stepY = Math.max(1, Math.floor(canvas.height / 40));
+    for (let y = 0; y < canvas.height; y += stepY) {
+        for (let x = 0; x < canvas.width; x += stepX) {
+            if (data[(y * canvas.width + x) * 4 + 3] > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The page-flip page over the book's page pictures, in its documented canvas set-up.
+function pageFlipHtml(pictures, width, height) {
+    return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>page-flip</title>' +
+        '<style>html,body{margin:0;height:100%;background:#303030}#book{margin:0 auto}</style></head><body>' +
+        '<div id="book"></div><script src="/pageflip-lib/page-flip.browser.js"></script><script>' +
+        'const flip = new St.PageFlip(document.getElementById("book"), { width: ' + width + ', height: ' + height +
+        ', size: "stretch", maxWidth: 2000, maxHeight: 2000, showCover: true });' +
+        'flip.loadFromImages(' + JSON.stringify(pictures) + ');</script></body></html>';
+}
+
+async function timeFirstPage(context, address, shown, dpr) {
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width: WIDTH, height: HEIGHT, deviceScaleFactor: dpr, mobile: false });
+    await watchFirstPage(page, shown);
+    await page.goto(address, { waitUntil: 'load', timeout: WAIT });
+    await page.waitForFunction(() => window.firstPageAt !== undefined, null, { timeout: WAIT, polling: 50 });
+    const ms = await page.evaluate(() => window.firstPageAt);
+    await cdp.detach();
+    await page.close();
+    return ms;
+}
+
+function median(values) {
+    const sorted = values.slice().sort((a, b) => a - b);
+    return sorted[Math.floor(sorted.length / 2)];
+}
+
+async function main() {
+    const root = path.resolve(process.argv[2] || '');
+    if (!fs.existsSync(path.join(root, 'index.html'))) {
+        throw new Error('no published book at ' + root);
+    }
+    const pagesDir = path.join(root, 'files', 'res', 'pages');
+    const pictures = fs.readdirSync(pagesDir).filter((f) => /^page_\d+\.(jpg|png)$/.test(f)).sort()
+        .map((f) => '/files/res/pages/' + f);
+    if (pictures.length < 2) {
+        throw new Error('the book has no page pictures in ' + pagesDir);
+    }
+    const size = require('node:child_process').execFileSync('file', [path.join(pagesDir, path.basename(pictures[0]))]).toString();
+    const match = /(\d+) ?x ?(\d+)/.exec(size);
+    const bench = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-pageflip-'));
+    fs.writeFileSync(path.join(bench, 'index.html'), pageFlipHtml(pictures, match ? Number(match[1]) : 595, match ? Number(match[2]) : 842));
+    const server = await serve({ '/': root, '/pageflip/': bench, '/pageflip-lib/': path.join(__dirname, 'node_modules', 'page-flip', 'dist', 'js') });
+    const base = 'http://127.0.0.1:' + server.address().port + '/';
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
+    let context = null;
+    try {
+        context = await launch(profile, WAIT);
+        console.log('first page visible, ms from navigation start; ' + pictures.length + ' pages, ' + WIDTH + 'x' + HEIGHT);
+        for (const dpr of [1, 2]) {
+            const ours = [];
+            const reference = [];
+            for (let run = 0; run < RUNS; run++) {
+                const order = run % 2 === 0 ? ['ours', 'page-flip'] : ['page-flip', 'ours'];
+                for (const who of order) {
+                    const ms = who === 'ours' ? await timeFirstPage(context, base + 'index.html', oursShown, dpr)
+                        : await timeFirstPage(context, base + 'pageflip/index.html', pageFlipShown, dpr);
+                    (who === 'ours' ? ours : reference).push(ms);
+                }
+                console.log('DPR ' + dpr + ' run ' + (run + 1) + ': ours ' + ours[run].toFixed(0) + ', page-flip ' + reference[run].toFixed(0));
+            }
+            const ratio = median(ours) / median(reference);
+            console.log('DPR ' + dpr + ' median: ours ' + median(ours).toFixed(0) + ' ms, page-flip ' + median(reference).toFixed(0) +
+                ' ms, ours/page-flip ' + ratio.toFixed(2));
+        }
+    } finally {
+        if (context) {
+            await context.close().catch(() => {});
+        }
+        server.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+        fs.rmSync(bench, { recursive: true, force: true });
+    }
+}
+
+runScript(main, OVERALL);
