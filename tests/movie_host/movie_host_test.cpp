@@ -1,5 +1,6 @@
 // The movie host control with a real web view: a test movie page that echoes every call, and the
 // preview book.
+#include "app/flash/flash_params.h"
 #include "app/flash/movie_bridge.h"
 #include "app/flash/movie_scheme.h"
 #include "app/flash/shockwave_flash.h"
@@ -14,7 +15,9 @@
 #include "storage/toc_file.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -154,6 +157,65 @@ TEST_F(MovieHost, CallsAreEchoedUnchangedAndCallsBeforeReadyArriveInOrder)
     QString echoed;
     ASSERT_TRUE(waitForCall(QStringLiteral("echo"), &echoed));
     EXPECT_EQ(echoed, sent[1]);
+}
+
+// The page editor played by the host: a page loaded through the host's call, its element dragged
+// with real mouse input on the control, and one change reported back in page coordinates.
+TEST_F(MovieHost, PageEditorReportsAnElementDraggedWithTheMouse)
+{
+    const QString files = m_dir.path() + QStringLiteral("/files/");
+    const QString editor = files + QStringLiteral("PageEditor.swf");
+    ASSERT_TRUE(QFile::copy(GetAppPageEditorSwf(true), editor));
+    QImage picture(420, 300, QImage::Format_RGB32);
+    picture.fill(QColor(240, 240, 240));
+    ASSERT_TRUE(picture.save(files + QStringLiteral("page.png")));
+
+    TMPage page(nullptr);
+    auto base = std::make_unique<TMImg>(nullptr);
+    base->SetSrc(files + QStringLiteral("page.png"));
+    base->width = 420;
+    base->height = 300;
+    page.elem.Add(std::move(base));
+    auto area = std::make_unique<TMArea>(nullptr);
+    area->left = 100;
+    area->top = 80;
+    area->width = 120;
+    area->height = 90;
+    area->bgcolor = 0x2060C0;
+    area->alpha = 1;
+    page.elem.Add(std::move(area));
+
+    m_control.SetMovie(editor);
+    ASSERT_TRUE(waitUntil([&] { return m_control.MovieReady(); }));
+    TFlashParamMerger load(QStringLiteral("loadPDFPage"));
+    load.AddString(page.GetPublishXML());
+    load.AddString(files);
+    load.AddNumber(QStringLiteral("420"));
+    load.AddNumber(QStringLiteral("300"));
+    m_control.CallFunction(load.GetRequest());
+    // The page fills the control (same size): the area is drawn where the page puts it.
+    ASSERT_TRUE(waitUntil([&] {
+        const QColor c = m_control.grab().toImage().pixelColor(160, 125);
+        return c.blue() > 150 && c.red() < 100;
+    })) << "the editor did not draw the page";
+
+    QWidget *target = input();
+    ASSERT_NE(target, nullptr);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, QPoint(160, 125));
+    for (int step = 1; step <= 10; ++step) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(160 + 3 * step, 125 + 2 * step),
+                         target->mapToGlobal(QPointF(160 + 3 * step, 125 + 2 * step)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(190, 145));
+    QString changed;
+    ASSERT_TRUE(waitForCall(QStringLiteral("f_onElemChanged"), &changed)) << m_calls.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(changed.startsWith(request(QStringLiteral("f_onElemChanged"),
+                                           QStringLiteral("<number>1</number><number>130</number><number>100</number>"))
+                                       .chopped(QStringLiteral("</arguments></invoke>").size())))
+        << changed.toStdString();
 }
 
 TEST_F(MovieHost, UnloadsAndReloads)
