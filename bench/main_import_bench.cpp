@@ -33,15 +33,15 @@ namespace {
 constexpr int PageCount = 100;
 const QString Range = QStringLiteral("1-100");
 
-// Answers any message box with its default and notes it; no question is expected.
+// Answers No where a box offers it (the unsaved previous round is dropped), otherwise its default.
 class NoQuestions : public UserDialogs
 {
 public:
-    int messageBox(QWidget *, QMessageBox::Icon, const QString &, const QString &text, QMessageBox::StandardButtons,
+    int messageBox(QWidget *, QMessageBox::Icon, const QString &, const QString &text, QMessageBox::StandardButtons buttons,
                    QMessageBox::StandardButton defaultButton) override
     {
         messages << text;
-        return defaultButton;
+        return buttons.testFlag(QMessageBox::No) ? QMessageBox::No : defaultButton;
     }
     QStringList messages;
 };

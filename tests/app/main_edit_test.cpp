@@ -298,6 +298,12 @@ TEST_F(MainEditTest, EveryThumbnailMessageGetsAStripItemEvenWithoutItsFile)
     QCoreApplication::processEvents();
     ASSERT_EQ(strip->Items().Count(), 2);
     EXPECT_FALSE(strip->Items()[1]->Thumbnail().isNull());
+    // The picture that exists replaced its placeholder once the window had read it.
+    QCoreApplication::processEvents();
+    const QImage real = strip->Items()[0]->Thumbnail().toImage();
+    const QImage placeholder = strip->Items()[1]->Thumbnail().toImage();
+    EXPECT_NE(real.pixelColor(real.width() / 2, 5), placeholder.pixelColor(placeholder.width() / 2, 5));
+    EXPECT_GT(real.pixelColor(real.width() / 2, 5).red(), real.pixelColor(real.width() / 2, 5).blue() + 40);
     EXPECT_EQ(strip->Items()[1]->FileName, dir.filePath(QStringLiteral("missing.png")));
     EXPECT_FALSE(form->IsSaved());
 }

@@ -41,6 +41,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QLabel>
@@ -878,15 +879,40 @@ QImage placeholderPage()
 
 void TMainForm::AddPageThumbnail(const QString &path)
 {
-    // Every page gets its item, so that strip index and page index stay the same; a page whose
-    // picture is missing or unreadable shows a placeholder.
-    TPageItem *item = bkvw1->AddPage(path);
-    if (!item) {
-        static const QImage placeholder = placeholderPage();
-        item = bkvw1->AddPage(path, placeholder);
-    }
+    // Every page gets its item at once, so that strip index and page index stay the same. The
+    // sender waits for this message: its picture is read once the sender has gone on, and a page
+    // whose picture is missing or unreadable keeps the placeholder.
+    static const QImage placeholder = placeholderPage();
+    TPageItem *item = bkvw1->AddPage(path, placeholder);
     item->Data = path;
+    item->Tag = ++m_thumbnailSerial;
+    m_pendingThumbnails.append(item->Tag);
+    if (m_pendingThumbnails.size() == 1)
+        QMetaObject::invokeMethod(this, &TMainForm::LoadPendingThumbnails, Qt::QueuedConnection);
     MarkModified();
+}
+
+void TMainForm::LoadPendingThumbnails()
+{
+    const QList<quintptr> pending = std::exchange(m_pendingThumbnails, {});
+    const QSize available(bkvw1->ThumbWidth() - 2 * bkvw1->ThumbOffset(),
+                          bkvw1->Thumbheight() - bkvw1->TextHeight() - 2 * bkvw1->ThumbOffset());
+    for (const quintptr serial : pending) {
+        // The item may have been deleted or moved meanwhile.
+        TPageItem *item = nullptr;
+        for (int i = bkvw1->Items().Count() - 1; i >= 0 && !item; --i)
+            if (bkvw1->Items()[i]->Tag == serial)
+                item = bkvw1->Items()[i];
+        if (!item)
+            continue;
+        QImageReader reader(item->FileName);
+        if (reader.size().isValid())
+            reader.setScaledSize(FitThumbnailSize(reader.size(), available));
+        const QImage image = reader.read();
+        if (!image.isNull())
+            item->SetThumbnail(QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32)));
+    }
+    bkvw1->viewport()->update();
 }
 
 void TMainForm::PagesLoaded()
@@ -1299,7 +1325,6 @@ void TMainForm::ActionImportExecute()
         Dialogs().openFileNames(this, QStringLiteral("Open"), Config().OpenPath, DialogFilter(ImportFilter));
     if (files.isEmpty())
         return;
-    FLastImportFiles = files;
     ActionImportAccept(files);
 }
 
@@ -1320,6 +1345,7 @@ void TMainForm::ActionImportAccept(const QStringList &files)
             return;
         }
     }
+    FLastImportFiles = files;
     if (View() != PageDesign)
         SetView(PageView);
     AttachStripChange(false);

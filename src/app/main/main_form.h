@@ -5,6 +5,7 @@
 #include "app/base_form.h"
 
 #include <QHash>
+#include <QList>
 #include <QRegion>
 #include <QSize>
 
@@ -196,6 +197,7 @@ private:
     void SetSaved(bool saved);
     int PageCount() const;
     void AddPageThumbnail(const QString &path);
+    void LoadPendingThumbnails();
     void PagesLoaded();
     void AttachStripChange(bool attached);
     void EnsurePreviewControl();
@@ -262,4 +264,7 @@ private:
     TShockwaveFlashEx *SWF_Right = nullptr;
     // The strip item the change handler last handled; cleared whenever an item is freed.
     TPageItem *LastStripItem = nullptr;
+    // Strip items whose pictures are still to be read, by their Tag.
+    QList<quintptr> m_pendingThumbnails;
+    quintptr m_thumbnailSerial = 0;
 };
