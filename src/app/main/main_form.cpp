@@ -1320,18 +1320,12 @@ void TMainForm::ActionImportExecute()
 {
     if (!FBook || !FProject)
         return;
-    ActionImportBeforeExecute();
+    // The dialog opens in the folder of the last import, with the supported files listed.
     const QStringList files =
         Dialogs().openFileNames(this, QStringLiteral("Open"), Config().OpenPath, DialogFilter(ImportFilter));
     if (files.isEmpty())
         return;
     ActionImportAccept(files);
-}
-
-void TMainForm::ActionImportBeforeExecute()
-{
-    // The filter and start folder are passed to the dialog as it opens: nothing to prepare here
-    // beyond reading the configuration, which is loaded when the window first shows.
 }
 
 void TMainForm::ActionImportAccept(const QStringList &files)

@@ -128,8 +128,7 @@ public:
     void ActionLayerExecute();
     void rbt_AddClick();
 
-    // Import: the dialog's filter and start folder, then the accepted files into the book.
-    void ActionImportBeforeExecute();
+    // Imports the files chosen in the import dialog: none is imported unless every one exists.
     void ActionImportAccept(const QStringList &files);
     // Imports files into the open book under progress dialogs; ImportDone, ImportStopped or
     // ImportRefused (TImportFilesResult). A quick document import leaves FPartialImport set.
