@@ -236,7 +236,7 @@ TEST_F(MainFormTest, ProjectActionsFollowTheProjectAndCommandsToComeStayDisabled
 {
     const char *projectCommands[] = {"ActionSave", "ActionSaveAs", "ActionCloseProject", "ActionSetting", "ActionSound",
                                      "ActionPublish"};
-    const char *commandsToCome[] = {"ActionImport", "ActionPreview", "ActionDesign", "ActionUndo", "ActionRedo"};
+    const char *commandsToCome[] = {"ActionPaint", "ActionProp", "ActionLayer", "ActionUndo", "ActionRedo"};
     const char *always[] = {"ActionNew", "ActionOpenProject", "ActionExit", "ActionHelp", "ActionAbout",
                             "ActionShowStart", "ActionBatchConvert", "ActionUpdate"};
     for (const char *name : projectCommands)
@@ -245,7 +245,7 @@ TEST_F(MainFormTest, ProjectActionsFollowTheProjectAndCommandsToComeStayDisabled
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     EXPECT_FALSE(control("rbt_Save")->isEnabled()); // nothing to save yet
     EXPECT_TRUE(control("rbt_Setting")->isEnabled());
-    EXPECT_FALSE(control("rbt_start_add")->isEnabled());
+    EXPECT_TRUE(control("rbt_start_add")->isEnabled());
 
     addPage();
     EXPECT_TRUE(control("rbt_Save")->isEnabled());

@@ -1,6 +1,10 @@
 #include "app/main/main_form.h"
 
 #include "app/bitmap_button.h"
+#include "app/flash/flash_adapter.h"
+#include "app/flash/flash_params.h"
+#include "app/flash/shockwave_flash.h"
+#include "app/import_files.h"
 #include "app/main/about_form.h"
 #include "app/main/skin_label.h"
 #include "app/music/music_form.h"
@@ -8,6 +12,7 @@
 #include "app/publish/publish_form.h"
 #include "app/settings/setting_form.h"
 #include "app/settings/setting_values.h"
+#include "app/strip/book_viewer.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "app/update/update_form.h"
@@ -17,7 +22,9 @@
 #include "common/log.h"
 #include "common/paths.h"
 #include "engine/publish/preview_build.h"
+#include "engine/publish/switch_thread.h"
 #include "model/book.h"
+#include "model/page_order.h"
 #include "model/project_settings.h"
 #include "platform/messages.h"
 #include "storage/config.h"
@@ -33,6 +40,10 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QMenu>
 #include <QPainterPath>
@@ -145,6 +156,36 @@ QRegion MainWindowRegion(const QSize &size)
     return QRegion(path.toFillPolygon().toPolygon()).intersected(QRect(QPoint(0, 0), size));
 }
 
+const QString ImportFilter = QStringLiteral(
+    "Support file(*.pdf;*.flv;*.f4v;*.mp4;*.swf;*.jpg;*.jpeg;*.png;*.gif;*.bmp;*.doc;*.docx;*.ppt;*.pptx;*.xls;*.xlsx)|"
+    "*.pdf;*.flv;*.f4v;*.mp4;*.swf;*.jpg;*.jpeg;*.png;*.gif;*.bmp;*.doc;*.docx;*.ppt;*.pptx;*.xls;*.xlsx|"
+    "Portable Document Format(*.pdf)|*.pdf|Office Files|*.doc;*.docx;*.ppt;*.pptx;*.xls;*.xlsx|"
+    "Video file(*.flv;*.f4v;*.mp4)|*.flv;*.f4v;*.mp4|SWF file(*.swf)|*.swf|"
+    "Image file(*.jpg;*.jpeg;*.png;*.gif;*.bmp)|*.jpg;*.jpeg;*.png;*.gif;*.bmp");
+
+TSpread SpreadOfPage(int page, int pageCount)
+{
+    const bool odd = page % 2 != 0; // -1 counts as odd
+    TSpread spread{odd ? page : page - 1, odd ? page + 1 : page};
+    if (spread.left == pageCount)
+        spread.left = -1;
+    if (spread.right == pageCount)
+        spread.right = -1;
+    return spread;
+}
+
+QString DialogFilter(const QString &pairs)
+{
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i].section(QLatin1Char('('), 0, 0).trimmed();
+        QString patterns = parts[i + 1];
+        filters << QStringLiteral("%1 (%2)").arg(name, patterns.replace(QLatin1Char(';'), QLatin1Char(' ')));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
 QString ShortHint(const QString &hint)
 {
     return hint.section(QLatin1Char('|'), 0, 0);
@@ -172,8 +213,10 @@ TMainForm::TMainForm(QWidget *owner) : TBaseForm(owner)
     SetSettingsAcceptedHandler([this] { SettingsAccepted(); });
     SetCommandReady(Action(QStringLiteral("ActionSetting")), true);
     SetCommandReady(Action(QStringLiteral("ActionSound")), true);
-    for (const char *name : {"ActionPublish", "ActionBatchConvert", "ActionUpdate"})
+    for (const char *name : {"ActionPublish", "ActionBatchConvert", "ActionUpdate", "ActionImport", "ActionPreview",
+                             "ActionDesign", "ActionDeleteItem", "ActionHideView", "ActionShowView"})
         SetCommandReady(Action(QString::fromLatin1(name)), true);
+    connect(rpc_main, &QStackedWidget::currentChanged, this, [this] { rpc_mainPageChange(); });
     UpdateProjectActions();
     SetSaved(true);
     SetView(PageView);
@@ -215,8 +258,10 @@ void TMainForm::CreateActions()
               &TMainForm::ActionCloseProjectExecute);
     AddAction("ActionExit", "File", QString(), QString(), &TMainForm::ActionExitExecute);
     AddAction("ActionImport", "File", QString(), QString(), &TMainForm::ActionImportExecute);
-    AddAction("ActionUndo", "Edit", QString(), QStringLiteral("Undo|Reverts the last action"), nullptr);
-    AddAction("ActionRedo", "Edit", QString(), QStringLiteral("Redo|Redo the last action"), nullptr);
+    AddAction("ActionUndo", "Edit", QString(), QStringLiteral("Undo|Reverts the last action"),
+              &TMainForm::ActionUndoExecute);
+    AddAction("ActionRedo", "Edit", QString(), QStringLiteral("Redo|Redo the last action"),
+              &TMainForm::ActionRedoExecute);
     AddAction("ActionInsert", "View", QStringLiteral("Insert"), QString(), &TMainForm::ActionInsertExecute);
     AddAction("ActionDesign", "View", QString(), QString(), &TMainForm::ActionDesignExecute);
     AddAction("ActionPreview", "View", QString(), QString(), &TMainForm::ActionPreviewExecute);
@@ -234,9 +279,9 @@ void TMainForm::CreateActions()
     AddAction("ActionHelp", "Help", QStringLiteral("Help"), QString(), &TMainForm::ActionHelpExecute);
     AddAction("ActionUpdate", "Help", QString(), QString(), &TMainForm::ActionUpdateExecute);
     AddAction("ActionAbout", "Help", QString(), QString(), &TMainForm::ActionAboutExecute);
-    AddAction("ActionHideView", "BookView", QString(), QString(), nullptr);
-    AddAction("ActionShowView", "BookView", QString(), QString(), nullptr);
-    AddAction("ActionDeleteItem", "BookView", QString(), QString(), nullptr);
+    AddAction("ActionHideView", "BookView", QString(), QString(), &TMainForm::ActionHideViewExecute);
+    AddAction("ActionShowView", "BookView", QString(), QString(), &TMainForm::ActionShowViewExecute);
+    AddAction("ActionDeleteItem", "BookView", QString(), QString(), &TMainForm::ActionDeleteItemExecute);
 
     // Commands whose windows are built apart, and the undo history that records nothing yet.
     for (const char *name : {"ActionSetting", "ActionSound", "ActionPublish", "ActionBatchConvert", "ActionUpdate",
@@ -516,10 +561,22 @@ QWidget *TMainForm::CreateDesignView()
     }
     row->addWidget(pnl_Right);
 
-    // The page strip goes here.
-    QWidget *pnl_View = panel(PageDesign, "pnl_View");
+    pnl_View = panel(PageDesign, "pnl_View");
     pnl_View->setFixedHeight(143);
-    tightLayout<QVBoxLayout>(pnl_View);
+    auto *stripLayout = tightLayout<QVBoxLayout>(pnl_View);
+    bkvw1 = new TBookViewer(pnl_View);
+    bkvw1->setObjectName(QStringLiteral("bkvw1"));
+    bkvw1->SetColor(QColor(0xf4, 0xf6, 0xfa));
+    bkvw1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(bkvw1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pm_paint->popup(bkvw1->mapToGlobal(pos)); });
+    bkvw1->OnDeletion = [this](TCustomBookViewer *, TPageItem *item) { bkvw1Deletion(item); };
+    bkvw1->OnPageMoveStart = [this](TCustomBookViewer *, const QList<TPageItem *> &list, int insertIndex) {
+        bkvw1PageMoveStart(list, insertIndex);
+    };
+    bkvw1->OnKeyDown = [this](TCustomBookViewer *, QKeyEvent *event) { bkvw1KeyDown(event); };
+    bkvw1->OnDblClick = [this](TCustomBookViewer *) { bkvw1DblClick(); };
+    stripLayout->addWidget(bkvw1);
     page->addWidget(pnl_View);
     return PageDesign;
 }
@@ -529,7 +586,7 @@ QWidget *TMainForm::CreatePreviewView()
     QWidget *PagePreview = panel(nullptr, "PagePreview");
     auto *page = tightLayout<QVBoxLayout>(PagePreview);
     // The preview book's control goes here.
-    QWidget *pnl_swf_display = panel(PagePreview, "pnl_swf_display");
+    pnl_swf_display = panel(PagePreview, "pnl_swf_display");
     tightLayout<QVBoxLayout>(pnl_swf_display);
     page->addWidget(pnl_swf_display, 1);
     return PagePreview;
@@ -665,17 +722,19 @@ void TMainForm::CreateMenus()
     AddMenuItem(help, QStringLiteral("About"), act("ActionAbout"));
 
     // The page strip's and the page editors' menus.
-    auto *pm_paint = new QMenu(this);
+    pm_paint = new QMenu(this);
     pm_paint->setObjectName(QStringLiteral("pm_paint"));
     pm_paint->setStyleSheet(MenuStyle);
     AddMenuItem(pm_paint, QStringLiteral("Import Files      "), act("ActionImport"));
-    pm_paint->addAction(QStringLiteral("Select All"))->setObjectName(QStringLiteral("SelectAll1"));
+    QAction *selectAll = pm_paint->addAction(QStringLiteral("Select All"));
+    selectAll->setObjectName(QStringLiteral("SelectAll1"));
+    connect(selectAll, &QAction::triggered, this, &TMainForm::SelectAll1Click);
     AddMenuItem(pm_paint, QStringLiteral("Delete"), act("ActionDeleteItem"));
     pm_paint->addSeparator();
     AddMenuItem(pm_paint, QStringLiteral("Hide View"), act("ActionHideView"));
     AddMenuItem(pm_paint, QStringLiteral("Show View"), act("ActionShowView"));
 
-    auto *pm_design = new QMenu(this);
+    pm_design = new QMenu(this);
     pm_design->setObjectName(QStringLiteral("pm_design"));
     pm_design->setStyleSheet(MenuStyle);
     AddMenuItem(pm_design, QStringLiteral("Add Files        "), act("ActionImport"));
@@ -706,7 +765,10 @@ void TMainForm::FormShow()
     ApplyRegion();
 
     LoadConfig(UserDataDir());
+    if (!FlashAdapter)
+        FlashAdapter = std::make_unique<TFlashAdapter>();
     FCurrentPage = 0;
+    UpdateStatus();
     UpdateProjectActions();
     pnl_start->setVisible(Config().ShowStart);
     rcb_dialog->setChecked(!Config().ShowStart);
@@ -769,6 +831,11 @@ void TMainForm::FormClose()
 void TMainForm::FormDestroy()
 {
     SetSettingsAcceptedHandler(nullptr);
+    // The strip goes with the window; its items are no pages to delete from the book.
+    bkvw1->OnDeletion = nullptr;
+    bkvw1->OnChange = nullptr;
+    LastStripItem = nullptr;
+    FlashAdapter.reset();
     FreeSettingForm();
     FreeMusicForm();
     DeleteFolder(GetWorkRoot(true));
@@ -789,13 +856,94 @@ void TMainForm::customEvent(QEvent *event)
     }
     if (message->message() == CM_ADD_PAGE_THUMB)
         AddPageThumbnail(message->text());
+    else if (message->message() == CM_PAGES_LOADED)
+        PagesLoaded();
 }
+
+namespace {
+
+// The picture of a page whose thumbnail cannot be read: a blank page with a grey frame and cross.
+QImage placeholderPage()
+{
+    QImage image(84, 118, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(0xb0, 0xb8, 0xc4), 2));
+    painter.drawRect(image.rect().adjusted(1, 1, -2, -2));
+    painter.drawLine(18, 40, 66, 78);
+    painter.drawLine(66, 40, 18, 78);
+    return image;
+}
+
+} // namespace
 
 void TMainForm::AddPageThumbnail(const QString &path)
 {
-    // The page strip shows the picture once it exists; the project has a page more either way.
-    if (QFileInfo::exists(path))
-        MarkModified();
+    // Every page gets its item at once, so that strip index and page index stay the same. The
+    // sender waits for this message: its picture is read once the sender has gone on, and a page
+    // whose picture is missing or unreadable keeps the placeholder.
+    static const QImage placeholder = placeholderPage();
+    TPageItem *item = bkvw1->AddPage(path, placeholder);
+    item->Data = path;
+    item->Tag = ++m_thumbnailSerial;
+    m_pendingThumbnails.append(item->Tag);
+    if (m_pendingThumbnails.size() == 1)
+        QMetaObject::invokeMethod(this, &TMainForm::LoadPendingThumbnails, Qt::QueuedConnection);
+    MarkModified();
+}
+
+void TMainForm::LoadPendingThumbnails()
+{
+    const QList<quintptr> pending = std::exchange(m_pendingThumbnails, {});
+    const QSize available(bkvw1->ThumbWidth() - 2 * bkvw1->ThumbOffset(),
+                          bkvw1->Thumbheight() - bkvw1->TextHeight() - 2 * bkvw1->ThumbOffset());
+    for (const quintptr serial : pending) {
+        // The item may have been deleted or moved meanwhile.
+        TPageItem *item = nullptr;
+        for (int i = bkvw1->Items().Count() - 1; i >= 0 && !item; --i)
+            if (bkvw1->Items()[i]->Tag == serial)
+                item = bkvw1->Items()[i];
+        if (!item)
+            continue;
+        QImageReader reader(item->FileName);
+        if (reader.size().isValid())
+            reader.setScaledSize(FitThumbnailSize(reader.size(), available));
+        const QImage image = reader.read();
+        if (!image.isNull())
+            item->SetThumbnail(QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32)));
+    }
+    bkvw1->viewport()->update();
+}
+
+void TMainForm::PagesLoaded()
+{
+    AttachStripChange(true);
+    if (bkvw1->ItemIndex() == -1 && bkvw1->Items().Count() > 0)
+        bkvw1->SetItemIndex(0);
+}
+
+void TMainForm::AttachStripChange(bool attached)
+{
+    if (attached)
+        bkvw1->OnChange = [this](TCustomBookViewer *, TPageItem *item) { bkvw1ChangeEx(item); };
+    else
+        bkvw1->OnChange = nullptr;
+}
+
+void TMainForm::ClearStrip()
+{
+    // The book the items stood for is gone or replaced: nothing to delete from it.
+    const auto deletion = std::move(bkvw1->OnDeletion);
+    bkvw1->OnDeletion = nullptr;
+    AttachStripChange(false);
+    bkvw1->Clear();
+    bkvw1->OnDeletion = deletion;
+    LastStripItem = nullptr;
+    if (FlashAdapter) {
+        FlashAdapter->SetElements(nullptr);
+        FlashAdapter->SetFlash(nullptr);
+        FlashAdapter->SetIndex(0);
+    }
 }
 
 void TMainForm::rbt_MinClick()
@@ -838,6 +986,20 @@ int TMainForm::View() const
 void TMainForm::SetView(int view)
 {
     rpc_main->setCurrentIndex(view);
+}
+
+void TMainForm::rpc_mainPageChange()
+{
+    if (View() != PageDesign && FlashAdapter) {
+        for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right}) {
+            if (!editor)
+                continue;
+            FlashAdapter->Dispose(editor, editor->Movie());
+            editor->SetMovie(QStringLiteral("None.swf"));
+        }
+    }
+    if (SWF_Display)
+        SWF_Display->SetMovie(QStringLiteral("None.swf"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -884,6 +1046,11 @@ void TMainForm::UpdateProjectActions()
     for (auto it = m_ready.cbegin(); it != m_ready.cend(); ++it)
         if (!it.value())
             it.key()->setEnabled(false);
+    // The page strip's commands: hiding and showing offer only what changes the strip.
+    const auto ready = [this](const char *name) { return m_ready.value(Action(QString::fromLatin1(name)), true); };
+    Action(QStringLiteral("ActionDeleteItem"))->setEnabled(ready("ActionDeleteItem"));
+    Action(QStringLiteral("ActionHideView"))->setEnabled(ready("ActionHideView") && !pnl_View->isHidden());
+    Action(QStringLiteral("ActionShowView"))->setEnabled(ready("ActionShowView") && pnl_View->isHidden());
     for (const char *name : {"ActionBatchConvert", "ActionUpdate"}) {
         QAction *action = Action(QString::fromLatin1(name));
         action->setEnabled(m_ready.value(action, true));
@@ -904,6 +1071,7 @@ void TMainForm::ResetTitle()
 
 void TMainForm::NewProject()
 {
+    ClearStrip();
     CreateDefaultBook(FBook);
     CreateDefaultProject(FProject);
     FPartialImport = false;
@@ -941,6 +1109,7 @@ bool TMainForm::QueryCloseProject()
 
 void TMainForm::ClearProject()
 {
+    ClearStrip();
     FreeTocXml();
     FProject.reset();
     FBook.reset();
@@ -956,6 +1125,8 @@ void TMainForm::ClearProject()
 
 bool TMainForm::OpenProjectFile(const QString &fileName)
 {
+    // The loader sends each page's thumbnail, then CM_PAGES_LOADED attaches the change event.
+    ClearStrip();
     CreateDefaultBook(FBook);
     CreateDefaultProject(FProject);
     lb_Title->setText(QFileInfo(fileName).fileName());
@@ -1142,16 +1313,348 @@ void TMainForm::ActionUpdateExecute()
     ShowUpdateDialog(this);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Import
+
 void TMainForm::ActionImportExecute()
 {
+    if (!FBook || !FProject)
+        return;
+    // The dialog opens in the folder of the last import, with the supported files listed.
+    const QStringList files =
+        Dialogs().openFileNames(this, QStringLiteral("Open"), Config().OpenPath, DialogFilter(ImportFilter));
+    if (files.isEmpty())
+        return;
+    ActionImportAccept(files);
+}
+
+void TMainForm::ActionImportAccept(const QStringList &files)
+{
+    if (!FBook || !FProject)
+        return;
+    const int before = PageCount();
+    for (const QString &file : files) {
+        if (!QFileInfo::exists(file)) {
+            ShowInfo(this, QFileInfo(file).fileName() + QStringLiteral("File does not exist! Please try again."));
+            return;
+        }
+    }
+    FLastImportFiles = files;
+    if (View() != PageDesign)
+        SetView(PageView);
+    AttachStripChange(false);
+    SetConfigValue(QStringLiteral("OpenPath"), QFileInfo(files.constFirst()).absolutePath());
+    ImportFiles(files);
+    AttachStripChange(true);
+    if (PageCount() > 0)
+        ActionDesignExecute();
+
+    const int count = bkvw1->Items().Count();
+    if (before > 0 && count > 0) {
+        if (FCurrentPage >= 0 && FCurrentPage < count)
+            bkvw1->Items()[FCurrentPage]->SetSelected(false);
+        bkvw1->SetItemIndex(0);
+        bkvw1->Items()[0]->SetSelected(false);
+        bkvw1->SetItemIndex(count - 1);
+    } else if (bkvw1->ItemIndex() == -1 && count > 0) {
+        bkvw1->SetItemIndex(0);
+    }
+}
+
+int TMainForm::ImportFiles(const QStringList &files, const QString &pageRange)
+{
+    if (!FBook || !FProject)
+        return ImportRefused;
+    TImportFilesReport report;
+    const int result = ::ImportFiles(files, *FProject, *FBook, this, pageRange, &report);
+    if (!IsMediaFile(files.value(0)) && files.size() == 1) {
+        FPartialImport = report.quick;
+        FDocumentPageCount = report.documentPageCount;
+    }
+    return result;
+}
+
+bool TMainForm::ImportRemainingPages()
+{
+    if (!FBook || !FProject)
+        return false;
+    const int answer = Dialogs().messageBox(
+        this, QMessageBox::Information, QStringLiteral("Warning"),
+        QStringLiteral("You have to import all pages to edit this book, would you like to import the rest pages now?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return false;
+    const QString range = QStringLiteral("11-") + QString::number(FDocumentPageCount);
+    AttachStripChange(false);
+    const bool success = ImportFiles(FLastImportFiles, range) == ImportDone;
+    AttachStripChange(true);
+    FPartialImport = !success;
+    return success;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preview
+
+void TMainForm::EnsurePreviewControl()
+{
+    if (SWF_Display)
+        return;
+    SWF_Display = new TShockwaveFlashEx(pnl_swf_display);
+    SWF_Display->setObjectName(QStringLiteral("SWF_Display"));
+    pnl_swf_display->layout()->addWidget(SWF_Display);
+    connect(SWF_Display, &TShockwaveFlashEx::FlashCall, this, &TMainForm::SWF_DisplayFlashCall);
 }
 
 void TMainForm::ActionPreviewExecute()
 {
+    if (!FBook || !FProject)
+        return;
+    if (PageCount() == 0) {
+        ShowInfo(this, QStringLiteral("Please import file first."));
+        return;
+    }
+    if (View() == PagePreview)
+        return;
+    EnsurePreviewControl();
+    SetView(PagePreview);
+    LayoutFlashViews();
+    SWF_Display->SetMovie(QStringLiteral("None.swf"));
+    if (BuildPreview()) {
+        SWF_Display->SetMovie(GetBookSwf(true));
+    } else {
+        // A book that was not built is never played.
+        ShowInfo(this, QStringLiteral("Cannot copy file, please try again!"));
+        SetView(PageView);
+    }
+    MarkModified();
 }
+
+bool TMainForm::BuildPreview()
+{
+    TProcessForm progress(this);
+    TSwitchThread worker(*FProject, *FBook, progress.Handle(), this);
+    worker.maker().SaveSettingsToBook = AcceptedSettingsHook();
+    worker.start();
+    progress.SetDisplayText(QStringLiteral("Copying necessary files, please wait..."));
+    const int result = progress.ShowModalForWorker(&worker, [&worker] { worker.cancel(); });
+    worker.wait();
+    if (!worker.errorMessage().isEmpty())
+        AppLog().WriteError(QStringLiteral("Preview not built: ") + worker.errorMessage());
+    return result == mrOk && worker.errorMessage().isEmpty();
+}
+
+void TMainForm::SWF_DisplayFlashCall(const QString &request)
+{
+    if (request.contains(QStringLiteral("function(")))
+        return;
+    try {
+        const TFlashParamParser parser(request);
+        if (parser.GetName() == QLatin1String("flash_error"))
+            AppLog().Write(parser.Args.value(0) + QStringLiteral(": ") + parser.Args.value(1));
+    } catch (const TovexError &) {
+        // Not a request: ignored like any other call the window does not answer.
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Design view and page strip
 
 void TMainForm::ActionDesignExecute()
 {
+    if (!FBook || !FProject)
+        return;
+    SetView(PageDesign);
+    LoadSpreadIntoEditors();
+    LayoutFlashViews();
+    UpdateEditorVisibility();
+}
+
+int TMainForm::PageIndexForEditor(bool left) const
+{
+    const TSpread spread = SpreadOfPage(FCurrentPage, PageCount());
+    return left ? spread.left : spread.right;
+}
+
+TShockwaveFlashEx *TMainForm::EditorForPage(int index) const
+{
+    return index % 2 != 0 ? SWF_Left : SWF_Right;
+}
+
+void TMainForm::LoadSpreadIntoEditors()
+{
+    // The editors load their pages once the design view builds them.
+}
+
+void TMainForm::LayoutFlashViews()
+{
+    if (SWF_Display)
+        SWF_Display->setGeometry(pnl_swf_display->rect());
+}
+
+void TMainForm::UpdateEditorVisibility()
+{
+    if (SWF_Left)
+        SWF_Left->setVisible(PageIndexForEditor(true) != -1);
+    if (SWF_Right)
+        SWF_Right->setVisible(PageIndexForEditor(false) != -1);
+}
+
+void TMainForm::UpdateStatus()
+{
+    rbt_Undo->setEnabled(false);
+    rbt_Redo->setEnabled(false);
+}
+
+void TMainForm::bkvw1ChangeEx(TPageItem *item)
+{
+    if (bkvw1->Items().Count() == 0 || !item) {
+        LastStripItem = nullptr;
+        return;
+    }
+    if (item == LastStripItem)
+        return;
+    for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right})
+        if (editor)
+            editor->show();
+    const int index = item->Index();
+    const bool sameSpread = SpreadOfPage(FCurrentPage, PageCount()).contains(index);
+    FCurrentPage = index;
+    if (FlashAdapter && index < PageCount()) {
+        FlashAdapter->SetFlash(EditorForPage(index));
+        FlashAdapter->SetElements(&FBook->Chapters[0]->Pages[index]->elem);
+        FlashAdapter->SetIndex(0);
+    }
+    LastStripItem = item;
+    if (!sameSpread) {
+        LoadSpreadIntoEditors();
+        LayoutFlashViews();
+    }
+    UpdateEditorVisibility();
+}
+
+void TMainForm::bkvw1Deletion(TPageItem *item)
+{
+    if (!item)
+        return;
+    // Indexes shift: the item last handled is compared no more, whichever item goes.
+    LastStripItem = nullptr;
+    const int index = item->Index();
+    if (FBook) {
+        if (index >= PageCount())
+            return;
+        TMPage *page = FBook->Chapters[0]->Pages[index];
+        if (FlashAdapter && FlashAdapter->Elements == &page->elem) {
+            FlashAdapter->SetElements(nullptr);
+            FlashAdapter->SetFlash(nullptr);
+            FlashAdapter->SetIndex(0);
+        }
+        const TSpread spread = SpreadOfPage(FCurrentPage, PageCount());
+        FBook->Chapters[0]->Pages.Delete(index);
+        try {
+            if (TocXml())
+                TocXml()->DeletePage(index + 1);
+        } catch (const TovexError &error) {
+            // The page is gone from the book either way: the project has changed.
+            AppLog().WriteError(QStringLiteral("Table of contents not changed: ") + error.message());
+        }
+        // The current page stays the page it was; when it was the one deleted, its place is taken
+        // by the page after it (or the last page).
+        if (index < FCurrentPage || FCurrentPage >= PageCount())
+            FCurrentPage = std::max(0, FCurrentPage - 1);
+        if (spread.contains(index))
+            LoadSpreadIntoEditors();
+        if (PageCount() == 0)
+            SetView(PageView);
+    }
+    item->Data.clear();
+    MarkModified();
+}
+
+void TMainForm::bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertIndex)
+{
+    Q_UNUSED(list);
+    if (!FBook)
+        return;
+    std::vector<int> selection;
+    QList<int> indexes;
+    QStringList texts;
+    for (int i = 0; i < bkvw1->Items().Count(); ++i) {
+        if (bkvw1->Items()[i]->Selected()) {
+            selection.push_back(i);
+            indexes << i;
+            texts << QString::number(i);
+        }
+    }
+    if (selection.empty())
+        return;
+    try {
+        FBook->Chapters[0]->Pages.MovePages(indexes, insertIndex);
+    } catch (const TovexError &error) {
+        AppLog().WriteError(QStringLiteral("Pages not moved: ") + error.message());
+        return;
+    }
+    try {
+        if (TocXml())
+            TocXml()->MovePages(texts, insertIndex);
+    } catch (const TovexError &) {
+        AppLog().Write(QStringLiteral("toc not changed"));
+    }
+    // The strip makes the first moved page current.
+    AppLog().Write(QStringLiteral("move from: ") + QString::number(FCurrentPage));
+    FCurrentPage = MovedPageIndex(selection.front(), selection, insertIndex);
+    AppLog().Write(QStringLiteral("target: ") + QString::number(FCurrentPage));
+    LastStripItem = list.value(0);
+    if (FlashAdapter) {
+        FlashAdapter->SetFlash(EditorForPage(FCurrentPage));
+        FlashAdapter->SetElements(&FBook->Chapters[0]->Pages[FCurrentPage]->elem);
+        FlashAdapter->SetIndex(0);
+    }
+    LoadSpreadIntoEditors();
+    UpdateEditorVisibility();
+    MarkModified();
+}
+
+void TMainForm::bkvw1KeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete && bkvw1->SelCount() > 0)
+        bkvw1->DeleteSelected();
+}
+
+void TMainForm::bkvw1DblClick()
+{
+    if (bkvw1->ItemIndex() == -1)
+        rbt_AddClick();
+}
+
+void TMainForm::SelectAll1Click()
+{
+    bkvw1->SelectAll();
+    bkvw1->viewport()->update();
+}
+
+void TMainForm::ActionDeleteItemExecute()
+{
+    if (bkvw1->SelCount() > 0)
+        bkvw1->DeleteSelected();
+}
+
+void TMainForm::ActionHideViewExecute()
+{
+    SetPageStripVisible(false);
+}
+
+void TMainForm::ActionShowViewExecute()
+{
+    SetPageStripVisible(true);
+}
+
+void TMainForm::SetPageStripVisible(bool visible)
+{
+    if (View() != PageDesign)
+        return;
+    pnl_View->setVisible(visible);
+    UpdateProjectActions();
+    LayoutFlashViews();
 }
 
 void TMainForm::ActionPaintExecute()
@@ -1170,6 +1673,10 @@ void TMainForm::rbt_AddClick()
 {
     if (!FBook) {
         ShowInfo(this, QStringLiteral("Please create a new project first!"));
+        return;
+    }
+    if (FPartialImport) {
+        ImportRemainingPages();
         return;
     }
     if (QAction *import = Action(QStringLiteral("ActionImport")); import->isEnabled())

@@ -5,6 +5,7 @@
 #include "app/base_form.h"
 
 #include <QHash>
+#include <QList>
 #include <QRegion>
 #include <QSize>
 
@@ -12,6 +13,11 @@
 
 class BitmapButton;
 class QAction;
+class QKeyEvent;
+class TBookViewer;
+class TCustomBookViewer;
+class TPageItem;
+class TShockwaveFlashEx;
 class QCheckBox;
 class QLabel;
 class QMenu;
@@ -26,6 +32,22 @@ QSize MainWindowSize(const QSize &screen, const QSize &current);
 bool MainWindowSizeAllowed(const QSize &size);
 // The window's shape: rounded top corners (5 x 5), square bottom corners.
 QRegion MainWindowRegion(const QSize &size);
+// The pages two facing editors show around page p of a book of pageCount pages: page 0 stands
+// alone on the right, then 1 and 2, 3 and 4, and so on; -1 is no page (p = -1 counts as odd).
+struct TSpread
+{
+    int left = -1;
+    int right = -1;
+    bool contains(int page) const { return page >= 0 && (page == left || page == right); }
+    bool operator==(const TSpread &) const = default;
+};
+TSpread SpreadOfPage(int page, int pageCount);
+// A dialog filter written as description|patterns pairs ("Images(*.jpg;*.png)|*.jpg;*.png|...")
+// in the form the file dialogs take ("Images (*.jpg *.png);;...").
+QString DialogFilter(const QString &pairs);
+// The filter of the import dialog, as description|patterns pairs.
+extern const QString ImportFilter;
+
 // The short part of a hint ("Open|Open existing files" gives "Open"), shown as the tool tip.
 QString ShortHint(const QString &hint);
 
@@ -106,6 +128,45 @@ public:
     void ActionLayerExecute();
     void rbt_AddClick();
 
+    // Imports the files chosen in the import dialog: none is imported unless every one exists.
+    void ActionImportAccept(const QStringList &files);
+    // Imports files into the open book under progress dialogs; ImportDone, ImportStopped or
+    // ImportRefused (TImportFilesResult). A quick document import leaves FPartialImport set.
+    int ImportFiles(const QStringList &files, const QString &pageRange = QString());
+    // Asks to import the pages a quick import left out and imports them; true when imported.
+    bool ImportRemainingPages();
+    // Builds the preview book under a progress dialog; true when it was built.
+    bool BuildPreview();
+    // Runs after every switch of view.
+    void rpc_mainPageChange();
+    // A call of the preview book.
+    void SWF_DisplayFlashCall(const QString &request);
+
+    // The page strip and its events.
+    TBookViewer *PageStrip() const { return bkvw1; }
+    // The preview control; null until the first preview.
+    TShockwaveFlashEx *PreviewControl() const { return SWF_Display; }
+    void bkvw1ChangeEx(TPageItem *item);
+    void bkvw1Deletion(TPageItem *item);
+    void bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertIndex);
+    void bkvw1KeyDown(QKeyEvent *event);
+    void bkvw1DblClick();
+    void SelectAll1Click();
+    void ActionDeleteItemExecute();
+    void ActionHideViewExecute();
+    void ActionShowViewExecute();
+    void SetPageStripVisible(bool visible);
+    // The pages of the current spread and the editor that shows a page.
+    int PageIndexForEditor(bool left) const;
+    TShockwaveFlashEx *EditorForPage(int index) const;
+    void LoadSpreadIntoEditors();
+    void LayoutFlashViews();
+    void UpdateEditorVisibility();
+    // Undo and redo follow the undo history, which the window does not record: both stay disabled.
+    void UpdateStatus();
+    void ActionUndoExecute() {}
+    void ActionRedoExecute() {}
+
     // The action of that name in act_List ("ActionNew", ...); null for another name.
     QAction *Action(const QString &name) const;
     // Marks a command whose window exists: it then follows the project's state.
@@ -135,6 +196,11 @@ private:
     void SetSaved(bool saved);
     int PageCount() const;
     void AddPageThumbnail(const QString &path);
+    void LoadPendingThumbnails();
+    void PagesLoaded();
+    void AttachStripChange(bool attached);
+    void EnsurePreviewControl();
+    void ClearStrip();
 
     void rbt_MinClick();
     void rbt_MaxClick();
@@ -186,4 +252,18 @@ private:
     QWidget *pnl_start = nullptr;
     QCheckBox *rcb_dialog = nullptr;
     QMenu *pm_Start = nullptr;
+    QMenu *pm_paint = nullptr;
+    QMenu *pm_design = nullptr;
+    QWidget *pnl_View = nullptr;
+    QWidget *pnl_swf_display = nullptr;
+    TBookViewer *bkvw1 = nullptr;
+    TShockwaveFlashEx *SWF_Display = nullptr;
+    // The page editors of the design view; none until the design view builds them.
+    TShockwaveFlashEx *SWF_Left = nullptr;
+    TShockwaveFlashEx *SWF_Right = nullptr;
+    // The strip item the change handler last handled; cleared whenever an item is freed.
+    TPageItem *LastStripItem = nullptr;
+    // Strip items whose pictures are still to be read, by their Tag.
+    QList<quintptr> m_pendingThumbnails;
+    quintptr m_thumbnailSerial = 0;
 };

@@ -1,0 +1,497 @@
+// The main window's import, page strip and design commands, driven through the window with scripted
+// dialogs and real input on the strip; the book, the strip and toc.xml are compared after each step.
+#include "app/main/main_form.h"
+
+#include "app/bitmap_button.h"
+#include "app/flash/flash_adapter.h"
+#include "app/generate_form.h"
+#include "app/strip/book_viewer.h"
+#include "app/main/startup.h"
+#include "app/ui_language.h"
+#include "app/ui_paths.h"
+#include "common/paths.h"
+#include "model/book.h"
+#include "pdf_maker.h"
+#include "platform/messages.h"
+#include "scripted_dialogs.h"
+#include "storage/config.h"
+#include "storage/toc_file.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <pugixml.hpp>
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SpreadOfPage, PageZeroAloneOnTheRightThenPairs)
+{
+    struct Case
+    {
+        int page, count;
+        TSpread spread;
+    };
+    const Case cases[] = {
+        {0, 6, {-1, 0}}, {1, 6, {1, 2}}, {2, 6, {1, 2}}, {3, 6, {3, 4}},
+        {4, 6, {3, 4}},  {5, 6, {5, -1}}, {-1, 6, {-1, 0}}, {0, 1, {-1, 0}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SpreadOfPage(c.page, c.count), c.spread) << c.page << " of " << c.count;
+    EXPECT_TRUE(SpreadOfPage(2, 6).contains(1));
+    EXPECT_FALSE(SpreadOfPage(0, 6).contains(-1));
+}
+
+TEST(DialogFilter, PairsBecomeNameFilters)
+{
+    EXPECT_EQ(DialogFilter(QStringLiteral("Image file(*.jpg;*.png)|*.jpg;*.png|Office Files|*.doc;*.xls")),
+              "Image file (*.jpg *.png);;Office Files (*.doc *.xls)");
+    EXPECT_TRUE(DialogFilter(ImportFilter).startsWith(QStringLiteral("Support file (*.pdf *.flv")));
+    EXPECT_EQ(DialogFilter(ImportFilter).count(QStringLiteral(";;")), 5);
+}
+
+// Answers the document import's dialog the moment it shows: the whole document, or a quick import.
+class ImportDialogScript : public QObject
+{
+public:
+    ImportDialogScript() { qApp->installEventFilter(this); }
+    ~ImportDialogScript() override { qApp->removeEventFilter(this); }
+
+    bool quick = false;
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (auto *form = qobject_cast<TGenerateForm *>(watched)) {
+            ++shown;
+            QTimer::singleShot(0, form, [this, form] {
+                if (quick)
+                    form->rcb_quick->click();
+                form->rbt_ok->click();
+            });
+        }
+        return false;
+    }
+};
+
+class MainEditTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateUILanguage(UILanguageConfigFile());
+        form = std::make_unique<TMainForm>();
+        form->ShowMainForm();
+        strip = form->PageStrip();
+        ASSERT_NE(strip, nullptr);
+    }
+    void TearDown() override { form.reset(); }
+
+    QAction *action(const char *name) const { return form->Action(QString::fromLatin1(name)); }
+    template <class T = QWidget>
+    T *control(const char *name) const
+    {
+        return form->findChild<T *>(QString::fromLatin1(name));
+    }
+    int pageCount() const { return form->Book()->Chapters[0]->Pages.Count(); }
+    TMPage *page(int index) const { return form->Book()->Chapters[0]->Pages[index]; }
+
+    QString writePdf(int pages, const QString &name)
+    {
+        PdfMaker pdf;
+        for (int i = 1; i <= pages; ++i) {
+            PdfPage p;
+            p.lines = {"Page " + QByteArray::number(i)};
+            pdf.pages.append(p);
+        }
+        const QString file = dir.filePath(name);
+        pdf.save(file);
+        return file;
+    }
+
+    QStringList writeImages(int count, const QString &prefix)
+    {
+        QStringList files;
+        for (int i = 0; i < count; ++i) {
+            QImage image(120, 160, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv((i * 47) % 360, 90, 230));
+            QPainter painter(&image);
+            painter.setPen(Qt::black);
+            painter.drawText(image.rect(), Qt::AlignCenter, QString::number(i + 1));
+            painter.end();
+            files << dir.filePath(QStringLiteral("%1%2.png").arg(prefix).arg(i));
+            EXPECT_TRUE(image.save(files.last()));
+        }
+        return files;
+    }
+
+    // Chooses files in the import dialog that the import button opens.
+    void importThroughButton(const QStringList &files)
+    {
+        dialogs.fileLists.enqueue(files);
+        QTest::mouseClick(control("rbt_Add"), Qt::LeftButton);
+    }
+
+    // Every page has its strip item, in the same order (the item names the page's thumbnail).
+    void expectStripMatchesBook() const
+    {
+        ASSERT_EQ(strip->Items().Count(), pageCount());
+        EXPECT_EQ(form->CurrentPage(), strip->ItemIndex() == -1 ? form->CurrentPage() : strip->ItemIndex());
+    }
+
+    // Titles of toc.xml by page number.
+    std::map<int, QString> tocTitles() const
+    {
+        pugi::xml_document doc;
+        EXPECT_TRUE(doc.load_file(GetTocFile(true).toUtf8().constData()));
+        std::map<int, QString> titles;
+        for (pugi::xml_node item : doc.child("toc").children("item"))
+            titles[item.attribute("page").as_int()] = QString::fromUtf8(item.attribute("value").value());
+        return titles;
+    }
+
+    // The viewport point in the middle of page's slot, and in the gap before slot k.
+    QPoint pageCentre(int page) const
+    {
+        const StripLayout layout = strip->CurrentLayout();
+        return layout.slotBox(page - layout.firstVisible).center();
+    }
+    QPoint gapBefore(int k) const
+    {
+        const StripLayout layout = strip->CurrentLayout();
+        return QPoint(layout.slotBox(k).left() - 6, layout.top + 50);
+    }
+    QWidget *viewport() const { return strip->viewport(); }
+
+    Watchdog watchdog{180000};
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    ImportDialogScript importScript;
+    std::unique_ptr<TMainForm> form;
+    TBookViewer *strip = nullptr;
+};
+
+TEST_F(MainEditTest, CommandsAreReadyWithAProject)
+{
+    for (const char *name : {"ActionImport", "ActionPreview", "ActionDesign", "ActionDeleteItem", "ActionHideView"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+    EXPECT_FALSE(action("ActionShowView")->isEnabled());
+    EXPECT_TRUE(control("rbt_Add")->isEnabled());
+    EXPECT_TRUE(control("rbt_start_add")->isEnabled());
+    // The window records no undo history: both buttons stay disabled.
+    EXPECT_FALSE(control("rbt_Undo")->isEnabled());
+    EXPECT_FALSE(control("rbt_Redo")->isEnabled());
+}
+
+TEST_F(MainEditTest, ImportsAPdfIntoTheStripAndOpensTheDesignView)
+{
+    const QString pdf = writePdf(3, QStringLiteral("three.pdf"));
+    importThroughButton({pdf});
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    EXPECT_EQ(importScript.shown, 1);
+    ASSERT_EQ(pageCount(), 3);
+    expectStripMatchesBook();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(strip->Items()[i]->Thumbnail().isNull()) << i;
+    EXPECT_EQ(form->View(), TMainForm::PageDesign);
+    EXPECT_EQ(strip->ItemIndex(), 0);
+    EXPECT_EQ(form->CurrentPage(), 0);
+    EXPECT_FALSE(form->IsSaved());
+    EXPECT_FALSE(form->PartialImport());
+    EXPECT_EQ(Config().OpenPath, dir.path());
+    ASSERT_NE(FlashAdapter, nullptr);
+    EXPECT_EQ(FlashAdapter->Elements, &page(0)->elem);
+}
+
+TEST_F(MainEditTest, QuickImportOfALongDocumentThenTheRestOnTheNextPress)
+{
+    const QString pdf = writePdf(12, QStringLiteral("long.pdf"));
+    importScript.quick = true;
+    importThroughButton({pdf});
+    ASSERT_EQ(pageCount(), 10);
+    expectStripMatchesBook();
+    EXPECT_TRUE(form->PartialImport());
+    EXPECT_EQ(form->DocumentPageCount(), 12);
+
+    // No: nothing more is imported and the question comes again next time.
+    dialogs.buttons.enqueue(QMessageBox::No);
+    QTest::mouseClick(control("rbt_Add"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.takeLast(),
+              "You have to import all pages to edit this book, would you like to import the rest pages now?");
+    EXPECT_EQ(pageCount(), 10);
+    EXPECT_TRUE(form->PartialImport());
+
+    dialogs.buttons.enqueue(QMessageBox::Yes);
+    QTest::mouseClick(control("rbt_Add"), Qt::LeftButton);
+    EXPECT_EQ(pageCount(), 12);
+    expectStripMatchesBook();
+    EXPECT_FALSE(form->PartialImport());
+    // The rest came from the range 11-12: the dialog was not shown again.
+    EXPECT_EQ(importScript.shown, 1);
+}
+
+TEST_F(MainEditTest, ImagesIntoABookWithPagesMakeTheLastPageCurrent)
+{
+    importThroughButton(writeImages(5, QStringLiteral("first")));
+    ASSERT_EQ(pageCount(), 5);
+    expectStripMatchesBook();
+    EXPECT_EQ(form->CurrentPage(), 0);
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, pageCentre(2));
+    ASSERT_EQ(form->CurrentPage(), 2);
+
+    importThroughButton(writeImages(3, QStringLiteral("more")));
+    ASSERT_EQ(pageCount(), 8);
+    expectStripMatchesBook();
+    EXPECT_EQ(strip->ItemIndex(), 7);
+    EXPECT_EQ(form->CurrentPage(), 7);
+    EXPECT_EQ(strip->SelCount(), 1);
+    EXPECT_EQ(FlashAdapter->Elements, &page(7)->elem);
+}
+
+TEST_F(MainEditTest, RefusedImportsChangeNothing)
+{
+    const QStringList images = writeImages(1, QStringLiteral("a"));
+    const QString pdf = writePdf(1, QStringLiteral("b.pdf"));
+    struct Case
+    {
+        const char *name;
+        QStringList files;
+        QString message;
+    };
+    const Case cases[] = {
+        {"picture with a document", {images[0], pdf}, QStringLiteral("Can only handle one non-image file at a time!")},
+        {"missing file", {images[0], dir.filePath(QStringLiteral("gone.jpg"))},
+         QStringLiteral("gone.jpgFile does not exist! Please try again.")},
+    };
+    for (const Case &c : cases) {
+        dialogs.messages.clear();
+        importThroughButton(c.files);
+        EXPECT_EQ(dialogs.messages, QStringList{c.message}) << c.name;
+        EXPECT_EQ(pageCount(), 0) << c.name;
+        EXPECT_EQ(strip->Items().Count(), 0) << c.name;
+        EXPECT_TRUE(form->IsSaved()) << c.name;
+    }
+}
+
+TEST_F(MainEditTest, EveryThumbnailMessageGetsAStripItemEvenWithoutItsFile)
+{
+    const QStringList images = writeImages(1, QStringLiteral("t"));
+    WindowHandle(form.get()).post(CM_ADD_PAGE_THUMB, 0, 0, images[0]);
+    WindowHandle(form.get()).post(CM_ADD_PAGE_THUMB, 0, 0, dir.filePath(QStringLiteral("missing.png")));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(strip->Items().Count(), 2);
+    EXPECT_FALSE(strip->Items()[1]->Thumbnail().isNull());
+    // The picture that exists replaced its placeholder once the window had read it.
+    QCoreApplication::processEvents();
+    const QImage real = strip->Items()[0]->Thumbnail().toImage();
+    const QImage placeholder = strip->Items()[1]->Thumbnail().toImage();
+    EXPECT_NE(real.pixelColor(real.width() / 2, 5), placeholder.pixelColor(placeholder.width() / 2, 5));
+    EXPECT_GT(real.pixelColor(real.width() / 2, 5).red(), real.pixelColor(real.width() / 2, 5).blue() + 40);
+    EXPECT_EQ(strip->Items()[1]->FileName, dir.filePath(QStringLiteral("missing.png")));
+    EXPECT_FALSE(form->IsSaved());
+}
+
+// Drags and deletes through real input on the strip; the book, the strip and toc.xml must agree.
+TEST_F(MainEditTest, ReorderAndDeleteKeepBookStripAndTableOfContentsInStep)
+{
+    const int count = 7;
+    importThroughButton(writeImages(count, QStringLiteral("p")));
+    ASSERT_EQ(pageCount(), count);
+    // Identities: each page's object, its strip item and its toc entry name the same page.
+    std::map<const TMPage *, int> pageId;
+    std::map<const TPageItem *, int> itemId;
+    for (int i = 0; i < count; ++i) {
+        pageId[page(i)] = i;
+        itemId[strip->Items()[i]] = i;
+        AddTocItem(GetTocFile(true), QStringLiteral("P%1").arg(i), i + 1);
+    }
+    const auto expectInStep = [&](const std::string &step) {
+        ASSERT_EQ(strip->Items().Count(), pageCount()) << step;
+        const std::map<int, QString> toc = tocTitles();
+        ASSERT_EQ(int(toc.size()), pageCount()) << step;
+        for (int i = 0; i < pageCount(); ++i) {
+            const int id = pageId.at(page(i));
+            EXPECT_EQ(itemId.at(strip->Items()[i]), id) << step << " at " << i;
+            EXPECT_EQ(toc.at(i + 1), QStringLiteral("P%1").arg(id)) << step << " at " << i;
+        }
+        EXPECT_EQ(form->CurrentPage(), strip->ItemIndex()) << step;
+        if (FlashAdapter->Elements)
+            EXPECT_EQ(FlashAdapter->Elements, &page(form->CurrentPage())->elem) << step;
+    };
+    expectInStep("imported");
+
+    struct Drop
+    {
+        const char *name;
+        std::vector<int> marks;
+        int slot;
+    };
+    const Drop drops[] = {
+        {"pair forward", {1, 2}, 6},         {"pair backward", {5, 6}, 2}, {"apart, forward", {0, 2, 4}, 6},
+        {"apart, backward", {3, 5}, 1},      {"around the drop", {1, 5}, 3}, {"between the marks", {2, 4}, 3},
+        {"to the front", {3, 4}, 0},         {"to the end", {0}, count},
+    };
+    for (const Drop &d : drops) {
+        strip->horizontalScrollBar()->setValue(0);
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, pageCentre(d.marks.front()));
+        for (std::size_t i = 1; i < d.marks.size(); ++i)
+            QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ControlModifier, pageCentre(d.marks[i]));
+        const QPoint grab = pageCentre(d.marks.back());
+        const QPoint drop = d.slot == count ? QPoint(strip->CurrentLayout().slotBox(count - 1).right() + 6,
+                                                     strip->CurrentLayout().top + 50)
+                                            : gapBefore(d.slot);
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, grab);
+        QTest::mouseMove(viewport(), grab + QPoint(5, 5));
+        QTest::mouseMove(viewport(), drop + QPoint(0, 20));
+        QTest::mouseMove(viewport(), drop);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, drop);
+        const int moved = pageId.at(page(form->CurrentPage()));
+        EXPECT_EQ(itemId.at(strip->Items()[strip->ItemIndex()]), moved) << d.name;
+        expectInStep(d.name);
+        EXPECT_FALSE(form->IsSaved());
+    }
+
+    // Delete two pages with the Delete key: the page before the current one and the current one.
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, pageCentre(1));
+    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ControlModifier, pageCentre(3));
+    QTest::keyClick(strip, Qt::Key_Delete);
+    ASSERT_EQ(pageCount(), count - 2);
+    expectInStep("deleted two");
+
+    // Select all and delete through the strip's menu command: the book is empty, the start view shows.
+    for (QAction *item : control<QMenu>("pm_paint")->actions())
+        if (item->objectName() == QLatin1String("SelectAll1"))
+            item->trigger();
+    EXPECT_EQ(strip->SelCount(), count - 2);
+    action("ActionDeleteItem")->trigger();
+    EXPECT_EQ(pageCount(), 0);
+    EXPECT_EQ(strip->Items().Count(), 0);
+    EXPECT_TRUE(tocTitles().empty());
+    EXPECT_EQ(form->View(), TMainForm::PageView);
+    EXPECT_EQ(FlashAdapter->Elements, nullptr);
+}
+
+TEST_F(MainEditTest, DeletingAPageBeforeTheCurrentOneKeepsTheCurrentPage)
+{
+    importThroughButton(writeImages(5, QStringLiteral("d")));
+    ASSERT_EQ(pageCount(), 5);
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, pageCentre(4));
+    const TMPage *current = page(4);
+    ASSERT_EQ(FlashAdapter->Elements, &current->elem);
+    // Page 1 alone is marked; page 4 stays current.
+    strip->Items()[4]->SetSelected(false);
+    strip->Items()[1]->SetSelected(true);
+    // What the window's deletion handler leaves, before the strip picks its next page.
+    const TMPage *afterDeletion = nullptr;
+    const TBasicVisualPageElements *bridged = nullptr;
+    const auto handler = strip->OnDeletion;
+    strip->OnDeletion = [&](TCustomBookViewer *sender, TPageItem *item) {
+        handler(sender, item);
+        afterDeletion = page(form->CurrentPage());
+        bridged = FlashAdapter->Elements;
+    };
+    action("ActionDeleteItem")->trigger();
+    strip->OnDeletion = handler;
+    ASSERT_EQ(pageCount(), 4);
+    expectStripMatchesBook();
+    EXPECT_EQ(afterDeletion, current);
+    EXPECT_EQ(bridged, &current->elem);
+    // The strip's choice of the next current page reaches the window and the bridge.
+    EXPECT_EQ(form->CurrentPage(), strip->ItemIndex());
+    EXPECT_EQ(FlashAdapter->Elements, &page(form->CurrentPage())->elem);
+
+    // Deleting the page being edited leaves the bridge without its freed element list.
+    for (int i = 0; i < strip->Items().Count(); ++i)
+        strip->Items()[i]->SetSelected(i == form->CurrentPage());
+    bool cleared = false;
+    strip->OnDeletion = [&](TCustomBookViewer *sender, TPageItem *item) {
+        handler(sender, item);
+        cleared = FlashAdapter->Elements == nullptr;
+    };
+    QTest::keyClick(strip, Qt::Key_Delete);
+    strip->OnDeletion = handler;
+    ASSERT_EQ(pageCount(), 3);
+    EXPECT_TRUE(cleared);
+    expectStripMatchesBook();
+}
+
+TEST_F(MainEditTest, DoubleClickOnAnEmptyStripImportsAndTheStripCanBeHidden)
+{
+    dialogs.fileLists.enqueue({}); // the dialog cancelled
+    QTest::mouseDClick(viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_TRUE(dialogs.fileLists.isEmpty());
+
+    importThroughButton(writeImages(2, QStringLiteral("h")));
+    ASSERT_EQ(form->View(), TMainForm::PageDesign);
+    action("ActionHideView")->trigger();
+    EXPECT_FALSE(control("pnl_View")->isVisible());
+    EXPECT_FALSE(action("ActionHideView")->isEnabled());
+    EXPECT_TRUE(action("ActionShowView")->isEnabled());
+    action("ActionShowView")->trigger();
+    EXPECT_TRUE(control("pnl_View")->isVisible());
+    // Outside the design view the strip is left as it is.
+    form->SetView(TMainForm::PageView);
+    action("ActionHideView")->trigger();
+    EXPECT_TRUE(action("ActionHideView")->isEnabled());
+}
+
+TEST_F(MainEditTest, ProjectOpenFillsTheStrip)
+{
+    importThroughButton(writeImages(3, QStringLiteral("o")));
+    const QString file = dir.filePath(QStringLiteral("three.tovex"));
+    dialogs.fileNames.enqueue(file);
+    ASSERT_TRUE(form->ActionSaveAsExecute());
+    action("ActionNew")->trigger();
+    EXPECT_EQ(strip->Items().Count(), 0);
+    dialogs.fileNames.enqueue(file);
+    action("ActionOpenProject")->trigger();
+    ASSERT_EQ(pageCount(), 3);
+    expectStripMatchesBook();
+    EXPECT_EQ(strip->ItemIndex(), 0);
+    EXPECT_EQ(form->View(), TMainForm::PageDesign);
+    EXPECT_TRUE(form->IsSaved());
+}
+
+TEST_F(MainEditTest, PreviewWithoutPagesAsksForAnImport)
+{
+    action("ActionPreview")->trigger();
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Please import file first.")});
+    EXPECT_EQ(form->PreviewControl(), nullptr);
+}
+
+// The design view with a filled strip, kept as a picture when TOVEX_ARTIFACT_DIR names a folder.
+using MainWindowStripLook = MainEditTest;
+TEST_F(MainWindowStripLook, DesignViewWithAFilledStrip)
+{
+    importThroughButton(writeImages(9, QStringLiteral("look")));
+    ASSERT_EQ(pageCount(), 9);
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, pageCentre(2));
+    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ControlModifier, pageCentre(3));
+    QCoreApplication::processEvents();
+    const QImage shot = form->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QByteArray folder = qgetenv("TOVEX_ARTIFACT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/main_window_strip.png")));
+    }
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// The main window's preview command: the book is built under the progress dialog and played by the
+// viewer in the window's preview control; the viewer's errors reach the log.
+#include "app/main/main_form.h"
+
+#include "app/flash/shockwave_flash.h"
+#include "app/main/startup.h"
+#include "app/ui_language.h"
+#include "app/ui_paths.h"
+#include "common/folders.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "model/book.h"
+#include "scripted_dialogs.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs the event loop until done() holds or ms have passed (the web engine needs a running loop).
+bool runUntil(const std::function<bool()> &done, int ms = 30000)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    bool satisfied = done();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        satisfied = done();
+        if (satisfied || clock.elapsed() > ms)
+            loop.quit();
+    });
+    poll.start(5);
+    if (!satisfied)
+        loop.exec();
+    return satisfied;
+}
+
+class MainPreview : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        StartAppLog(dir.filePath(QStringLiteral("log")));
+        CreateUILanguage(UILanguageConfigFile());
+        form = std::make_unique<TMainForm>();
+        form->ShowMainForm();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        EndAppLog();
+    }
+
+    QString logText() const
+    {
+        QFile file(dir.filePath(QStringLiteral("log/log1.txt")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Imports pictures through the import button: pages in soft colours with a dark title bar.
+    void importPages(int count)
+    {
+        QStringList files;
+        for (int i = 0; i < count; ++i) {
+            QImage image(420, 594, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(200 + i * 30, 50, 245));
+            QPainter painter(&image);
+            painter.fillRect(40, 60, 340, 40, QColor(40, 60, 90));
+            for (int line = 0; line < 12; ++line)
+                painter.fillRect(40, 140 + line * 30, line % 4 == 3 ? 200 : 340, 10, QColor(150, 160, 175));
+            painter.end();
+            files << dir.filePath(QStringLiteral("page%1.png").arg(i));
+            ASSERT_TRUE(image.save(files.last()));
+        }
+        dialogs.fileLists.enqueue(files);
+        QTest::mouseClick(form->findChild<QWidget *>(QStringLiteral("rbt_Add")), Qt::LeftButton);
+        ASSERT_EQ(form->Book()->Chapters[0]->Pages.Count(), count);
+    }
+
+    // Runs the preview command and waits until the viewer has opened the book.
+    void preview()
+    {
+        calls.clear();
+        form->Action(QStringLiteral("ActionPreview"))->trigger();
+        ASSERT_EQ(form->View(), TMainForm::PagePreview) << dialogs.messages.join('\n').toStdString();
+        ASSERT_NE(form->PreviewControl(), nullptr);
+        ASSERT_EQ(form->PreviewControl()->Movie(), GetBookSwf(true));
+        if (!connected) {
+            QObject::connect(form->PreviewControl(), &TShockwaveFlashEx::FlashCall,
+                             [this](const QString &request) { calls << request; });
+            connected = true;
+        }
+        ASSERT_TRUE(runUntil([this] { return calls.join(QString()).contains(QStringLiteral("onMagazineComplete")); }))
+            << calls.join('\n').toStdString();
+    }
+
+    Watchdog watchdog{120000};
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+    QStringList calls;
+    bool connected = false;
+};
+
+TEST_F(MainPreview, TheViewerOpensTheBuiltBookAndItsErrorsAreLogged)
+{
+    form->resize(1025, 700);
+    importPages(2);
+    // The control's calls are connected once it exists: connect before the book loads.
+    form->Action(QStringLiteral("ActionPreview"))->trigger();
+    ASSERT_NE(form->PreviewControl(), nullptr);
+    EXPECT_FALSE(form->IsSaved());
+    EXPECT_TRUE(QFileInfo::exists(GetBookSwf(true)));
+    // Preview again while showing it: nothing happens; after the design view it is built again.
+    form->Action(QStringLiteral("ActionDesign"))->trigger();
+    EXPECT_EQ(form->View(), TMainForm::PageDesign);
+    EXPECT_EQ(form->PreviewControl()->Movie(), "None.swf");
+    preview();
+
+    // The viewer's error callback goes to the log as "first: second"; the other calls write nothing.
+    const QString before = logText();
+    form->SWF_DisplayFlashCall(QStringLiteral(
+        "<invoke name=\"flash_error\" returntype=\"xml\"><arguments><string>The book could not be opened</string>"
+        "<string>mag.xml is missing</string></arguments></invoke>"));
+    form->SWF_DisplayFlashCall(
+        QStringLiteral("<invoke name=\"onPageChange\" returntype=\"xml\"><arguments><number>2</number></arguments></invoke>"));
+    form->SWF_DisplayFlashCall(QStringLiteral("function(){ return 1; }"));
+    form->SWF_DisplayFlashCall(QStringLiteral("not a request"));
+    const QString added = logText().mid(before.size());
+    EXPECT_TRUE(added.contains(QStringLiteral("The book could not be opened: mag.xml is missing"))) << added.toStdString();
+    EXPECT_EQ(added.count(QLatin1Char('\n')), 1) << added.toStdString();
+}
+
+TEST_F(MainPreview, AFailedBuildIsNotPlayed)
+{
+    importPages(1);
+    // The work folder cannot take the book: a file stands where its folder must be.
+    const QString files = GetWorkRoot(true) + QStringLiteral("files");
+    ASSERT_TRUE(DeleteFolder(files));
+    writeFileBytes(files, "in the way");
+    form->Action(QStringLiteral("ActionPreview"))->trigger();
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Cannot copy file, please try again!")});
+    EXPECT_EQ(form->View(), TMainForm::PageView);
+    ASSERT_NE(form->PreviewControl(), nullptr);
+    EXPECT_EQ(form->PreviewControl()->Movie(), "None.swf");
+    QFile::remove(files);
+}
+
+// The preview view of the window, kept as a picture when TOVEX_ARTIFACT_DIR names a folder.
+using MainPreviewLook = MainPreview;
+TEST_F(MainPreviewLook, MainWindowPreview)
+{
+    if (qEnvironmentVariableIsEmpty("TOVEX_ARTIFACT_DIR"))
+        GTEST_SKIP() << "TOVEX_ARTIFACT_DIR is not set";
+    form->resize(1025, 700);
+    importPages(3);
+    form->Action(QStringLiteral("ActionDesign"))->trigger();
+    form->Action(QStringLiteral("ActionPreview"))->trigger();
+    form->Action(QStringLiteral("ActionDesign"))->trigger();
+    preview();
+    QTest::qWait(1000);
+    const QImage shot = form->grab().toImage();
+    const QString folder = qEnvironmentVariable("TOVEX_ARTIFACT_DIR");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/main_window_preview.png")));
+}
+
+} // namespace
