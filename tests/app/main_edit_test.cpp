@@ -332,8 +332,9 @@ TEST_F(MainEditTest, ReorderAndDeleteKeepBookStripAndTableOfContentsInStep)
             EXPECT_EQ(toc.at(i + 1), QStringLiteral("P%1").arg(id)) << step << " at " << i;
         }
         EXPECT_EQ(form->CurrentPage(), strip->ItemIndex()) << step;
-        if (FlashAdapter->Elements)
+        if (FlashAdapter->Elements) {
             EXPECT_EQ(FlashAdapter->Elements, &page(form->CurrentPage())->elem) << step;
+        }
     };
     expectInStep("imported");
 
