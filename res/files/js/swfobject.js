@@ -834,14 +834,12 @@
             }
             let action = null;
             let label = '';
-            if (link.type === 'page') {
-                action = () => this.goToPage(link.page - 1);
-                label = this.texts.page + ' ' + link.page;
-            } else if (link.type === 'url' && B.internalPageOfUrl(link.url) > 0) {
-                // A page address of this book (the mobile form of a page link) turns in place.
-                const page = B.internalPageOfUrl(link.url);
-                action = () => this.goToPage(page - 1);
-                label = this.texts.page + ' ' + page;
+            // A page address of this book in a web link (the mobile form of a page link) is a page
+            // link: it turns in place.
+            const bookPage = link.type === 'page' ? link.page : (link.type === 'url' ? B.internalPageOfUrl(link.url) : 0);
+            if (bookPage > 0) {
+                action = () => this.goToPage(bookPage - 1);
+                label = this.texts.page + ' ' + bookPage;
             } else if (link.type === 'url') {
                 const target = B.safeUrl(link.url);
                 if (target) {
