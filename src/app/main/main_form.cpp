@@ -519,7 +519,7 @@ QWidget *TMainForm::CreateDesignView()
     auto *row = tightLayout<QHBoxLayout>(pnl_design);
 
     // The dock sites are 0 wide until a tool window docks into them.
-    QWidget *pnl_Left = panel(pnl_design, "pnl_Left");
+    pnl_Left = panel(pnl_design, "pnl_Left");
     pnl_Left->setFixedWidth(0);
     tightLayout<QVBoxLayout>(pnl_Left);
     row->addWidget(pnl_Left);
@@ -551,14 +551,15 @@ QWidget *TMainForm::CreateDesignView()
     }
     row->addWidget(pnl_display, 1);
 
-    QWidget *pnl_Right = panel(pnl_design, "pnl_Right");
+    pnl_Right = panel(pnl_design, "pnl_Right");
     pnl_Right->setFixedWidth(0);
     auto *rightColumn = tightLayout<QVBoxLayout>(pnl_Right);
-    for (const char *name : {"pnl_RTop", "pnl_RBottom"}) {
-        QWidget *site = panel(pnl_Right, name);
-        tightLayout<QVBoxLayout>(site);
-        rightColumn->addWidget(site, 1);
-    }
+    pnl_RTop = panel(pnl_Right, "pnl_RTop");
+    tightLayout<QVBoxLayout>(pnl_RTop);
+    rightColumn->addWidget(pnl_RTop, 1);
+    pnl_RBottom = panel(pnl_Right, "pnl_RBottom");
+    tightLayout<QVBoxLayout>(pnl_RBottom);
+    rightColumn->addWidget(pnl_RBottom, 1);
     row->addWidget(pnl_Right);
 
     pnl_View = panel(PageDesign, "pnl_View");

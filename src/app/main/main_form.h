@@ -162,6 +162,13 @@ public:
     void LoadSpreadIntoEditors();
     void LayoutFlashViews();
     void UpdateEditorVisibility();
+    // Docking of the tool windows into the design view's sites (main_form_dock.cpp): the palette
+    // into pnl_Left, the properties window into pnl_RTop, the layer window into pnl_RBottom.
+    void DockPaletteWindow();
+    void DockPropertiesWindow();
+    void DockLayerWindow();
+    // Keeps the docked properties window within the room the layer window leaves it.
+    void FitPropertiesWindow();
     // Undo and redo follow the undo history, which the window does not record: both stay disabled.
     void UpdateStatus();
     void ActionUndoExecute() {}
@@ -255,6 +262,11 @@ private:
     QMenu *pm_paint = nullptr;
     QMenu *pm_design = nullptr;
     QWidget *pnl_View = nullptr;
+    // The design view's dock sites (main_form_dock.cpp).
+    QWidget *pnl_Left = nullptr;
+    QWidget *pnl_Right = nullptr;
+    QWidget *pnl_RTop = nullptr;
+    QWidget *pnl_RBottom = nullptr;
     QWidget *pnl_swf_display = nullptr;
     TBookViewer *bkvw1 = nullptr;
     TShockwaveFlashEx *SWF_Display = nullptr;
