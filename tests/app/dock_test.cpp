@@ -289,8 +289,10 @@ TEST_F(DesignDock, SitesAreZeroWideWhileEmpty)
 {
     for (const char *name : {"pnl_Left", "pnl_Right"})
         EXPECT_EQ(site(name)->width(), 0) << name;
-    for (const char *name : {"pnl_RTop", "pnl_RBottom"})
+    for (const char *name : {"pnl_RTop", "pnl_RBottom"}) {
         EXPECT_EQ(site(name)->DockClientCount(), 0) << name;
+        EXPECT_EQ(site(name)->height(), 0) << name;
+    }
 
     dockAll();
     EXPECT_GT(site("pnl_Left")->width(), 0);
@@ -363,6 +365,7 @@ TEST_F(DesignDock, EachToolWindowFloatsOutOfItsZone)
     EXPECT_TRUE(ToolLayerForm->isWindow());
     EXPECT_FALSE(ToolLayerForm->rbt_close->isHidden());
     EXPECT_EQ(site("pnl_Right")->width(), 0);
+    EXPECT_EQ(site("pnl_RBottom")->height(), 0);
 
     // Docked again through the calls, each is back in its zone.
     dockAll();

@@ -554,7 +554,7 @@ QWidget *TMainForm::CreateDesignView()
     row->addWidget(pnl_display, 1);
 
     // The properties window docks above the layer window: its zone is as high as the window, the
-    // layer window's zone takes the rest of the column.
+    // layer window's zone takes the rest of the column. Both zones are 0 high while empty.
     pnl_Right = new TDockSite(pnl_design, QStringLiteral("pnl_Right"));
     pnl_Right->setFixedWidth(0);
     auto *rightColumn = tightLayout<QVBoxLayout>(pnl_Right);
@@ -563,8 +563,10 @@ QWidget *TMainForm::CreateDesignView()
     new TMyDockManager(pnl_RTop);
     rightColumn->addWidget(pnl_RTop);
     pnl_RBottom = new TDockSite(pnl_Right, QStringLiteral("pnl_RBottom"));
+    pnl_RBottom->setMaximumHeight(0);
     new TMyDockManager(pnl_RBottom);
     rightColumn->addWidget(pnl_RBottom, 1);
+    rightColumn->addStretch(0);
     row->addWidget(pnl_Right);
     InstallDockSites();
 

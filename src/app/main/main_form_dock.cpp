@@ -106,8 +106,11 @@ void TMainForm::DockLayerWindow()
     if (!ToolLayerForm)
         return;
     pnl_Right->setFixedWidth(UndockSize(ToolLayerForm.get()).width());
-    if (!pnl_RBottom->ManualDock(ToolLayerForm.get()))
+    pnl_RBottom->setMaximumHeight(QWIDGETSIZE_MAX);
+    if (!pnl_RBottom->ManualDock(ToolLayerForm.get())) {
+        pnl_RBottom->setMaximumHeight(pnl_RBottom->DockClientCount() > 0 ? QWIDGETSIZE_MAX : 0);
         return;
+    }
     setCloseButtonVisible(ToolLayerForm.get(), false);
     ToolLayerForm->FitHeight();
     FitPropertiesWindow();
@@ -194,6 +197,7 @@ bool TMainForm::pnl_RBottomUnDock(QWidget *)
     FitPropertiesWindow();
     if (ToolPropForm)
         ToolPropForm->FitHeight();
+    pnl_RBottom->setMaximumHeight(0);
     return true;
 }
 
