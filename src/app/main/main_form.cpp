@@ -1,12 +1,14 @@
 #include "app/main/main_form.h"
 
 #include "app/bitmap_button.h"
+#include "app/dock/dock_site.h"
 #include "app/flash/flash_adapter.h"
 #include "app/flash/flash_params.h"
 #include "app/flash/shockwave_flash.h"
 #include "app/import_files.h"
 #include "app/main/about_form.h"
 #include "app/main/skin_label.h"
+#include "app/main/undo_store.h"
 #include "app/music/music_form.h"
 #include "app/process_form.h"
 #include "app/publish/publish_form.h"
@@ -519,9 +521,9 @@ QWidget *TMainForm::CreateDesignView()
     auto *row = tightLayout<QHBoxLayout>(pnl_design);
 
     // The dock sites are 0 wide until a tool window docks into them.
-    pnl_Left = panel(pnl_design, "pnl_Left");
+    pnl_Left = new TDockSite(pnl_design, QStringLiteral("pnl_Left"));
     pnl_Left->setFixedWidth(0);
-    tightLayout<QVBoxLayout>(pnl_Left);
+    new TMyDockManager(pnl_Left);
     row->addWidget(pnl_Left);
 
     QWidget *pnl_display = panel(pnl_design, "pnl_display");
@@ -551,16 +553,22 @@ QWidget *TMainForm::CreateDesignView()
     }
     row->addWidget(pnl_display, 1);
 
-    pnl_Right = panel(pnl_design, "pnl_Right");
+    // The properties window docks above the layer window: its zone is as high as the window, the
+    // layer window's zone takes the rest of the column. Both zones are 0 high while empty.
+    pnl_Right = new TDockSite(pnl_design, QStringLiteral("pnl_Right"));
     pnl_Right->setFixedWidth(0);
     auto *rightColumn = tightLayout<QVBoxLayout>(pnl_Right);
-    pnl_RTop = panel(pnl_Right, "pnl_RTop");
-    tightLayout<QVBoxLayout>(pnl_RTop);
-    rightColumn->addWidget(pnl_RTop, 1);
-    pnl_RBottom = panel(pnl_Right, "pnl_RBottom");
-    tightLayout<QVBoxLayout>(pnl_RBottom);
+    pnl_RTop = new TDockSite(pnl_Right, QStringLiteral("pnl_RTop"));
+    pnl_RTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    new TMyDockManager(pnl_RTop);
+    rightColumn->addWidget(pnl_RTop);
+    pnl_RBottom = new TDockSite(pnl_Right, QStringLiteral("pnl_RBottom"));
+    pnl_RBottom->setMaximumHeight(0);
+    new TMyDockManager(pnl_RBottom);
     rightColumn->addWidget(pnl_RBottom, 1);
+    rightColumn->addStretch(0);
     row->addWidget(pnl_Right);
+    InstallDockSites();
 
     pnl_View = panel(PageDesign, "pnl_View");
     pnl_View->setFixedHeight(143);
@@ -839,6 +847,7 @@ void TMainForm::FormDestroy()
     FlashAdapter.reset();
     FreeSettingForm();
     FreeMusicForm();
+    FreeUndoStore();
     DeleteFolder(GetWorkRoot(true));
     FreeTocXml();
     FreeConfig();
@@ -1087,6 +1096,8 @@ void TMainForm::NewProject()
     // Settings accepted and music listed for another project never reach this one.
     ResetAcceptedSettings(FBook.get(), FProject.get());
     ResetMusicDialog();
+    CreateUndoStore();
+    UpdateStatus();
 }
 
 bool TMainForm::QueryCloseProject()
@@ -1111,6 +1122,8 @@ bool TMainForm::QueryCloseProject()
 void TMainForm::ClearProject()
 {
     ClearStrip();
+    FreeUndoStore();
+    UpdateStatus();
     FreeTocXml();
     FProject.reset();
     FBook.reset();
@@ -1502,8 +1515,8 @@ void TMainForm::UpdateEditorVisibility()
 
 void TMainForm::UpdateStatus()
 {
-    rbt_Undo->setEnabled(false);
-    rbt_Redo->setEnabled(false);
+    rbt_Undo->setEnabled(CanUndo());
+    rbt_Redo->setEnabled(CanRedo());
 }
 
 void TMainForm::bkvw1ChangeEx(TPageItem *item)

@@ -16,6 +16,8 @@ class QAction;
 class QKeyEvent;
 class TBookViewer;
 class TCustomBookViewer;
+class TDockSite;
+enum class TDragDockState;
 class TPageItem;
 class TShockwaveFlashEx;
 class QCheckBox;
@@ -169,7 +171,19 @@ public:
     void DockLayerWindow();
     // Keeps the docked properties window within the room the layer window leaves it.
     void FitPropertiesWindow();
-    // Undo and redo follow the undo history, which the window does not record: both stay disabled.
+    // The dock sites' events: which window may dock where, the sites' widths while a window is
+    // dragged over them, dropped on them or taken out of them.
+    bool pnl_LRGetSiteInfo(TDockSite *site, QWidget *client, const QRect &dockRect);
+    bool LRDockOver(QWidget *source, TDragDockState state);
+    void LRDockDrop(QWidget *source);
+    bool LRUnDock(QWidget *client);
+    bool pnl_RightDockOver(QWidget *source, TDragDockState state);
+    void pnl_RightDockDrop(QWidget *source);
+    bool pnl_RTopUnDock(QWidget *client);
+    bool pnl_RBottomUnDock(QWidget *client);
+    void pnl_RTopResize();
+    // Undo and redo follow the undo store (undo_store.h), which records no snapshots: both stay
+    // disabled.
     void UpdateStatus();
     void ActionUndoExecute() {}
     void ActionRedoExecute() {}
@@ -222,6 +236,8 @@ private:
     QWidget *CreateToolBar(QWidget *parent);
     QWidget *CreateBody(QWidget *parent);
     QWidget *CreateDesignView();
+    // Wires the dock sites' events and the dragging of tool windows into them (main_form_dock.cpp).
+    void InstallDockSites();
     QWidget *CreatePreviewView();
     QWidget *CreateStartView();
     void CreateMenus();
@@ -263,10 +279,10 @@ private:
     QMenu *pm_design = nullptr;
     QWidget *pnl_View = nullptr;
     // The design view's dock sites (main_form_dock.cpp).
-    QWidget *pnl_Left = nullptr;
-    QWidget *pnl_Right = nullptr;
-    QWidget *pnl_RTop = nullptr;
-    QWidget *pnl_RBottom = nullptr;
+    TDockSite *pnl_Left = nullptr;
+    TDockSite *pnl_Right = nullptr;
+    TDockSite *pnl_RTop = nullptr;
+    TDockSite *pnl_RBottom = nullptr;
     QWidget *pnl_swf_display = nullptr;
     TBookViewer *bkvw1 = nullptr;
     TShockwaveFlashEx *SWF_Display = nullptr;
