@@ -15,6 +15,8 @@
 #include "app/settings/setting_form.h"
 #include "app/settings/setting_values.h"
 #include "app/strip/book_viewer.h"
+#include "app/tools/tool_layer_form.h"
+#include "app/tools/tool_prop_form.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "app/update/update_form.h"
@@ -776,6 +778,13 @@ void TMainForm::FormShow()
     LoadConfig(UserDataDir());
     if (!FlashAdapter)
         FlashAdapter = std::make_unique<TFlashAdapter>();
+    // Elements made, edited, reordered or deleted change the project.
+    FlashAdapter->OnModelChanged = [this] {
+        MarkModified();
+        // The layer list shows an edited text or file once the edit is over.
+        QMetaObject::invokeMethod(
+            this, [] { if (ToolLayerForm) ToolLayerForm->RefreshRows(); }, Qt::QueuedConnection);
+    };
     FCurrentPage = 0;
     UpdateStatus();
     UpdateProjectActions();
@@ -833,8 +842,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::FormClose()
 {
-    // The tool windows, the settings and music dialogs and the page-editor bridge are freed here
-    // once they exist.
+    // The settings and music dialogs and the page-editor bridge are freed when the window is.
+    FreeToolWindows();
 }
 
 void TMainForm::FormDestroy()
@@ -844,6 +853,9 @@ void TMainForm::FormDestroy()
     bkvw1->OnDeletion = nullptr;
     bkvw1->OnChange = nullptr;
     LastStripItem = nullptr;
+    // Docked tool windows are children of the view: freed before it.
+    FreeToolWindows();
+    SetCrossCursor(false);
     FlashAdapter.reset();
     FreeSettingForm();
     FreeMusicForm();
@@ -1007,6 +1019,7 @@ void TMainForm::rpc_mainPageChange()
             FlashAdapter->Dispose(editor, editor->Movie());
             editor->SetMovie(QStringLiteral("None.swf"));
         }
+        ShowToolWindows(false);
     }
     if (SWF_Display)
         SWF_Display->SetMovie(QStringLiteral("None.swf"));
@@ -1165,6 +1178,7 @@ bool TMainForm::OpenProjectFile(const QString &fileName)
     ResetAcceptedSettings(FBook.get(), FProject.get());
     ResetMusicDialog();
     UpdateProjectActions();
+    FreeToolWindows();
     ActionDesignExecute();
     SetSaved(true);
     return true;
@@ -1473,46 +1487,6 @@ void TMainForm::SWF_DisplayFlashCall(const QString &request)
 // ---------------------------------------------------------------------------------------------
 // Design view and page strip
 
-void TMainForm::ActionDesignExecute()
-{
-    if (!FBook || !FProject)
-        return;
-    SetView(PageDesign);
-    LoadSpreadIntoEditors();
-    LayoutFlashViews();
-    UpdateEditorVisibility();
-}
-
-int TMainForm::PageIndexForEditor(bool left) const
-{
-    const TSpread spread = SpreadOfPage(FCurrentPage, PageCount());
-    return left ? spread.left : spread.right;
-}
-
-TShockwaveFlashEx *TMainForm::EditorForPage(int index) const
-{
-    return index % 2 != 0 ? SWF_Left : SWF_Right;
-}
-
-void TMainForm::LoadSpreadIntoEditors()
-{
-    // The editors load their pages once the design view builds them.
-}
-
-void TMainForm::LayoutFlashViews()
-{
-    if (SWF_Display)
-        SWF_Display->setGeometry(pnl_swf_display->rect());
-}
-
-void TMainForm::UpdateEditorVisibility()
-{
-    if (SWF_Left)
-        SWF_Left->setVisible(PageIndexForEditor(true) != -1);
-    if (SWF_Right)
-        SWF_Right->setVisible(PageIndexForEditor(false) != -1);
-}
-
 void TMainForm::UpdateStatus()
 {
     rbt_Undo->setEnabled(CanUndo());
@@ -1543,6 +1517,13 @@ void TMainForm::bkvw1ChangeEx(TPageItem *item)
         LoadSpreadIntoEditors();
         LayoutFlashViews();
     }
+    // The tool windows show the new page: its layers, no element chosen.
+    if (ToolLayerForm) {
+        Refill();
+        ToolLayerForm->SelectRow(0);
+    }
+    if (ToolPropForm)
+        SetPropertiesEnabled(false);
     UpdateEditorVisibility();
 }
 
@@ -1575,8 +1556,10 @@ void TMainForm::bkvw1Deletion(TPageItem *item)
         // by the page after it (or the last page).
         if (index < FCurrentPage || FCurrentPage >= PageCount())
             FCurrentPage = std::max(0, FCurrentPage - 1);
-        if (spread.contains(index))
+        if (spread.contains(index)) {
             LoadSpreadIntoEditors();
+            UpdateEditorVisibility();
+        }
         if (PageCount() == 0)
             SetView(PageView);
     }
@@ -1669,18 +1652,6 @@ void TMainForm::SetPageStripVisible(bool visible)
     pnl_View->setVisible(visible);
     UpdateProjectActions();
     LayoutFlashViews();
-}
-
-void TMainForm::ActionPaintExecute()
-{
-}
-
-void TMainForm::ActionPropExecute()
-{
-}
-
-void TMainForm::ActionLayerExecute()
-{
 }
 
 void TMainForm::rbt_AddClick()

@@ -20,6 +20,7 @@ class TDockSite;
 enum class TDragDockState;
 class TPageItem;
 class TShockwaveFlashEx;
+struct TElementChange;
 class QCheckBox;
 class QLabel;
 class QMenu;
@@ -164,6 +165,27 @@ public:
     void LoadSpreadIntoEditors();
     void LayoutFlashViews();
     void UpdateEditorVisibility();
+    // The design view (main_form_design.cpp): the two page editors, none until the design command
+    // first runs, and what the window does with their events.
+    TShockwaveFlashEx *LeftEditor() const { return SWF_Left; }
+    TShockwaveFlashEx *RightEditor() const { return SWF_Right; }
+    void LoadPageEditors();
+    void LoadPageIntoEditor(TShockwaveFlashEx *editor, int index);
+    void FitFlashToPanel(TShockwaveFlashEx *control, QWidget *panel, int width, int height);
+    // Enables the tool-window commands and shows the tool windows the user did not close (on), or
+    // disables them and hides every tool window (off).
+    void ShowToolWindows(bool on);
+    void SWFMouseDown(TShockwaveFlashEx *sender, int x, int y);
+    void SWF_RightMouseMove(TShockwaveFlashEx *sender);
+    void SWF_RightEnter(TShockwaveFlashEx *sender);
+    void SWFKeyDown(TShockwaveFlashEx *sender, int key, Qt::KeyboardModifiers shift);
+    // A call of a page editor. Calls that cannot be read, that name numbers that are none, or that
+    // come from an editor showing no page are logged and ignored.
+    void SWFFlashCall(TShockwaveFlashEx *sender, const QString &request);
+    void CreateElementAt(TShockwaveFlashEx *sender, int left, int top, int width, int height);
+    void ElementChanged(const TElementChange &change);
+    void SelectElement(TShockwaveFlashEx *sender, int index);
+    void ShowElementProperties(int index);
     // Docking of the tool windows into the design view's sites (main_form_dock.cpp): the palette
     // into pnl_Left, the properties window into pnl_RTop, the layer window into pnl_RBottom.
     void DockPaletteWindow();
@@ -222,6 +244,14 @@ private:
     void AttachStripChange(bool attached);
     void EnsurePreviewControl();
     void ClearStrip();
+    // The design view (main_form_design.cpp).
+    void EnsurePageEditors();
+    void FreeToolWindows();
+    void WireToolWindows();
+    // Points the page-editor bridge at the page the editor shows (its elements, the editor);
+    // false, with the bridge untouched, when the editor shows no page of the book.
+    bool PointBridgeAtEditorPage(TShockwaveFlashEx *editor);
+    void SetCrossCursor(bool on);
 
     void rbt_MinClick();
     void rbt_MaxClick();
@@ -289,6 +319,9 @@ private:
     // The page editors of the design view; none until the design view builds them.
     TShockwaveFlashEx *SWF_Left = nullptr;
     TShockwaveFlashEx *SWF_Right = nullptr;
+    QWidget *pnl_swf_left = nullptr;
+    QWidget *pnl_swf_right = nullptr;
+    bool m_crossCursor = false; // the cross cursor stands over the editors
     // The strip item the change handler last handled; cleared whenever an item is freed.
     TPageItem *LastStripItem = nullptr;
     // Strip items whose pictures are still to be read, by their Tag.
