@@ -42,6 +42,16 @@ function hasSlantedEdge(points) {
 
 const CORNERS = [{ fromTop: false, y: H, name: 'bottom corner' }, { fromTop: true, y: 0, name: 'top corner' }];
 
+test('the book\'s flip speed sets how long a turn takes', () => {
+    const cases = [[0.5, 700], [0, 1400], [1, 0], [0.8, 280], [3, 0], [-1, 1400], [undefined, 700], [NaN, 700]];
+    for (const [speed, ms] of cases) {
+        assert.equal(B.turnDuration(speed), ms, String(speed));
+    }
+    const mag = '<book pagewidth="600" pageheight="800" dragspeed="0.8"><chapter/></book>';
+    assert.equal(B.turnDuration(B.parseMag(mag).turnSpeed), 280);
+    assert.equal(B.turnDuration(B.parseMag('<book><chapter/></book>').turnSpeed), 700);
+});
+
 test('the corner stays where a sheet of paper can take it', () => {
     const cases = [
         // fromTop, asked, expected

@@ -511,6 +511,7 @@
             slideRepeat: toBool(a.sliderepeat, false),
             slideStart: toBool(a.slidestart, false),
             pageSounds: toBool(a.pagesounds, true),
+            turnSpeed: toNum(a.dragspeed, 0.5),
             fullscreenOpened: toBool(a.fullscreenopened, false),
             zoom: {
                 init: toNum(a.zoominit, 0.5),
@@ -999,6 +1000,13 @@
         return { x: width, y: fromTop ? 0 : height };
     }
 
+    // How long a turn by click or key takes, in ms, for the book's flip speed (0 to 1, the
+    // default 0.5 giving 700 ms; 1 turns at once).
+    function turnDuration(speed) {
+        const s = typeof speed === 'number' && isFinite(speed) ? Math.min(1, Math.max(0, speed)) : 0.5;
+        return Math.round(1400 * (1 - s));
+    }
+
     // Where the turning corner may be: within the page's height, no farther from the hinge's end
     // on the corner's own edge than the page is wide, nor from its other end than the page's
     // diagonal, since paper does not stretch.
@@ -1369,6 +1377,7 @@
         applyMatrix: applyMatrix,
         multiplyMatrix: multiplyMatrix,
         invertMatrix: invertMatrix,
+        turnDuration: turnDuration,
         constrainCurl: constrainCurl,
         curlPathPoint: curlPathPoint,
         curlProgress: curlProgress,

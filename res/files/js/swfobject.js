@@ -54,7 +54,6 @@
 
     const SVG_NS = 'http://www.w3.org/2000/svg';
     const KEEP_AROUND = 2;       // views kept built on each side of the open one
-    const TURN_MS = 700;
     const NARROW = 600;          // below this width the bar keeps one row: the rest goes in a menu
     // What stays in the bar when it is narrow: turning, the page number and the menu button.
     const BAR_KEEPS = ['tv-btn-previous', 'tv-btn-next', 'tv-pagenum', 'tv-btn-more'];
@@ -126,12 +125,11 @@
         '.tv-leaf.tv-stiff .tv-face{outline:2px solid rgba(0,0,0,.25)}',
         '.tv-curl{position:absolute;inset:0;overflow:hidden;display:none;z-index:1001;pointer-events:none}',
         '.tv-curl>div,.tv-curl-flat,.tv-curl-flat>div,.tv-curl-strip{position:absolute;left:0;top:0;transform-origin:0 0}',
-        '.tv-curl-clip{overflow:hidden;will-change:transform}',
-        '.tv-curl-flat,.tv-curl-back,.tv-curl-strip{will-change:transform}',
+        '.tv-curl-clip{overflow:hidden}',
         '.tv-curl-front,.tv-curl-below,.tv-curl-back{overflow:hidden;z-index:0}',
         '.tv-curl-clip,.tv-curl-back{z-index:1}',
         '.tv-curl-back{background:#fff;box-shadow:0 0 14px rgba(0,0,0,.28)}',
-        '.tv-curl-strip{width:100px}',
+        '.tv-curl-strip{width:100px}.tv-curl .tv-page{z-index:0}',
         '.tv-curl-crease{background:linear-gradient(to right,rgba(0,0,0,.3),rgba(0,0,0,.08) 45%,rgba(0,0,0,0))}',
         '.tv-curl-drop{background:linear-gradient(to right,rgba(0,0,0,.5),rgba(0,0,0,.14) 30%,rgba(0,0,0,0))}',
         '.tv-curl-shine{background:linear-gradient(to right,rgba(0,0,0,.32),rgba(255,255,255,.3) 30%,rgba(255,255,255,.08) 55%,rgba(0,0,0,.1) 80%,rgba(0,0,0,0))}',
@@ -1161,13 +1159,15 @@
             }
             const forward = to > this.view;
             const turning = this.turningPage(forward, to);
-            if (turning !== null && !this.book.pages[turning].turningEnabled || this.zoom !== 1 || matchMedia('(prefers-reduced-motion: reduce)').matches) {
+            const duration = B.turnDuration(this.book.turnSpeed);
+            if (turning !== null && !this.book.pages[turning].turningEnabled || this.zoom !== 1 || !duration ||
+                matchMedia('(prefers-reduced-motion: reduce)').matches) {
                 this.view = to;
                 this.render();
                 return;
             }
             this.beginTurn(to);
-            this.animateTurn(1, TURN_MS);
+            this.animateTurn(1, duration);
         }
 
         turningPage(forward, to) {
@@ -1816,7 +1816,7 @@
                 if (d.started && this.turn) {
                     this.turn.dragged = true;
                     const fast = performance.now() - d.t < 300;
-                    this.animateTurn(this.turn.progress > 0.3 || fast ? 1 : 0, TURN_MS);
+                    this.animateTurn(this.turn.progress > 0.3 || fast ? 1 : 0, B.turnDuration(this.book.turnSpeed));
                     return;
                 }
                 if (!d.started && e.type === 'pointerup') {
