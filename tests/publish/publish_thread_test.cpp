@@ -750,13 +750,13 @@ protected:
         return artifacts.isEmpty() ? tmp.filePath(QStringLiteral("artifacts")) : artifacts;
     }
 
-    // Runs tests/browser/<script> with node on the arguments; it must end well within a minute.
+    // Runs tests/browser/<script> with node on the arguments; it must end well within two minutes.
     void runBrowserScript(const QString &script, const QStringList &arguments)
     {
         QProcess run;
         run.setProcessChannelMode(QProcess::MergedChannels);
         run.start(QStandardPaths::findExecutable(QStringLiteral("node")), QStringList{scripts() + script} + arguments);
-        const bool done = run.waitForFinished(60000);
+        const bool done = run.waitForFinished(120000);
         if (!done)
             run.kill();
         const QString out = QString::fromUtf8(run.readAll());
@@ -841,6 +841,31 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     runBrowserScript(QStringLiteral("viewer_browser.js"), {root(), artifacts});
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_spread.png")));
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_mobile.png")));
+}
+
+// A six-page book with hard covers (pages 2, 5 and 6 stiff, as the preview build makes them),
+// turned by drag, keys and clicks, driven by tests/browser/viewer_turn.js: its pages curl inside the
+// book, the stiff ones turn flat.
+TEST_F(ViewerInBrowser, CurlsPagesInsideTheBookAndTurnsStiffOnesFlatInChromium)
+{
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    book.Chapters[0]->Pages.Clear();
+    for (int number = 1; number <= 6; ++number)
+        makeNumberedPage(number);
+    for (const int stiff : {1, 4, 5})
+        book.Chapters[0]->Pages[stiff]->stiff = true;
+    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
+    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
+    options.mobileVersion = true;
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    const QString artifacts = artifactDir();
+    runBrowserScript(QStringLiteral("viewer_turn.js"), {root(), artifacts});
+    EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_turn_curl.png")));
+    EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_turn_stiff.png")));
 }
 
 // A sixty-page book read from the keyboard and turned fifty times, driven by

@@ -116,7 +116,8 @@
         '.tv-text::selection{background:rgba(74,144,226,.35);color:transparent}',
         '.tv-doclink{z-index:900}',
         '.tv-link:hover,.tv-link:focus-visible{outline:2px solid rgba(74,144,226,.8)}',
-        '.tv-leaf{position:absolute;top:0;height:100%;display:none;transform-style:preserve-3d;z-index:5}',
+        '.tv-leafbox{position:absolute;inset:0;overflow:hidden;perspective:2600px;pointer-events:none;z-index:5}',
+        '.tv-leaf{position:absolute;top:0;height:100%;display:none;transform-style:preserve-3d;pointer-events:auto}',
         '.tv-hinge-left{transform-origin:0 50%}.tv-hinge-right{transform-origin:100% 50%}',
         '.tv-face{position:absolute;inset:0;backface-visibility:hidden;-webkit-backface-visibility:hidden;background:#fff;overflow:hidden}',
         '.tv-back{transform:rotateY(180deg)}',
@@ -475,8 +476,12 @@
             this.leafBack = el('div', 'tv-face tv-back');
             this.leafShade = el('div', 'tv-shade');
             this.leaf.append(this.leafFront, this.leafBack, this.leafShade);
+            // The flat turn is cut to the book, as the curl is: seen in perspective, a card
+            // standing up would reach above and below it.
+            const leafBox = el('div', 'tv-leafbox');
+            leafBox.appendChild(this.leaf);
             this.buildCurl();
-            this.bookBox.append(this.slots.left, this.slots.right, this.leaf, this.curl.layer);
+            this.bookBox.append(this.slots.left, this.slots.right, leafBox, this.curl.layer);
             this.zoomLayer.appendChild(this.bookBox);
             this.stage.appendChild(this.zoomLayer);
             this.live = el('div', 'tv-live', { 'aria-live': 'polite' });
