@@ -764,6 +764,17 @@ protected:
         EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
     }
 
+    // Publishes the book with its navigation bar, the viewer's texts (as the preview build leaves
+    // them in the work folder) and the mobile version.
+    void publishWithViewer()
+    {
+        ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
+        ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
+        options.mobileVersion = true;
+        publish();
+        ASSERT_TRUE(finished()) << errorText.toStdString();
+    }
+
     // A link area across the lower part of page that turns to page `target`.
     static void addPageLink(TMPage *page, int target)
     {
@@ -830,12 +841,7 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     writeFileBytes(GetSearchFile(true), "one\r\n\x0c\r\ntwo\r\n\x0c\r\nthree\r\n\x0c\r\nfour\r\n\x0c\r\n"
                                         "five\r\n\x0c\r\nsix and a walrus\r\n\x0c\r\n");
     AddTocItem(GetTocFile(true), QStringLiteral("Chapter Four"), 4);
-    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
-    // The viewer's texts, as the preview build leaves them in the work folder.
-    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
-    options.mobileVersion = true;
-    publish();
-    ASSERT_TRUE(finished()) << errorText.toStdString();
+    ASSERT_NO_FATAL_FAILURE(publishWithViewer());
 
     const QString artifacts = artifactDir();
     runBrowserScript(QStringLiteral("viewer_browser.js"), {root(), artifacts});
@@ -856,11 +862,7 @@ TEST_F(ViewerInBrowser, CurlsPagesInsideTheBookAndTurnsStiffOnesFlatInChromium)
         makeNumberedPage(number);
     for (const int stiff : {1, 4, 5})
         book.Chapters[0]->Pages[stiff]->stiff = true;
-    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
-    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
-    options.mobileVersion = true;
-    publish();
-    ASSERT_TRUE(finished()) << errorText.toStdString();
+    ASSERT_NO_FATAL_FAILURE(publishWithViewer());
 
     const QString artifacts = artifactDir();
     runBrowserScript(QStringLiteral("viewer_turn.js"), {root(), artifacts});
@@ -882,11 +884,7 @@ TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
         makeNumberedPage(number % 7 + 1);
     // Page 2 carries a link to page 30.
     addPageLink(book.Chapters[0]->Pages[1], 30);
-    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
-    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
-    options.mobileVersion = true;
-    publish();
-    ASSERT_TRUE(finished()) << errorText.toStdString();
+    ASSERT_NO_FATAL_FAILURE(publishWithViewer());
 
     runBrowserScript(QStringLiteral("viewer_reader.js"), {root(), QString::number(pageCount), artifactDir()});
 }

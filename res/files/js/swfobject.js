@@ -2,7 +2,7 @@
  * Tovex book viewer, page half: the book on the page.
  *
  * Builds the viewer inside a host element from the book description of the data half
- * (swfaddress.js, window.TovexBook): pages with their elements, page turning (CSS 3D,
+ * (swfaddress.js, window.TovexBook): pages with their elements, page turning (curl or card,
  * driven only while a page moves), the navigation bar of toolbardata.xml, panels for the
  * table of contents, thumbnails, bookmarks and search, zoom, music, slide show, keys,
  * full screen, print and the page address in the URL.
@@ -77,6 +77,13 @@
         path.setAttribute('d', ICONS[name] || ICONS.close);
         svg.appendChild(path);
         return svg;
+    }
+
+    // Puts the pages on the two sides of a turning sheet (either may be missing) into the boxes
+    // that show them.
+    function showSides(front, back, frontNode, backNode) {
+        front.replaceChildren.apply(front, frontNode ? [frontNode] : []);
+        back.replaceChildren.apply(back, backNode ? [backNode] : []);
     }
 
     // The viewer's look, put into the page once; kept here so that the page needs no
@@ -1224,14 +1231,7 @@
             const backNode = this.pageNode(turn.back);
             const stiff = [turn.front, turn.back].some((p) => p !== null && p !== undefined && this.book.pages[p].stiff);
             if (stiff) {
-                this.leafFront.replaceChildren();
-                this.leafBack.replaceChildren();
-                if (frontNode) {
-                    this.leafFront.appendChild(frontNode);
-                }
-                if (backNode) {
-                    this.leafBack.appendChild(backNode);
-                }
+                showSides(this.leafFront, this.leafBack, frontNode, backNode);
                 this.leaf.classList.toggle('tv-stiff', stiff);
                 this.leaf.classList.toggle('tv-hinge-left', turn.hinge === 'left');
                 this.leaf.classList.toggle('tv-hinge-right', turn.hinge === 'right');
@@ -1276,14 +1276,7 @@
                 hingeX: this.double || turn.hinge === 'right' ? w : 0, point: { x: w, y: fromTop ? 0 : h }
             };
             const layout = B.curlLayout(turn.curl);
-            curl.front.replaceChildren();
-            curl.back.replaceChildren();
-            if (frontNode) {
-                curl.front.appendChild(frontNode);
-            }
-            if (backNode) {
-                curl.back.appendChild(backNode);
-            }
+            showSides(curl.front, curl.back, frontNode, backNode);
             curl.front.appendChild(curl.crease);
             curl.back.appendChild(curl.shine);
             [curl.front, curl.below, curl.back].forEach(function (box) {
@@ -1821,7 +1814,14 @@
                 if (d.started && this.turn) {
                     this.turn.dragged = true;
                     const fast = performance.now() - d.t < 300;
-                    this.animateTurn(this.turn.progress > 0.3 || fast ? 1 : 0, B.turnDuration(this.book.turnSpeed));
+                    const done = this.turn.progress > 0.3 || fast;
+                    // Let go of, the page settles by itself, at once where the reader asks for
+                    // reduced motion.
+                    if (matchMedia('(prefers-reduced-motion: reduce)').matches) {
+                        this.finishTurn(done);
+                    } else {
+                        this.animateTurn(done ? 1 : 0, B.turnDuration(this.book.turnSpeed));
+                    }
                     return;
                 }
                 if (!d.started && e.type === 'pointerup') {
