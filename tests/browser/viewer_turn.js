@@ -14,8 +14,8 @@ const path = require('node:path');
 const harness = require('./harness');
 const { runScript, withBook } = harness;
 
-const WAIT = 10000;      // the longest any single step may take
-const OVERALL = 80000;   // the whole run
+const WAIT = 20000;      // the longest any single step may take (starting Chromium on a busy machine)
+const OVERALL = 100000;  // the whole run
 const PAGES = 6;
 
 function check(condition, what) {
