@@ -2,8 +2,8 @@
 // viewer's page curl against the flat card turn, both in the same browser and run, with the CPU
 // slowed down four times (DevTools Protocol Emulation.setCPUThrottlingRate).
 // The reference is the flat card turn because it is the turn every page had before pages curled:
-// the viewer still runs that code, unchanged, for stiff pages, so the bench marks every page of
-// the open book stiff to get it. A turn is timed in the page from the first to the last animation
+// the viewer still runs that code for stiff pages (unchanged but for being cut to the book's
+// edges), so the bench marks every page of the open book stiff to get it. A turn is timed in the page from the first to the last animation
 // frame that shows it; the figure is frames shown per second over those turns, with the longest
 // gap between two frames beside it. Five paired rounds (the order alternating) of four turns each
 // (forwards twice, back twice) at device pixel ratio 1 and 2 on a 1280x800 window; prints each
