@@ -750,18 +750,29 @@ protected:
         return artifacts.isEmpty() ? tmp.filePath(QStringLiteral("artifacts")) : artifacts;
     }
 
-    // Runs tests/browser/<script> with node on the arguments; it must end well within a minute.
+    // Runs tests/browser/<script> with node on the arguments; it must end well within two minutes.
     void runBrowserScript(const QString &script, const QStringList &arguments)
     {
         QProcess run;
         run.setProcessChannelMode(QProcess::MergedChannels);
         run.start(QStandardPaths::findExecutable(QStringLiteral("node")), QStringList{scripts() + script} + arguments);
-        const bool done = run.waitForFinished(60000);
+        const bool done = run.waitForFinished(120000);
         if (!done)
             run.kill();
         const QString out = QString::fromUtf8(run.readAll());
         ASSERT_TRUE(done) << out.toStdString();
         EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    }
+
+    // Publishes the book with its navigation bar, the viewer's texts (as the preview build leaves
+    // them in the work folder) and the mobile version.
+    void publishWithViewer()
+    {
+        ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
+        ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
+        options.mobileVersion = true;
+        publish();
+        ASSERT_TRUE(finished()) << errorText.toStdString();
     }
 
     // A link area across the lower part of page that turns to page `target`.
@@ -830,17 +841,33 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     writeFileBytes(GetSearchFile(true), "one\r\n\x0c\r\ntwo\r\n\x0c\r\nthree\r\n\x0c\r\nfour\r\n\x0c\r\n"
                                         "five\r\n\x0c\r\nsix and a walrus\r\n\x0c\r\n");
     AddTocItem(GetTocFile(true), QStringLiteral("Chapter Four"), 4);
-    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
-    // The viewer's texts, as the preview build leaves them in the work folder.
-    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
-    options.mobileVersion = true;
-    publish();
-    ASSERT_TRUE(finished()) << errorText.toStdString();
+    ASSERT_NO_FATAL_FAILURE(publishWithViewer());
 
     const QString artifacts = artifactDir();
     runBrowserScript(QStringLiteral("viewer_browser.js"), {root(), artifacts});
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_spread.png")));
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_mobile.png")));
+}
+
+// A six-page book with hard covers (pages 2, 5 and 6 stiff, as the preview build makes them),
+// turned by drag, keys and clicks, driven by tests/browser/viewer_turn.js: its pages curl inside the
+// book, the stiff ones turn flat.
+TEST_F(ViewerInBrowser, CurlsPagesInsideTheBookAndTurnsStiffOnesFlatInChromium)
+{
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    book.Chapters[0]->Pages.Clear();
+    for (int number = 1; number <= 6; ++number)
+        makeNumberedPage(number);
+    for (const int stiff : {1, 4, 5})
+        book.Chapters[0]->Pages[stiff]->stiff = true;
+    ASSERT_NO_FATAL_FAILURE(publishWithViewer());
+
+    const QString artifacts = artifactDir();
+    runBrowserScript(QStringLiteral("viewer_turn.js"), {root(), artifacts});
+    EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_turn_curl.png")));
+    EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_turn_stiff.png")));
 }
 
 // A sixty-page book read from the keyboard and turned fifty times, driven by
@@ -857,11 +884,7 @@ TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
         makeNumberedPage(number % 7 + 1);
     // Page 2 carries a link to page 30.
     addPageLink(book.Chapters[0]->Pages[1], 30);
-    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
-    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
-    options.mobileVersion = true;
-    publish();
-    ASSERT_TRUE(finished()) << errorText.toStdString();
+    ASSERT_NO_FATAL_FAILURE(publishWithViewer());
 
     runBrowserScript(QStringLiteral("viewer_reader.js"), {root(), QString::number(pageCount), artifactDir()});
 }

@@ -2,7 +2,7 @@
  * Tovex book viewer, page half: the book on the page.
  *
  * Builds the viewer inside a host element from the book description of the data half
- * (swfaddress.js, window.TovexBook): pages with their elements, page turning (CSS 3D,
+ * (swfaddress.js, window.TovexBook): pages with their elements, page turning (curl or card,
  * driven only while a page moves), the navigation bar of toolbardata.xml, panels for the
  * table of contents, thumbnails, bookmarks and search, zoom, music, slide show, keys,
  * full screen, print and the page address in the URL.
@@ -54,7 +54,6 @@
 
     const SVG_NS = 'http://www.w3.org/2000/svg';
     const KEEP_AROUND = 2;       // views kept built on each side of the open one
-    const TURN_MS = 700;
     const NARROW = 600;          // below this width the bar keeps one row: the rest goes in a menu
     // What stays in the bar when it is narrow: turning, the page number and the menu button.
     const BAR_KEEPS = ['tv-btn-previous', 'tv-btn-next', 'tv-pagenum', 'tv-btn-more'];
@@ -78,6 +77,13 @@
         path.setAttribute('d', ICONS[name] || ICONS.close);
         svg.appendChild(path);
         return svg;
+    }
+
+    // Puts the pages on the two sides of a turning sheet (either may be missing) into the boxes
+    // that show them.
+    function showSides(front, back, frontNode, backNode) {
+        front.replaceChildren.apply(front, frontNode ? [frontNode] : []);
+        back.replaceChildren.apply(back, backNode ? [backNode] : []);
     }
 
     // The viewer's look, put into the page once; kept here so that the page needs no
@@ -117,13 +123,27 @@
         '.tv-text::selection{background:rgba(74,144,226,.35);color:transparent}',
         '.tv-doclink{z-index:900}',
         '.tv-link:hover,.tv-link:focus-visible{outline:2px solid rgba(74,144,226,.8)}',
-        '.tv-leaf{position:absolute;top:0;height:100%;display:none;transform-style:preserve-3d;z-index:5}',
+        '.tv-leafbox{position:absolute;inset:0;overflow:hidden;perspective:2600px;pointer-events:none;z-index:5}',
+        '.tv-leaf{position:absolute;top:0;height:100%;display:none;transform-style:preserve-3d;pointer-events:auto}',
         '.tv-hinge-left{transform-origin:0 50%}.tv-hinge-right{transform-origin:100% 50%}',
         '.tv-face{position:absolute;inset:0;backface-visibility:hidden;-webkit-backface-visibility:hidden;background:#fff;overflow:hidden}',
         '.tv-back{transform:rotateY(180deg)}',
         '.tv-shade{position:absolute;inset:0;pointer-events:none;opacity:0;background:linear-gradient(to right,rgba(0,0,0,.45),rgba(0,0,0,0) 40%,rgba(255,255,255,.2) 70%,rgba(0,0,0,.3))}',
         '.tv-leaf.tv-stiff .tv-shade{background:rgba(0,0,0,.5)}',
         '.tv-leaf.tv-stiff .tv-face{outline:2px solid rgba(0,0,0,.25)}',
+        '.tv-curl{position:absolute;inset:0;overflow:hidden;display:none;z-index:1001;pointer-events:none}',
+        '.tv-curl>div,.tv-curl-flat,.tv-curl-flat>div,.tv-curl-strip{position:absolute;left:0;top:0;transform-origin:0 0}',
+        '.tv-curl-clip{overflow:hidden}',
+        '.tv-curl-front,.tv-curl-below,.tv-curl-back{overflow:hidden;z-index:0}',
+        '.tv-curl-clip,.tv-curl-back{z-index:1}',
+        '.tv-curl-back{background:#fff;box-shadow:0 0 14px rgba(0,0,0,.28)}',
+        '.tv-curl-strip{width:100px}.tv-curl .tv-page{z-index:0}',
+        '.tv-curl-crease{background:linear-gradient(to right,rgba(0,0,0,.3),rgba(0,0,0,.08) 45%,rgba(0,0,0,0))}',
+        '.tv-curl-drop{background:linear-gradient(to right,rgba(0,0,0,.5),rgba(0,0,0,.14) 30%,rgba(0,0,0,0))}',
+        '.tv-curl-shine{background:linear-gradient(to right,rgba(0,0,0,.32),rgba(255,255,255,.3) 30%,rgba(255,255,255,.08) 55%,rgba(0,0,0,.1) 80%,rgba(0,0,0,0))}',
+        '.tv-double .tv-curl-front::after{content:"";position:absolute;top:0;bottom:0;width:8%;pointer-events:none;z-index:1000}',
+        '.tv-curl.tv-hinge-left .tv-curl-front::after{left:0;background:linear-gradient(to right,rgba(0,0,0,.22),transparent)}',
+        '.tv-curl.tv-hinge-right .tv-curl-front::after{right:0;background:linear-gradient(to left,rgba(0,0,0,.22),transparent)}',
         '.tv-bar{position:relative;display:flex;align-items:center;justify-content:space-between;flex-wrap:wrap;gap:4px;padding:4px 10px;background:rgba(20,20,20,.78)}',
         '.tv-group{display:flex;align-items:center;gap:2px}',
         '.tv-btn{display:inline-flex;align-items:center;justify-content:center;width:36px;height:36px;padding:6px;border:0;border-radius:4px;background:transparent;color:inherit;cursor:pointer}',
@@ -463,7 +483,12 @@
             this.leafBack = el('div', 'tv-face tv-back');
             this.leafShade = el('div', 'tv-shade');
             this.leaf.append(this.leafFront, this.leafBack, this.leafShade);
-            this.bookBox.append(this.slots.left, this.slots.right, this.leaf);
+            // The flat turn is cut to the book, as the curl is: seen in perspective, a card
+            // standing up would reach above and below it.
+            const leafBox = el('div', 'tv-leafbox');
+            leafBox.appendChild(this.leaf);
+            this.buildCurl();
+            this.bookBox.append(this.slots.left, this.slots.right, leafBox, this.curl.layer);
             this.zoomLayer.appendChild(this.bookBox);
             this.stage.appendChild(this.zoomLayer);
             this.live = el('div', 'tv-live', { 'aria-live': 'polite' });
@@ -1018,6 +1043,9 @@
             this.leaf.style.display = 'none';
             this.leafFront.textContent = '';
             this.leafBack.textContent = '';
+            this.curl.layer.style.display = 'none';
+            this.curl.front.replaceChildren(this.curl.crease);
+            this.curl.back.replaceChildren(this.curl.shine);
             if (this.double) {
                 this.fillSlot(this.slots.left, sides.left);
                 this.fillSlot(this.slots.right, sides.right);
@@ -1027,7 +1055,20 @@
             }
             this.centerCover(sides);
             this.trimPages();
+            this.decodeNeighbours();
             this.afterMove();
+        }
+
+        // The pictures of the views next to the open one are decoded ahead, so that a turn does
+        // not show blank paper for the first frames while its pages' pictures are decoded.
+        decodeNeighbours() {
+            const spreads = this.spreads();
+            [this.view - 1, this.view + 1].forEach((s) => (spreads[s] || []).forEach((p) => {
+                const node = this.pageNodes.get(p);
+                if (node) {
+                    node.querySelectorAll('img[src]').forEach(function (img) { img.decode().catch(function () {}); });
+                }
+            }));
         }
 
         fillSlot(slot, pageIndex) {
@@ -1130,13 +1171,15 @@
             }
             const forward = to > this.view;
             const turning = this.turningPage(forward, to);
-            if (turning !== null && !this.book.pages[turning].turningEnabled || this.zoom !== 1 || matchMedia('(prefers-reduced-motion: reduce)').matches) {
+            const duration = B.turnDuration(this.book.turnSpeed);
+            if (turning !== null && !this.book.pages[turning].turningEnabled || this.zoom !== 1 || !duration ||
+                matchMedia('(prefers-reduced-motion: reduce)').matches) {
                 this.view = to;
                 this.render();
                 return;
             }
             this.beginTurn(to);
-            this.animateTurn(1, TURN_MS);
+            this.animateTurn(1, duration);
         }
 
         turningPage(forward, to) {
@@ -1149,14 +1192,16 @@
             return forward ? from[fs] : from[bs];
         }
 
-        // Sets up the leaf for a move to view `to`; progress 0 shows the old view.
-        beginTurn(to) {
+        // Sets up the turning page for a move to view `to`; progress 0 shows the old view. A page
+        // curls, taken by its bottom corner or, with fromTop, its top one; a stiff page (a hard
+        // cover) turns flat as a card on its hinge.
+        beginTurn(to, fromTop) {
             const ltr = this.book.ltr;
             const spreads = this.spreads();
             const forward = to > this.view;
             const from = B.sidesOf(spreads[this.view], ltr, this.double, this.view === 0);
             const dest = B.sidesOf(spreads[to], ltr, this.double, to === 0);
-            const turn = { to: to, forward: forward, progress: 0 };
+            const turn = { to: to, forward: forward, progress: 0, curl: null };
             let leafSide;
             if (this.double) {
                 const fs = ltr ? 'right' : 'left';
@@ -1184,29 +1229,106 @@
             }
             const frontNode = this.pageNode(turn.front);
             const backNode = this.pageNode(turn.back);
-            this.leafFront.replaceChildren();
-            this.leafBack.replaceChildren();
-            if (frontNode) {
-                this.leafFront.appendChild(frontNode);
-            }
-            if (backNode) {
-                this.leafBack.appendChild(backNode);
-            }
             const stiff = [turn.front, turn.back].some((p) => p !== null && p !== undefined && this.book.pages[p].stiff);
-            this.leaf.classList.toggle('tv-stiff', stiff);
-            this.leaf.classList.toggle('tv-hinge-left', turn.hinge === 'left');
-            this.leaf.classList.toggle('tv-hinge-right', turn.hinge === 'right');
-            this.leaf.style.left = leafSide === 'right' ? this.fit.pageWidth + 'px' : '0px';
-            this.leaf.style.width = this.fit.pageWidth + 'px';
-            this.leaf.style.display = 'block';
-            this.leafBack.style.visibility = backNode ? 'visible' : 'hidden';
+            if (stiff) {
+                showSides(this.leafFront, this.leafBack, frontNode, backNode);
+                this.leaf.classList.toggle('tv-stiff', stiff);
+                this.leaf.classList.toggle('tv-hinge-left', turn.hinge === 'left');
+                this.leaf.classList.toggle('tv-hinge-right', turn.hinge === 'right');
+                this.leaf.style.left = leafSide === 'right' ? this.fit.pageWidth + 'px' : '0px';
+                this.leaf.style.width = this.fit.pageWidth + 'px';
+                this.leaf.style.display = 'block';
+                this.leafBack.style.visibility = backNode ? 'visible' : 'hidden';
+            } else {
+                this.startCurl(turn, frontNode, backNode, !!fromTop);
+            }
             this.centerCover(this.double ? (forward ? dest : from) : {});
             this.turn = turn;
             this.setTurnProgress(0);
         }
 
+        buildCurl() {
+            const part = (className) => el('div', className);
+            const curl = {
+                layer: part('tv-curl'), below: part('tv-curl-below'), drop: part('tv-curl-strip tv-curl-drop'),
+                clip: part('tv-curl-clip'), flat: part('tv-curl-flat'), front: part('tv-curl-front'),
+                crease: part('tv-curl-strip tv-curl-crease'), back: part('tv-curl-back'), shine: part('tv-curl-strip tv-curl-shine')
+            };
+            curl.layer.setAttribute('aria-hidden', 'true');
+            curl.below.appendChild(curl.drop);
+            curl.front.appendChild(curl.crease);
+            curl.back.appendChild(curl.shine);
+            curl.flat.append(curl.front, curl.back);
+            curl.clip.appendChild(curl.flat);
+            curl.layer.append(curl.below, curl.clip);
+            this.curl = curl;
+        }
+
+        // Puts the pages of a curling turn into the curl layer: the turning page's front, the page
+        // on its back (plain paper when it has none) and, under them, the page it uncovers, which
+        // stays in its slot.
+        startCurl(turn, frontNode, backNode, fromTop) {
+            const curl = this.curl;
+            const w = this.fit.pageWidth;
+            const h = this.fit.pageHeight;
+            turn.curl = {
+                width: w, height: h, fromTop: fromTop, mirrored: turn.hinge === 'right',
+                hingeX: this.double || turn.hinge === 'right' ? w : 0, point: { x: w, y: fromTop ? 0 : h }
+            };
+            const layout = B.curlLayout(turn.curl);
+            showSides(curl.front, curl.back, frontNode, backNode);
+            curl.front.appendChild(curl.crease);
+            curl.back.appendChild(curl.shine);
+            [curl.front, curl.below, curl.back].forEach(function (box) {
+                box.style.width = w + 'px';
+                box.style.height = h + 'px';
+            });
+            curl.front.style.left = layout.frontLeft + 'px';
+            curl.below.style.left = layout.frontLeft + 'px';
+            curl.clip.style.width = layout.size + 'px';
+            curl.clip.style.height = layout.size + 'px';
+            [curl.crease, curl.drop, curl.shine].forEach(function (strip) { strip.style.height = layout.size + 'px'; });
+            curl.layer.classList.toggle('tv-hinge-left', turn.hinge === 'left');
+            curl.layer.classList.toggle('tv-hinge-right', turn.hinge === 'right');
+            curl.layer.style.display = 'block';
+        }
+
+        // Lays the curling page out with its corner at point (page coordinates, hinge at x = 0).
+        setCurlPoint(point) {
+            const turn = this.turn;
+            const geometry = turn.curl;
+            geometry.point = B.constrainCurl(geometry.width, geometry.height, geometry.fromTop, point);
+            const travelled = B.curlProgress(geometry.width, geometry.point);
+            turn.progress = turn.reverse ? 1 - travelled : travelled;
+            const layout = B.curlLayout(geometry);
+            const curl = this.curl;
+            const css = (m) => 'matrix(' + m.map((v) => v.toFixed(4)).join(',') + ')';
+            curl.clip.style.transform = css(layout.clip);
+            curl.flat.style.transform = css(layout.flat);
+            curl.back.style.transform = css(layout.back);
+            curl.crease.style.transform = css(layout.crease);
+            curl.drop.style.transform = css(layout.drop);
+            curl.shine.style.transform = css(layout.shine);
+            const shade = layout.shade.toFixed(3);
+            curl.crease.style.opacity = shade;
+            curl.drop.style.opacity = shade;
+            curl.shine.style.opacity = shade;
+        }
+
+        // Where the curling page's corner is at the given progress of a turn by click or key.
+        curlPointAt(progress) {
+            const turn = this.turn;
+            const g = turn.curl;
+            return B.curlPathPoint(g.width, g.height, g.fromTop, turn.reverse ? 1 - progress : progress);
+        }
+
         setTurnProgress(p) {
             const turn = this.turn;
+            if (turn.curl) {
+                this.setCurlPoint(this.curlPointAt(p));
+                turn.progress = p;
+                return;
+            }
             turn.progress = p;
             const sign = turn.hinge === 'left' ? -1 : 1;
             const angle = sign * 180 * (turn.reverse ? 1 - p : p);
@@ -1218,13 +1340,16 @@
             }
         }
 
-        // Runs the leaf to progress `target` (1 completes the move, 0 takes it back);
-        // frames are requested only while the leaf moves.
+        // Runs the turning page to progress `target` (1 completes the move, 0 takes it back);
+        // frames are requested only while the page moves. A page let go of after a drag goes
+        // straight from where the pointer left its corner.
         animateTurn(target, duration) {
             const turn = this.turn;
             const start = turn.progress;
             const started = performance.now();
             const total = Math.max(80, duration * Math.abs(target - start));
+            const from = turn.curl && turn.dragged ? turn.curl.point : null;
+            const to = from ? this.curlPointAt(target) : null;
             this.leaf.style.willChange = 'transform';
             const step = (now) => {
                 if (this.turn !== turn) {
@@ -1232,7 +1357,11 @@
                 }
                 const t = Math.min(1, (now - started) / total);
                 const eased = t < 0.5 ? 2 * t * t : 1 - Math.pow(-2 * t + 2, 2) / 2;
-                this.setTurnProgress(start + (target - start) * eased);
+                if (from) {
+                    this.setCurlPoint({ x: from.x + (to.x - from.x) * eased, y: from.y + (to.y - from.y) * eased });
+                } else {
+                    this.setTurnProgress(start + (target - start) * eased);
+                }
                 if (t < 1) {
                     turn.frame = requestAnimationFrame(step);
                 } else {
@@ -1655,11 +1784,19 @@
                         drag = null;
                         return;
                     }
-                    this.beginTurn(to);
+                    const book = this.bookBox.getBoundingClientRect();
+                    this.beginTurn(to, drag.y - book.top < book.height / 2);
                     drag.started = true;
                     drag.forward = forward;
+                    if (this.turn.curl) {
+                        drag.corner = this.curlPointAt(0);
+                    }
                 }
-                if (this.turn) {
+                if (this.turn && this.turn.curl) {
+                    // The corner goes where the pointer goes: from a corner, it stays under it.
+                    const side = this.turn.curl.mirrored ? -1 : 1;
+                    this.setCurlPoint({ x: drag.corner.x + side * dx, y: drag.corner.y + dy });
+                } else if (this.turn) {
                     const travel = this.fit.pageWidth * (this.double ? 2 : 1);
                     const moved = Math.abs(dx) / travel;
                     this.setTurnProgress(Math.min(1, Math.max(0, moved)));
@@ -1675,8 +1812,16 @@
                     return;
                 }
                 if (d.started && this.turn) {
+                    this.turn.dragged = true;
                     const fast = performance.now() - d.t < 300;
-                    this.animateTurn(this.turn.progress > 0.3 || fast ? 1 : 0, TURN_MS);
+                    const done = this.turn.progress > 0.3 || fast;
+                    // Let go of, the page settles by itself, at once where the reader asks for
+                    // reduced motion.
+                    if (matchMedia('(prefers-reduced-motion: reduce)').matches) {
+                        this.finishTurn(done);
+                    } else {
+                        this.animateTurn(done ? 1 : 0, B.turnDuration(this.book.turnSpeed));
+                    }
                     return;
                 }
                 if (!d.started && e.type === 'pointerup') {
