@@ -213,7 +213,8 @@ TEST_F(DockSite, WindowsStillDockedOutliveTheirSite)
 
 // ---- the design view's sites ----
 
-class DesignDock : public ::testing::Test
+// The main window, shown, with the new project of its first showing.
+class ShownMainWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -221,6 +222,21 @@ protected:
         CreateUILanguage(UILanguageConfigFile());
         form = std::make_unique<TMainForm>();
         form->ShowMainForm();
+    }
+    void TearDown() override { form.reset(); }
+
+    Watchdog watchdog{60000};
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+};
+
+// The design view with the three tool windows floating over it.
+class DesignDock : public ShownMainWindow
+{
+protected:
+    void SetUp() override
+    {
+        ShownMainWindow::SetUp();
         form->SetView(TMainForm::PageDesign);
         ToolPaintForm = std::make_unique<TToolPaintForm>();
         ToolPropForm = std::make_unique<TToolPropForm>();
@@ -235,7 +251,7 @@ protected:
 
     void TearDown() override
     {
-        form.reset();
+        ShownMainWindow::TearDown();
         ToolPaintForm.reset();
         ToolPropForm.reset();
         ToolLayerForm.reset();
@@ -279,10 +295,6 @@ protected:
             QTest::mouseRelease(title, Qt::LeftButton, {}, title->mapFromGlobal(target));
         settle();
     }
-
-    Watchdog watchdog{60000};
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(DesignDock, SitesAreZeroWideWhileEmpty)
@@ -554,46 +566,31 @@ TEST(UndoStore, IsCreatedEmptyAndFreedHarmlesslyTwice)
     EXPECT_FALSE(CanRedo());
 }
 
-class UndoStoreOfTheWindow : public ::testing::Test
+void expectUndoButtonsDisabled(const TMainForm &form)
 {
-protected:
-    void SetUp() override
-    {
-        CreateUILanguage(UILanguageConfigFile());
-        form = std::make_unique<TMainForm>();
-        form->ShowMainForm();
-    }
-    void TearDown() override { form.reset(); }
+    for (const char *name : {"rbt_Undo", "rbt_Redo"})
+        EXPECT_FALSE(form.findChild<QWidget *>(QString::fromLatin1(name))->isEnabled()) << name;
+}
 
-    void expectButtonsDisabled() const
-    {
-        for (const char *name : {"rbt_Undo", "rbt_Redo"})
-            EXPECT_FALSE(form->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled()) << name;
-    }
-
-    Watchdog watchdog{60000};
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TMainForm> form;
-};
-
+using UndoStoreOfTheWindow = ShownMainWindow;
 TEST_F(UndoStoreOfTheWindow, LivesAsLongAsTheNewProject)
 {
     ASSERT_TRUE(Manager && Originator) << "the first showing creates a new project";
     EXPECT_EQ(Manager->Current, -1);
     EXPECT_FALSE(CanUndo());
     EXPECT_FALSE(CanRedo());
-    expectButtonsDisabled();
+    expectUndoButtonsDisabled(*form);
 
     form->ActionCloseProjectExecute();
     EXPECT_FALSE(Manager || Originator);
     EXPECT_FALSE(CanUndo());
     EXPECT_FALSE(CanRedo());
-    expectButtonsDisabled();
+    expectUndoButtonsDisabled(*form);
 
     form->ActionNewExecute();
     ASSERT_TRUE(Manager && Originator);
     EXPECT_EQ(Manager->Current, -1);
-    expectButtonsDisabled();
+    expectUndoButtonsDisabled(*form);
 
     form.reset();
     EXPECT_FALSE(Manager || Originator) << "the window takes the store with it";
