@@ -607,24 +607,39 @@ void keepPicture(const QImage &picture, const QString &name)
     EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name));
 }
 
+// What the screen shows over the main window, floating windows and drag outlines included.
+QImage screenOver(const QWidget &window)
+{
+    const QRect area = window.frameGeometry();
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
 using DesignDockLook = DesignDock;
 TEST_F(DesignDockLook, ToolWindowsDockedAndOneFloating)
 {
+    form->move(0, 0);
     form->resize(1280, 860);
     dockAll();
     const QImage docked = form->grab().toImage();
     ASSERT_FALSE(docked.isNull());
     keepPicture(docked, QStringLiteral("design_view_docked.png"));
 
-    // The palette dragged out over the pages: the window and the palette floating over it.
+    // The palette dragged out over the pages floats there.
     dragTitle(ToolPaintForm.get(), form->mapToGlobal(QPoint(420, 260)));
     ASSERT_TRUE(ToolPaintForm->isWindow());
-    QImage floating = form->grab().toImage();
-    {
-        QPainter painter(&floating);
-        painter.drawPixmap(ToolPaintForm->pos() - form->pos(), ToolPaintForm->grab());
-    }
+    QTest::qWait(200);
+    const QImage floating = screenOver(*form);
+    EXPECT_EQ(floating.size(), form->size());
     keepPicture(floating, QStringLiteral("design_view_palette_floating.png"));
+
+    // Dragged back over the left edge, the site opens and is outlined before the palette drops.
+    dragTitle(ToolPaintForm.get(), leftSiteSpot(), false);
+    ASSERT_TRUE(dragging()->IsDragging());
+    QTest::qWait(200);
+    keepPicture(screenOver(*form), QStringLiteral("design_view_palette_over_site.png"));
+    QWidget *title = titleOf(ToolPaintForm.get());
+    QTest::mouseRelease(title, Qt::LeftButton, {}, title->mapFromGlobal(leftSiteSpot()));
+    EXPECT_EQ(TDockSite::DockSiteOf(ToolPaintForm.get()), site("pnl_Left"));
 }
 
 } // namespace
