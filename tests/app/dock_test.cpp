@@ -386,6 +386,32 @@ TEST_F(DesignDock, EachToolWindowFloatsOutOfItsZone)
     EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
 }
 
+TEST_F(DesignDock, SitesCloseWhenTheirDockedWindowsAreFreed)
+{
+    dockAll();
+    const int right = site("pnl_Right")->width();
+    ToolPaintForm.reset();
+    ToolLayerForm.reset();
+    settle();
+    EXPECT_EQ(site("pnl_Left")->width(), 0);
+    EXPECT_EQ(site("pnl_Left")->DockClientCount(), 0);
+    EXPECT_EQ(site("pnl_RBottom")->height(), 0);
+    EXPECT_EQ(site("pnl_Right")->width(), right) << "the properties window is still docked";
+    EXPECT_EQ(ToolPropForm->mapTo(site("pnl_Right"), QPoint(0, 0)), QPoint(0, 0));
+    ToolPropForm.reset();
+    settle();
+    EXPECT_EQ(site("pnl_Right")->width(), 0);
+
+    // New windows dock into the emptied sites as before.
+    ToolPaintForm = std::make_unique<TToolPaintForm>();
+    ToolPropForm = std::make_unique<TToolPropForm>();
+    ToolLayerForm = std::make_unique<TToolLayerForm>();
+    dockAll();
+    EXPECT_EQ(site("pnl_Left")->width(), UndockSize(ToolPaintForm.get()).width());
+    EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
+    EXPECT_GT(site("pnl_RBottom")->height(), 0);
+}
+
 TEST_F(DesignDock, DraggingAFloatingWindowByItsTitleOntoItsSiteDocksIt)
 {
     struct Case
