@@ -495,6 +495,17 @@ TEST_F(DesignDock, HoveringOverASiteWidensAndOutlinesItLeavingNarrowsItAgain)
     EXPECT_TRUE(ToolPaintForm->isWindow());
 }
 
+TEST_F(DesignDock, ADragWhoseReleaseNeverCameEndsAtTheNextPress)
+{
+    dragTitle(ToolPaintForm.get(), leftSiteSpot(), false);
+    ASSERT_TRUE(dragging()->IsDragging());
+    ToolPaintForm->hide(); // the release goes nowhere
+    dragTitle(ToolLayerForm.get(), rightSiteSpot());
+    EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
+    EXPECT_TRUE(ToolPaintForm->isWindow());
+    EXPECT_EQ(site("pnl_Left")->width(), 0) << "the palette's drag left the site again";
+}
+
 TEST_F(DesignDock, PressingTheCloseButtonOrABodyControlStartsNoDrag)
 {
     for (QWidget *button : {static_cast<QWidget *>(ToolPaintForm->rbt_text), static_cast<QWidget *>(ToolPaintForm->rbt_close)}) {
