@@ -213,7 +213,8 @@ TEST_F(DockSite, WindowsStillDockedOutliveTheirSite)
 
 // ---- the design view's sites ----
 
-class DesignDock : public ::testing::Test
+// The main window, shown, with the new project of its first showing.
+class ShownMainWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -221,6 +222,21 @@ protected:
         CreateUILanguage(UILanguageConfigFile());
         form = std::make_unique<TMainForm>();
         form->ShowMainForm();
+    }
+    void TearDown() override { form.reset(); }
+
+    Watchdog watchdog{60000};
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+};
+
+// The design view with the three tool windows floating over it.
+class DesignDock : public ShownMainWindow
+{
+protected:
+    void SetUp() override
+    {
+        ShownMainWindow::SetUp();
         form->SetView(TMainForm::PageDesign);
         ToolPaintForm = std::make_unique<TToolPaintForm>();
         ToolPropForm = std::make_unique<TToolPropForm>();
@@ -235,7 +251,7 @@ protected:
 
     void TearDown() override
     {
-        form.reset();
+        ShownMainWindow::TearDown();
         ToolPaintForm.reset();
         ToolPropForm.reset();
         ToolLayerForm.reset();
@@ -279,10 +295,6 @@ protected:
             QTest::mouseRelease(title, Qt::LeftButton, {}, title->mapFromGlobal(target));
         settle();
     }
-
-    Watchdog watchdog{60000};
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(DesignDock, SitesAreZeroWideWhileEmpty)
@@ -374,6 +386,32 @@ TEST_F(DesignDock, EachToolWindowFloatsOutOfItsZone)
     EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
 }
 
+TEST_F(DesignDock, SitesCloseWhenTheirDockedWindowsAreFreed)
+{
+    dockAll();
+    const int right = site("pnl_Right")->width();
+    ToolPaintForm.reset();
+    ToolLayerForm.reset();
+    settle();
+    EXPECT_EQ(site("pnl_Left")->width(), 0);
+    EXPECT_EQ(site("pnl_Left")->DockClientCount(), 0);
+    EXPECT_EQ(site("pnl_RBottom")->height(), 0);
+    EXPECT_EQ(site("pnl_Right")->width(), right) << "the properties window is still docked";
+    EXPECT_EQ(ToolPropForm->mapTo(site("pnl_Right"), QPoint(0, 0)), QPoint(0, 0));
+    ToolPropForm.reset();
+    settle();
+    EXPECT_EQ(site("pnl_Right")->width(), 0);
+
+    // New windows dock into the emptied sites as before.
+    ToolPaintForm = std::make_unique<TToolPaintForm>();
+    ToolPropForm = std::make_unique<TToolPropForm>();
+    ToolLayerForm = std::make_unique<TToolLayerForm>();
+    dockAll();
+    EXPECT_EQ(site("pnl_Left")->width(), UndockSize(ToolPaintForm.get()).width());
+    EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
+    EXPECT_GT(site("pnl_RBottom")->height(), 0);
+}
+
 TEST_F(DesignDock, DraggingAFloatingWindowByItsTitleOntoItsSiteDocksIt)
 {
     struct Case
@@ -455,6 +493,17 @@ TEST_F(DesignDock, HoveringOverASiteWidensAndOutlinesItLeavingNarrowsItAgain)
     EXPECT_EQ(site("pnl_Left")->width(), 0);
     QTest::mouseRelease(title, Qt::LeftButton, {}, title->mapFromGlobal(leftSiteSpot()));
     EXPECT_TRUE(ToolPaintForm->isWindow());
+}
+
+TEST_F(DesignDock, ADragWhoseReleaseNeverCameEndsAtTheNextPress)
+{
+    dragTitle(ToolPaintForm.get(), leftSiteSpot(), false);
+    ASSERT_TRUE(dragging()->IsDragging());
+    ToolPaintForm->hide(); // the release goes nowhere
+    dragTitle(ToolLayerForm.get(), rightSiteSpot());
+    EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
+    EXPECT_TRUE(ToolPaintForm->isWindow());
+    EXPECT_EQ(site("pnl_Left")->width(), 0) << "the palette's drag left the site again";
 }
 
 TEST_F(DesignDock, PressingTheCloseButtonOrABodyControlStartsNoDrag)
@@ -554,46 +603,31 @@ TEST(UndoStore, IsCreatedEmptyAndFreedHarmlesslyTwice)
     EXPECT_FALSE(CanRedo());
 }
 
-class UndoStoreOfTheWindow : public ::testing::Test
+void expectUndoButtonsDisabled(const TMainForm &form)
 {
-protected:
-    void SetUp() override
-    {
-        CreateUILanguage(UILanguageConfigFile());
-        form = std::make_unique<TMainForm>();
-        form->ShowMainForm();
-    }
-    void TearDown() override { form.reset(); }
+    for (const char *name : {"rbt_Undo", "rbt_Redo"})
+        EXPECT_FALSE(form.findChild<QWidget *>(QString::fromLatin1(name))->isEnabled()) << name;
+}
 
-    void expectButtonsDisabled() const
-    {
-        for (const char *name : {"rbt_Undo", "rbt_Redo"})
-            EXPECT_FALSE(form->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled()) << name;
-    }
-
-    Watchdog watchdog{60000};
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TMainForm> form;
-};
-
+using UndoStoreOfTheWindow = ShownMainWindow;
 TEST_F(UndoStoreOfTheWindow, LivesAsLongAsTheNewProject)
 {
     ASSERT_TRUE(Manager && Originator) << "the first showing creates a new project";
     EXPECT_EQ(Manager->Current, -1);
     EXPECT_FALSE(CanUndo());
     EXPECT_FALSE(CanRedo());
-    expectButtonsDisabled();
+    expectUndoButtonsDisabled(*form);
 
     form->ActionCloseProjectExecute();
     EXPECT_FALSE(Manager || Originator);
     EXPECT_FALSE(CanUndo());
     EXPECT_FALSE(CanRedo());
-    expectButtonsDisabled();
+    expectUndoButtonsDisabled(*form);
 
     form->ActionNewExecute();
     ASSERT_TRUE(Manager && Originator);
     EXPECT_EQ(Manager->Current, -1);
-    expectButtonsDisabled();
+    expectUndoButtonsDisabled(*form);
 
     form.reset();
     EXPECT_FALSE(Manager || Originator) << "the window takes the store with it";
@@ -610,24 +644,39 @@ void keepPicture(const QImage &picture, const QString &name)
     EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name));
 }
 
+// What the screen shows over the main window, floating windows and drag outlines included.
+QImage screenOver(const QWidget &window)
+{
+    const QRect area = window.frameGeometry();
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
 using DesignDockLook = DesignDock;
 TEST_F(DesignDockLook, ToolWindowsDockedAndOneFloating)
 {
+    form->move(0, 0);
     form->resize(1280, 860);
     dockAll();
     const QImage docked = form->grab().toImage();
     ASSERT_FALSE(docked.isNull());
     keepPicture(docked, QStringLiteral("design_view_docked.png"));
 
-    // The palette dragged out over the pages: the window and the palette floating over it.
+    // The palette dragged out over the pages floats there.
     dragTitle(ToolPaintForm.get(), form->mapToGlobal(QPoint(420, 260)));
     ASSERT_TRUE(ToolPaintForm->isWindow());
-    QImage floating = form->grab().toImage();
-    {
-        QPainter painter(&floating);
-        painter.drawPixmap(ToolPaintForm->pos() - form->pos(), ToolPaintForm->grab());
-    }
+    QTest::qWait(200);
+    const QImage floating = screenOver(*form);
+    EXPECT_EQ(floating.size(), form->size());
     keepPicture(floating, QStringLiteral("design_view_palette_floating.png"));
+
+    // Dragged back over the left edge, the site opens and is outlined before the palette drops.
+    dragTitle(ToolPaintForm.get(), leftSiteSpot(), false);
+    ASSERT_TRUE(dragging()->IsDragging());
+    QTest::qWait(200);
+    keepPicture(screenOver(*form), QStringLiteral("design_view_palette_over_site.png"));
+    QWidget *title = titleOf(ToolPaintForm.get());
+    QTest::mouseRelease(title, Qt::LeftButton, {}, title->mapFromGlobal(leftSiteSpot()));
+    EXPECT_EQ(TDockSite::DockSiteOf(ToolPaintForm.get()), site("pnl_Left"));
 }
 
 } // namespace

@@ -36,11 +36,14 @@ bool TDockDragController::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         auto *pressed = qobject_cast<QWidget *>(watched);
-        if (mouse->button() != Qt::LeftButton || !pressed || m_window)
+        if (mouse->button() != Qt::LeftButton || !pressed)
             return false;
         QWidget *window = m_dragWindowFor(pressed);
         if (!window)
             return false;
+        // A drag whose release never arrived (its window hidden meanwhile) ends here.
+        if (m_window)
+            cancel();
         m_window = window;
         m_handle = pressed;
         m_pressGlobal = mouse->globalPosition().toPoint();

@@ -110,6 +110,7 @@ TDockSite::~TDockSite()
     for (TClient client : std::as_const(m_clients)) {
         if (!client.window)
             continue;
+        disconnect(client.freed);
         // Its old parent may be going too: the window floats on its own.
         client.floatingParent = nullptr;
         makeFloating(client, client.window->mapToGlobal(QPoint(0, 0)), false);
@@ -148,7 +149,7 @@ bool TDockSite::ManualDock(QWidget *window)
     if (DockClients().contains(window))
         return true;
     const bool shown = !window->isHidden();
-    TClient client{window, window->parentWidget(), window->windowFlags()};
+    TClient client{window, window->parentWidget(), window->windowFlags(), {}};
     if (TDockSite *old = DockSiteOf(window)) {
         if (!old->release(window, &client))
             return false;
@@ -156,6 +157,12 @@ bool TDockSite::ManualDock(QWidget *window)
         SetUndockSize(window, window->size());
     }
     m_clients.removeIf([](const TClient &c) { return !c.window; });
+    // Sent while the window is being destroyed, possibly before pointers to it are cleared.
+    client.freed = connect(window, &QObject::destroyed, this, [this](QObject *gone) {
+        m_clients.removeIf([gone](const TClient &c) { return !c.window || c.window.data() == gone; });
+        if (OnClientFreed)
+            OnClientFreed();
+    });
     m_clients.append(client);
     window->setParent(this, Qt::Widget);
     if (layout())
@@ -181,6 +188,7 @@ bool TDockSite::release(QWidget *window, TClient *released)
         return false;
     if (OnUnDock && !OnUnDock(window))
         return false;
+    disconnect(found->freed);
     *released = *found;
     m_clients.erase(found);
     if (layout())

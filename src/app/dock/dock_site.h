@@ -84,6 +84,8 @@ public:
     std::function<void(QWidget *source)> OnDockDrop;
     std::function<bool(QWidget *client)> OnUnDock;
     std::function<void()> OnResize;
+    // A window docked here was freed while docked (it is no longer among the clients).
+    std::function<void()> OnClientFreed;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -95,6 +97,7 @@ private:
         QPointer<QWidget> window;
         QPointer<QWidget> floatingParent;
         Qt::WindowFlags floatingFlags;
+        QMetaObject::Connection freed;
     };
     // Takes client out when OnUnDock allows it, returning how it floated; false when refused.
     bool release(QWidget *client, TClient *released);

@@ -204,6 +204,8 @@ public:
     bool pnl_RTopUnDock(QWidget *client);
     bool pnl_RBottomUnDock(QWidget *client);
     void pnl_RTopResize();
+    // A docked tool window was freed: the sites it leaves empty close as if it had been taken out.
+    void DockClientFreed();
     // Undo and redo follow the undo store (undo_store.h), which records no snapshots: both stay
     // disabled.
     void UpdateStatus();

@@ -73,6 +73,8 @@ void TMainForm::InstallDockSites()
     pnl_RTop->OnUnDock = [this](QWidget *client) { return pnl_RTopUnDock(client); };
     pnl_RTop->OnResize = [this] { pnl_RTopResize(); };
     pnl_RBottom->OnUnDock = [this](QWidget *client) { return pnl_RBottomUnDock(client); };
+    for (TDockSite *site : {pnl_Left, pnl_RTop, pnl_RBottom})
+        site->OnClientFreed = [this] { DockClientFreed(); };
 
     auto *dragging = new TDockDragController(&toolWindowDraggedBy, this);
     dragging->setObjectName(QStringLiteral("DockDragging"));
@@ -205,4 +207,14 @@ void TMainForm::pnl_RTopResize()
 {
     if (View() == PageDesign && pnl_RTop->width() == 0 && pnl_RBottom->height() == 0 && ToolPropForm)
         ToolPropForm->FitHeight();
+}
+
+void TMainForm::DockClientFreed()
+{
+    if (pnl_Left->VisibleDockClientCount() == 0)
+        pnl_Left->setFixedWidth(0);
+    if (pnl_RBottom->DockClientCount() == 0)
+        pnl_RBottom->setMaximumHeight(0);
+    if (pnl_RTop->DockClientCount() == 0 && pnl_RBottom->DockClientCount() == 0)
+        pnl_Right->setFixedWidth(0);
 }
