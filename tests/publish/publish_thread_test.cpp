@@ -1,6 +1,7 @@
 #include "engine/publish/html_page.h"
 #include "media/image_file.h"
 #include "engine/publish/publish_thread.h"
+#include "engine/import/page_words.h"
 #include "media/swf_header.h"
 #include "platform/recording_receiver.h"
 #include "common/error.h"
@@ -672,6 +673,49 @@ TEST_F(Publishing, BackgroundFileOrItsFallback)
     ASSERT_TRUE(finished()) << errorText.toStdString();
     EXPECT_TRUE(exists(QStringLiteral("files/res/other/background.jpg")));
     EXPECT_EQ(published.background.box.background, QStringLiteral("image(res/other/background.jpg)"));
+}
+
+// The pages' word positions go beside the book as res/other/words.json, in page coordinates; every
+// file published before is as it was, and the offline bundle carries the new file too.
+TEST_F(Publishing, PublishesTheWordPositionsBesideTheBookAndLeavesEveryOtherFileAsItWas)
+{
+    auto *picture = static_cast<TMImg *>(book.Chapters[0]->Pages[0]->elem[0]);
+    picture->left = 10;
+    picture->top = 21;
+    picture->width = 575;
+    picture->height = 800;
+    publish(QStringLiteral("Plain"));
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+    // As the import keeps them beside the page's text: boxes on a document page of 612 x 792 points.
+    // The other pages name the same text, but their pictures have no area to place words on.
+    writeFileBytes(PageWordsFile(book.Chapters[0]->Pages[0]->searchtxt),
+                   "<page number=\"1\" width=\"612\" height=\"792\">"
+                   "<word left=\"36\" top=\"41\" right=\"77\" bottom=\"58\">Hello</word>"
+                   "<word left=\"306\" top=\"396\" right=\"612\" bottom=\"792\">w\xc3\xa4lrus</word></page>");
+    publish(QStringLiteral("Words"));
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    QMap<QString, QByteArray> plain = folderContents(output + QStringLiteral("Plain"));
+    QMap<QString, QByteArray> words = folderContents(output + QStringLiteral("Words"));
+    const QString wordFile = QStringLiteral("files/res/other/words.json");
+    EXPECT_EQ(plain.take(wordFile), QByteArray(R"({"pages":{}})"));
+    // 10 + 36 x 575 / 612 = 43.82, 21 + 41 x 800 / 792 = 62.41, 41 x 575 / 612 = 38.52, 17 x 800 / 792 = 17.17.
+    EXPECT_EQ(words.take(wordFile), QByteArray(R"({"pages":{"1":[["Hello",43.8,62.4,38.5,17.2],)"
+                                               R"(["w\u00e4lrus",297.5,421.0,287.5,400.0]]}})"));
+    const QString bundle = QStringLiteral("files/bookdata.js");
+    EXPECT_TRUE(words.take(bundle).contains("\"res/other/words.json\":\"eyJwYWdlcyI6eyIxIjpbWyJIZWxsbyIs"));
+    plain.remove(bundle);
+    // The style archive by its entries: an archive's bytes carry the time its entries were written.
+    const QString style = QStringLiteral("files/res/other/style.swf");
+    ASSERT_TRUE(ExtractZip(output + QStringLiteral("Plain/") + style, tmp.filePath(QStringLiteral("plainstyle"))));
+    ASSERT_TRUE(ExtractZip(output + QStringLiteral("Words/") + style, tmp.filePath(QStringLiteral("wordstyle"))));
+    EXPECT_EQ(folderContents(tmp.filePath(QStringLiteral("plainstyle"))),
+              folderContents(tmp.filePath(QStringLiteral("wordstyle"))));
+    plain.remove(style);
+    words.remove(style);
+    EXPECT_EQ(plain.keys(), words.keys());
+    for (auto it = plain.cbegin(); it != plain.cend(); ++it)
+        EXPECT_TRUE(words.value(it.key()) == it.value()) << it.key().toStdString();
 }
 
 // The published page in a real browser, served over loopback http as a web server would serve it.
