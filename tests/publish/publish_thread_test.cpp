@@ -887,6 +887,57 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_mobile.png")));
 }
 
+// A book whose third page carries the positions of the words its picture shows, read in Chromium
+// by tests/browser/viewer_words.js: a search marks its hits over the words, the text layer's words
+// cover them and select as the words they are, and screen readers still read them.
+TEST_F(ViewerInBrowser, MarksSearchHitsOverTheWordsOfThePagePicture)
+{
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    book.Chapters[0]->Pages.Clear();
+    for (int number = 1; number <= 3; ++number)
+        makeNumberedPage(number);
+    // Words in pixels of the page picture, which is as large as the book's page and fills it.
+    const struct
+    {
+        const char *text;
+        int left, top, width, height;
+    } words[] = {{"Seven", 60, 300, 120, 40}, {"walrus", 200, 300, 140, 40}, {"tusks", 60, 400, 110, 40},
+                 {"walruses", 190, 400, 140, 40}};
+    TMPage *page = book.Chapters[0]->Pages[2];
+    auto *picture = static_cast<TMImg *>(page->elem[0]);
+    picture->width = 595;
+    picture->height = 842;
+    QImage image(picture->src());
+    QPainter painter(&image);
+    QByteArray wordXml = "<page number=\"1\" width=\"595\" height=\"842\">";
+    QStringList wordList;
+    for (const auto &word : words) {
+        painter.fillRect(word.left, word.top, word.width, word.height, QColor(140, 140, 140));
+        wordXml += QStringLiteral("<word left=\"%1\" top=\"%2\" right=\"%3\" bottom=\"%4\">%5</word>")
+                       .arg(word.left).arg(word.top).arg(word.left + word.width).arg(word.top + word.height)
+                       .arg(QLatin1String(word.text)).toUtf8();
+        wordList << QStringLiteral("[\"%1\",%2,%3,%4,%5]").arg(QLatin1String(word.text)).arg(word.left).arg(word.top)
+                        .arg(word.width).arg(word.height);
+    }
+    painter.end();
+    ASSERT_TRUE(image.save(picture->src()));
+    page->searchtxt = GetPagesDir(true) + QStringLiteral("numbered_3.txt");
+    writeFileBytes(page->searchtxt, "Seven walrus tusks walruses\r\n");
+    writeFileBytes(PageWordsFile(page->searchtxt), wordXml + "</page>");
+    writeFileBytes(GetSearchFile(true), "one\r\n\x0c\r\ntwo\r\n\x0c\r\nSeven walrus tusks walruses\r\n\x0c\r\n");
+    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
+    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    const QString artifacts = artifactDir();
+    runBrowserScript(QStringLiteral("viewer_words.js"),
+                     {root(), artifacts, QLatin1Char('[') + wordList.join(QLatin1Char(',')) + QLatin1Char(']')});
+    EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_search_hits.png")));
+}
+
 // A sixty-page book read from the keyboard and turned fifty times, driven by
 // tests/browser/viewer_reader.js: the focus stays on a control and the viewer holds only the
 // pictures of the pages around the open one.
