@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -549,6 +550,39 @@ TEST_F(DocumentImportTest, EveryImportedPageKeepsItsWordPositionsBesideItsText)
         EXPECT_NEAR(words->words[0].box.left(), 36, 1);
         EXPECT_GT(words->words[0].box.bottom(), 54);
         EXPECT_LT(words->words[0].box.top(), 54);
+        // The page picture the import made shows the words inside their boxes: nearly all of its
+        // ink lies in them, and every box holds some.
+        const QImage picture(pages()[e.page]->searchtxt.chopped(4) + QStringLiteral(".png"));
+        ASSERT_FALSE(picture.isNull());
+        const double sx = picture.width() / words->size.width();
+        const double sy = picture.height() / words->size.height();
+        std::vector<QRect> boxes;
+        for (const PageWord &word : words->words)
+            boxes.push_back(QRectF(word.box.left() * sx, word.box.top() * sy, word.box.width() * sx, word.box.height() * sy)
+                                .toAlignedRect()
+                                .adjusted(-1, -1, 1, 1));
+        int ink = 0;
+        int inkInBoxes = 0;
+        std::vector<int> inkPerBox(boxes.size());
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qGray(picture.pixel(x, y)) >= 128)
+                    continue;
+                ++ink;
+                bool inside = false;
+                for (size_t i = 0; i < boxes.size(); ++i) {
+                    if (boxes[i].contains(x, y)) {
+                        ++inkPerBox[i];
+                        inside = true;
+                    }
+                }
+                inkInBoxes += inside ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 0);
+        EXPECT_GE(inkInBoxes, ink * 97 / 100) << inkInBoxes << " of " << ink << " ink pixels lie in the word boxes";
+        for (size_t i = 0; i < boxes.size(); ++i)
+            EXPECT_GT(inkPerBox[i], boxes[i].width() * boxes[i].height() / 20) << words->words[i].text.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(GetPagesDir(true) + QStringLiteral("words_2_{T}.words.xml")));
 }
