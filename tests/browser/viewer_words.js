@@ -73,6 +73,7 @@ async function main() {
                 natural: { width: document.querySelector('.tv-right img.tv-img').naturalWidth, height: document.querySelector('.tv-right img.tv-img').naturalHeight },
                 hits: Array.from(document.querySelectorAll('.tv-right .tv-hit')).map(rect),
                 otherHits: document.querySelectorAll('.tv-left .tv-hit').length,
+                otherLayer: Array.from(document.querySelectorAll('.tv-left .tv-text')).map((n) => n.className + ': ' + n.textContent),
                 spans: Array.from(document.querySelectorAll('.tv-right .tv-word')).map((n) => Object.assign(rect(n), { text: n.textContent })),
                 shown: picture.width > 0
             };
@@ -84,6 +85,8 @@ async function main() {
         // "walrus" whole, and the first six letters of "walruses": both over their blocks.
         check(found.hits.length === 2, 'page 3 marks ' + found.hits.length + ' hits instead of 2');
         check(found.otherHits === 0, 'page 2, which has no word positions, marks hits');
+        check(found.otherLayer.length === 1 && found.otherLayer[0] === 'tv-text: two',
+            'page 2, which has no word positions, lost its text layer: ' + JSON.stringify(found.otherLayer));
         const whole = box('walrus');
         const hit = found.hits[0];
         check(near(hit.left, whole.left) && near(hit.top, whole.top) && near(hit.width, whole.width) && near(hit.height, whole.height),
