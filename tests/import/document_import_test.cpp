@@ -2,6 +2,7 @@
 
 #include "engine/import/office_print.h"
 #include "engine/import/page_size.h"
+#include "engine/import/page_words.h"
 #include "media/swf_header.h"
 #include "model/book.h"
 #include "model/project_settings.h"
@@ -18,6 +19,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -523,6 +525,66 @@ TEST_F(DocumentImportTest, TheImportKeepsThePasswordOutOfEveryProcessList)
     ASSERT_EQ(pages().Count(), 3);
     EXPECT_TRUE(readFileBytes(pages()[2]->searchtxt).contains("Third page"));
     EXPECT_TRUE(readFileBytes(GetHtmlDir(true) + QStringLiteral("Page_3s.html")).contains("Third page"));
+}
+
+// The words of the pages imported, with their boxes, beside each page's text; a page left out of
+// the range gets none.
+TEST_F(DocumentImportTest, EveryImportedPageKeepsItsWordPositionsBesideItsText)
+{
+    ASSERT_EQ(run(save(linkedPdf(), QStringLiteral("words.pdf")), QStringLiteral("3,1")).result, 1);
+    ASSERT_EQ(pages().Count(), 2);
+    const struct
+    {
+        int page;
+        QStringList words;
+    } expected[] = {{0, {"Third", "page"}}, {1, {"Hello", "Tovex", "page", "one", "Second", "line"}}};
+    for (const auto &e : expected) {
+        const std::optional<PageWords> words = LoadPageWords(PageWordsFile(pages()[e.page]->searchtxt));
+        ASSERT_TRUE(words) << e.page;
+        EXPECT_EQ(words->size, QSizeF(612, 792));
+        QStringList texts;
+        for (const PageWord &word : words->words)
+            texts << word.text;
+        EXPECT_EQ(texts, e.words);
+        // The first word starts where the document sets its lines: 36 points in, 54 down to the baseline.
+        EXPECT_NEAR(words->words[0].box.left(), 36, 1);
+        EXPECT_GT(words->words[0].box.bottom(), 54);
+        EXPECT_LT(words->words[0].box.top(), 54);
+        // The page picture the import made shows the words inside their boxes: nearly all of its
+        // ink lies in them, and every box holds some.
+        const QImage picture(pages()[e.page]->searchtxt.chopped(4) + QStringLiteral(".png"));
+        ASSERT_FALSE(picture.isNull());
+        const double sx = picture.width() / words->size.width();
+        const double sy = picture.height() / words->size.height();
+        std::vector<QRect> boxes;
+        for (const PageWord &word : words->words)
+            boxes.push_back(QRectF(word.box.left() * sx, word.box.top() * sy, word.box.width() * sx, word.box.height() * sy)
+                                .toAlignedRect()
+                                .adjusted(-1, -1, 1, 1));
+        int ink = 0;
+        int inkInBoxes = 0;
+        std::vector<int> inkPerBox(boxes.size());
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qGray(picture.pixel(x, y)) >= 128)
+                    continue;
+                ++ink;
+                bool inside = false;
+                for (size_t i = 0; i < boxes.size(); ++i) {
+                    if (boxes[i].contains(x, y)) {
+                        ++inkPerBox[i];
+                        inside = true;
+                    }
+                }
+                inkInBoxes += inside ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 0);
+        EXPECT_GE(inkInBoxes, ink * 97 / 100) << inkInBoxes << " of " << ink << " ink pixels lie in the word boxes";
+        for (size_t i = 0; i < boxes.size(); ++i)
+            EXPECT_GT(inkPerBox[i], boxes[i].width() * boxes[i].height() / 20) << words->words[i].text.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(GetPagesDir(true) + QStringLiteral("words_2_{T}.words.xml")));
 }
 
 TEST(ProcessWatcherTest, SeesASecretOnACommandLineAndInAnEnvironment)

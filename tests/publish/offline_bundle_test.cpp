@@ -18,7 +18,7 @@ TEST(OfflineBundle, CarriesTheDescriptionFilesAndNothingElse)
                               QStringLiteral("res/mobile/properties.json"),   QStringLiteral("res/other/links.json"),
                               QStringLiteral("res/other/search.txt"),
                               QStringLiteral("res/other/style.swf"),          QStringLiteral("res/other/toc.xml"),
-                              QStringLiteral("res/other/toolbardata.xml")};
+                              QStringLiteral("res/other/toolbardata.xml"),    QStringLiteral("res/other/words.json")};
     const QStringList left{QStringLiteral("res/pages/page1.swf"), QStringLiteral("res/pages/page1.jpg"),
                            QStringLiteral("res/other/style.swf.bak"), QStringLiteral("res/languages/viewer.json"),
                            QStringLiteral("res/mobile/pages/1.jpg"), QStringLiteral("index.html")};

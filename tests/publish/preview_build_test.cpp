@@ -1,4 +1,5 @@
 #include "engine/publish/preview_build.h"
+#include "engine/import/page_words.h"
 
 #include "common/error.h"
 #include "common/folders.h"
@@ -352,6 +353,22 @@ TEST_F(Build, MissingFrameworkMovieLeavesTheBookAlone)
     EXPECT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries.count("mag.xml"));
     EXPECT_FALSE(QFileInfo::exists(GetMagFile(true)));
+}
+
+TEST_F(Build, PreviewCarriesThePagesWordPositions)
+{
+    TMPage *page = book.Chapters[0]->Pages[0];
+    auto picture = std::make_unique<TMImg>(nullptr);
+    picture->left = 5;
+    picture->width = 300;
+    picture->height = 400;
+    page->elem.Add(std::move(picture));
+    page->searchtxt = GetPagesDir(true) + QStringLiteral("report_1_{T}.txt");
+    writeFileBytes(PageWordsFile(page->searchtxt), "<page number=\"1\" width=\"600\" height=\"800\"><word left=\"60\" "
+                                                   "top=\"80\" right=\"120\" bottom=\"100\">Tusk</word></page>");
+    build();
+    EXPECT_EQ(readFileBytes(GetOtherDir(true) + QStringLiteral("words.json")),
+              QByteArray(R"({"pages":{"1":[["Tusk",35.0,40.0,30.0,10.0]]}})"));
 }
 
 TEST_F(Build, ShippedProgramFolderGivesACompletePreview)

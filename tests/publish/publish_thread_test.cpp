@@ -1,6 +1,7 @@
 #include "engine/publish/html_page.h"
 #include "media/image_file.h"
 #include "engine/publish/publish_thread.h"
+#include "engine/import/page_words.h"
 #include "media/swf_header.h"
 #include "platform/recording_receiver.h"
 #include "common/error.h"
@@ -674,6 +675,49 @@ TEST_F(Publishing, BackgroundFileOrItsFallback)
     EXPECT_EQ(published.background.box.background, QStringLiteral("image(res/other/background.jpg)"));
 }
 
+// The pages' word positions go beside the book as res/other/words.json, in page coordinates; every
+// file published before is as it was, and the offline bundle carries the new file too.
+TEST_F(Publishing, PublishesTheWordPositionsBesideTheBookAndLeavesEveryOtherFileAsItWas)
+{
+    auto *picture = static_cast<TMImg *>(book.Chapters[0]->Pages[0]->elem[0]);
+    picture->left = 10;
+    picture->top = 21;
+    picture->width = 575;
+    picture->height = 800;
+    publish(QStringLiteral("Plain"));
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+    // As the import keeps them beside the page's text: boxes on a document page of 612 x 792 points.
+    // The other pages name the same text, but their pictures have no area to place words on.
+    writeFileBytes(PageWordsFile(book.Chapters[0]->Pages[0]->searchtxt),
+                   "<page number=\"1\" width=\"612\" height=\"792\">"
+                   "<word left=\"36\" top=\"41\" right=\"77\" bottom=\"58\">Hello</word>"
+                   "<word left=\"306\" top=\"396\" right=\"612\" bottom=\"792\">w\xc3\xa4lrus</word></page>");
+    publish(QStringLiteral("Words"));
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    QMap<QString, QByteArray> plain = folderContents(output + QStringLiteral("Plain"));
+    QMap<QString, QByteArray> words = folderContents(output + QStringLiteral("Words"));
+    const QString wordFile = QStringLiteral("files/res/other/words.json");
+    EXPECT_EQ(plain.take(wordFile), QByteArray(R"({"pages":{}})"));
+    // 10 + 36 x 575 / 612 = 43.82, 21 + 41 x 800 / 792 = 62.41, 41 x 575 / 612 = 38.52, 17 x 800 / 792 = 17.17.
+    EXPECT_EQ(words.take(wordFile), QByteArray(R"({"pages":{"1":[["Hello",43.8,62.4,38.5,17.2],)"
+                                               R"(["w\u00e4lrus",297.5,421.0,287.5,400.0]]}})"));
+    const QString bundle = QStringLiteral("files/bookdata.js");
+    EXPECT_TRUE(words.take(bundle).contains("\"res/other/words.json\":\"eyJwYWdlcyI6eyIxIjpbWyJIZWxsbyIs"));
+    plain.remove(bundle);
+    // The style archive by its entries: an archive's bytes carry the time its entries were written.
+    const QString style = QStringLiteral("files/res/other/style.swf");
+    ASSERT_TRUE(ExtractZip(output + QStringLiteral("Plain/") + style, tmp.filePath(QStringLiteral("plainstyle"))));
+    ASSERT_TRUE(ExtractZip(output + QStringLiteral("Words/") + style, tmp.filePath(QStringLiteral("wordstyle"))));
+    EXPECT_EQ(folderContents(tmp.filePath(QStringLiteral("plainstyle"))),
+              folderContents(tmp.filePath(QStringLiteral("wordstyle"))));
+    plain.remove(style);
+    words.remove(style);
+    EXPECT_EQ(plain.keys(), words.keys());
+    for (auto it = plain.cbegin(); it != plain.cend(); ++it)
+        EXPECT_TRUE(words.value(it.key()) == it.value()) << it.key().toStdString();
+}
+
 // The published page in a real browser, served over loopback http as a web server would serve it.
 TEST_F(Publishing, OpensInAHeadlessBrowserWithoutScriptErrors)
 {
@@ -868,6 +912,57 @@ TEST_F(ViewerInBrowser, CurlsPagesInsideTheBookAndTurnsStiffOnesFlatInChromium)
     runBrowserScript(QStringLiteral("viewer_turn.js"), {root(), artifacts});
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_turn_curl.png")));
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_turn_stiff.png")));
+}
+
+// A book whose third page carries the positions of the words its picture shows, read in Chromium
+// by tests/browser/viewer_words.js: a search marks its hits over the words, the text layer's words
+// cover them and select as the words they are, and screen readers still read them.
+TEST_F(ViewerInBrowser, MarksSearchHitsOverTheWordsOfThePagePicture)
+{
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    book.Chapters[0]->Pages.Clear();
+    for (int number = 1; number <= 3; ++number)
+        makeNumberedPage(number);
+    // Words in pixels of the page picture, which is as large as the book's page and fills it.
+    const struct
+    {
+        const char *text;
+        int left, top, width, height;
+    } words[] = {{"Seven", 60, 300, 120, 40}, {"walrus", 200, 300, 140, 40}, {"tusks", 60, 400, 110, 40},
+                 {"walruses", 190, 400, 140, 40}};
+    TMPage *page = book.Chapters[0]->Pages[2];
+    auto *picture = static_cast<TMImg *>(page->elem[0]);
+    picture->width = 595;
+    picture->height = 842;
+    QImage image(picture->src());
+    QPainter painter(&image);
+    QByteArray wordXml = "<page number=\"1\" width=\"595\" height=\"842\">";
+    QStringList wordList;
+    for (const auto &word : words) {
+        painter.fillRect(word.left, word.top, word.width, word.height, QColor(140, 140, 140));
+        wordXml += QStringLiteral("<word left=\"%1\" top=\"%2\" right=\"%3\" bottom=\"%4\">%5</word>")
+                       .arg(word.left).arg(word.top).arg(word.left + word.width).arg(word.top + word.height)
+                       .arg(QLatin1String(word.text)).toUtf8();
+        wordList << QStringLiteral("[\"%1\",%2,%3,%4,%5]").arg(QLatin1String(word.text)).arg(word.left).arg(word.top)
+                        .arg(word.width).arg(word.height);
+    }
+    painter.end();
+    ASSERT_TRUE(image.save(picture->src()));
+    page->searchtxt = GetPagesDir(true) + QStringLiteral("numbered_3.txt");
+    writeFileBytes(page->searchtxt, "Seven walrus tusks walruses\r\n");
+    writeFileBytes(PageWordsFile(page->searchtxt), wordXml + "</page>");
+    writeFileBytes(GetSearchFile(true), "one\r\n\x0c\r\ntwo\r\n\x0c\r\nSeven walrus tusks walruses\r\n\x0c\r\n");
+    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
+    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    const QString artifacts = artifactDir();
+    runBrowserScript(QStringLiteral("viewer_words.js"),
+                     {root(), artifacts, QLatin1Char('[') + wordList.join(QLatin1Char(',')) + QLatin1Char(']')});
+    EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_search_hits.png")));
 }
 
 // A sixty-page book read from the keyboard and turned fifty times, driven by

@@ -6,6 +6,7 @@
 //   pdfxml [-upw password|-] -pdfinfo file.pdf
 //   pdfxml [-f first] [-l last] [-upw password|-] -pdftotext file.pdf target.txt
 //   pdfxml [-f first] [-l last] [-upw password|-] -pdftohtml file.pdf Page_n.html
+//   pdfxml [-f first] [-l last] [-upw password|-] -wordxml file.pdf words.xml
 //
 // "-pdfinfo", "-pdftotext" and "-pdftohtml" do for a password-protected document what poppler's
 // programs of those names do, without the password on the command line: "-pdfinfo" prints the page
@@ -21,8 +22,11 @@
 // side is 800 (the size the import gives a book page). A web link's src is its address, a link
 // into the document "#page=" and the page number.
 //
+// Word file: the words of every page of the range with their boxes (page_words.h), in one run.
+//
 // Outline file: <toc><item page="n" value="title">sub-entries</item>...</toc>, page 0 for an
 // entry that opens no page.
+#include "page_words.h"
 #include "pdf_open.h"
 
 #include <GlobalParams.h>
@@ -44,7 +48,7 @@ constexpr double BookPageLongSide = 800.0;
 
 enum ExitCode { Ok = 0, CannotOpen = 1, CannotWrite = 3, BadArguments = 4, BadPageRange = 99 };
 
-enum class Mode { Links, Outline, Info, Text, Html };
+enum class Mode { Links, Outline, Info, Text, Html, Words };
 
 int fail(int code, const QString &message)
 {
@@ -67,6 +71,7 @@ QString parse(const QStringList &arguments, Options &options)
 {
     QStringList files;
     bool links = false;
+    bool words = false;
     std::optional<Mode> popplerMode;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
@@ -88,6 +93,9 @@ QString parse(const QStringList &arguments, Options &options)
         } else if (argument == u"-linkxml") {
             links = true;
             continue;
+        } else if (argument == u"-wordxml") {
+            words = true;
+            continue;
         } else if (argument == u"-pdfinfo" || argument == u"-pdftotext" || argument == u"-pdftohtml") {
             popplerMode = argument == u"-pdfinfo" ? Mode::Info : argument == u"-pdftotext" ? Mode::Text : Mode::Html;
             continue;
@@ -101,22 +109,27 @@ QString parse(const QStringList &arguments, Options &options)
             return QStringLiteral("%1 needs a value").arg(argument);
         ++i;
     }
-    if (popplerMode && !links && options.outlineXml.isEmpty() &&
+    if (words && !links && !popplerMode && options.outlineXml.isEmpty() && files.size() == 2) {
+        options.mode = Mode::Words;
+        options.pdf = files[0];
+        options.target = files[1];
+    } else if (popplerMode && !links && !words && options.outlineXml.isEmpty() &&
         files.size() == (*popplerMode == Mode::Info ? 1 : 2)) {
         options.mode = *popplerMode;
         options.pdf = files[0];
         options.target = files.value(1);
-    } else if (links && !popplerMode && options.outlineXml.isEmpty() && files.size() == 2) {
+    } else if (links && !words && !popplerMode && options.outlineXml.isEmpty() && files.size() == 2) {
         options.pdf = files[0];
         options.linkXml = files[1];
-    } else if (!links && !popplerMode && !options.outlineXml.isEmpty() && files.size() == 1) {
+    } else if (!links && !words && !popplerMode && !options.outlineXml.isEmpty() && files.size() == 1) {
         options.mode = Mode::Outline;
         options.pdf = files[0];
     } else {
         return QStringLiteral("usage: pdfxml [-f n] [-l n] [-upw pw] -linkxml file.pdf links.xml | "
                               "pdfxml file.pdf [-upw pw] -outlinexml outline.xml | "
                               "pdfxml [-upw pw] -pdfinfo file.pdf | "
-                              "pdfxml [-f n] [-l n] [-upw pw] -pdftotext|-pdftohtml file.pdf target");
+                              "pdfxml [-f n] [-l n] [-upw pw] -pdftotext|-pdftohtml file.pdf target | "
+                              "pdfxml [-f n] [-l n] [-upw pw] -wordxml file.pdf words.xml");
     }
     return {};
 }
@@ -323,6 +336,10 @@ int main(int argc, char **argv)
     const std::unique_ptr<Poppler::Document> document = pdfopen::OpenDocument(options.pdf, options.password, error);
     if (!document)
         return fail(CannotOpen, error);
+    if (options.mode == Mode::Words)
+        return pdfwords::WriteWordXml(*document, options.first, options.last, options.target, error)
+                   ? Ok
+                   : fail(CannotWrite, error);
 
     const QString target = options.linkXml.isEmpty() ? options.outlineXml : options.linkXml;
     QSaveFile file(target);

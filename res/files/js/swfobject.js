@@ -121,6 +121,10 @@
         '.tv-text{position:absolute;inset:0;z-index:1;box-sizing:border-box;padding:6% 8%;overflow:hidden;color:transparent;line-height:1.25;',
         'overflow-wrap:anywhere;user-select:text;-webkit-user-select:text;cursor:text}',
         '.tv-text::selection{background:rgba(74,144,226,.35);color:transparent}',
+        '.tv-words{padding:0}',
+        '.tv-word{position:absolute;white-space:pre;line-height:1;transform-origin:0 0;font-family:sans-serif}',
+        '.tv-word::selection{background:rgba(74,144,226,.35);color:transparent}',
+        '.tv-hit{position:absolute;z-index:1;background:rgba(255,190,0,.5);mix-blend-mode:multiply;pointer-events:none;border-radius:2px}',
         '.tv-doclink{z-index:900}',
         '.tv-link:hover,.tv-link:focus-visible{outline:2px solid rgba(74,144,226,.8)}',
         '.tv-leafbox{position:absolute;inset:0;overflow:hidden;perspective:2600px;pointer-events:none;z-index:5}',
@@ -246,6 +250,16 @@
         return fromBundle(url);
     }
 
+    // A text's width in the text layer's font at a size of 1.
+    let measuring = null;
+    function textWidth(text) {
+        if (!measuring) {
+            measuring = document.createElement('canvas').getContext('2d');
+            measuring.font = '100px sans-serif';
+        }
+        return measuring.measureText(text).width / 100;
+    }
+
     function probeImage(url) {
         return new Promise(function (resolve) {
             const img = new Image();
@@ -367,6 +381,8 @@
             this.slideTimer = 0;
             this.unlocked = false;
             this.searchTexts = null;
+            this.pageWords = null;      // page number -> its words with their boxes
+            this.searchQuery = '';      // the last search, whose hits the pages mark
         }
 
         // ---------------------------------------------------------------- loading
@@ -898,24 +914,43 @@
             });
         }
 
-        // The pages' texts (the search text), read once; each page built afterwards carries its
-        // text, and the pages already built get theirs.
+        // The pages' texts (the search text) and their words' positions (words.json beside the
+        // search text), read once; each page built afterwards carries its text, and the pages
+        // already built get theirs.
         loadPageTexts() {
             if (!this.pageTextsLoading) {
-                this.pageTextsLoading = fetchOptional(this.url(this.book.searchIndex)).then((bytes) => {
-                    this.searchTexts = bytes ? B.parseSearchText(bytes) : [];
-                    this.pageNodes.forEach((node, index) => this.addTextLayer(node, index));
-                });
+                const search = this.url(this.book.searchIndex);
+                this.pageTextsLoading = Promise.all([fetchOptional(search), fetchOptional(search.replace(/[^/]*$/, 'words.json'))])
+                    .then(([bytes, words]) => {
+                        this.searchTexts = bytes ? B.parseSearchText(bytes) : [];
+                        this.pageWords = {};
+                        try {
+                            this.pageWords = words ? B.parsePageWords(words) : {};
+                        } catch (e) {
+                            console.warn('words.json: ' + e.message);
+                        }
+                        this.pageNodes.forEach((node, index) => this.addTextLayer(node, index));
+                    });
             }
             return this.pageTextsLoading;
         }
 
         // The page's text over its picture, in the page's order, where screen readers read it
-        // and readers select and copy it. It is sized to fill the page's text area; the picture
-        // shows it, so the letters themselves are transparent.
+        // and readers select and copy it; the picture shows it, so the letters themselves are
+        // transparent. A page whose words' positions are known has each word over its place on
+        // the picture; any other page has its text filling the page's text area.
         addTextLayer(node, index) {
+            if (node.querySelector('.tv-text')) {
+                return;
+            }
+            const words = this.pageWords && this.pageWords[index + 1];
+            if (words) {
+                node.insertBefore(this.wordLayer(words), node.querySelector('.tv-doclink'));
+                this.markHits(node, index);
+                return;
+            }
             const text = this.searchTexts && this.searchTexts[index];
-            if (!text || node.querySelector('.tv-text')) {
+            if (!text) {
                 return;
             }
             const layer = el('div', 'tv-text');
@@ -926,6 +961,42 @@
             layer.style.fontSize = 'calc(var(--tv-page-w) * ' + (em / book.pageWidth).toFixed(5) + ')';
             const links = node.querySelector('.tv-doclink');
             node.insertBefore(layer, links);
+        }
+
+        // Each word at its box, in a font as tall as the box and stretched to the box's width, so
+        // that selecting the text marks the words the picture shows. A blank after each word but
+        // the last keeps the words apart when the text is copied or read.
+        wordLayer(words) {
+            const layer = el('div', 'tv-text tv-words');
+            const book = this.book;
+            words.forEach((word, i) => {
+                const span = el('span', 'tv-word');
+                span.textContent = i + 1 < words.length ? word.text + ' ' : word.text;
+                const at = B.wordPlacement(word, book.pageWidth, book.pageHeight, textWidth(word.text));
+                Object.assign(span.style, {
+                    left: (at.left * 100) + '%',
+                    top: (at.top * 100) + '%',
+                    fontSize: 'calc(var(--tv-page-w) * ' + at.fontSize.toFixed(6) + ')',
+                    transform: 'scaleX(' + at.scaleX.toFixed(4) + ')'
+                });
+                layer.appendChild(span);
+            });
+            return layer;
+        }
+
+        // Marks the hits of the last search on a page whose words' positions are known, under its text.
+        markHits(node, index) {
+            node.querySelectorAll('.tv-hit').forEach(function (hit) { hit.remove(); });
+            const words = this.pageWords && this.pageWords[index + 1];
+            if (!words || !this.searchQuery) {
+                return;
+            }
+            const layer = node.querySelector('.tv-text');
+            B.wordHits(words, this.searchQuery, textWidth).forEach((box) => {
+                const hit = el('div', 'tv-hit', { 'aria-hidden': 'true' });
+                this.place(hit, box, -1);
+                node.insertBefore(hit, layer);
+            });
         }
 
         // Sets a picture element's file. A page movie shows the picture inside it, or the
@@ -1717,6 +1788,8 @@
             const run = async () => {
                 await this.loadPageTexts();
                 results.textContent = '';
+                this.searchQuery = input.value;
+                this.pageNodes.forEach((node, index) => this.markHits(node, index));
                 const hits = B.searchPages(this.searchTexts, input.value);
                 hits.forEach((hit) => results.appendChild(this.pageItem(hit.snippet, hit.page)));
                 if (!hits.length && input.value.trim()) {

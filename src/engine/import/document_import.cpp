@@ -2,6 +2,7 @@
 
 #include "engine/import/office_print.h"
 #include "engine/import/page_size.h"
+#include "engine/import/page_words.h"
 #include "media/image_file.h"
 #include "model/book.h"
 #include "model/project_settings.h"
@@ -585,6 +586,13 @@ void TImportFileThread::importPages()
     // book's last page belong to no page.
     for (int q = pages.Count() + 1; q <= lastExported; ++q)
         m_pdf.RemovePageExports(q);
+    // The words of the imported pages with their boxes, in one run over the document.
+    std::map<int, QString> words;
+    for (const QString &n : ImportedPages())
+        words[n.toInt()] = PageWordsFile(pageFile(n, QStringLiteral(".txt")));
+    ExportPageWords(m_pdf, words, &m_terminated);
+    if (stopped())
+        return;
     if (m_project->settings.extracttoc)
         ImportOutline(m_outlineFile, pagesBefore);
     progress().post(CM_PUBLISH_FINISH);

@@ -15,6 +15,7 @@ bool isBundled(const QString &relative)
 {
     static const QStringList fixed{QStringLiteral("res/other/style.swf"), QStringLiteral("res/other/toolbardata.xml"),
                                    QStringLiteral("res/other/toc.xml"), QStringLiteral("res/other/search.txt"), QStringLiteral("res/other/links.json"),
+                                   QStringLiteral("res/other/words.json"),
                                    QStringLiteral("res/mobile/properties.json")};
     if (fixed.contains(relative))
         return true;

@@ -1,6 +1,7 @@
 #include "engine/publish/preview_build.h"
 
 #include "engine/publish/page_links.h"
+#include "engine/publish/word_positions.h"
 
 #include "model/book.h"
 #include "model/project_settings.h"
@@ -227,6 +228,7 @@ void TFlashMaker::BuildBook()
     ApplySettings();
     m_book->SaveToFileForPublish(GetMagFile(true));
     WritePageLinks(workFilesDir(), *m_book);
+    WritePageWords(workFilesDir(), *m_book);
     CopyFrameworkFile();
     PackStyleFile(workFilesDir());
 }

@@ -6,6 +6,7 @@
 #include "engine/publish/mobile_output.h"
 #include "engine/publish/offline_bundle.h"
 #include "engine/publish/page_links.h"
+#include "engine/publish/word_positions.h"
 #include "media/swf_header.h"
 #include "engine/publish/text_output.h"
 #include "common/error.h"
@@ -378,6 +379,8 @@ void TPublishThread::CopyPublishOtherFiles(const QString &fd)
     if (m_book.Buttons->toc)
         copyFileOver(GetTocFile(true), fd + GetTocFile(false));
     copyFileOver(GetSearchFile(true), fd + GetSearchFile(false));
+    // The word positions are read while the pages still name their search text.
+    WritePageWords(fd, m_book);
     copyFileOver(GetAppStyleFile(true), fd + GetStyleFile(false));
 }
 

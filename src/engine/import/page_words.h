@@ -1,0 +1,43 @@
+// The words of a document's pages with their boxes, so that a page's text can be laid over its
+// picture: read at import with our PDF tool in one run over the document and kept beside each
+// page's text file in the work folder (so they are saved with the project).
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <vector>
+
+class TQuickPDF;
+
+// One word of a page: its text and its box in PDF points from the page's top left corner.
+struct PageWord
+{
+    QString text;
+    QRectF box;
+};
+
+// The words of one page in reading order, and the page's size in points.
+struct PageWords
+{
+    QSizeF size;
+    std::vector<PageWord> words;
+};
+
+// The word file kept beside a page's text file: the text file's path with its extension replaced
+// by ".words.xml". Empty for an empty path.
+QString PageWordsFile(const QString &pageTextFile);
+
+// The words of one page from its word file; nothing when the file is missing, damaged or names no
+// page size. Any thread may call.
+std::optional<PageWords> LoadPageWords(const QString &fileName);
+
+// Runs pdfxml once over the pages of targets (document page -> word file to write), with the
+// wrapper's stored password on the tool's standard input, and writes each page's word file; files
+// left from an earlier import are removed first. Returns how many word files were written. A
+// missing tool or a failed run is logged and writes none; RunCancelled passes when cancel is set.
+int ExportPageWords(const TQuickPDF &pdf, const std::map<int, QString> &targets, const std::atomic_bool *cancel);
