@@ -10,7 +10,6 @@
 #include "app/flash/shockwave_flash.h"
 #include "app/main/main_form.h"
 #include "app/strip/book_viewer.h"
-#include "app/flash/movie_scheme.h"
 #include "app/main/startup.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
@@ -166,15 +165,3 @@ void BM_SwitchSpreadInTheDesignViewVsViewerTurn(benchmark::State &state)
 BENCHMARK(BM_SwitchSpreadInTheDesignViewVsViewerTurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    InitMovieHostBeforeApplication();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
