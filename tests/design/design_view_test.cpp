@@ -456,6 +456,85 @@ TEST_F(DesignViewTest, ElementsMadeByAClickOrWithoutAWidthAreTwoHundredWide)
     EXPECT_EQ(ToolLayerForm->SelectedRow(), 1);
 }
 
+// The layer list works on the page the editor shows: a row chosen there is the element the panel
+// edits and the editor selects, and reordering and deleting reach the book and the editor.
+TEST_F(DesignViewTest, LayerListChoosesReordersAndDeletesInTheBookAndTheEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    TShockwaveFlashEx *right = form->RightEditor();
+    ASSERT_TRUE(waitForPage(right, 0));
+    for (const char *content : {"first", "second"}) {
+        QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
+        form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"40", "40", "120", "30"}));
+        QTest::keyClicks(ToolPropForm->rmm_text, QString::fromLatin1(content));
+    }
+    ASSERT_EQ(elements(0).Count(), 3);
+    ASSERT_TRUE(waitUntil([&] { return editorBoxes(right).size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return ToolLayerForm->rlv_display->topLevelItem(0)->text(1) == "first"; }));
+    const auto editorContents = [&] {
+        return evaluate(right, QStringLiteral("window.tovexEditor.items.slice(1).map(function(i){"
+                                              "return i.element.content;}).join(',')"))
+            .toString();
+    };
+
+    // The first row chosen with the mouse: the panel shows that text, the editor selects it.
+    QTreeWidget *list = ToolLayerForm->rlv_display;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    ASSERT_TRUE(waitUntil([&] { return FlashAdapter->Index == 1; }));
+    EXPECT_EQ(ToolPropForm->rmm_text->toPlainText(), "first");
+    EXPECT_TRUE(waitUntil([&] {
+        return evaluate(right, QStringLiteral("window.tovexEditor.items.indexOf(window.tovexEditor.selected)")).toInt() == 1;
+    }));
+    QTest::keyClick(ToolPropForm->rmm_text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("!"));
+    EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(1))->content, "first!");
+    EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(2))->content, "second");
+
+    // Moved to the front, then deleted with the list's button.
+    QTest::mouseClick(ToolLayerForm->rbt_up, Qt::LeftButton);
+    QTest::mouseClick(ToolLayerForm->rbt_down, Qt::LeftButton);
+    EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(1))->content, "second");
+    EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(2))->content, "first!");
+    EXPECT_TRUE(waitUntil([&] { return editorContents() == QLatin1String("second,first!"); })) << editorContents().toStdString();
+    QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
+    ASSERT_EQ(elements(0).Count(), 2);
+    EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(1))->content, "second");
+    EXPECT_TRUE(waitUntil([&] { return editorContents() == QLatin1String("second"); })) << editorContents().toStdString();
+    EXPECT_EQ(ToolLayerForm->RowCount(), 1);
+}
+
+// Designing changes the project: closing it afterwards asks whether to save.
+TEST_F(DesignViewTest, ElementEditsMarkTheProjectModified)
+{
+    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    TShockwaveFlashEx *right = form->RightEditor();
+    ASSERT_TRUE(waitForPage(right, 0));
+    const QString file = dir.filePath(QStringLiteral("modified.tovex"));
+    const auto save = [&] {
+        dialogs.fileNames.enqueue(file);
+        dialogs.buttons.enqueue(QMessageBox::Yes); // replace the file saved before
+        ASSERT_TRUE(form->ActionSaveAsExecute());
+        dialogs.buttons.clear();
+        ASSERT_TRUE(form->IsSaved());
+    };
+    ASSERT_NO_FATAL_FAILURE(save());
+    QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
+    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"40", "40", "120", "30"}));
+    EXPECT_FALSE(form->IsSaved()) << "a new element";
+    ASSERT_NO_FATAL_FAILURE(save());
+    form->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"), {"1", "50", "40", "120", "30", "1", "1", "0"}));
+    EXPECT_FALSE(form->IsSaved()) << "a moved element";
+    ASSERT_NO_FATAL_FAILURE(save());
+    QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("x"));
+    EXPECT_FALSE(form->IsSaved()) << "a property";
+    ASSERT_NO_FATAL_FAILURE(save());
+    dialogs.buttons.enqueue(QMessageBox::Cancel);
+    QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
+    action("ActionCloseProject")->trigger();
+    EXPECT_EQ(dialogs.messages.last(), "The project has been modified, do you want to save changes?");
+    EXPECT_NE(form->Book(), nullptr);
+}
+
 TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
 {
     ASSERT_NO_FATAL_FAILURE(importPdf(2));
