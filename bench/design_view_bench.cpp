@@ -9,8 +9,8 @@
 // cost the design view adds.
 #include "app/flash/shockwave_flash.h"
 #include "app/main/main_form.h"
-#include "app/strip/book_viewer.h"
 #include "app/main/startup.h"
+#include "app/strip/book_viewer.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "app/user_dialogs.h"
@@ -88,12 +88,12 @@ const QString EditorShows = QStringLiteral(
     "return imgs.length>0&&Array.prototype.every.call(imgs,function(i){return i.complete&&i.naturalWidth>0;});})");
 
 // Whether the viewer shows the spread of page with every picture on screen drawn.
-const QString ViewerShows = QStringLiteral(
-    "(function(page){var v=window.tovexViewer;if(!v||!v.currentPages||v.turn)return false;"
-    "try{if(v.currentPages().indexOf(page)<0)return false;}catch(e){return false;}"
-    "var imgs=Array.prototype.filter.call(document.images,function(i){var r=i.getBoundingClientRect();"
-    "return r.width>0&&r.height>0;});"
-    "return imgs.length>0&&imgs.every(function(i){return i.complete&&i.naturalWidth>0;});})");
+const QString ViewerShows =
+    QStringLiteral("(function(page){var v=window.tovexViewer;if(!v||!v.currentPages||v.turn)return false;"
+                   "try{if(v.currentPages().indexOf(page)<0)return false;}catch(e){return false;}"
+                   "var imgs=Array.prototype.filter.call(document.images,function(i){var r=i.getBoundingClientRect();"
+                   "return r.width>0&&r.height>0;});"
+                   "return imgs.length>0&&imgs.every(function(i){return i.complete&&i.naturalWidth>0;});})");
 
 void BM_SwitchSpreadInTheDesignViewVsViewerTurn(benchmark::State &state)
 {
@@ -117,8 +117,10 @@ void BM_SwitchSpreadInTheDesignViewVsViewerTurn(benchmark::State &state)
     };
     const auto designShows = [&](int page) {
         const TSpread spread = SpreadOfPage(page, PageCount);
-        return (spread.left < 0 || shows(form.LeftEditor(), EditorShows + QStringLiteral("('%1')").arg(pictureOf(spread.left)))) &&
-               (spread.right < 0 || shows(form.RightEditor(), EditorShows + QStringLiteral("('%1')").arg(pictureOf(spread.right))));
+        return (spread.left < 0 ||
+                shows(form.LeftEditor(), EditorShows + QStringLiteral("('%1')").arg(pictureOf(spread.left)))) &&
+               (spread.right < 0 ||
+                shows(form.RightEditor(), EditorShows + QStringLiteral("('%1')").arg(pictureOf(spread.right))));
     };
     strip->SetItemIndex(1);
     if (!waitUntil([&] { return designShows(1); }, 60000))

@@ -7,12 +7,12 @@
 #include "app/bitmap_button.h"
 #include "app/flash/flash_adapter.h"
 #include "app/flash/shockwave_flash.h"
+#include "app/main/startup.h"
 #include "app/strip/book_viewer.h"
 #include "app/tools/action_form.h"
 #include "app/tools/tool_layer_form.h"
 #include "app/tools/tool_paint_form.h"
 #include "app/tools/tool_prop_form.h"
-#include "app/main/startup.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "common/paths.h"
@@ -31,9 +31,9 @@
 #include <QCursor>
 #include <QDir>
 #include <QJsonArray>
-#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -101,7 +101,8 @@ QString request(const QString &name, const QList<QString> &numbers)
     QString arguments;
     for (const QString &number : numbers)
         arguments += QStringLiteral("<number>%1</number>").arg(number);
-    return QStringLiteral("<invoke name=\"%1\" returntype=\"xml\"><arguments>%2</arguments></invoke>").arg(name, arguments);
+    return QStringLiteral("<invoke name=\"%1\" returntype=\"xml\"><arguments>%2</arguments></invoke>")
+        .arg(name, arguments);
 }
 
 // The rectangle of an element in page units.
@@ -176,9 +177,10 @@ protected:
         const int count = elements(pageIndex).Count();
         return waitUntil(
             [&] {
-                const QVariant shown = evaluate(editor, QStringLiteral(
-                    "(function(){var e=window.tovexEditor;if(!e||!e.fit||!e.items.length)return '';"
-                    "return e.items.length+'|'+String(e.items[0].element.src);})()"));
+                const QVariant shown = evaluate(
+                    editor,
+                    QStringLiteral("(function(){var e=window.tovexEditor;if(!e||!e.fit||!e.items.length)return '';"
+                                   "return e.items.length+'|'+String(e.items[0].element.src);})()"));
                 const QString text = shown.toString();
                 return text.startsWith(QString::number(count) + QLatin1Char('|')) && text.endsWith(picture);
             },
@@ -188,9 +190,10 @@ protected:
     // The element boxes the editor holds, in page units.
     QList<Box> editorBoxes(TShockwaveFlashEx *editor)
     {
-        const QVariant json = evaluate(editor, QStringLiteral(
-            "JSON.stringify(window.tovexEditor.items.map(function(i){var b=window.tovexEditor.boxOf(i);"
-            "return [Math.round(b.left),Math.round(b.top),Math.round(b.width),Math.round(b.height)];}))"));
+        const QVariant json = evaluate(
+            editor, QStringLiteral(
+                        "JSON.stringify(window.tovexEditor.items.map(function(i){var b=window.tovexEditor.boxOf(i);"
+                        "return [Math.round(b.left),Math.round(b.top),Math.round(b.width),Math.round(b.height)];}))"));
         QList<Box> boxes;
         for (const QJsonValue &value : QJsonDocument::fromJson(json.toString().toUtf8()).array()) {
             const QJsonArray a = value.toArray();
@@ -483,7 +486,8 @@ TEST_F(DesignViewTest, LayerListChoosesReordersAndDeletesInTheBookAndTheEditor)
     ASSERT_TRUE(waitUntil([&] { return FlashAdapter->Index == 1; }));
     EXPECT_EQ(ToolPropForm->rmm_text->toPlainText(), "first");
     EXPECT_TRUE(waitUntil([&] {
-        return evaluate(right, QStringLiteral("window.tovexEditor.items.indexOf(window.tovexEditor.selected)")).toInt() == 1;
+        return evaluate(right, QStringLiteral("window.tovexEditor.items.indexOf(window.tovexEditor.selected)"))
+                   .toInt() == 1;
     }));
     QTest::keyClick(ToolPropForm->rmm_text, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("!"));
@@ -495,11 +499,13 @@ TEST_F(DesignViewTest, LayerListChoosesReordersAndDeletesInTheBookAndTheEditor)
     QTest::mouseClick(ToolLayerForm->rbt_down, Qt::LeftButton);
     EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(1))->content, "second");
     EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(2))->content, "first!");
-    EXPECT_TRUE(waitUntil([&] { return editorContents() == QLatin1String("second,first!"); })) << editorContents().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return editorContents() == QLatin1String("second,first!"); }))
+        << editorContents().toStdString();
     QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
     ASSERT_EQ(elements(0).Count(), 2);
     EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(1))->content, "second");
-    EXPECT_TRUE(waitUntil([&] { return editorContents() == QLatin1String("second"); })) << editorContents().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return editorContents() == QLatin1String("second"); }))
+        << editorContents().toStdString();
     EXPECT_EQ(ToolLayerForm->RowCount(), 1);
 }
 
@@ -522,7 +528,8 @@ TEST_F(DesignViewTest, ElementEditsMarkTheProjectModified)
     form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"40", "40", "120", "30"}));
     EXPECT_FALSE(form->IsSaved()) << "a new element";
     ASSERT_NO_FATAL_FAILURE(save());
-    form->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"), {"1", "50", "40", "120", "30", "1", "1", "0"}));
+    form->SWFFlashCall(right,
+                       request(QStringLiteral("f_onElemChanged"), {"1", "50", "40", "120", "30", "1", "1", "0"}));
     EXPECT_FALSE(form->IsSaved()) << "a moved element";
     ASSERT_NO_FATAL_FAILURE(save());
     QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("x"));
@@ -554,8 +561,8 @@ TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
     const QStringList before = snapshot();
     const int index = FlashAdapter->Index;
     for (const char *bad : {"9", "3", "-1", "0"})
-        form->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"),
-                                          {bad, "1", "2", "3", "4", "1.0", "1.0", "0"}));
+        form->SWFFlashCall(right,
+                           request(QStringLiteral("f_onElemChanged"), {bad, "1", "2", "3", "4", "1.0", "1.0", "0"}));
     form->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"9"}));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(FlashAdapter->Index, index);
@@ -635,7 +642,8 @@ TEST_F(DesignViewTest, PressInAnEditorPointsTheBridgeAtItsPage)
     // chosen element.
     ASSERT_TRUE(waitUntil([&] { return ToolLayerForm->rlv_display->topLevelItem(0)->text(1) == "left"; }));
     EXPECT_EQ(ToolLayerForm->RowCount(), 1);
-    EXPECT_TRUE(waitUntil([&] { return evaluate(right, QStringLiteral("window.tovexEditor.selected === null")).toBool(); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return evaluate(right, QStringLiteral("window.tovexEditor.selected === null")).toBool(); }));
     EXPECT_TRUE(evaluate(left, QStringLiteral("window.tovexEditor.selected !== null")).toBool());
 }
 
@@ -651,17 +659,17 @@ TEST_F(DesignViewTest, MalformedNumbersOfThePageAreIgnoredWithoutABox)
 
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    form->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"),
-                                      {"1", "30", "40", "110", "50", "1.25", "0.5", "15"}));
+    form->SWFFlashCall(right,
+                       request(QStringLiteral("f_onElemChanged"), {"1", "30", "40", "110", "50", "1.25", "0.5", "15"}));
     EXPECT_EQ(boxOf(*element), (Box{30, 40, 110, 50}));
     EXPECT_DOUBLE_EQ(element->scaleX, 1.25);
     EXPECT_DOUBLE_EQ(element->scaleY, 0.5);
     EXPECT_EQ(element->rotation, 15);
     EXPECT_EQ(ToolPropForm->rd_width->text(), "110");
 
-    for (const QList<QString> &bad : {QList<QString>{"1", "31", "41", "111", "51", "1,5", "1", "0"},
-                                      QList<QString>{"1", "x", "41", "111", "51", "1", "1", "0"},
-                                      QList<QString>{"1", "31"}}) {
+    for (const QList<QString> &bad :
+         {QList<QString>{"1", "31", "41", "111", "51", "1,5", "1", "0"},
+          QList<QString>{"1", "x", "41", "111", "51", "1", "1", "0"}, QList<QString>{"1", "31"}}) {
         form->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"), bad));
         EXPECT_EQ(boxOf(*element), (Box{30, 40, 110, 50}));
     }
@@ -702,7 +710,8 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
     ASSERT_EQ(form->Book(), nullptr);
     for (TShockwaveFlashEx *editor : {form->LeftEditor(), form->RightEditor()}) {
         form->SWFFlashCall(editor, request(QStringLiteral("onMouseUp"), {"5", "5", "50", "50"}));
-        form->SWFFlashCall(editor, request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
+        form->SWFFlashCall(editor,
+                           request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
         form->SWFFlashCall(editor, request(QStringLiteral("f_onElemSelected"), {"1"}));
         form->SWFMouseDown(editor, 10, 10);
         form->SWFKeyDown(editor, Qt::Key_Delete, Qt::NoModifier);
@@ -728,8 +737,8 @@ TEST_F(DesignViewTest, ToolWindowsDockShowHideAndAreFreed)
     EXPECT_EQ(ToolPaintForm->parentWidget(), left);
     EXPECT_EQ(ToolPropForm->parentWidget(), top);
     EXPECT_EQ(ToolLayerForm->parentWidget(), bottom);
-    for (TToolWindow *window : std::initializer_list<TToolWindow *>{ToolPaintForm.get(), ToolPropForm.get(),
-                                                                    ToolLayerForm.get()})
+    for (TToolWindow *window :
+         std::initializer_list<TToolWindow *>{ToolPaintForm.get(), ToolPropForm.get(), ToolLayerForm.get()})
         EXPECT_TRUE(window->isVisible()) << window->objectName().toStdString();
     for (const char *name : {"ActionPaint", "ActionProp", "ActionLayer"})
         EXPECT_TRUE(action(name)->isEnabled()) << name;
