@@ -157,6 +157,20 @@ protected:
         ASSERT_NE(form->LeftEditor(), nullptr);
     }
 
+    // Imports a book of pages pages and waits until the right editor shows page 0.
+    void openBook(int pages)
+    {
+        ASSERT_NO_FATAL_FAILURE(importPdf(pages));
+        ASSERT_TRUE(waitForPage(form->RightEditor(), 0));
+    }
+
+    // Chooses tool and hands the window the page's report of a box drawn with it.
+    void drawReported(TShockwaveFlashEx *editor, QToolButton *tool, const QList<QString> &box)
+    {
+        QTest::mouseClick(tool, Qt::LeftButton);
+        form->SWFFlashCall(editor, request(QStringLiteral("onMouseUp"), box));
+    }
+
     // Makes page current through the strip, as a click on its thumbnail does.
     void choosePage(int index)
     {
@@ -435,9 +449,8 @@ TEST_F(DesignViewTest, OnePageStandsAloneOnTheRight)
 
 TEST_F(DesignViewTest, ElementsMadeByAClickOrWithoutAWidthAreTwoHundredWide)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
     // A click with the hot-spot tool: 200 x 200 where the click was.
     QTest::mouseClick(ToolPaintForm->rbt_HotSpot, Qt::LeftButton);
     click(right, viewPoint(right, 30, 40));
@@ -451,8 +464,7 @@ TEST_F(DesignViewTest, ElementsMadeByAClickOrWithoutAWidthAreTwoHundredWide)
     EXPECT_EQ(ToolPropForm->Kind(), TElementKind::HotSpot);
 
     // The page reports a box 0 wide and 30 high: the text is 200 wide and 30 high.
-    QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"10", "20", "0", "30"}));
+    drawReported(right, ToolPaintForm->rbt_text, {"10", "20", "0", "30"});
     ASSERT_EQ(elements(0).Count(), 3);
     EXPECT_EQ(boxOf(*elements(0).GetItem(2)), (Box{10, 20, 200, 30}));
     EXPECT_EQ(ToolLayerForm->RowCount(), 2);
@@ -463,12 +475,10 @@ TEST_F(DesignViewTest, ElementsMadeByAClickOrWithoutAWidthAreTwoHundredWide)
 // edits and the editor selects, and reordering and deleting reach the book and the editor.
 TEST_F(DesignViewTest, LayerListChoosesReordersAndDeletesInTheBookAndTheEditor)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
     for (const char *content : {"first", "second"}) {
-        QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-        form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"40", "40", "120", "30"}));
+        drawReported(right, ToolPaintForm->rbt_text, {"40", "40", "120", "30"});
         QTest::keyClicks(ToolPropForm->rmm_text, QString::fromLatin1(content));
     }
     ASSERT_EQ(elements(0).Count(), 3);
@@ -512,9 +522,8 @@ TEST_F(DesignViewTest, LayerListChoosesReordersAndDeletesInTheBookAndTheEditor)
 // Designing changes the project: closing it afterwards asks whether to save.
 TEST_F(DesignViewTest, ElementEditsMarkTheProjectModified)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
     const QString file = dir.filePath(QStringLiteral("modified.tovex"));
     const auto save = [&] {
         dialogs.fileNames.enqueue(file);
@@ -524,8 +533,7 @@ TEST_F(DesignViewTest, ElementEditsMarkTheProjectModified)
         ASSERT_TRUE(form->IsSaved());
     };
     ASSERT_NO_FATAL_FAILURE(save());
-    QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"40", "40", "120", "30"}));
+    drawReported(right, ToolPaintForm->rbt_text, {"40", "40", "120", "30"});
     EXPECT_FALSE(form->IsSaved()) << "a new element";
     ASSERT_NO_FATAL_FAILURE(save());
     form->SWFFlashCall(right,
@@ -544,12 +552,10 @@ TEST_F(DesignViewTest, ElementEditsMarkTheProjectModified)
 
 TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
     for (const char *box : {"10", "300"}) {
-        QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-        form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {box, box, "50", "20"}));
+        drawReported(right, ToolPaintForm->rbt_text, {box, box, "50", "20"});
     }
     ASSERT_EQ(elements(0).Count(), 3);
     const auto snapshot = [&] {
@@ -571,11 +577,9 @@ TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
 
 TEST_F(DesignViewTest, DeleteKeyWithThePagePictureCurrentRemovesNothing)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
-    QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"20", "20", "100", "40"}));
+    drawReported(right, ToolPaintForm->rbt_text, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(0).Count(), 2);
     ASSERT_TRUE(waitUntil([&] { return editorBoxes(right).size() == 2; }));
     // A click beside the element chooses nothing: the page picture is current.
@@ -591,11 +595,9 @@ TEST_F(DesignViewTest, DeleteKeyWithThePagePictureCurrentRemovesNothing)
 
 TEST_F(DesignViewTest, KeypadDecimalDeletesTheChosenElement)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
-    QTest::mouseClick(ToolPaintForm->rbt_image, Qt::LeftButton);
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"20", "20", "100", "40"}));
+    drawReported(right, ToolPaintForm->rbt_image, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(0).Count(), 2);
     EXPECT_EQ(ToolPropForm->Kind(), TElementKind::Image);
     QTest::keyClick(input(right), Qt::Key_Period, Qt::KeypadModifier);
@@ -649,11 +651,9 @@ TEST_F(DesignViewTest, PressInAnEditorPointsTheBridgeAtItsPage)
 
 TEST_F(DesignViewTest, MalformedNumbersOfThePageAreIgnoredWithoutABox)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
-    QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"20", "20", "100", "40"}));
+    drawReported(right, ToolPaintForm->rbt_text, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(0).Count(), 2);
     TBasicVisualPageElement *element = elements(0).GetItem(1);
 
@@ -687,8 +687,7 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
     ASSERT_NO_FATAL_FAILURE(choosePage(2));
     TShockwaveFlashEx *right = form->RightEditor();
     ASSERT_TRUE(waitForPage(right, 2));
-    QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"20", "20", "100", "40"}));
+    drawReported(right, ToolPaintForm->rbt_text, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(2).Count(), 2);
 
     // Page 2 goes: the right editor shows no page, and its late calls touch no other page.
@@ -697,8 +696,7 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
     ASSERT_EQ(pageCount(), 2);
     EXPECT_FALSE(right->isVisible());
     const int counts[] = {elements(0).Count(), elements(1).Count()};
-    QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"5", "5", "50", "50"}));
+    drawReported(right, ToolPaintForm->rbt_text, {"5", "5", "50", "50"});
     form->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
     form->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"1"}));
     EXPECT_EQ(elements(0).Count(), counts[0]);
@@ -784,9 +782,8 @@ TEST_F(DesignViewTest, ToolWindowsDockShowHideAndAreFreed)
 
 TEST_F(DesignViewTest, CrossCursorOverTheEditorsWhileACreationToolIsChosen)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
     QWidget *target = input(right);
     ASSERT_NE(target, nullptr);
     const auto moveOver = [&] {
@@ -826,8 +823,7 @@ TEST_F(DesignViewLook, SpreadWithToolsAndASelectedElement)
     ASSERT_NO_FATAL_FAILURE(drawText(right, Box{70, 240, 320, 90}));
     ASSERT_TRUE(waitUntil([&] { return elements(2).Count() == 2; }));
     QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("Chapter one begins here"));
-    QTest::mouseClick(ToolPaintForm->rbt_HotSpot, Qt::LeftButton);
-    form->SWFFlashCall(left, request(QStringLiteral("onMouseUp"), {"90", "420", "220", "120"}));
+    drawReported(left, ToolPaintForm->rbt_HotSpot, {"90", "420", "220", "120"});
     ASSERT_NO_FATAL_FAILURE(drawText(right, Box{70, 380, 260, 60}));
     ASSERT_TRUE(waitUntil([&] { return elements(2).Count() == 3; }));
     QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("Selected text element"));
