@@ -4,6 +4,7 @@
 
 #include "app/bitmap_button.h"
 #include "app/flash/flash_adapter.h"
+#include "app/flash/shockwave_flash.h"
 #include "app/generate_form.h"
 #include "app/strip/book_viewer.h"
 #include "app/main/startup.h"
@@ -11,6 +12,7 @@
 #include "app/ui_paths.h"
 #include "common/paths.h"
 #include "model/book.h"
+#include "gui_waits.h"
 #include "import_dialog_script.h"
 #include "pdf_maker.h"
 #include "platform/messages.h"
@@ -31,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include <pugixml.hpp>
 
@@ -459,7 +462,16 @@ TEST_F(MainWindowStripLook, DesignViewWithAFilledStrip)
     ASSERT_EQ(pageCount(), 9);
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, pageCentre(2));
     QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ControlModifier, pageCentre(3));
-    QCoreApplication::processEvents();
+    // The picture is taken once both editors have drawn the current spread.
+    for (TShockwaveFlashEx *editor : {form->LeftEditor(), form->RightEditor()})
+        EXPECT_TRUE(waitUntil([editor] {
+            return evaluateScript(editor->view()->page(),
+                                  QStringLiteral("(function(){var e=window.tovexEditor;if(!e||!e.items.length)return false;"
+                                                 "var i=e.items[0].node.querySelectorAll('img');return i.length>0&&"
+                                                 "Array.prototype.every.call(i,function(x){return x.complete;});})()"))
+                .toBool();
+        }));
+    QTest::qWait(300);
     const QImage shot = form->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     const QByteArray folder = qgetenv("TOVEX_ARTIFACT_DIR");

@@ -7,12 +7,12 @@
 #include "app/bitmap_button.h"
 #include "app/flash/flash_adapter.h"
 #include "app/flash/shockwave_flash.h"
+#include "app/main/startup.h"
 #include "app/strip/book_viewer.h"
 #include "app/tools/action_form.h"
 #include "app/tools/tool_layer_form.h"
 #include "app/tools/tool_paint_form.h"
 #include "app/tools/tool_prop_form.h"
-#include "app/main/startup.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "common/paths.h"
@@ -31,9 +31,9 @@
 #include <QCursor>
 #include <QDir>
 #include <QJsonArray>
-#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -101,7 +101,8 @@ QString request(const QString &name, const QList<QString> &numbers)
     QString arguments;
     for (const QString &number : numbers)
         arguments += QStringLiteral("<number>%1</number>").arg(number);
-    return QStringLiteral("<invoke name=\"%1\" returntype=\"xml\"><arguments>%2</arguments></invoke>").arg(name, arguments);
+    return QStringLiteral("<invoke name=\"%1\" returntype=\"xml\"><arguments>%2</arguments></invoke>")
+        .arg(name, arguments);
 }
 
 // The rectangle of an element in page units.
@@ -156,6 +157,20 @@ protected:
         ASSERT_NE(form->LeftEditor(), nullptr);
     }
 
+    // Imports a book of pages pages and waits until the right editor shows page 0.
+    void openBook(int pages)
+    {
+        ASSERT_NO_FATAL_FAILURE(importPdf(pages));
+        ASSERT_TRUE(waitForPage(form->RightEditor(), 0));
+    }
+
+    // Chooses tool and hands the window the page's report of a box drawn with it.
+    void drawReported(TShockwaveFlashEx *editor, QToolButton *tool, const QList<QString> &box)
+    {
+        QTest::mouseClick(tool, Qt::LeftButton);
+        form->SWFFlashCall(editor, request(QStringLiteral("onMouseUp"), box));
+    }
+
     // Makes page current through the strip, as a click on its thumbnail does.
     void choosePage(int index)
     {
@@ -176,9 +191,10 @@ protected:
         const int count = elements(pageIndex).Count();
         return waitUntil(
             [&] {
-                const QVariant shown = evaluate(editor, QStringLiteral(
-                    "(function(){var e=window.tovexEditor;if(!e||!e.fit||!e.items.length)return '';"
-                    "return e.items.length+'|'+String(e.items[0].element.src);})()"));
+                const QVariant shown = evaluate(
+                    editor,
+                    QStringLiteral("(function(){var e=window.tovexEditor;if(!e||!e.fit||!e.items.length)return '';"
+                                   "return e.items.length+'|'+String(e.items[0].element.src);})()"));
                 const QString text = shown.toString();
                 return text.startsWith(QString::number(count) + QLatin1Char('|')) && text.endsWith(picture);
             },
@@ -188,9 +204,10 @@ protected:
     // The element boxes the editor holds, in page units.
     QList<Box> editorBoxes(TShockwaveFlashEx *editor)
     {
-        const QVariant json = evaluate(editor, QStringLiteral(
-            "JSON.stringify(window.tovexEditor.items.map(function(i){var b=window.tovexEditor.boxOf(i);"
-            "return [Math.round(b.left),Math.round(b.top),Math.round(b.width),Math.round(b.height)];}))"));
+        const QVariant json = evaluate(
+            editor, QStringLiteral(
+                        "JSON.stringify(window.tovexEditor.items.map(function(i){var b=window.tovexEditor.boxOf(i);"
+                        "return [Math.round(b.left),Math.round(b.top),Math.round(b.width),Math.round(b.height)];}))"));
         QList<Box> boxes;
         for (const QJsonValue &value : QJsonDocument::fromJson(json.toString().toUtf8()).array()) {
             const QJsonArray a = value.toArray();
@@ -432,9 +449,8 @@ TEST_F(DesignViewTest, OnePageStandsAloneOnTheRight)
 
 TEST_F(DesignViewTest, ElementsMadeByAClickOrWithoutAWidthAreTwoHundredWide)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
     // A click with the hot-spot tool: 200 x 200 where the click was.
     QTest::mouseClick(ToolPaintForm->rbt_HotSpot, Qt::LeftButton);
     click(right, viewPoint(right, 30, 40));
@@ -448,22 +464,98 @@ TEST_F(DesignViewTest, ElementsMadeByAClickOrWithoutAWidthAreTwoHundredWide)
     EXPECT_EQ(ToolPropForm->Kind(), TElementKind::HotSpot);
 
     // The page reports a box 0 wide and 30 high: the text is 200 wide and 30 high.
-    QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"10", "20", "0", "30"}));
+    drawReported(right, ToolPaintForm->rbt_text, {"10", "20", "0", "30"});
     ASSERT_EQ(elements(0).Count(), 3);
     EXPECT_EQ(boxOf(*elements(0).GetItem(2)), (Box{10, 20, 200, 30}));
     EXPECT_EQ(ToolLayerForm->RowCount(), 2);
     EXPECT_EQ(ToolLayerForm->SelectedRow(), 1);
 }
 
+// The layer list works on the page the editor shows: a row chosen there is the element the panel
+// edits and the editor selects, and reordering and deleting reach the book and the editor.
+TEST_F(DesignViewTest, LayerListChoosesReordersAndDeletesInTheBookAndTheEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
+    TShockwaveFlashEx *right = form->RightEditor();
+    for (const char *content : {"first", "second"}) {
+        drawReported(right, ToolPaintForm->rbt_text, {"40", "40", "120", "30"});
+        QTest::keyClicks(ToolPropForm->rmm_text, QString::fromLatin1(content));
+    }
+    ASSERT_EQ(elements(0).Count(), 3);
+    ASSERT_TRUE(waitUntil([&] { return editorBoxes(right).size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return ToolLayerForm->rlv_display->topLevelItem(0)->text(1) == "first"; }));
+    const auto editorContents = [&] {
+        return evaluate(right, QStringLiteral("window.tovexEditor.items.slice(1).map(function(i){"
+                                              "return i.element.content;}).join(',')"))
+            .toString();
+    };
+
+    // The first row chosen with the mouse: the panel shows that text, the editor selects it.
+    QTreeWidget *list = ToolLayerForm->rlv_display;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    ASSERT_TRUE(waitUntil([&] { return FlashAdapter->Index == 1; }));
+    EXPECT_EQ(ToolPropForm->rmm_text->toPlainText(), "first");
+    EXPECT_TRUE(waitUntil([&] {
+        return evaluate(right, QStringLiteral("window.tovexEditor.items.indexOf(window.tovexEditor.selected)"))
+                   .toInt() == 1;
+    }));
+    QTest::keyClick(ToolPropForm->rmm_text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("!"));
+    EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(1))->content, "first!");
+    EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(2))->content, "second");
+
+    // Moved to the front, then deleted with the list's button.
+    QTest::mouseClick(ToolLayerForm->rbt_up, Qt::LeftButton);
+    QTest::mouseClick(ToolLayerForm->rbt_down, Qt::LeftButton);
+    EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(1))->content, "second");
+    EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(2))->content, "first!");
+    EXPECT_TRUE(waitUntil([&] { return editorContents() == QLatin1String("second,first!"); }))
+        << editorContents().toStdString();
+    QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
+    ASSERT_EQ(elements(0).Count(), 2);
+    EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(1))->content, "second");
+    EXPECT_TRUE(waitUntil([&] { return editorContents() == QLatin1String("second"); }))
+        << editorContents().toStdString();
+    EXPECT_EQ(ToolLayerForm->RowCount(), 1);
+}
+
+// Designing changes the project: closing it afterwards asks whether to save.
+TEST_F(DesignViewTest, ElementEditsMarkTheProjectModified)
+{
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
+    TShockwaveFlashEx *right = form->RightEditor();
+    const QString file = dir.filePath(QStringLiteral("modified.tovex"));
+    const auto save = [&] {
+        dialogs.fileNames.enqueue(file);
+        dialogs.buttons.enqueue(QMessageBox::Yes); // replace the file saved before
+        ASSERT_TRUE(form->ActionSaveAsExecute());
+        dialogs.buttons.clear();
+        ASSERT_TRUE(form->IsSaved());
+    };
+    ASSERT_NO_FATAL_FAILURE(save());
+    drawReported(right, ToolPaintForm->rbt_text, {"40", "40", "120", "30"});
+    EXPECT_FALSE(form->IsSaved()) << "a new element";
+    ASSERT_NO_FATAL_FAILURE(save());
+    form->SWFFlashCall(right,
+                       request(QStringLiteral("f_onElemChanged"), {"1", "50", "40", "120", "30", "1", "1", "0"}));
+    EXPECT_FALSE(form->IsSaved()) << "a moved element";
+    ASSERT_NO_FATAL_FAILURE(save());
+    QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("x"));
+    EXPECT_FALSE(form->IsSaved()) << "a property";
+    ASSERT_NO_FATAL_FAILURE(save());
+    dialogs.buttons.enqueue(QMessageBox::Cancel);
+    QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
+    action("ActionCloseProject")->trigger();
+    EXPECT_EQ(dialogs.messages.last(), "The project has been modified, do you want to save changes?");
+    EXPECT_NE(form->Book(), nullptr);
+}
+
 TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
     for (const char *box : {"10", "300"}) {
-        QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-        form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {box, box, "50", "20"}));
+        drawReported(right, ToolPaintForm->rbt_text, {box, box, "50", "20"});
     }
     ASSERT_EQ(elements(0).Count(), 3);
     const auto snapshot = [&] {
@@ -475,8 +567,8 @@ TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
     const QStringList before = snapshot();
     const int index = FlashAdapter->Index;
     for (const char *bad : {"9", "3", "-1", "0"})
-        form->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"),
-                                          {bad, "1", "2", "3", "4", "1.0", "1.0", "0"}));
+        form->SWFFlashCall(right,
+                           request(QStringLiteral("f_onElemChanged"), {bad, "1", "2", "3", "4", "1.0", "1.0", "0"}));
     form->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"9"}));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(FlashAdapter->Index, index);
@@ -485,11 +577,9 @@ TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
 
 TEST_F(DesignViewTest, DeleteKeyWithThePagePictureCurrentRemovesNothing)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
-    QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"20", "20", "100", "40"}));
+    drawReported(right, ToolPaintForm->rbt_text, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(0).Count(), 2);
     ASSERT_TRUE(waitUntil([&] { return editorBoxes(right).size() == 2; }));
     // A click beside the element chooses nothing: the page picture is current.
@@ -505,11 +595,9 @@ TEST_F(DesignViewTest, DeleteKeyWithThePagePictureCurrentRemovesNothing)
 
 TEST_F(DesignViewTest, KeypadDecimalDeletesTheChosenElement)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
-    QTest::mouseClick(ToolPaintForm->rbt_image, Qt::LeftButton);
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"20", "20", "100", "40"}));
+    drawReported(right, ToolPaintForm->rbt_image, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(0).Count(), 2);
     EXPECT_EQ(ToolPropForm->Kind(), TElementKind::Image);
     QTest::keyClick(input(right), Qt::Key_Period, Qt::KeypadModifier);
@@ -556,33 +644,32 @@ TEST_F(DesignViewTest, PressInAnEditorPointsTheBridgeAtItsPage)
     // chosen element.
     ASSERT_TRUE(waitUntil([&] { return ToolLayerForm->rlv_display->topLevelItem(0)->text(1) == "left"; }));
     EXPECT_EQ(ToolLayerForm->RowCount(), 1);
-    EXPECT_TRUE(waitUntil([&] { return evaluate(right, QStringLiteral("window.tovexEditor.selected === null")).toBool(); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return evaluate(right, QStringLiteral("window.tovexEditor.selected === null")).toBool(); }));
     EXPECT_TRUE(evaluate(left, QStringLiteral("window.tovexEditor.selected !== null")).toBool());
 }
 
 TEST_F(DesignViewTest, MalformedNumbersOfThePageAreIgnoredWithoutABox)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
-    QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"20", "20", "100", "40"}));
+    drawReported(right, ToolPaintForm->rbt_text, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(0).Count(), 2);
     TBasicVisualPageElement *element = elements(0).GetItem(1);
 
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    form->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"),
-                                      {"1", "30", "40", "110", "50", "1.25", "0.5", "15"}));
+    form->SWFFlashCall(right,
+                       request(QStringLiteral("f_onElemChanged"), {"1", "30", "40", "110", "50", "1.25", "0.5", "15"}));
     EXPECT_EQ(boxOf(*element), (Box{30, 40, 110, 50}));
     EXPECT_DOUBLE_EQ(element->scaleX, 1.25);
     EXPECT_DOUBLE_EQ(element->scaleY, 0.5);
     EXPECT_EQ(element->rotation, 15);
     EXPECT_EQ(ToolPropForm->rd_width->text(), "110");
 
-    for (const QList<QString> &bad : {QList<QString>{"1", "31", "41", "111", "51", "1,5", "1", "0"},
-                                      QList<QString>{"1", "x", "41", "111", "51", "1", "1", "0"},
-                                      QList<QString>{"1", "31"}}) {
+    for (const QList<QString> &bad :
+         {QList<QString>{"1", "31", "41", "111", "51", "1,5", "1", "0"},
+          QList<QString>{"1", "x", "41", "111", "51", "1", "1", "0"}, QList<QString>{"1", "31"}}) {
         form->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"), bad));
         EXPECT_EQ(boxOf(*element), (Box{30, 40, 110, 50}));
     }
@@ -600,8 +687,7 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
     ASSERT_NO_FATAL_FAILURE(choosePage(2));
     TShockwaveFlashEx *right = form->RightEditor();
     ASSERT_TRUE(waitForPage(right, 2));
-    QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"20", "20", "100", "40"}));
+    drawReported(right, ToolPaintForm->rbt_text, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(2).Count(), 2);
 
     // Page 2 goes: the right editor shows no page, and its late calls touch no other page.
@@ -610,8 +696,7 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
     ASSERT_EQ(pageCount(), 2);
     EXPECT_FALSE(right->isVisible());
     const int counts[] = {elements(0).Count(), elements(1).Count()};
-    QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"5", "5", "50", "50"}));
+    drawReported(right, ToolPaintForm->rbt_text, {"5", "5", "50", "50"});
     form->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
     form->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"1"}));
     EXPECT_EQ(elements(0).Count(), counts[0]);
@@ -623,7 +708,8 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
     ASSERT_EQ(form->Book(), nullptr);
     for (TShockwaveFlashEx *editor : {form->LeftEditor(), form->RightEditor()}) {
         form->SWFFlashCall(editor, request(QStringLiteral("onMouseUp"), {"5", "5", "50", "50"}));
-        form->SWFFlashCall(editor, request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
+        form->SWFFlashCall(editor,
+                           request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
         form->SWFFlashCall(editor, request(QStringLiteral("f_onElemSelected"), {"1"}));
         form->SWFMouseDown(editor, 10, 10);
         form->SWFKeyDown(editor, Qt::Key_Delete, Qt::NoModifier);
@@ -649,8 +735,8 @@ TEST_F(DesignViewTest, ToolWindowsDockShowHideAndAreFreed)
     EXPECT_EQ(ToolPaintForm->parentWidget(), left);
     EXPECT_EQ(ToolPropForm->parentWidget(), top);
     EXPECT_EQ(ToolLayerForm->parentWidget(), bottom);
-    for (TToolWindow *window : std::initializer_list<TToolWindow *>{ToolPaintForm.get(), ToolPropForm.get(),
-                                                                    ToolLayerForm.get()})
+    for (TToolWindow *window :
+         std::initializer_list<TToolWindow *>{ToolPaintForm.get(), ToolPropForm.get(), ToolLayerForm.get()})
         EXPECT_TRUE(window->isVisible()) << window->objectName().toStdString();
     for (const char *name : {"ActionPaint", "ActionProp", "ActionLayer"})
         EXPECT_TRUE(action(name)->isEnabled()) << name;
@@ -696,9 +782,8 @@ TEST_F(DesignViewTest, ToolWindowsDockShowHideAndAreFreed)
 
 TEST_F(DesignViewTest, CrossCursorOverTheEditorsWhileACreationToolIsChosen)
 {
-    ASSERT_NO_FATAL_FAILURE(importPdf(2));
+    ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->RightEditor();
-    ASSERT_TRUE(waitForPage(right, 0));
     QWidget *target = input(right);
     ASSERT_NE(target, nullptr);
     const auto moveOver = [&] {
@@ -738,8 +823,7 @@ TEST_F(DesignViewLook, SpreadWithToolsAndASelectedElement)
     ASSERT_NO_FATAL_FAILURE(drawText(right, Box{70, 240, 320, 90}));
     ASSERT_TRUE(waitUntil([&] { return elements(2).Count() == 2; }));
     QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("Chapter one begins here"));
-    QTest::mouseClick(ToolPaintForm->rbt_HotSpot, Qt::LeftButton);
-    form->SWFFlashCall(left, request(QStringLiteral("onMouseUp"), {"90", "420", "220", "120"}));
+    drawReported(left, ToolPaintForm->rbt_HotSpot, {"90", "420", "220", "120"});
     ASSERT_NO_FATAL_FAILURE(drawText(right, Box{70, 380, 260, 60}));
     ASSERT_TRUE(waitUntil([&] { return elements(2).Count() == 3; }));
     QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("Selected text element"));

@@ -228,8 +228,8 @@ void TMainForm::ShowToolWindows(bool on)
         m_ready[action] = true;
         action->setEnabled(on);
     }
-    for (TToolWindow *window : std::initializer_list<TToolWindow *>{ToolPaintForm.get(), ToolPropForm.get(),
-                                                                    ToolLayerForm.get()}) {
+    for (TToolWindow *window :
+         std::initializer_list<TToolWindow *>{ToolPaintForm.get(), ToolPropForm.get(), ToolLayerForm.get()}) {
         if (!window)
             continue;
         if (!on)
@@ -406,7 +406,8 @@ void TMainForm::SWFFlashCall(TShockwaveFlashEx *sender, const QString &request)
         for (int i = 0; i < 4; ++i) {
             const std::optional<int> value = EditorInteger(args.value(i));
             if (!value) {
-                logIgnoredCall(name, QStringLiteral("argument %1 \"%2\" is not a whole number").arg(i).arg(args.value(i)));
+                logIgnoredCall(name,
+                               QStringLiteral("argument %1 \"%2\" is not a whole number").arg(i).arg(args.value(i)));
                 return;
             }
             box << *value;
@@ -452,8 +453,8 @@ void TMainForm::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, in
         {palette.rbt_sound, &TFlashAdapter::AddSound}, {palette.rbt_image, &TFlashAdapter::AddImage},
         {palette.rbt_y2b, &TFlashAdapter::AddYouTube}, {palette.rbt_HotSpot, &TFlashAdapter::AddHotSpot},
     };
-    const auto chosen = std::find_if(std::begin(tools), std::end(tools),
-                                     [](const Tool &tool) { return tool.button->isChecked(); });
+    const auto chosen =
+        std::find_if(std::begin(tools), std::end(tools), [](const Tool &tool) { return tool.button->isChecked(); });
     if (chosen == std::end(tools))
         return;
     palette.rbt_arrowClick();
@@ -545,6 +546,7 @@ void TMainForm::ShowElementProperties(int index)
             break;
         }
     } catch (const TovexError &error) {
-        AppLog().WriteError(QStringLiteral("Element %1 not shown in the properties: %2").arg(index).arg(error.message()));
+        AppLog().WriteError(
+            QStringLiteral("Element %1 not shown in the properties: %2").arg(index).arg(error.message()));
     }
 }
