@@ -13,6 +13,7 @@
 #include "app/ui_paths.h"
 #include "model/book.h"
 #include "model/project_settings.h"
+#include "platform/messages.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
 
@@ -384,6 +385,25 @@ TEST_F(DesignDock, EachToolWindowFloatsOutOfItsZone)
     EXPECT_EQ(TDockSite::DockSiteOf(ToolPaintForm.get()), site("pnl_Left"));
     EXPECT_EQ(TDockSite::DockSiteOf(ToolPropForm.get()), site("pnl_RTop"));
     EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
+}
+
+// A project's pages have loaded: the layer and properties windows that exist go back to their sites.
+TEST_F(DesignDock, LoadedPagesDockTheLayerAndPropertiesWindowsAgain)
+{
+    dockAll();
+    const QPoint spot = form->pos() + QPoint(200, 150);
+    ASSERT_TRUE(site("pnl_RTop")->Undock(ToolPropForm.get(), spot));
+    ASSERT_TRUE(site("pnl_RBottom")->Undock(ToolLayerForm.get(), spot + QPoint(40, 40)));
+    settle();
+    ASSERT_EQ(site("pnl_Right")->width(), 0);
+
+    TWindowMessageEvent loaded(CM_PAGES_LOADED, 0, 0);
+    QCoreApplication::sendEvent(form.get(), &loaded);
+    settle();
+    EXPECT_EQ(TDockSite::DockSiteOf(ToolPropForm.get()), site("pnl_RTop"));
+    EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
+    EXPECT_GT(site("pnl_Right")->width(), 0);
+    EXPECT_TRUE(ToolPropForm->rbt_close->isHidden());
 }
 
 TEST_F(DesignDock, SitesCloseWhenTheirDockedWindowsAreFreed)

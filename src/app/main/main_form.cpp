@@ -942,6 +942,11 @@ void TMainForm::PagesLoaded()
     AttachStripChange(true);
     if (bkvw1->ItemIndex() == -1 && bkvw1->Items().Count() > 0)
         bkvw1->SetItemIndex(0);
+    // Tool windows that outlived the loading go back to their sites.
+    if (ToolLayerForm)
+        DockLayerWindow();
+    if (ToolPropForm)
+        DockPropertiesWindow();
 }
 
 void TMainForm::AttachStripChange(bool attached)
