@@ -980,6 +980,27 @@ TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
     runBrowserScript(QStringLiteral("viewer_reader.js"), {root(), QString::number(pageCount), artifactDir()});
 }
 
+// A book of pages converted from a PDF, published with its zoom pictures and zoomed into step by
+// step in Chromium at device pixel ratio 1 and 2, driven by tests/browser/viewer_zoom.js: every
+// step is sharp, and the zoom tiles come only after zooming in and only for what is in view.
+TEST_F(ViewerInBrowser, ZoomsSharplyInChromium)
+{
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    book.Chapters[0]->Pages.Clear();
+    book.pagewidth = 612;
+    book.pageheight = 792;
+    addConvertedPages(6);
+    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
+    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    runBrowserScript(QStringLiteral("viewer_zoom.js"), {root(), QStringLiteral("6"), artifactDir()});
+    EXPECT_TRUE(QFileInfo::exists(artifactDir() + QStringLiteral("/viewer_zoom_dpr2.png")));
+}
+
 } // namespace
 
 namespace {
