@@ -298,7 +298,7 @@ TEST_F(Publishing, WritesTheZoomTilesOfPagesConvertedFromAPdf)
 }
 
 // Without a zoom in, or without the kept document, no zoom picture is made and the book is still
-// published.
+// published; the description says so.
 TEST_F(Publishing, MakesNoZoomTilesWithoutZoomOrKeptDocument)
 {
     const struct
@@ -318,7 +318,9 @@ TEST_F(Publishing, MakesNoZoomTilesWithoutZoomOrKeptDocument)
         publish(name);
         ASSERT_TRUE(finished()) << errorText.toStdString();
         EXPECT_TRUE(QFileInfo::exists(output + name + QStringLiteral("/files/res/pages/page_0000.swf")));
-        EXPECT_FALSE(QFileInfo::exists(output + name + QStringLiteral("/files/res/zoom")));
+        const QString zoom = output + name + QStringLiteral("/files/res/zoom/");
+        EXPECT_EQ(QDir(zoom).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"zoom.json"}));
+        EXPECT_EQ(readFileBytes(zoom + QStringLiteral("zoom.json")), QByteArray("{\"tile\":0,\"pages\":{}}"));
     }
 }
 

@@ -105,10 +105,6 @@ QByteArray ZoomDescriptionJson(const std::vector<TZoomPage> &pages)
 
 void WriteZoomDescription(const QString &fd, const std::vector<TZoomPage> &pages)
 {
-    const QString file = fd + ZoomDir + QStringLiteral("zoom.json");
-    QFile::remove(file);
-    if (std::none_of(pages.begin(), pages.end(), [](const TZoomPage &page) { return !page.levels.isEmpty(); }))
-        return;
     QDir().mkpath(fd + ZoomDir);
-    SaveFileBytes(file, ZoomDescriptionJson(pages));
+    SaveFileBytes(fd + ZoomDir + QStringLiteral("zoom.json"), ZoomDescriptionJson(pages));
 }

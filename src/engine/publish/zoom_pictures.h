@@ -42,5 +42,6 @@ void MakeZoomTiles(const QString &fd, TZoomPage &page, const std::atomic_bool *c
 
 // The description the viewer reads: tile side and, per 1-based page number, its folder and levels.
 QByteArray ZoomDescriptionJson(const std::vector<TZoomPage> &pages);
-// Writes it as fd res/zoom/zoom.json when any page has zoom pictures.
+// Writes it as fd res/zoom/zoom.json, also when no page has zoom pictures: a viewer zooming in
+// asks for it.
 void WriteZoomDescription(const QString &fd, const std::vector<TZoomPage> &pages);
