@@ -1,13 +1,18 @@
 // Publishing a book made by our own import of a 300-page PDF (movie pages with their pictures) as
 // an HTML folder with the mobile version, against what a user would do to get the same files by
 // hand: "cp -r" of the work folder plus the same pictures (thumbnail, the two mobile pictures per
-// page) made from the PDF with pdftoppm, the fastest common tool for it, one process per size, in
-// the same run. The counter "vs_baseline" is our time divided by the baseline's. TOVEX_BENCH_PAGES
-// sets another page count.
+// page, and the page at each zoom level's size as one JPEG, not cut into tiles) made from the PDF
+// with pdftoppm, the fastest common tool for it, one process per size, in the same run. The counter
+// "vs_baseline" is our time divided by the baseline's; "published_MB" is the size of the published
+// folder, "zoom_MB" the part of it that the zoom tiles take. TOVEX_BENCH_PAGES sets another page
+// count. range(0) is the book's largest zoom: 5 (the default) makes zoom tiles, 1 makes none (the
+// published folder as it was before zoom tiles).
 #include "engine/publish/publish_thread.h"
+#include "engine/publish/zoom_pictures.h"
 #include "imported_book.h"
 #include "common/folders.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -74,18 +79,33 @@ double baseline(const WorkFolder &work, const QString &target)
     const int thumbHeight = static_cast<int>(std::nearbyint(work.m_book.pageheight * work.m_book.thumbscale));
     run(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-scale-to-x"), QString::number(thumbWidth),
                    QStringLiteral("-scale-to-y"), QString::number(thumbHeight), work.m_document, target + QStringLiteral("/t")});
-    for (const int side : {800, 1600})
+    QList<int> sides{800, 1600};
+    for (int side = ZoomLargestSide(work.m_book.zoommaxscale); side > 1600; side /= 2)
+        sides << side;
+    for (const int side : sides)
         run(pdftoppm, {QStringLiteral("-jpeg"), QStringLiteral("-scale-to"), QString::number(side), work.m_document,
                        target + QStringLiteral("/m%1").arg(side)});
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The size of the files under folder, in megabytes.
+double folderMegabytes(const QString &folder)
+{
+    qint64 bytes = 0;
+    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return double(bytes) / (1024.0 * 1024.0);
+}
+
 void BM_PublishHtmlVsCopyAndThumbnails(benchmark::State &state)
 {
     WorkFolder &work = workFolder();
+    work.m_book.zoommaxscale = double(state.range(0));
     TPublishOptions options;
     options.openOutput = false;
-    double oursTotal = 0, theirsTotal = 0;
+    double oursTotal = 0, theirsTotal = 0, publishedSize = 0, zoomSize = 0;
     for (auto _ : state) {
         state.PauseTiming();
         DeleteFolder(work.scratch(QString()));
@@ -99,6 +119,8 @@ void BM_PublishHtmlVsCopyAndThumbnails(benchmark::State &state)
         if (!job.ErrorText().isEmpty())
             state.SkipWithError(job.ErrorText().toUtf8().constData());
         state.PauseTiming();
+        publishedSize = folderMegabytes(work.scratch(QStringLiteral("Book")));
+        zoomSize = folderMegabytes(work.scratch(QStringLiteral("Book/files/res/zoom")));
         theirsTotal += baseline(work, work.scratch(QStringLiteral("theirs/copy")));
         state.ResumeTiming();
     }
@@ -106,7 +128,9 @@ void BM_PublishHtmlVsCopyAndThumbnails(benchmark::State &state)
     state.counters["baseline_s"] = theirsTotal / double(state.iterations());
     state.counters["vs_baseline"] = oursTotal / theirsTotal;
     state.counters["pages"] = pageCount();
+    state.counters["published_MB"] = publishedSize;
+    state.counters["zoom_MB"] = zoomSize;
 }
-BENCHMARK(BM_PublishHtmlVsCopyAndThumbnails)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PublishHtmlVsCopyAndThumbnails)->ArgName("zoom")->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -333,6 +333,8 @@ TEST_F(DocumentImportTest, ImportsEveryPageWithItsFilesLinksTextAndOutline)
     }
     EXPECT_TRUE(readFileBytes(pages()[0]->searchtxt).contains("Hello Tovex page one"));
     EXPECT_TRUE(readFileBytes(pages()[2]->searchtxt).contains("Third page"));
+    // The document stays beside its pages for the zoom pictures of publishing.
+    EXPECT_EQ(readFileBytes(GetPagesDir(true) + QStringLiteral("report_{T}.pdf")), readFileBytes(source));
 
     ASSERT_EQ(pages()[0]->links.Count(), 2);
     EXPECT_EQ(pages()[1]->links.Count(), 0);
@@ -507,6 +509,8 @@ TEST_F(DocumentImportTest, EncryptedDocumentOpensWithTheRightPassword)
     EXPECT_TRUE(readFileBytes(pages()[0]->searchtxt).contains("Hello Tovex page one"));
     EXPECT_EQ(pages()[0]->links.Count(), 2);
     EXPECT_EQ(tocPages(), QList<int>({1, 2, 2, 3}));
+    // Publishing could not open a protected document without its password: it is not kept.
+    EXPECT_FALSE(QFileInfo::exists(GetPagesDir(true) + QStringLiteral("locked_{T}.pdf")));
 }
 
 TEST_F(DocumentImportTest, TheImportKeepsThePasswordOutOfEveryProcessList)

@@ -2,6 +2,8 @@
 #include "media/image_file.h"
 #include "engine/publish/publish_thread.h"
 #include "engine/import/page_words.h"
+#include "engine/publish/zoom_pictures.h"
+#include "engine/import/pdf_tools.h"
 #include "media/swf_header.h"
 #include "platform/recording_receiver.h"
 #include "common/error.h"
@@ -11,6 +13,7 @@
 #include "common/paths.h"
 #include "storage/toc_file.h"
 #include "storage/zip.h"
+#include "pdf_maker.h"
 #include "test_support.h"
 #include "../import/video_maker.h"
 
@@ -154,6 +157,34 @@ protected:
         project.swfht = 480;
     }
 
+    // Appends count pages converted from one PDF of letter-sized pages the way the import leaves
+    // them: page movies named doc_<n>_{Z}.swf beside the document kept as doc_{Z}.pdf.
+    void addConvertedPages(int count)
+    {
+        PdfMaker pdf;
+        for (int p = 1; p <= count; ++p) {
+            PdfPage page;
+            for (int line = 1; line <= 30; ++line)
+                page.lines << "Page " + QByteArray::number(p) + ", line " + QByteArray::number(line) + ": sharp letters";
+            pdf.pages << page;
+        }
+        const QString document = GetPagesDir(true) + QStringLiteral("doc_{Z}.pdf");
+        pdf.save(document);
+        const QString converter = PdfToolPaths::Find().qorswf;
+        ASSERT_FALSE(converter.isEmpty() || PdfToolPaths::Find().swfrender.isEmpty()) << "the page tools are not built";
+        for (int p = 1; p <= count; ++p) {
+            const QString movie = GetPagesDir(true) + QStringLiteral("doc_%1_{Z}.swf").arg(p);
+            ASSERT_EQ(QProcess::execute(converter, {QStringLiteral("-p"), QString::number(p), document, movie}), 0);
+            // The picture beside the movie, which thumbnails are made from.
+            ASSERT_EQ(QProcess::execute(PdfToolPaths::Find().swfrender,
+                                        {movie, QStringLiteral("-o"), GetPagesDir(true) + QStringLiteral("doc_%1_{Z}.png").arg(p)}),
+                      0);
+            TMPage *page = addPage();
+            page->print = movie;
+            addElement<TMImg>(page, movie, 612, 792);
+        }
+    }
+
     // Runs a job to its end and delivers its messages.
     void run(TPublishThread &job)
     {
@@ -208,6 +239,91 @@ protected:
     TMBook published;
     pugi::xml_document mag;
 };
+
+// The long side of the largest zoom level follows the book's largest zoom, within a limit.
+TEST(ZoomPictures, LargestLevelFollowsTheBooksLargestZoom)
+{
+    const struct
+    {
+        double zoomMaxScale;
+        int largest;
+    } cases[] = {{0.5, 0}, {1, 0}, {2.5, 3600}, {5, 7200}, {20, ZoomLargestLimit}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ZoomLargestSide(c.zoomMaxScale), c.largest) << c.zoomMaxScale;
+}
+
+// Pages converted from a kept PDF get their zoom tiles: each level a grid of 512-pixel tiles named
+// <column>_<row>.jpg, the last column and row cut to the level's size; the description names the
+// pages by number with their folder and level sizes. Pages that are pictures of their own get none.
+TEST_F(Publishing, WritesTheZoomTilesOfPagesConvertedFromAPdf)
+{
+    addConvertedPages(2);
+    book.zoommaxscale = 2.5; // largest level 3600 pixels on the long side
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    const QList<QSize> levels{QSize(1391, 1800), QSize(2782, 3600)};
+    for (int index : {3, 4}) {
+        const QString folder = fd() + QStringLiteral("res/zoom/page_%1/").arg(index, 4, 10, QLatin1Char('0'));
+        ASSERT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"0", "1"})) << folder.toStdString();
+        for (qsizetype k = 0; k < levels.size(); ++k) {
+            const int columns = (levels[k].width() + 511) / 512;
+            const int rows = (levels[k].height() + 511) / 512;
+            const QDir level(folder + QString::number(k));
+            EXPECT_EQ(level.entryList(QDir::Files).size(), columns * rows) << level.path().toStdString();
+            for (int column = 0; column < columns; ++column)
+                for (int row = 0; row < rows; ++row) {
+                    const QString tile = level.filePath(QStringLiteral("%1_%2.jpg").arg(column).arg(row));
+                    const QSize expected(std::min(512, levels[k].width() - column * 512),
+                                         std::min(512, levels[k].height() - row * 512));
+                    EXPECT_EQ(pictureSize(tile), expected) << tile.toStdString();
+                }
+        }
+    }
+    // The tiles show the page: the first tile of the largest level holds the dark letters of its
+    // first lines on white.
+    QImage corner(fd() + QStringLiteral("res/zoom/page_0003/1/0_0.jpg"));
+    ASSERT_FALSE(corner.isNull());
+    int dark = 0;
+    for (int y = 0; y < corner.height(); ++y)
+        for (int x = 0; x < corner.width(); ++x)
+            dark += qGray(corner.pixel(x, y)) < 96;
+    EXPECT_GT(dark, 500);
+    EXPECT_GT(qGray(corner.pixel(2, 2)), 240);
+
+    EXPECT_EQ(readFileBytes(fd() + QStringLiteral("res/zoom/zoom.json")),
+              QByteArray("{\"tile\":512,\"pages\":{"
+                         "\"4\":{\"path\":\"res/zoom/page_0003/\",\"levels\":[[1391,1800],[2782,3600]]},"
+                         "\"5\":{\"path\":\"res/zoom/page_0004/\",\"levels\":[[1391,1800],[2782,3600]]}}}"));
+    EXPECT_FALSE(QFileInfo::exists(fd() + QStringLiteral("res/zoom/page_0000")));
+}
+
+// Without a zoom in, or without the kept document, no zoom picture is made and the book is still
+// published; the description says so.
+TEST_F(Publishing, MakesNoZoomTilesWithoutZoomOrKeptDocument)
+{
+    const struct
+    {
+        double zoomMaxScale;
+        bool keepDocument;
+    } cases[] = {{1, true}, {5, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zoomMaxScale);
+        book.Chapters[0]->Pages.Clear();
+        addConvertedPages(1);
+        if (!c.keepDocument) {
+            ASSERT_TRUE(QFile::remove(GetPagesDir(true) + QStringLiteral("doc_{Z}.pdf")));
+        }
+        book.zoommaxscale = c.zoomMaxScale;
+        const QString name = c.keepDocument ? QStringLiteral("NoZoom") : QStringLiteral("NoDocument");
+        publish(name);
+        ASSERT_TRUE(finished()) << errorText.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(output + name + QStringLiteral("/files/res/pages/page_0000.swf")));
+        const QString zoom = output + name + QStringLiteral("/files/res/zoom/");
+        EXPECT_EQ(QDir(zoom).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"zoom.json"}));
+        EXPECT_EQ(readFileBytes(zoom + QStringLiteral("zoom.json")), QByteArray("{\"tile\":0,\"pages\":{}}"));
+    }
+}
 
 TEST_F(Publishing, BuildsTheFolderLayout)
 {
@@ -982,6 +1098,27 @@ TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
     ASSERT_NO_FATAL_FAILURE(publishWithViewer());
 
     runBrowserScript(QStringLiteral("viewer_reader.js"), {root(), QString::number(pageCount), artifactDir()});
+}
+
+// A book of pages converted from a PDF, published with its zoom pictures and zoomed into step by
+// step in Chromium at device pixel ratio 1 and 2, driven by tests/browser/viewer_zoom.js: every
+// step is sharp, and the zoom tiles come only after zooming in and only for what is in view.
+TEST_F(ViewerInBrowser, ZoomsSharplyInChromium)
+{
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    book.Chapters[0]->Pages.Clear();
+    book.pagewidth = 612;
+    book.pageheight = 792;
+    addConvertedPages(6);
+    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
+    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    runBrowserScript(QStringLiteral("viewer_zoom.js"), {root(), QStringLiteral("6"), artifactDir()});
+    EXPECT_TRUE(QFileInfo::exists(artifactDir() + QStringLiteral("/viewer_zoom_dpr2.png")));
 }
 
 } // namespace

@@ -10,13 +10,6 @@
 
 namespace pagemovie {
 
-namespace {
-
-// Pixels on the longer side of the page picture: enough for the published page images.
-constexpr double LongSidePixels = 1600.0;
-
-} // namespace
-
 RenderedPage RenderPage(Poppler::Document &document, int page)
 {
     RenderedPage result;
@@ -33,7 +26,7 @@ RenderedPage RenderPage(Poppler::Document &document, int page)
         result.error = QStringLiteral("page %1 has no size").arg(page);
         return result;
     }
-    const double dpi = 72.0 * LongSidePixels / std::max(points.width(), points.height());
+    const double dpi = 72.0 * PictureLongSide / std::max(points.width(), points.height());
     QImage picture = pdfPage->renderToImage(dpi, dpi);
     if (picture.isNull()) {
         result.error = QStringLiteral("page %1 cannot be rendered").arg(page);

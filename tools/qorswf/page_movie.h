@@ -11,6 +11,9 @@
 
 namespace pagemovie {
 
+// Pixels on the longer side of the page picture: enough for the published page images.
+constexpr int PictureLongSide = 1600;
+
 // A rendered page: its picture (at least 1600 pixels on the longer side) and the stage of its movie.
 struct RenderedPage
 {

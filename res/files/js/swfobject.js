@@ -55,6 +55,7 @@
     const SVG_NS = 'http://www.w3.org/2000/svg';
     const KEEP_AROUND = 2;       // views kept built on each side of the open one
     const NARROW = 600;          // below this width the bar keeps one row: the rest goes in a menu
+    const ZOOM_DESCRIPTION = 'res/zoom/zoom.json'; // the tiles of the pages' larger renderings
     // What stays in the bar when it is narrow: turning, the page number and the menu button.
     const BAR_KEEPS = ['tv-btn-previous', 'tv-btn-next', 'tv-pagenum', 'tv-btn-more'];
 
@@ -110,6 +111,7 @@
         '.tv-page{position:absolute;inset:0;overflow:hidden;background-size:contain;background-position:center;background-repeat:no-repeat}',
         '.tv-el{position:absolute;box-sizing:border-box;transform-origin:0 0;margin:0;border:0;padding:0}',
         '.tv-img{object-fit:fill;-webkit-user-drag:none}',
+        '.tv-tiles{pointer-events:none}.tv-tiles img{position:absolute;display:block}',
         '.tv-txt{white-space:pre-wrap;overflow:hidden;line-height:1.2}',
         '.tv-vid{background:#000;object-fit:contain}',
         '.tv-snd{background:rgba(0,0,0,.45);color:#fff;border-radius:50%;cursor:pointer;min-width:24px;min-height:24px}',
@@ -1128,6 +1130,9 @@
             this.trimPages();
             this.decodeNeighbours();
             this.afterMove();
+            if (this.zoom > 1) {
+                this.sharpen();
+            }
         }
 
         // The pictures of the views next to the open one are decoded ahead, so that a turn does
@@ -1589,6 +1594,120 @@
 
         applyZoom() {
             this.zoomLayer.style.transform = this.zoom === 1 ? '' : 'translate(' + this.pan.x + 'px,' + this.pan.y + 'px) scale(' + this.zoom + ')';
+            this.sharpen();
+        }
+
+        // ---------------------------------------------------------------- sharp zoom
+        // While zoomed in, each shown page gets, over its picture, the tiles of a larger rendering
+        // made at publishing (ZOOM_DESCRIPTION): of the smallest size that gives every screen pixel
+        // a picture pixel of its own, and only the tiles in view. Nothing of it loads before the
+        // reader zooms in; zoomed out, the tiles go.
+
+        sharpen() {
+            if (this.zoom <= 1) {
+                this.dropTiles();
+                return;
+            }
+            if (!this.zoomTiles) {
+                this.zoomTiles = fetchOptional(this.url(ZOOM_DESCRIPTION)).then(function (bytes) {
+                    return bytes ? JSON.parse(B.decodeText(bytes)) : null;
+                }).catch(function (e) {
+                    console.warn(ZOOM_DESCRIPTION + ': ' + e.message);
+                    return null;
+                });
+            }
+            // Once per frame however often panning asks.
+            if (!this.tilesPending) {
+                this.tilesPending = true;
+                this.zoomTiles.then((zoom) => requestAnimationFrame(() => {
+                    this.tilesPending = false;
+                    if (zoom && zoom.pages && this.zoom > 1 && !this.turn) {
+                        const shown = this.currentPages();
+                        this.pageNodes.forEach((node, p) => {
+                            if (shown.indexOf(p) < 0) {
+                                this.dropTiles(node);
+                            }
+                        });
+                        shown.forEach((p) => this.placeTiles(zoom, p));
+                    }
+                }));
+            }
+        }
+
+        placeTiles(zoom, pageIndex) {
+            const entry = zoom.pages[String(pageIndex + 1)];
+            const node = this.pageNodes.get(pageIndex);
+            // The page's own picture: element 0, the lowest of the page.
+            const picture = node && Array.from(node.children).find(function (c) { return c.matches('img.tv-img') && c.style.zIndex === '1'; });
+            if (!entry || !picture || !entry.levels || !entry.levels.length || !(zoom.tile > 0)) {
+                return;
+            }
+            const shown = picture.getBoundingClientRect();
+            const view = this.stage.getBoundingClientRect();
+            const needed = shown.width * (window.devicePixelRatio || 1);
+            if (!shown.width || picture.naturalWidth >= needed) {
+                return;
+            }
+            let level = entry.levels.findIndex(function (size) { return size[0] >= needed; });
+            level = level < 0 ? entry.levels.length - 1 : level;
+            const layer = this.tileLayer(node, picture, level);
+            const width = entry.levels[level][0];
+            const height = entry.levels[level][1];
+            const scale = width / shown.width;
+            const left = Math.max(0, (Math.max(view.left, shown.left) - shown.left) * scale);
+            const right = Math.min(width, (Math.min(view.right, shown.right) - shown.left) * scale);
+            const top = Math.max(0, (Math.max(view.top, shown.top) - shown.top) * scale);
+            const bottom = Math.min(height, (Math.min(view.bottom, shown.bottom) - shown.top) * scale);
+            const tile = zoom.tile;
+            for (let row = Math.floor(top / tile); row * tile < bottom; row++) {
+                for (let column = Math.floor(left / tile); column * tile < right; column++) {
+                    const name = column + '_' + row;
+                    if (layer.querySelector('img[data-tile="' + name + '"]')) {
+                        continue;
+                    }
+                    const img = el('img', '', { alt: '', draggable: 'false', decoding: 'async', 'data-tile': name });
+                    Object.assign(img.style, {
+                        left: (column * tile / width * 100) + '%',
+                        top: (row * tile / height * 100) + '%',
+                        width: (Math.min(tile, width - column * tile) / width * 100) + '%',
+                        height: (Math.min(tile, height - row * tile) / height * 100) + '%'
+                    });
+                    img.src = this.url(entry.path + level + '/' + name + '.jpg');
+                    layer.appendChild(img);
+                }
+            }
+        }
+
+        // The page's layer of tiles of one level, right above its picture, with the tiles of the
+        // levels below it kept under it until its own have come; larger levels are let go.
+        tileLayer(node, picture, level) {
+            let layer = null;
+            node.querySelectorAll('.tv-tiles').forEach(function (each) {
+                const own = Number(each.dataset.level);
+                if (own === level) {
+                    layer = each;
+                } else if (own > level) {
+                    each.querySelectorAll('img').forEach(function (img) { img.removeAttribute('src'); });
+                    each.remove();
+                }
+            });
+            if (!layer) {
+                layer = el('div', 'tv-el tv-tiles', { 'aria-hidden': 'true', 'data-level': String(level) });
+                ['left', 'top', 'width', 'height', 'transform', 'zIndex'].forEach(function (key) { layer.style[key] = picture.style[key]; });
+                const below = node.querySelectorAll('.tv-tiles');
+                (below.length ? below[below.length - 1] : picture).after(layer);
+            }
+            return layer;
+        }
+
+        // Lets go of the tiles of one page node, or of every page.
+        dropTiles(only) {
+            (only ? [only] : Array.from(this.pageNodes.values())).forEach(function (node) {
+                node.querySelectorAll('.tv-tiles').forEach(function (layer) {
+                    layer.querySelectorAll('img').forEach(function (img) { img.removeAttribute('src'); });
+                    layer.remove();
+                });
+            });
         }
 
         toggleFullscreen() {

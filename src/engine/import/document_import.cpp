@@ -3,6 +3,7 @@
 #include "engine/import/office_print.h"
 #include "engine/import/page_size.h"
 #include "engine/import/page_words.h"
+#include "engine/import/zoom_source.h"
 #include "media/image_file.h"
 #include "model/book.h"
 #include "model/project_settings.h"
@@ -559,6 +560,10 @@ void TImportFileThread::importPages()
     for (const QString &n : m_pageList)
         jobs.push_back({n.toInt(), pageFile(n, QStringLiteral(".swf")), pageFile(n, QStringLiteral(".txt")),
                         pagesBefore + int(jobs.size()) + 1});
+    // The document stays beside its pages, for the zoom pictures that publishing renders from it;
+    // a password-protected one could not be opened there and is not kept.
+    if (!jobs.empty() && m_pdf.Password().isEmpty())
+        KeepZoomSource(m_pdf.FileName(), jobs.front().movie);
     const int threads = m_environment.parallelPages > 0 ? m_environment.parallelPages : QThread::idealThreadCount();
     PageConverter converter(m_pdf, std::move(jobs), threads, m_project->RasterizeMode(), m_project->Quality(),
                             m_terminated);

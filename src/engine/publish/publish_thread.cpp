@@ -9,6 +9,7 @@
 #include "engine/publish/word_positions.h"
 #include "media/swf_header.h"
 #include "engine/publish/text_output.h"
+#include "engine/publish/zoom_pictures.h"
 #include "common/error.h"
 #include "common/file_kinds.h"
 #include "common/fitting.h"
@@ -466,6 +467,7 @@ struct TPublishThread::PagePictures
     bool thumbnailMade = false;
     QList<bool> mobileMade;
     std::exception_ptr failure; // why a mobile picture could not be made
+    TZoomPage zoom;
 };
 
 void TPublishThread::CopyPublishPages(const QString &fd)
@@ -487,9 +489,15 @@ void TPublishThread::CopyPublishPages(const QString &fd)
             checkCancelled();
             postProgress(8 + i / block);
         }
-        QtConcurrent::blockingMap(pictures.begin() + first, pictures.begin() + last,
-                                  [&fd](PagePictures &page) { makePictures(fd, page); });
+        QtConcurrent::blockingMap(pictures.begin() + first, pictures.begin() + last, [&fd, this](PagePictures &page) {
+            makePictures(fd, page);
+            MakeZoomTiles(fd, page.zoom, &m_cancelled);
+        });
     }
+    std::vector<TZoomPage> zoom;
+    for (const PagePictures &page : pictures)
+        zoom.push_back(page.zoom);
+    WriteZoomDescription(fd, zoom);
     for (int i = 0; i < count; ++i) {
         checkCancelled();
         publishPage(fd, *pages[i], i, pictures[i]);
@@ -516,6 +524,8 @@ TPublishThread::PagePictures TPublishThread::pagePictures(const TMPage &page, in
         pictures.source.clear();
         return pictures;
     }
+    if (swfPage)
+        pictures.zoom = ZoomPageOf(pictures.source, index, m_book.zoommaxscale);
     // Movies and videos are shown by the picture the import made beside them.
     pictures.picture = swfPage || pictures.videoPage ? withExtension(pictures.source, QStringLiteral(".png"))
                                                      : pictures.source;

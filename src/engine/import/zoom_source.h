@@ -1,0 +1,20 @@
+// The document a page movie was converted from, kept in the work folder beside the page movies so
+// that publishing can render the page again at the sizes its zoom needs.
+#pragma once
+
+#include <QString>
+
+// Where a page was converted from: the kept document and the page's 1-based number in it.
+struct TZoomSource
+{
+    QString document; // empty: the movie's name is not that of a converted page
+    int page = 0;
+};
+
+// The kept document of a page movie named as the import names them (base_n_token.swf beside
+// base_token.pdf). The document need not exist.
+TZoomSource ZoomSourceOf(const QString &movie);
+
+// Copies document (an open PDF, no password needed) as the kept document of the page movie
+// firstMovie, unless it is there already. False when the copy fails; the import goes on without.
+bool KeepZoomSource(const QString &document, const QString &firstMovie);
