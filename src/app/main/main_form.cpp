@@ -48,6 +48,7 @@
 #include <QMenu>
 #include <QPainterPath>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVersionNumber>
@@ -919,8 +920,11 @@ void TMainForm::LoadPendingThumbnails()
 void TMainForm::PagesLoaded()
 {
     AttachStripChange(true);
-    if (bkvw1->ItemIndex() == -1 && bkvw1->Items().Count() > 0)
+    if (bkvw1->ItemIndex() == -1 && bkvw1->Items().Count() > 0) {
         bkvw1->SetItemIndex(0);
+        // Each page the loader added scrolled the strip on: bring the current first page into sight.
+        bkvw1->horizontalScrollBar()->setValue(0);
+    }
 }
 
 void TMainForm::AttachStripChange(bool attached)
