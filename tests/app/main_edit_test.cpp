@@ -11,6 +11,7 @@
 #include "app/ui_paths.h"
 #include "common/paths.h"
 #include "model/book.h"
+#include "import_dialog_script.h"
 #include "pdf_maker.h"
 #include "platform/messages.h"
 #include "scripted_dialogs.h"
@@ -63,33 +64,6 @@ TEST(DialogFilter, PairsBecomeNameFilters)
     EXPECT_TRUE(DialogFilter(ImportFilter).startsWith(QStringLiteral("Support file (*.pdf *.flv")));
     EXPECT_EQ(DialogFilter(ImportFilter).count(QStringLiteral(";;")), 5);
 }
-
-// Answers the document import's dialog the moment it shows: the whole document, or a quick import.
-class ImportDialogScript : public QObject
-{
-public:
-    ImportDialogScript() { qApp->installEventFilter(this); }
-    ~ImportDialogScript() override { qApp->removeEventFilter(this); }
-
-    bool quick = false;
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Show)
-            return false;
-        if (auto *form = qobject_cast<TGenerateForm *>(watched)) {
-            ++shown;
-            QTimer::singleShot(0, form, [this, form] {
-                if (quick)
-                    form->rcb_quick->click();
-                form->rbt_ok->click();
-            });
-        }
-        return false;
-    }
-};
 
 class MainEditTest : public ::testing::Test
 {

@@ -10,10 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "av_test_writer.h"
 
 // Luma of frame i; neighbouring frames differ clearly even after lossy coding.
 inline int TestVideoLuma(int frame)
@@ -32,55 +29,33 @@ inline int TestVideoGrey(int frame)
 // video codec from codecId unless it is AV_CODEC_ID_NONE. Throws on failure.
 inline void WriteTestVideo(const QString &path, int width, int height, int frames, AVCodecID codecId = AV_CODEC_ID_NONE)
 {
-    const auto check = [](int result, const char *what) {
-        if (result < 0)
-            throw std::runtime_error(std::string("test video: ") + what + " failed");
-    };
-    const QByteArray file = QFile::encodeName(path);
-    AVFormatContext *format = nullptr;
-    check(avformat_alloc_output_context2(&format, nullptr, nullptr, file.constData()), "container");
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (codecId == AV_CODEC_ID_NONE)
         codecId = suffix == QLatin1String("flv") ? AV_CODEC_ID_FLV1
                   : suffix == QLatin1String("webm") ? AV_CODEC_ID_VP8
                                                     : AV_CODEC_ID_MPEG4;
-    const AVCodec *codec = avcodec_find_encoder(codecId);
-    if (!codec)
-        throw std::runtime_error("test video: no encoder");
-    AVStream *stream = avformat_new_stream(format, nullptr);
-    AVCodecContext *encoder = avcodec_alloc_context3(codec);
-    encoder->width = width;
-    encoder->height = height;
-    encoder->time_base = AVRational{1, 25};
-    encoder->framerate = AVRational{25, 1};
-    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    encoder->gop_size = 4;
-    encoder->max_b_frames = 0;
-    // A fixed fine quantiser keeps the solid greys close to what was written.
-    encoder->flags |= AV_CODEC_FLAG_QSCALE;
-    encoder->global_quality = FF_QP2LAMBDA * 2;
-    if (format->oformat->flags & AVFMT_GLOBALHEADER)
-        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    check(avcodec_open2(encoder, codec, nullptr), "encoder");
-    check(avcodec_parameters_from_context(stream->codecpar, encoder), "parameters");
-    stream->time_base = encoder->time_base;
-    check(avio_open(&format->pb, file.constData(), AVIO_FLAG_WRITE), "file");
-    check(avformat_write_header(format, nullptr), "header");
+    TestAvWriter writer(path, codecId, "test video", [&](AVCodecContext *encoder, const AVOutputFormat *format) {
+        encoder->width = width;
+        encoder->height = height;
+        encoder->time_base = AVRational{1, 25};
+        encoder->framerate = AVRational{25, 1};
+        encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+        encoder->gop_size = 4;
+        encoder->max_b_frames = 0;
+        // A fixed fine quantiser keeps the solid greys close to what was written.
+        encoder->flags |= AV_CODEC_FLAG_QSCALE;
+        encoder->global_quality = FF_QP2LAMBDA * 2;
+        if (format->flags & AVFMT_GLOBALHEADER)
+            encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    });
+    AVCodecContext *encoder = writer.encoder;
+    const auto check = [&](int result, const char *what) { writer.check(result, what); };
 
     AVFrame *frame = av_frame_alloc();
     frame->format = encoder->pix_fmt;
     frame->width = width;
     frame->height = height;
     check(av_frame_get_buffer(frame, 0), "frame");
-    AVPacket *packet = av_packet_alloc();
-    const auto writePackets = [&] {
-        while (avcodec_receive_packet(encoder, packet) == 0) {
-            packet->duration = 1;
-            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            check(av_interleaved_write_frame(format, packet), "packet");
-        }
-    };
     for (int i = 0; i < frames; ++i) {
         check(av_frame_make_writable(frame), "frame");
         for (int y = 0; y < height; ++y)
@@ -90,16 +65,8 @@ inline void WriteTestVideo(const QString &path, int width, int height, int frame
                 std::memset(frame->data[plane] + y * frame->linesize[plane], 128, size_t(width / 2));
         frame->pts = i;
         frame->quality = encoder->global_quality;
-        check(avcodec_send_frame(encoder, frame), "encode");
-        writePackets();
+        writer.Send(frame, 1);
     }
-    check(avcodec_send_frame(encoder, nullptr), "flush");
-    writePackets();
-    check(av_write_trailer(format), "trailer");
-
-    av_packet_free(&packet);
     av_frame_free(&frame);
-    avcodec_free_context(&encoder);
-    avio_closep(&format->pb);
-    avformat_free_context(format);
+    writer.Finish(1);
 }

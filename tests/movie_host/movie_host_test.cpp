@@ -6,6 +6,7 @@
 #include "app/flash/shockwave_flash.h"
 
 #include "common/error.h"
+#include "gui_waits.h"
 #include "common/paths.h"
 #include "engine/publish/preview_build.h"
 #include "model/book.h"
@@ -35,26 +36,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Runs the event loop until done() holds or ms have passed. (QTest::qWaitFor sleeps between rounds,
-// which starves the web engine's tasks on this thread.)
-bool waitUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    bool satisfied = done();
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        satisfied = done();
-        if (satisfied || clock.elapsed() > ms)
-            loop.quit();
-    });
-    poll.start(2);
-    if (!satisfied)
-        loop.exec();
-    return satisfied;
-}
 
 QString request(const QString &name, const QString &arguments = QString())
 {

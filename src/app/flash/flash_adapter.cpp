@@ -53,6 +53,12 @@ TBasicVisualPageElements &TFlashAdapter::elements() const
     return *Elements;
 }
 
+void TFlashAdapter::modelChanged() const
+{
+    if (OnModelChanged)
+        OnModelChanged();
+}
+
 TFlashCallTarget &TFlashAdapter::flash() const
 {
     if (!Flash)
@@ -66,6 +72,7 @@ void TFlashAdapter::addElement(std::unique_ptr<TBasicVisualPageElement> element,
     TFlashCallTarget &target = flash();
     const TBasicVisualPageElement &added = *element;
     Index = Elements->Add(std::move(element));
+    modelChanged();
     target.CallFunction(stringRequest(function, added.SaveToXMLString(tag)));
 }
 
@@ -159,6 +166,7 @@ void TFlashAdapter::MoveElement(int from, int to)
     list.Move(from, to);
     if (current)
         Index = list.IndexOf(current);
+    modelChanged();
 
     TFlashParamMerger merger(QStringLiteral("moveElem"));
     merger.AddNumber(QString::number(from));
@@ -179,6 +187,7 @@ void TFlashAdapter::SendElemChanged()
     if (Index < 1 || Index >= list.Count())
         return;
     const TBasicVisualPageElement &element = *list.GetItem(Index);
+    modelChanged();
     TFlashParamMerger merger(QStringLiteral("elemChanged"));
     merger.AddNumber(QString::number(Index));
     merger.AddString(element.SaveToXMLString(tagOf(element)));
@@ -188,8 +197,10 @@ void TFlashAdapter::SendElemChanged()
 void TFlashAdapter::RemoveElement()
 {
     TBasicVisualPageElements &list = elements();
-    if (Index >= 1 && Index < list.Count())
+    if (Index >= 1 && Index < list.Count()) {
         list.Delete(Index);
+        modelChanged();
+    }
     try {
         TFlashParamMerger merger(QStringLiteral("removeElem"));
         merger.AddNumber(QString::number(Index));

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TBasicVisualPageElement;
@@ -57,12 +58,16 @@ public:
     TFlashCallTarget *Flash = nullptr;
     int Index = 0;
     TBasicVisualPageElements *Elements = nullptr;
+    // Runs after each change this bridge makes to an element list (an element added, moved, sent
+    // again after an edit, deleted), so that the owner of the book can mark it changed.
+    std::function<void()> OnModelChanged;
 
 private:
     // Appends element, makes it current and sends its XML under tag to function.
     void addElement(std::unique_ptr<TBasicVisualPageElement> element, const QString &function, const QString &tag);
     TBasicVisualPageElements &elements() const;
     TFlashCallTarget &flash() const;
+    void modelChanged() const;
 };
 
 // The program's one bridge, created by the main window when it first shows and freed when it closes.

@@ -1,18 +1,22 @@
 #include "app/main/main_form.h"
 
 #include "app/bitmap_button.h"
+#include "app/dock/dock_site.h"
 #include "app/flash/flash_adapter.h"
 #include "app/flash/flash_params.h"
 #include "app/flash/shockwave_flash.h"
 #include "app/import_files.h"
 #include "app/main/about_form.h"
 #include "app/main/skin_label.h"
+#include "app/main/undo_store.h"
 #include "app/music/music_form.h"
 #include "app/process_form.h"
 #include "app/publish/publish_form.h"
 #include "app/settings/setting_form.h"
 #include "app/settings/setting_values.h"
 #include "app/strip/book_viewer.h"
+#include "app/tools/tool_layer_form.h"
+#include "app/tools/tool_prop_form.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "app/update/update_form.h"
@@ -520,9 +524,9 @@ QWidget *TMainForm::CreateDesignView()
     auto *row = tightLayout<QHBoxLayout>(pnl_design);
 
     // The dock sites are 0 wide until a tool window docks into them.
-    pnl_Left = panel(pnl_design, "pnl_Left");
+    pnl_Left = new TDockSite(pnl_design, QStringLiteral("pnl_Left"));
     pnl_Left->setFixedWidth(0);
-    tightLayout<QVBoxLayout>(pnl_Left);
+    new TMyDockManager(pnl_Left);
     row->addWidget(pnl_Left);
 
     QWidget *pnl_display = panel(pnl_design, "pnl_display");
@@ -552,16 +556,22 @@ QWidget *TMainForm::CreateDesignView()
     }
     row->addWidget(pnl_display, 1);
 
-    pnl_Right = panel(pnl_design, "pnl_Right");
+    // The properties window docks above the layer window: its zone is as high as the window, the
+    // layer window's zone takes the rest of the column. Both zones are 0 high while empty.
+    pnl_Right = new TDockSite(pnl_design, QStringLiteral("pnl_Right"));
     pnl_Right->setFixedWidth(0);
     auto *rightColumn = tightLayout<QVBoxLayout>(pnl_Right);
-    pnl_RTop = panel(pnl_Right, "pnl_RTop");
-    tightLayout<QVBoxLayout>(pnl_RTop);
-    rightColumn->addWidget(pnl_RTop, 1);
-    pnl_RBottom = panel(pnl_Right, "pnl_RBottom");
-    tightLayout<QVBoxLayout>(pnl_RBottom);
+    pnl_RTop = new TDockSite(pnl_Right, QStringLiteral("pnl_RTop"));
+    pnl_RTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    new TMyDockManager(pnl_RTop);
+    rightColumn->addWidget(pnl_RTop);
+    pnl_RBottom = new TDockSite(pnl_Right, QStringLiteral("pnl_RBottom"));
+    pnl_RBottom->setMaximumHeight(0);
+    new TMyDockManager(pnl_RBottom);
     rightColumn->addWidget(pnl_RBottom, 1);
+    rightColumn->addStretch(0);
     row->addWidget(pnl_Right);
+    InstallDockSites();
 
     pnl_View = panel(PageDesign, "pnl_View");
     pnl_View->setFixedHeight(143);
@@ -769,6 +779,13 @@ void TMainForm::FormShow()
     LoadConfig(UserDataDir());
     if (!FlashAdapter)
         FlashAdapter = std::make_unique<TFlashAdapter>();
+    // Elements made, edited, reordered or deleted change the project.
+    FlashAdapter->OnModelChanged = [this] {
+        MarkModified();
+        // The layer list shows an edited text or file once the edit is over.
+        QMetaObject::invokeMethod(
+            this, [] { if (ToolLayerForm) ToolLayerForm->RefreshRows(); }, Qt::QueuedConnection);
+    };
     FCurrentPage = 0;
     UpdateStatus();
     UpdateProjectActions();
@@ -826,8 +843,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::FormClose()
 {
-    // The tool windows, the settings and music dialogs and the page-editor bridge are freed here
-    // once they exist.
+    // The settings and music dialogs and the page-editor bridge are freed when the window is.
+    FreeToolWindows();
 }
 
 void TMainForm::FormDestroy()
@@ -837,9 +854,13 @@ void TMainForm::FormDestroy()
     bkvw1->OnDeletion = nullptr;
     bkvw1->OnChange = nullptr;
     LastStripItem = nullptr;
+    // Docked tool windows are children of the view: freed before it.
+    FreeToolWindows();
+    SetCrossCursor(false);
     FlashAdapter.reset();
     FreeSettingForm();
     FreeMusicForm();
+    FreeUndoStore();
     DeleteFolder(GetWorkRoot(true));
     FreeTocXml();
     FreeConfig();
@@ -1002,6 +1023,7 @@ void TMainForm::rpc_mainPageChange()
             FlashAdapter->Dispose(editor, editor->Movie());
             editor->SetMovie(QStringLiteral("None.swf"));
         }
+        ShowToolWindows(false);
     }
     if (SWF_Display)
         SWF_Display->SetMovie(QStringLiteral("None.swf"));
@@ -1091,6 +1113,8 @@ void TMainForm::NewProject()
     // Settings accepted and music listed for another project never reach this one.
     ResetAcceptedSettings(FBook.get(), FProject.get());
     ResetMusicDialog();
+    CreateUndoStore();
+    UpdateStatus();
 }
 
 bool TMainForm::QueryCloseProject()
@@ -1115,6 +1139,8 @@ bool TMainForm::QueryCloseProject()
 void TMainForm::ClearProject()
 {
     ClearStrip();
+    FreeUndoStore();
+    UpdateStatus();
     FreeTocXml();
     FProject.reset();
     FBook.reset();
@@ -1156,6 +1182,7 @@ bool TMainForm::OpenProjectFile(const QString &fileName)
     ResetAcceptedSettings(FBook.get(), FProject.get());
     ResetMusicDialog();
     UpdateProjectActions();
+    FreeToolWindows();
     ActionDesignExecute();
     SetSaved(true);
     return true;
@@ -1464,50 +1491,10 @@ void TMainForm::SWF_DisplayFlashCall(const QString &request)
 // ---------------------------------------------------------------------------------------------
 // Design view and page strip
 
-void TMainForm::ActionDesignExecute()
-{
-    if (!FBook || !FProject)
-        return;
-    SetView(PageDesign);
-    LoadSpreadIntoEditors();
-    LayoutFlashViews();
-    UpdateEditorVisibility();
-}
-
-int TMainForm::PageIndexForEditor(bool left) const
-{
-    const TSpread spread = SpreadOfPage(FCurrentPage, PageCount());
-    return left ? spread.left : spread.right;
-}
-
-TShockwaveFlashEx *TMainForm::EditorForPage(int index) const
-{
-    return index % 2 != 0 ? SWF_Left : SWF_Right;
-}
-
-void TMainForm::LoadSpreadIntoEditors()
-{
-    // The editors load their pages once the design view builds them.
-}
-
-void TMainForm::LayoutFlashViews()
-{
-    if (SWF_Display)
-        SWF_Display->setGeometry(pnl_swf_display->rect());
-}
-
-void TMainForm::UpdateEditorVisibility()
-{
-    if (SWF_Left)
-        SWF_Left->setVisible(PageIndexForEditor(true) != -1);
-    if (SWF_Right)
-        SWF_Right->setVisible(PageIndexForEditor(false) != -1);
-}
-
 void TMainForm::UpdateStatus()
 {
-    rbt_Undo->setEnabled(false);
-    rbt_Redo->setEnabled(false);
+    rbt_Undo->setEnabled(CanUndo());
+    rbt_Redo->setEnabled(CanRedo());
 }
 
 void TMainForm::bkvw1ChangeEx(TPageItem *item)
@@ -1534,6 +1521,13 @@ void TMainForm::bkvw1ChangeEx(TPageItem *item)
         LoadSpreadIntoEditors();
         LayoutFlashViews();
     }
+    // The tool windows show the new page: its layers, no element chosen.
+    if (ToolLayerForm) {
+        Refill();
+        ToolLayerForm->SelectRow(0);
+    }
+    if (ToolPropForm)
+        SetPropertiesEnabled(false);
     UpdateEditorVisibility();
 }
 
@@ -1566,8 +1560,10 @@ void TMainForm::bkvw1Deletion(TPageItem *item)
         // by the page after it (or the last page).
         if (index < FCurrentPage || FCurrentPage >= PageCount())
             FCurrentPage = std::max(0, FCurrentPage - 1);
-        if (spread.contains(index))
+        if (spread.contains(index)) {
             LoadSpreadIntoEditors();
+            UpdateEditorVisibility();
+        }
         if (PageCount() == 0)
             SetView(PageView);
     }
@@ -1660,18 +1656,6 @@ void TMainForm::SetPageStripVisible(bool visible)
     pnl_View->setVisible(visible);
     UpdateProjectActions();
     LayoutFlashViews();
-}
-
-void TMainForm::ActionPaintExecute()
-{
-}
-
-void TMainForm::ActionPropExecute()
-{
-}
-
-void TMainForm::ActionLayerExecute()
-{
 }
 
 void TMainForm::rbt_AddClick()

@@ -16,8 +16,11 @@ class QAction;
 class QKeyEvent;
 class TBookViewer;
 class TCustomBookViewer;
+class TDockSite;
+enum class TDragDockState;
 class TPageItem;
 class TShockwaveFlashEx;
+struct TElementChange;
 class QCheckBox;
 class QLabel;
 class QMenu;
@@ -162,6 +165,27 @@ public:
     void LoadSpreadIntoEditors();
     void LayoutFlashViews();
     void UpdateEditorVisibility();
+    // The design view (main_form_design.cpp): the two page editors, none until the design command
+    // first runs, and what the window does with their events.
+    TShockwaveFlashEx *LeftEditor() const { return SWF_Left; }
+    TShockwaveFlashEx *RightEditor() const { return SWF_Right; }
+    void LoadPageEditors();
+    void LoadPageIntoEditor(TShockwaveFlashEx *editor, int index);
+    void FitFlashToPanel(TShockwaveFlashEx *control, QWidget *panel, int width, int height);
+    // Enables the tool-window commands and shows the tool windows the user did not close (on), or
+    // disables them and hides every tool window (off).
+    void ShowToolWindows(bool on);
+    void SWFMouseDown(TShockwaveFlashEx *sender, int x, int y);
+    void SWF_RightMouseMove(TShockwaveFlashEx *sender);
+    void SWF_RightEnter(TShockwaveFlashEx *sender);
+    void SWFKeyDown(TShockwaveFlashEx *sender, int key, Qt::KeyboardModifiers shift);
+    // A call of a page editor. Calls that cannot be read, that name numbers that are none, or that
+    // come from an editor showing no page are logged and ignored.
+    void SWFFlashCall(TShockwaveFlashEx *sender, const QString &request);
+    void CreateElementAt(TShockwaveFlashEx *sender, int left, int top, int width, int height);
+    void ElementChanged(const TElementChange &change);
+    void SelectElement(TShockwaveFlashEx *sender, int index);
+    void ShowElementProperties(int index);
     // Docking of the tool windows into the design view's sites (main_form_dock.cpp): the palette
     // into pnl_Left, the properties window into pnl_RTop, the layer window into pnl_RBottom.
     void DockPaletteWindow();
@@ -169,7 +193,19 @@ public:
     void DockLayerWindow();
     // Keeps the docked properties window within the room the layer window leaves it.
     void FitPropertiesWindow();
-    // Undo and redo follow the undo history, which the window does not record: both stay disabled.
+    // The dock sites' events: which window may dock where, the sites' widths while a window is
+    // dragged over them, dropped on them or taken out of them.
+    bool pnl_LRGetSiteInfo(TDockSite *site, QWidget *client, const QRect &dockRect);
+    bool LRDockOver(QWidget *source, TDragDockState state);
+    void LRDockDrop(QWidget *source);
+    bool LRUnDock(QWidget *client);
+    bool pnl_RightDockOver(QWidget *source, TDragDockState state);
+    void pnl_RightDockDrop(QWidget *source);
+    bool pnl_RTopUnDock(QWidget *client);
+    bool pnl_RBottomUnDock(QWidget *client);
+    void pnl_RTopResize();
+    // Undo and redo follow the undo store (undo_store.h), which records no snapshots: both stay
+    // disabled.
     void UpdateStatus();
     void ActionUndoExecute() {}
     void ActionRedoExecute() {}
@@ -208,6 +244,14 @@ private:
     void AttachStripChange(bool attached);
     void EnsurePreviewControl();
     void ClearStrip();
+    // The design view (main_form_design.cpp).
+    void EnsurePageEditors();
+    void FreeToolWindows();
+    void WireToolWindows();
+    // Points the page-editor bridge at the page the editor shows (its elements, the editor);
+    // false, with the bridge untouched, when the editor shows no page of the book.
+    bool PointBridgeAtEditorPage(TShockwaveFlashEx *editor);
+    void SetCrossCursor(bool on);
 
     void rbt_MinClick();
     void rbt_MaxClick();
@@ -222,6 +266,8 @@ private:
     QWidget *CreateToolBar(QWidget *parent);
     QWidget *CreateBody(QWidget *parent);
     QWidget *CreateDesignView();
+    // Wires the dock sites' events and the dragging of tool windows into them (main_form_dock.cpp).
+    void InstallDockSites();
     QWidget *CreatePreviewView();
     QWidget *CreateStartView();
     void CreateMenus();
@@ -263,16 +309,19 @@ private:
     QMenu *pm_design = nullptr;
     QWidget *pnl_View = nullptr;
     // The design view's dock sites (main_form_dock.cpp).
-    QWidget *pnl_Left = nullptr;
-    QWidget *pnl_Right = nullptr;
-    QWidget *pnl_RTop = nullptr;
-    QWidget *pnl_RBottom = nullptr;
+    TDockSite *pnl_Left = nullptr;
+    TDockSite *pnl_Right = nullptr;
+    TDockSite *pnl_RTop = nullptr;
+    TDockSite *pnl_RBottom = nullptr;
     QWidget *pnl_swf_display = nullptr;
     TBookViewer *bkvw1 = nullptr;
     TShockwaveFlashEx *SWF_Display = nullptr;
     // The page editors of the design view; none until the design view builds them.
     TShockwaveFlashEx *SWF_Left = nullptr;
     TShockwaveFlashEx *SWF_Right = nullptr;
+    QWidget *pnl_swf_left = nullptr;
+    QWidget *pnl_swf_right = nullptr;
+    bool m_crossCursor = false; // the cross cursor stands over the editors
     // The strip item the change handler last handled; cleared whenever an item is freed.
     TPageItem *LastStripItem = nullptr;
     // Strip items whose pictures are still to be read, by their Tag.

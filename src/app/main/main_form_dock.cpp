@@ -1,51 +1,208 @@
 // The design view's dock sites: the palette on the left, the properties window above the layer
-// window on the right. A docked tool window fills its site; an empty site is 0 wide.
+// window on the right. A docked tool window fills its zone without a grabber and hides its close
+// button; an empty site is 0 wide. Tool windows dock and float by dragging their titles.
 #include "app/main/main_form.h"
 
+#include "app/bitmap_button.h"
+#include "app/dock/dock_drag.h"
+#include "app/dock/dock_rules.h"
+#include "app/dock/dock_site.h"
 #include "app/tools/tool_layer_form.h"
 #include "app/tools/tool_paint_form.h"
 #include "app/tools/tool_prop_form.h"
 
-#include <QLayout>
+#include <QLabel>
+
+#include <algorithm>
 
 namespace {
 
-// Puts window into site as its only content, filling it.
-void placeInSite(QWidget *site, QWidget *window)
+// The tool window a press on pressed drags: its title area (the title panel and its pictures and
+// caption, not its close button), on the palette also its body between the buttons.
+QWidget *toolWindowDraggedBy(QWidget *pressed)
 {
-    if (!site || !window)
-        return;
-    window->setParent(site, Qt::Widget);
-    site->layout()->addWidget(window);
-    window->show();
+    TToolWindow *window = nullptr;
+    for (QWidget *widget = pressed; widget && !window; widget = widget->parentWidget())
+        window = qobject_cast<TToolWindow *>(widget);
+    if (!window)
+        return nullptr;
+    const auto *title = window->findChild<QWidget *>(QStringLiteral("pnl_top"), Qt::FindDirectChildrenOnly);
+    if (pressed == title || (pressed->parentWidget() == title && qobject_cast<QLabel *>(pressed)))
+        return window;
+    if (qobject_cast<TToolPaintForm *>(window) && pressed == window->Body())
+        return window;
+    return nullptr;
+}
+
+// The width a site was given (sites are set to fixed widths; the layout follows later).
+int siteWidth(const QWidget *site)
+{
+    return site->minimumWidth();
+}
+
+bool dockedIn(const QWidget *window, const TDockSite *site)
+{
+    return window && TDockSite::DockSiteOf(window) == site;
+}
+
+void setCloseButtonVisible(TToolWindow *window, bool visible)
+{
+    if (window)
+        window->rbt_close->setVisible(visible);
 }
 
 } // namespace
+
+void TMainForm::InstallDockSites()
+{
+    const auto siteInfo = [this](TDockSite *site, QWidget *client, const QRect &dockRect) {
+        return pnl_LRGetSiteInfo(site, client, dockRect);
+    };
+    pnl_Left->OnGetSiteInfo = siteInfo;
+    pnl_Left->OnDockOver = [this](QWidget *source, TDragDockState state) { return LRDockOver(source, state); };
+    pnl_Left->OnDockDrop = [this](QWidget *source) { LRDockDrop(source); };
+    pnl_Left->OnUnDock = [this](QWidget *client) { return LRUnDock(client); };
+
+    // Windows dropped on the right site go into one of its two zones.
+    pnl_Right->HoldsDroppedWindows = false;
+    pnl_Right->OnGetSiteInfo = siteInfo;
+    pnl_Right->OnDockOver = [this](QWidget *source, TDragDockState state) { return pnl_RightDockOver(source, state); };
+    pnl_Right->OnDockDrop = [this](QWidget *source) { pnl_RightDockDrop(source); };
+    // The column's height follows the window's: the properties window keeps within it.
+    pnl_Right->OnResize = [this] { FitPropertiesWindow(); };
+    pnl_RTop->OnUnDock = [this](QWidget *client) { return pnl_RTopUnDock(client); };
+    pnl_RTop->OnResize = [this] { pnl_RTopResize(); };
+    pnl_RBottom->OnUnDock = [this](QWidget *client) { return pnl_RBottomUnDock(client); };
+
+    auto *dragging = new TDockDragController(&toolWindowDraggedBy, this);
+    dragging->setObjectName(QStringLiteral("DockDragging"));
+    dragging->AddDropSite(pnl_Left);
+    dragging->AddDropSite(pnl_Right);
+}
 
 void TMainForm::DockPaletteWindow()
 {
     if (!ToolPaintForm)
         return;
     pnl_Left->setFixedWidth(ToolPaintForm->width());
-    placeInSite(pnl_Left, ToolPaintForm.get());
+    if (pnl_Left->ManualDock(ToolPaintForm.get()))
+        LRDockDrop(ToolPaintForm.get());
 }
 
 void TMainForm::DockPropertiesWindow()
 {
     if (!ToolPropForm)
         return;
-    pnl_Right->setFixedWidth(ToolPropForm->width());
-    placeInSite(pnl_RTop, ToolPropForm.get());
+    pnl_Right->setFixedWidth(UndockSize(ToolPropForm.get()).width());
+    if (!pnl_RTop->ManualDock(ToolPropForm.get()))
+        return;
+    setCloseButtonVisible(ToolPropForm.get(), false);
+    ToolPropForm->FitHeight();
+    FitPropertiesWindow();
 }
 
 void TMainForm::DockLayerWindow()
 {
     if (!ToolLayerForm)
         return;
-    pnl_Right->setFixedWidth(std::max(pnl_Right->width(), ToolLayerForm->width()));
-    placeInSite(pnl_RBottom, ToolLayerForm.get());
+    pnl_Right->setFixedWidth(UndockSize(ToolLayerForm.get()).width());
+    pnl_RBottom->setMaximumHeight(QWIDGETSIZE_MAX);
+    if (!pnl_RBottom->ManualDock(ToolLayerForm.get())) {
+        pnl_RBottom->setMaximumHeight(pnl_RBottom->DockClientCount() > 0 ? QWIDGETSIZE_MAX : 0);
+        return;
+    }
+    setCloseButtonVisible(ToolLayerForm.get(), false);
+    ToolLayerForm->FitHeight();
+    FitPropertiesWindow();
 }
 
 void TMainForm::FitPropertiesWindow()
 {
+    if (View() != PageDesign || pnl_Top->height() <= 0 || !ToolPropForm)
+        return;
+    TToolPropForm *properties = ToolPropForm.get();
+    if (dockedIn(properties, pnl_RTop)) {
+        // The layer window's zone keeps the height the layer window has on its own.
+        const int bottom = dockedIn(ToolLayerForm.get(), pnl_RBottom) ? UndockSize(ToolLayerForm.get()).height() : 0;
+        properties->setFixedHeight(DockedPropertiesHeight(properties->RealHeight(), pnl_Right->height(), bottom));
+    }
+    SetUndockHeight(properties, properties->RealHeight());
+}
+
+bool TMainForm::pnl_LRGetSiteInfo(TDockSite *site, QWidget *client, const QRect &dockRect)
+{
+    return SiteAcceptsDock(site->objectName(), client->objectName(), site->VisibleDockClientCount(), siteWidth(site),
+                           dockRect.width());
+}
+
+bool TMainForm::LRDockOver(QWidget *source, TDragDockState state)
+{
+    if (state == TDragDockState::Enter)
+        pnl_Left->setFixedWidth(std::max(siteWidth(pnl_Left), UndockSize(source).width()));
+    else if (state == TDragDockState::Leave && pnl_Left->VisibleDockClientCount() == 0)
+        pnl_Left->setFixedWidth(0);
+    return true;
+}
+
+void TMainForm::LRDockDrop(QWidget *source)
+{
+    setCloseButtonVisible(ToolPaintForm.get(), false);
+    pnl_Left->setFixedWidth(std::max(siteWidth(pnl_Left), UndockSize(source).width()));
+}
+
+bool TMainForm::LRUnDock(QWidget *)
+{
+    if (pnl_Left->VisibleDockClientCount() == 1)
+        pnl_Left->setFixedWidth(0);
+    setCloseButtonVisible(ToolPaintForm.get(), true);
+    LayoutFlashViews();
+    return true;
+}
+
+bool TMainForm::pnl_RightDockOver(QWidget *source, TDragDockState state)
+{
+    if (state == TDragDockState::Enter)
+        pnl_Right->setFixedWidth(UndockSize(source).width());
+    else if (state == TDragDockState::Leave && pnl_RTop->DockClientCount() == 0 && pnl_RBottom->DockClientCount() == 0)
+        pnl_Right->setFixedWidth(0);
+    return true;
+}
+
+void TMainForm::pnl_RightDockDrop(QWidget *source)
+{
+    if (source->objectName() == DockNames::Properties)
+        DockPropertiesWindow();
+    else
+        DockLayerWindow();
+}
+
+bool TMainForm::pnl_RTopUnDock(QWidget *)
+{
+    // With the layer window still docked, its zone moves up into the emptied column by itself.
+    if (pnl_RBottom->DockClientCount() == 0) {
+        pnl_Right->setFixedWidth(0);
+        LayoutFlashViews();
+    }
+    setCloseButtonVisible(ToolPropForm.get(), true);
+    return true;
+}
+
+bool TMainForm::pnl_RBottomUnDock(QWidget *)
+{
+    if (pnl_RTop->DockClientCount() == 0) {
+        pnl_Right->setFixedWidth(0);
+        LayoutFlashViews();
+    }
+    setCloseButtonVisible(ToolLayerForm.get(), true);
+    FitPropertiesWindow();
+    if (ToolPropForm)
+        ToolPropForm->FitHeight();
+    pnl_RBottom->setMaximumHeight(0);
+    return true;
+}
+
+void TMainForm::pnl_RTopResize()
+{
+    if (View() == PageDesign && pnl_RTop->width() == 0 && pnl_RBottom->height() == 0 && ToolPropForm)
+        ToolPropForm->FitHeight();
 }

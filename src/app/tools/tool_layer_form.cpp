@@ -117,6 +117,19 @@ void TToolLayerForm::AddRow(const TBasicVisualPageElement *element)
     item->setToolTip(1, detail);
 }
 
+void TToolLayerForm::RefreshRows()
+{
+    if (!FlashAdapter || !FlashAdapter->Elements || FlashAdapter->Elements->Count() != RowCount() + 1)
+        return;
+    for (int row = 0; row < RowCount(); ++row) {
+        const auto [caption, detail] = rowTexts(FlashAdapter->Elements->GetItem(row + 1));
+        QTreeWidgetItem *item = rlv_display->topLevelItem(row);
+        item->setText(0, caption);
+        item->setText(1, detail);
+        item->setToolTip(1, detail);
+    }
+}
+
 int TToolLayerForm::RowCount() const
 {
     return rlv_display->topLevelItemCount();
@@ -178,6 +191,8 @@ void TToolLayerForm::DeleteSelectedRow()
     else
         FlashAdapter->SetIndex(row + 1); // the next element now stands in the deleted one's place
     SelectRow(row + 1);
+    if (OnElementChosen)
+        OnElementChosen(FlashAdapter->Index);
 }
 
 void TToolLayerForm::rbt_downClick()
@@ -211,6 +226,8 @@ void TToolLayerForm::rlv_displayClick()
     }
     FlashAdapter->SetIndex(row + 1);
     FlashAdapter->SendSelectElem();
+    if (OnElementChosen)
+        OnElementChosen(row + 1);
 }
 
 void TToolLayerForm::FitHeight()

@@ -4,6 +4,7 @@
 
 #include "app/tools/tool_window.h"
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -27,6 +28,9 @@ public:
 
     // Appends a row for element: its kind and a detail (file name, text, address).
     void AddRow(const TBasicVisualPageElement *element);
+    // Writes each row's kind and detail again from FlashAdapter's elements, when the rows stand for
+    // them (one row for each element after the page picture); selection and order stay.
+    void RefreshRows();
     // Selects the row of element index (row index - 1), or clears the selection when there is no
     // such row.
     void SelectRow(int index);
@@ -44,6 +48,10 @@ public:
 
     // Window height = title + body + bottom.
     void FitHeight();
+
+    // Runs when a click in the list or a delete made another element current (its index; 0 for
+    // none), so that the properties panel can show that element.
+    std::function<void(int index)> OnElementChosen;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

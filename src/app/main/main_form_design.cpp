@@ -1,0 +1,550 @@
+// The design view: the open book's current spread in two page editors, the tool windows around
+// them, and what the window does with the editors' mouse, key and call events.
+#include "app/main/main_form.h"
+
+#include "app/flash/flash_adapter.h"
+#include "app/flash/flash_params.h"
+#include "app/flash/shockwave_flash.h"
+#include "app/main/design_view.h"
+#include "app/strip/book_viewer.h"
+#include "app/tools/element_kind.h"
+#include "app/tools/tool_layer_form.h"
+#include "app/tools/tool_paint_form.h"
+#include "app/tools/tool_prop_form.h"
+#include "app/user_dialogs.h"
+#include "common/error.h"
+#include "common/fitting.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "model/book.h"
+#include "model/page_elements.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+// Runs a function whenever one of the watched widgets changes its size.
+class ResizeWatcher : public QObject
+{
+public:
+    ResizeWatcher(QObject *parent, std::function<void()> resized) : QObject(parent), m_resized(std::move(resized)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_resized;
+};
+
+void logIgnoredCall(const QString &name, const QString &reason)
+{
+    AppLog().Write(QStringLiteral("Page editor call %1 ignored: %2").arg(name, reason));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The design command and the editors
+
+void TMainForm::ActionDesignExecute()
+{
+    if (!FBook || !FProject)
+        return;
+    if (PageCount() == 0) {
+        ShowInfo(this, QStringLiteral("Please import file first."));
+        return;
+    }
+    if (View() == PageDesign)
+        return;
+    // Each tool window is docked as it is made, so that it never shows as a window of its own first.
+    if (!ToolPropForm) {
+        ToolPropForm = std::make_unique<TToolPropForm>();
+        DockPropertiesWindow();
+        ToolPropForm->ShowTextPanel();
+        ToolPropForm->show();
+    }
+    if (!ToolLayerForm) {
+        ToolLayerForm = std::make_unique<TToolLayerForm>();
+        DockLayerWindow();
+        ToolLayerForm->show();
+    }
+    if (!ToolPaintForm) {
+        ToolPaintForm = std::make_unique<TToolPaintForm>();
+        DockPaletteWindow();
+        ToolPaintForm->show();
+    }
+    WireToolWindows();
+    EnsurePageEditors();
+    SetView(PageDesign);
+    LoadPageEditors();
+    LoadSpreadIntoEditors();
+    LayoutFlashViews();
+    ShowToolWindows(true);
+    UpdateEditorVisibility();
+}
+
+void TMainForm::EnsurePageEditors()
+{
+    if (SWF_Left)
+        return;
+    pnl_swf_left = findChild<QWidget *>(QStringLiteral("pnl_swf_left"));
+    pnl_swf_right = findChild<QWidget *>(QStringLiteral("pnl_swf_right"));
+    const auto make = [this](QWidget *panel, const char *name) {
+        // Placed by LayoutFlashViews, not by the panel's layout.
+        auto *editor = new TShockwaveFlashEx(panel);
+        editor->setObjectName(QString::fromLatin1(name));
+        editor->SetBackgroundColor(QColor(0xe7, 0xea, 0xef));
+        editor->SetPopupMenu(pm_design);
+        editor->hide();
+        connect(editor, &TShockwaveFlashEx::OnMouseDown, this,
+                [this](TShockwaveFlashEx *sender, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+                    SWFMouseDown(sender, x, y);
+                });
+        connect(editor, &TShockwaveFlashEx::OnMouseMove, this,
+                [this](TShockwaveFlashEx *sender, Qt::KeyboardModifiers, int, int) { SWF_RightMouseMove(sender); });
+        connect(editor, &TShockwaveFlashEx::OnMouseLeave, this, [this] { SetCrossCursor(false); });
+        connect(editor, &TShockwaveFlashEx::OnEnter, this, &TMainForm::SWF_RightEnter);
+        connect(editor, &TShockwaveFlashEx::OnKeyDown, this,
+                [this](TShockwaveFlashEx *sender, int &key, Qt::KeyboardModifiers shift) {
+                    SWFKeyDown(sender, key, shift);
+                });
+        connect(editor, &TShockwaveFlashEx::FlashCall, this,
+                [this, editor](const QString &request) { SWFFlashCall(editor, request); });
+        return editor;
+    };
+    SWF_Left = make(pnl_swf_left, "SWF_Left");
+    SWF_Right = make(pnl_swf_right, "SWF_Right");
+    auto *watcher = new ResizeWatcher(this, [this] {
+        if (View() == PageDesign)
+            LayoutFlashViews();
+    });
+    pnl_swf_left->installEventFilter(watcher);
+    pnl_swf_right->installEventFilter(watcher);
+}
+
+void TMainForm::LoadPageEditors()
+{
+    const QString movie = GetPageEditorSwf(true);
+    for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right}) {
+        if (!editor)
+            continue;
+        editor->SetMovie(QStringLiteral("none.swf"));
+        editor->SetMovie(movie);
+    }
+}
+
+int TMainForm::PageIndexForEditor(bool left) const
+{
+    const TSpread spread = SpreadOfPage(FCurrentPage, PageCount());
+    return left ? spread.left : spread.right;
+}
+
+TShockwaveFlashEx *TMainForm::EditorForPage(int index) const
+{
+    return index % 2 != 0 ? SWF_Left : SWF_Right;
+}
+
+void TMainForm::LoadSpreadIntoEditors()
+{
+    LoadPageIntoEditor(SWF_Left, PageIndexForEditor(true));
+    LoadPageIntoEditor(SWF_Right, PageIndexForEditor(false));
+    // Loading pointed the bridge at the last editor loaded; edits go to the current page's editor.
+    if (FlashAdapter && FCurrentPage >= 0 && FCurrentPage < PageCount())
+        FlashAdapter->SetFlash(EditorForPage(FCurrentPage));
+}
+
+void TMainForm::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
+{
+    if (!editor || !FlashAdapter || !FBook)
+        return;
+    const QFileInfo movie(editor->Movie());
+    if (!movie.isAbsolute() || !movie.isFile())
+        return;
+    FlashAdapter->Dispose(editor, editor->Movie());
+    if (index < 0 || index >= PageCount())
+        return;
+    FlashAdapter->SetFlash(editor);
+    try {
+        FlashAdapter->LoadPage(FBook->Chapters[0]->Pages[index]->GetPublishXML(), AppDir(), FBook->pagewidth,
+                               FBook->pageheight);
+    } catch (const TovexError &error) {
+        AppLog().WriteError(QStringLiteral("Page %1 not shown in the editor: %2").arg(index + 1).arg(error.message()));
+    }
+}
+
+void TMainForm::LayoutFlashViews()
+{
+    if (View() == PageDesign) {
+        if (!SWF_Left || !SWF_Right || SWF_Left->Movie().isEmpty() || SWF_Right->Movie().isEmpty() || !FBook)
+            return;
+        // The left page stands against the right edge of its panel, the right page against the left
+        // edge of its own: they meet in the middle like an open book.
+        FitFlashToPanel(SWF_Left, pnl_swf_left, FBook->pagewidth, FBook->pageheight);
+        SWF_Left->move(pnl_swf_left->width() - SWF_Left->width(), SWF_Left->y());
+        FitFlashToPanel(SWF_Right, pnl_swf_right, FBook->pagewidth, FBook->pageheight);
+        SWF_Right->move(0, SWF_Right->y());
+        // A resize alone never shows an editor that has no page to show.
+        UpdateEditorVisibility();
+    } else if (View() == PagePreview && SWF_Display) {
+        SWF_Display->setGeometry(pnl_swf_display->rect());
+    }
+}
+
+void TMainForm::FitFlashToPanel(TShockwaveFlashEx *control, QWidget *panel, int width, int height)
+{
+    if (!control || !panel || control->Movie().isEmpty())
+        return;
+    FitControlToPanel(panel, control, width, height);
+    panel->update();
+}
+
+void TMainForm::UpdateEditorVisibility()
+{
+    if (SWF_Left)
+        SWF_Left->setVisible(PageIndexForEditor(true) != -1);
+    if (SWF_Right)
+        SWF_Right->setVisible(PageIndexForEditor(false) != -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tool windows
+
+void TMainForm::ShowToolWindows(bool on)
+{
+    for (const char *name : {"ActionPaint", "ActionLayer", "ActionProp"}) {
+        QAction *action = Action(QString::fromLatin1(name));
+        m_ready[action] = true;
+        action->setEnabled(on);
+    }
+    for (TToolWindow *window : std::initializer_list<TToolWindow *>{ToolPaintForm.get(), ToolPropForm.get(),
+                                                                    ToolLayerForm.get()}) {
+        if (!window)
+            continue;
+        if (!on)
+            window->hide();
+        else if (!window->ClosedByUser)
+            window->show();
+    }
+}
+
+void TMainForm::ActionPaintExecute()
+{
+    if (!ToolPaintForm)
+        ToolPaintForm = std::make_unique<TToolPaintForm>();
+    ToolPaintForm->show();
+}
+
+void TMainForm::ActionPropExecute()
+{
+    if (!ToolPropForm)
+        ToolPropForm = std::make_unique<TToolPropForm>(this);
+    ToolPropForm->show();
+}
+
+void TMainForm::ActionLayerExecute()
+{
+    if (!ToolLayerForm)
+        ToolLayerForm = std::make_unique<TToolLayerForm>(this);
+    WireToolWindows();
+    ToolLayerForm->show();
+}
+
+void TMainForm::WireToolWindows()
+{
+    if (ToolLayerForm) {
+        // An element chosen in the layer list is the one the properties panel edits.
+        ToolLayerForm->OnElementChosen = [this](int index) {
+            if (index > 0)
+                ShowElementProperties(index);
+            else if (ToolPropForm)
+                SetPropertiesEnabled(false);
+        };
+    }
+}
+
+void TMainForm::FreeToolWindows()
+{
+    ToolPaintForm.reset();
+    ToolPropForm.reset();
+    ToolLayerForm.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editor events
+
+bool TMainForm::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
+{
+    if (!FBook || !FlashAdapter || !editor || (editor != SWF_Left && editor != SWF_Right))
+        return false;
+    const int index = PageIndexForEditor(editor == SWF_Left);
+    if (index < 0 || index >= PageCount())
+        return false;
+    TBasicVisualPageElements *elements = &FBook->Chapters[0]->Pages[index]->elem;
+    if (FlashAdapter->Elements != elements) {
+        FlashAdapter->SetElements(elements);
+        FlashAdapter->SetIndex(0);
+    }
+    FlashAdapter->SetFlash(editor);
+    return true;
+}
+
+void TMainForm::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y)
+{
+    if (!FBook || !sender)
+        return;
+    const int index = PageIndexForEditor(sender == SWF_Left);
+    if (index < 0 || index >= PageCount())
+        return;
+    FCurrentPage = index;
+    // One element is chosen at a time: the other editor lets its choice go.
+    TShockwaveFlashEx *other = sender == SWF_Left ? SWF_Right : SWF_Left;
+    if (other && other->MovieLoaded()) {
+        try {
+            TFlashParamMerger merger(QStringLiteral("selectElem"));
+            merger.AddNumber(QStringLiteral("0"));
+            other->CallFunction(merger.GetRequest());
+        } catch (const TovexError &) {
+            // An editor without a page has nothing chosen.
+        }
+    }
+    // The strip follows the page pressed, and every later change goes to that page.
+    SWF_RightEnter(sender);
+    if (!PointBridgeAtEditorPage(sender))
+        return;
+    if (!IsInsertMode())
+        return;
+    FlashAdapter->SetIndex(FlashAdapter->Elements->Count() - 1);
+    try {
+        FlashAdapter->SendMouseDown(x, y);
+    } catch (const TovexError &error) {
+        AppLog().WriteError(QStringLiteral("No element drawn: ") + error.message());
+    }
+}
+
+void TMainForm::SWF_RightMouseMove(TShockwaveFlashEx *sender)
+{
+    Q_UNUSED(sender);
+    SetCrossCursor(IsInsertMode());
+}
+
+void TMainForm::SetCrossCursor(bool on)
+{
+    // The page in the editor sets its own pointers on the view's inner widget; an application
+    // cursor stands above them while a creation tool is chosen and the pointer is over an editor.
+    if (on == m_crossCursor)
+        return;
+    m_crossCursor = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::CrossCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::SWF_RightEnter(TShockwaveFlashEx *sender)
+{
+    const int current = bkvw1->ItemIndex();
+    if (current == -1 || FCurrentPage == -1 || current == FCurrentPage || FCurrentPage >= bkvw1->Items().Count())
+        return;
+    if (current >= 0)
+        bkvw1->Items()[current]->SetSelected(false);
+    bkvw1->SetItemIndex(FCurrentPage);
+    bkvw1->viewport()->update();
+    if (FBook && FCurrentPage < PageCount() && FBook->Chapters[0]->Pages[FCurrentPage]->elem.Count() == 2)
+        SelectElement(sender ? sender : EditorForPage(FCurrentPage), 1);
+}
+
+void TMainForm::SWFKeyDown(TShockwaveFlashEx *sender, int key, Qt::KeyboardModifiers shift)
+{
+    Q_UNUSED(sender);
+    // Delete, and the decimal key of the numeric keypad (Delete with Num Lock off).
+    const bool keypadDecimal = (key == Qt::Key_Period || key == Qt::Key_Comma) && shift.testFlag(Qt::KeypadModifier);
+    if (key != Qt::Key_Delete && !keypadDecimal)
+        return;
+    if (!FlashAdapter || !FlashAdapter->Elements || FlashAdapter->Index <= 0 || !ToolLayerForm ||
+        ToolLayerForm->SelectedRow() < 0)
+        return;
+    FlashAdapter->RemoveElement();
+    Refill();
+    if (ToolPropForm)
+        SetPropertiesEnabled(false);
+}
+
+void TMainForm::SWFFlashCall(TShockwaveFlashEx *sender, const QString &request)
+{
+    QString name;
+    QStringList args;
+    try {
+        const TFlashParamParser parser(request);
+        name = parser.GetName();
+        args = parser.Args;
+    } catch (const TovexError &error) {
+        logIgnoredCall(QString(), error.message());
+        return;
+    }
+    if (name != QLatin1String("onMouseUp") && name != QLatin1String("f_onElemChanged") &&
+        name != QLatin1String("f_onElemSelected"))
+        return;
+    // A call of an editor that shows no page (any more) belongs to no element of the book.
+    if (!PointBridgeAtEditorPage(sender)) {
+        logIgnoredCall(name, QStringLiteral("the editor shows no page"));
+        return;
+    }
+    if (name == QLatin1String("onMouseUp")) {
+        QList<int> box;
+        for (int i = 0; i < 4; ++i) {
+            const std::optional<int> value = EditorInteger(args.value(i));
+            if (!value) {
+                logIgnoredCall(name, QStringLiteral("argument %1 \"%2\" is not a whole number").arg(i).arg(args.value(i)));
+                return;
+            }
+            box << *value;
+        }
+        if (FPartialImport && !ImportRemainingPages())
+            return;
+        // The import may have changed the pages around the editor.
+        if (!PointBridgeAtEditorPage(sender))
+            return;
+        CreateElementAt(sender, box[0], box[1], box[2], box[3]);
+    } else if (name == QLatin1String("f_onElemChanged")) {
+        QString reason;
+        const std::optional<TElementChange> change = ParseElementChange(args, &reason);
+        if (!change) {
+            logIgnoredCall(name, reason);
+            return;
+        }
+        ElementChanged(*change);
+    } else {
+        const std::optional<int> index = EditorInteger(args.value(0));
+        if (!index) {
+            logIgnoredCall(name, QStringLiteral("\"%1\" is not a whole number").arg(args.value(0)));
+            return;
+        }
+        SelectElement(sender, *index);
+    }
+}
+
+void TMainForm::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, int width, int height)
+{
+    if (!ToolPaintForm || !FlashAdapter || !FlashAdapter->Elements || !FlashAdapter->Flash)
+        return;
+    const QSize size = NewElementSize(width, height);
+    struct Tool
+    {
+        QToolButton *button;
+        void (TFlashAdapter::*add)(int, int, int, int);
+    };
+    TToolPaintForm &palette = *ToolPaintForm;
+    const Tool tools[] = {
+        {palette.rbt_link, &TFlashAdapter::AddLink},   {palette.rbt_text, &TFlashAdapter::AddText},
+        {palette.rbt_video, &TFlashAdapter::AddVideo}, {palette.rbt_flash, &TFlashAdapter::AddSwf},
+        {palette.rbt_sound, &TFlashAdapter::AddSound}, {palette.rbt_image, &TFlashAdapter::AddImage},
+        {palette.rbt_y2b, &TFlashAdapter::AddYouTube}, {palette.rbt_HotSpot, &TFlashAdapter::AddHotSpot},
+    };
+    const auto chosen = std::find_if(std::begin(tools), std::end(tools),
+                                     [](const Tool &tool) { return tool.button->isChecked(); });
+    if (chosen == std::end(tools))
+        return;
+    palette.rbt_arrowClick();
+    try {
+        (FlashAdapter.get()->*chosen->add)(left, top, size.width(), size.height());
+    } catch (const TovexError &error) {
+        // The element is in the book; the editor shows it when the page is loaded again.
+        AppLog().WriteError(QStringLiteral("New element not shown in the editor: ") + error.message());
+    }
+    // The new element is the selected one, in the editor and in the tool windows.
+    SelectElement(sender, FlashAdapter->Index);
+    try {
+        FlashAdapter->SendSelectElem();
+    } catch (const TovexError &error) {
+        AppLog().WriteError(QStringLiteral("New element not selected in the editor: ") + error.message());
+    }
+}
+
+void TMainForm::ElementChanged(const TElementChange &change)
+{
+    if (!FlashAdapter || !FlashAdapter->Elements || change.index < 1 || change.index >= FlashAdapter->Elements->Count())
+        return;
+    FlashAdapter->SetIndex(change.index);
+    TBasicVisualPageElement *element = FlashAdapter->Elements->GetItem(change.index);
+    element->left = change.left;
+    element->top = change.top;
+    element->width = change.width;
+    element->height = change.height;
+    element->scaleX = change.scaleX;
+    element->scaleY = change.scaleY;
+    element->rotation = change.rotation;
+    if (ToolPropForm)
+        ToolPropForm->ShowPosition(*element);
+    MarkModified();
+}
+
+void TMainForm::SelectElement(TShockwaveFlashEx *sender, int index)
+{
+    Q_UNUSED(sender);
+    if (!FBook || !FlashAdapter || !FlashAdapter->Elements || index >= FlashAdapter->Elements->Count())
+        return;
+    if (index > 0) {
+        FlashAdapter->SetIndex(index);
+        SetPropertiesEnabled(true);
+        ShowElementProperties(index);
+        if (ToolLayerForm) {
+            Refill();
+            ToolLayerForm->SelectRow(index);
+        }
+        return;
+    }
+    // Nothing chosen in the editor: nothing is current for the panel, the layer list or Delete.
+    FlashAdapter->SetIndex(0);
+    if (ToolPropForm)
+        SetPropertiesEnabled(false);
+    if (ToolLayerForm)
+        ToolLayerForm->SelectRow(0);
+}
+
+void TMainForm::ShowElementProperties(int index)
+{
+    if (!ToolPropForm || !FlashAdapter || !FlashAdapter->Elements || index < 0 ||
+        index >= FlashAdapter->Elements->Count())
+        return;
+    try {
+        switch (ElementKindOf(FlashAdapter->Elements->GetItem(index))) {
+        case TElementKind::Text:
+            ToolPropForm->ShowTextPanel();
+            break;
+        case TElementKind::Video:
+            ToolPropForm->ShowVideoPanel();
+            break;
+        case TElementKind::Swf:
+            ToolPropForm->ShowSwfPanel();
+            break;
+        case TElementKind::YouTube:
+            ToolPropForm->ShowYouTubePanel();
+            break;
+        case TElementKind::Image:
+            ToolPropForm->ShowImagePanel();
+            break;
+        case TElementKind::HotSpot:
+            ToolPropForm->ShowHotSpotPanel();
+            break;
+        case TElementKind::Sound:
+            ToolPropForm->ShowSoundPanel();
+            break;
+        case TElementKind::None:
+            break;
+        }
+    } catch (const TovexError &error) {
+        AppLog().WriteError(QStringLiteral("Element %1 not shown in the properties: %2").arg(index).arg(error.message()));
+    }
+}

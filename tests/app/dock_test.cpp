@@ -1,0 +1,633 @@
+#include "app/dock/dock_drag.h"
+#include "app/dock/dock_rules.h"
+#include "app/dock/dock_site.h"
+#include "app/main/main_form.h"
+#include "app/main/startup.h"
+#include "app/main/undo_store.h"
+
+#include "app/bitmap_button.h"
+#include "app/tools/tool_layer_form.h"
+#include "app/tools/tool_paint_form.h"
+#include "app/tools/tool_prop_form.h"
+#include "app/ui_language.h"
+#include "app/ui_paths.h"
+#include "model/book.h"
+#include "model/project_settings.h"
+#include "scripted_dialogs.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---- the site rules ----
+
+TEST(DockRules, EachToolWindowDocksOnlyAtItsOwnSite)
+{
+    struct Case
+    {
+        const char *site;
+        const char *window;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"pnl_Left", "ToolPaintForm", true},   {"pnl_Left", "ToolPropForm", false},
+        {"pnl_Left", "ToolLayerForm", false},  {"pnl_Right", "ToolPaintForm", false},
+        {"pnl_Right", "ToolPropForm", true},   {"pnl_Right", "ToolLayerForm", true},
+        {"pnl_RTop", "ToolPropForm", false},   {"pnl_RBottom", "ToolLayerForm", false},
+        {"pnl_Left", "toolpaintform", false},  {"pnl_Right", "Form", false},
+    };
+    for (const Case &c : cases) {
+        const QString site = QString::fromLatin1(c.site), window = QString::fromLatin1(c.window);
+        EXPECT_EQ(MayDockAt(site, window), c.allowed) << c.site << " " << c.window;
+        EXPECT_EQ(SiteAcceptsDock(site, window, 0, 0, 300), c.allowed) << c.site << " " << c.window;
+    }
+}
+
+TEST(DockRules, ASiteShowingSeveralWindowsTakesOnlyADockRectangleOfItsWidth)
+{
+    struct Case
+    {
+        int visible;
+        int siteWidth;
+        int rectWidth;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, 0, 54, true}, {1, 54, 300, true}, {2, 300, 300, true}, {2, 300, 299, false}, {3, 54, 60, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SiteAcceptsDock(DockNames::RightSite, DockNames::Layers, c.visible, c.siteWidth, c.rectWidth),
+                  c.accepted)
+            << c.visible << " shown, site " << c.siteWidth << ", rectangle " << c.rectWidth;
+    EXPECT_FALSE(SiteAcceptsDock(DockNames::LeftSite, DockNames::Layers, 2, 300, 300)) << "a matching width allows no other window";
+}
+
+TEST(DockRules, AnEmptySiteIsReachableTenPixelsAroundIt)
+{
+    const QRect influence = DockInfluenceRect(QRect(100, 50, 0, 400));
+    for (const QPoint inside : {QPoint(90, 200), QPoint(100, 200), QPoint(109, 200), QPoint(100, 40), QPoint(100, 459)})
+        EXPECT_TRUE(influence.contains(inside)) << inside.x() << "," << inside.y();
+    for (const QPoint outside : {QPoint(89, 200), QPoint(110, 200), QPoint(100, 39), QPoint(100, 460)})
+        EXPECT_FALSE(influence.contains(outside)) << outside.x() << "," << outside.y();
+}
+
+TEST(DockRules, DockedPropertiesHeightIsWhatTheLayerWindowLeaves)
+{
+    struct Case
+    {
+        int real, right, bottom, expected;
+    };
+    const Case cases[] = {
+        {600, 900, 162, 600}, // room enough: its full height
+        {600, 700, 162, 538}, // shrinks to what the layer window leaves
+        {600, 600, 0, 600},   {600, 100, 162, 0}, {400, 562, 162, 400},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DockedPropertiesHeight(c.real, c.right, c.bottom), c.expected)
+            << c.real << " in " << c.right << " over " << c.bottom;
+}
+
+// ---- a site on its own ----
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+class DockSite : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host.resize(400, 300);
+        site->setGeometry(10, 0, 120, 300);
+        new TMyDockManager(site);
+        host.show();
+        window->resize(54, 200);
+        window->move(500, 60);
+        window->show();
+    }
+
+    QWidget host;
+    TDockSite *site = new TDockSite(&host, QStringLiteral("pnl_Left"));
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+};
+
+TEST_F(DockSite, ADockedWindowFillsItsZoneAndFloatsBackAtItsSize)
+{
+    ASSERT_TRUE(site->ManualDock(window.get()));
+    settle();
+    EXPECT_EQ(window->parentWidget(), site);
+    EXPECT_EQ(TDockSite::DockSiteOf(window.get()), site);
+    EXPECT_EQ(window->geometry(), site->rect()) << "no grabber strip above the window";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(UndockSize(window.get()), QSize(54, 200));
+    EXPECT_EQ(site->DockClientCount(), 1);
+    EXPECT_EQ(site->VisibleDockClientCount(), 1);
+
+    ASSERT_TRUE(site->Undock(window.get(), QPoint(30, 40)));
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowFlags() & Qt::Tool);
+    EXPECT_EQ(window->size(), QSize(54, 200));
+    EXPECT_EQ(window->pos(), QPoint(30, 40));
+    EXPECT_EQ(TDockSite::DockSiteOf(window.get()), nullptr);
+    EXPECT_EQ(site->DockClientCount(), 0);
+}
+
+TEST_F(DockSite, SeveralWindowsShareTheSiteTopToBottom)
+{
+    QWidget second(nullptr, Qt::Tool);
+    second.resize(80, 80);
+    second.show();
+    ASSERT_TRUE(site->ManualDock(window.get()));
+    ASSERT_TRUE(site->ManualDock(&second));
+    settle();
+    EXPECT_EQ(window->geometry(), QRect(0, 0, 120, 150));
+    EXPECT_EQ(second.geometry(), QRect(0, 150, 120, 150));
+    // A hidden window gives its zone to the others and does not count as shown.
+    second.hide();
+    settle();
+    EXPECT_EQ(window->geometry(), site->rect());
+    EXPECT_EQ(site->DockClientCount(), 2);
+    EXPECT_EQ(site->VisibleDockClientCount(), 1);
+    ASSERT_TRUE(site->Undock(&second, QPoint(0, 0)));
+}
+
+TEST_F(DockSite, HiddenWindowsDockHidden)
+{
+    window->hide();
+    ASSERT_TRUE(site->ManualDock(window.get()));
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_EQ(site->VisibleDockClientCount(), 0);
+}
+
+TEST_F(DockSite, AWindowItsSiteWillNotReleaseStaysDocked)
+{
+    TDockSite other(&host, QStringLiteral("pnl_Right"));
+    new TMyDockManager(&other);
+    ASSERT_TRUE(site->ManualDock(window.get()));
+    int asked = 0;
+    site->OnUnDock = [&asked](QWidget *) {
+        ++asked;
+        return false;
+    };
+    EXPECT_FALSE(site->Undock(window.get(), QPoint(0, 0)));
+    EXPECT_FALSE(other.ManualDock(window.get()));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(TDockSite::DockSiteOf(window.get()), site);
+
+    // Allowed, it moves from one site to the other and keeps the size it floated with.
+    site->OnUnDock = [](QWidget *) { return true; };
+    ASSERT_TRUE(other.ManualDock(window.get()));
+    EXPECT_EQ(TDockSite::DockSiteOf(window.get()), &other);
+    EXPECT_EQ(site->DockClientCount(), 0);
+    EXPECT_EQ(UndockSize(window.get()), QSize(54, 200));
+    ASSERT_TRUE(other.Undock(window.get(), QPoint(5, 5)));
+    EXPECT_EQ(window->size(), QSize(54, 200));
+}
+
+TEST_F(DockSite, WindowsStillDockedOutliveTheirSite)
+{
+    auto owned = std::make_unique<TDockSite>(&host, QStringLiteral("pnl_RTop"));
+    new TMyDockManager(owned.get());
+    ASSERT_TRUE(owned->ManualDock(window.get()));
+    owned.reset();
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    EXPECT_TRUE(window->isHidden());
+}
+
+// ---- the design view's sites ----
+
+class DesignDock : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateUILanguage(UILanguageConfigFile());
+        form = std::make_unique<TMainForm>();
+        form->ShowMainForm();
+        form->SetView(TMainForm::PageDesign);
+        ToolPaintForm = std::make_unique<TToolPaintForm>();
+        ToolPropForm = std::make_unique<TToolPropForm>();
+        ToolPropForm->ShowTextPanel();
+        ToolLayerForm = std::make_unique<TToolLayerForm>();
+        for (TToolWindow *window : tools()) {
+            window->move(form->pos() + QPoint(300, 200));
+            window->show();
+        }
+        settle();
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        ToolPaintForm.reset();
+        ToolPropForm.reset();
+        ToolLayerForm.reset();
+    }
+
+    static QList<TToolWindow *> tools() { return {ToolPaintForm.get(), ToolPropForm.get(), ToolLayerForm.get()}; }
+    TDockSite *site(const char *name) const { return form->findChild<TDockSite *>(QString::fromLatin1(name)); }
+    TDockDragController *dragging() const
+    {
+        return form->findChild<TDockDragController *>(QStringLiteral("DockDragging"));
+    }
+    void dockAll()
+    {
+        form->DockPaletteWindow();
+        form->DockPropertiesWindow();
+        form->DockLayerWindow();
+        settle();
+    }
+    // Where a window dragged by its title is docked: just beside the (possibly empty) site.
+    QPoint leftSiteSpot() const { return site("pnl_Left")->mapToGlobal(QPoint(4, 120)); }
+    QPoint rightSiteSpot() const { return site("pnl_Right")->mapToGlobal(QPoint(-4, 120)); }
+    QPoint viewCentre() const { return form->mapToGlobal(form->rect().center()); }
+
+    static QWidget *titleOf(TToolWindow *window)
+    {
+        return window->findChild<QWidget *>(QStringLiteral("pnl_top"), Qt::FindDirectChildrenOnly);
+    }
+    // Presses the window's title, moves past the drag distance, then to target and (unless held)
+    // releases there.
+    void dragTitle(TToolWindow *window, const QPoint &target, bool release = true)
+    {
+        QWidget *title = titleOf(window);
+        const QPoint grip(12, title->height() / 2);
+        QTest::mousePress(title, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(title, grip + QPoint(15, 15));
+        // Twice: the first arrival may widen the site under the pointer.
+        QTest::mouseMove(title, title->mapFromGlobal(target));
+        settle();
+        QTest::mouseMove(title, title->mapFromGlobal(target));
+        if (release)
+            QTest::mouseRelease(title, Qt::LeftButton, {}, title->mapFromGlobal(target));
+        settle();
+    }
+
+    Watchdog watchdog{60000};
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(DesignDock, SitesAreZeroWideWhileEmpty)
+{
+    for (const char *name : {"pnl_Left", "pnl_Right"})
+        EXPECT_EQ(site(name)->width(), 0) << name;
+    for (const char *name : {"pnl_RTop", "pnl_RBottom"}) {
+        EXPECT_EQ(site(name)->DockClientCount(), 0) << name;
+        EXPECT_EQ(site(name)->height(), 0) << name;
+    }
+
+    dockAll();
+    EXPECT_GT(site("pnl_Left")->width(), 0);
+    EXPECT_GT(site("pnl_Right")->width(), 0);
+    for (TToolWindow *window : tools())
+        ASSERT_TRUE(TDockSite::DockSiteOf(window)->Undock(window, form->pos() + QPoint(400, 300)));
+    settle();
+    for (const char *name : {"pnl_Left", "pnl_Right"})
+        EXPECT_EQ(site(name)->width(), 0) << name << " after every window floated again";
+}
+
+TEST_F(DesignDock, EachToolWindowDocksIntoItsZoneFillingIt)
+{
+    dockAll();
+    struct Case
+    {
+        TToolWindow *window;
+        const char *zone;
+    };
+    const Case cases[] = {{ToolPaintForm.get(), "pnl_Left"},
+                          {ToolPropForm.get(), "pnl_RTop"},
+                          {ToolLayerForm.get(), "pnl_RBottom"}};
+    for (const Case &c : cases) {
+        TDockSite *zone = site(c.zone);
+        EXPECT_EQ(TDockSite::DockSiteOf(c.window), zone) << c.zone;
+        EXPECT_EQ(c.window->geometry(), zone->rect()) << c.zone << ": the window covers its whole zone";
+        EXPECT_TRUE(c.window->isVisible()) << c.zone;
+        EXPECT_TRUE(c.window->rbt_close->isHidden()) << c.zone << ": no close button while docked";
+        // No strip above the window: the zone's top row is the window's own title.
+        const QImage zonePicture = zone->grab().toImage();
+        const QImage windowPicture = c.window->grab().toImage();
+        EXPECT_EQ(zonePicture.pixel(zone->width() / 2, 0), windowPicture.pixel(zone->width() / 2, 0)) << c.zone;
+    }
+    EXPECT_EQ(site("pnl_Left")->width(), UndockSize(ToolPaintForm.get()).width());
+    EXPECT_EQ(site("pnl_Right")->width(), UndockSize(ToolPropForm.get()).width());
+    // The properties window above, the layer window below it, to the column's foot.
+    EXPECT_EQ(site("pnl_RTop")->y(), 0);
+    EXPECT_EQ(site("pnl_RTop")->height(), ToolPropForm->height());
+    EXPECT_EQ(site("pnl_RBottom")->y(), site("pnl_RTop")->height());
+    EXPECT_EQ(site("pnl_RBottom")->geometry().bottom(), site("pnl_Right")->height() - 1);
+}
+
+TEST_F(DesignDock, EachToolWindowFloatsOutOfItsZone)
+{
+    dockAll();
+    const int propertiesHeight = ToolPropForm->RealHeight();
+
+    const QPoint spot = form->pos() + QPoint(200, 150);
+    ASSERT_TRUE(site("pnl_Left")->Undock(ToolPaintForm.get(), spot));
+    settle();
+    EXPECT_TRUE(ToolPaintForm->isWindow());
+    EXPECT_TRUE(ToolPaintForm->isVisible());
+    EXPECT_EQ(ToolPaintForm->pos(), spot);
+    EXPECT_EQ(ToolPaintForm->size(), UndockSize(ToolPaintForm.get()));
+    EXPECT_FALSE(ToolPaintForm->rbt_close->isHidden());
+    EXPECT_EQ(site("pnl_Left")->width(), 0);
+
+    // The properties window leaves; the layer window moves up to the top of the column.
+    ASSERT_TRUE(site("pnl_RTop")->Undock(ToolPropForm.get(), spot));
+    settle();
+    EXPECT_TRUE(ToolPropForm->isWindow());
+    EXPECT_EQ(ToolPropForm->height(), propertiesHeight);
+    EXPECT_FALSE(ToolPropForm->rbt_close->isHidden());
+    EXPECT_EQ(site("pnl_Right")->width(), UndockSize(ToolLayerForm.get()).width());
+    EXPECT_EQ(site("pnl_RTop")->height(), 0);
+    EXPECT_EQ(ToolLayerForm->mapTo(site("pnl_Right"), QPoint(0, 0)), QPoint(0, 0));
+
+    ASSERT_TRUE(site("pnl_RBottom")->Undock(ToolLayerForm.get(), spot));
+    settle();
+    EXPECT_TRUE(ToolLayerForm->isWindow());
+    EXPECT_FALSE(ToolLayerForm->rbt_close->isHidden());
+    EXPECT_EQ(site("pnl_Right")->width(), 0);
+    EXPECT_EQ(site("pnl_RBottom")->height(), 0);
+
+    // Docked again through the calls, each is back in its zone.
+    dockAll();
+    EXPECT_EQ(TDockSite::DockSiteOf(ToolPaintForm.get()), site("pnl_Left"));
+    EXPECT_EQ(TDockSite::DockSiteOf(ToolPropForm.get()), site("pnl_RTop"));
+    EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
+}
+
+TEST_F(DesignDock, DraggingAFloatingWindowByItsTitleOntoItsSiteDocksIt)
+{
+    struct Case
+    {
+        TToolWindow *window;
+        bool left;
+        const char *zone;
+    };
+    const Case cases[] = {{ToolPaintForm.get(), true, "pnl_Left"},
+                          {ToolPropForm.get(), false, "pnl_RTop"},
+                          {ToolLayerForm.get(), false, "pnl_RBottom"}};
+    for (const Case &c : cases) {
+        dragTitle(c.window, c.left ? leftSiteSpot() : rightSiteSpot());
+        EXPECT_FALSE(dragging()->IsDragging());
+        EXPECT_EQ(TDockSite::DockSiteOf(c.window), site(c.zone)) << c.zone;
+        EXPECT_EQ(c.window->geometry(), site(c.zone)->rect()) << c.zone;
+        EXPECT_TRUE(c.window->rbt_close->isHidden()) << c.zone;
+    }
+    EXPECT_EQ(site("pnl_Left")->width(), UndockSize(ToolPaintForm.get()).width());
+    EXPECT_EQ(site("pnl_Right")->width(), UndockSize(ToolPropForm.get()).width());
+}
+
+TEST_F(DesignDock, DraggingADockedWindowOutByItsTitleFloatsItWhereReleased)
+{
+    dockAll();
+    for (TToolWindow *window : tools()) {
+        const QPoint drop = viewCentre();
+        dragTitle(window, drop);
+        EXPECT_TRUE(window->isWindow()) << window->objectName().toStdString();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->size(), UndockSize(window));
+        EXPECT_TRUE(window->geometry().contains(drop)) << "floats under the pointer";
+        EXPECT_FALSE(window->rbt_close->isHidden());
+    }
+    EXPECT_EQ(site("pnl_Left")->width(), 0);
+    EXPECT_EQ(site("pnl_Right")->width(), 0);
+
+    // A floating window dragged over no site just moves with the pointer.
+    const QPoint before = ToolPaintForm->pos();
+    dragTitle(ToolPaintForm.get(), viewCentre() + QPoint(40, 30));
+    EXPECT_EQ(ToolPaintForm->pos(), before + QPoint(40, 30));
+    EXPECT_TRUE(ToolPaintForm->isWindow());
+}
+
+TEST_F(DesignDock, AWindowDraggedToAnotherWindowsSiteStaysFloating)
+{
+    dragTitle(ToolPaintForm.get(), rightSiteSpot());
+    EXPECT_TRUE(ToolPaintForm->isWindow());
+    EXPECT_EQ(site("pnl_Right")->width(), 0) << "the right site never took the palette in";
+    for (TToolWindow *window : {static_cast<TToolWindow *>(ToolPropForm.get()), static_cast<TToolWindow *>(ToolLayerForm.get())}) {
+        dragTitle(window, leftSiteSpot());
+        EXPECT_TRUE(window->isWindow()) << window->objectName().toStdString();
+    }
+    EXPECT_EQ(site("pnl_Left")->width(), 0);
+}
+
+TEST_F(DesignDock, HoveringOverASiteWidensAndOutlinesItLeavingNarrowsItAgain)
+{
+    dragTitle(ToolPaintForm.get(), leftSiteSpot(), false);
+    EXPECT_TRUE(dragging()->IsDragging());
+    EXPECT_EQ(site("pnl_Left")->width(), UndockSize(ToolPaintForm.get()).width());
+    const QRect outline = dragging()->OutlineRect();
+    EXPECT_EQ(outline.topLeft(), site("pnl_Left")->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(outline.width(), site("pnl_Left")->width());
+
+    QWidget *title = titleOf(ToolPaintForm.get());
+    QTest::mouseMove(title, title->mapFromGlobal(viewCentre()));
+    settle();
+    EXPECT_EQ(site("pnl_Left")->width(), 0) << "left again with nothing docked";
+    EXPECT_TRUE(dragging()->OutlineRect().isEmpty());
+
+    // Back over the site, Escape ends the drag without docking.
+    QTest::mouseMove(title, title->mapFromGlobal(leftSiteSpot()));
+    settle();
+    EXPECT_GT(site("pnl_Left")->width(), 0);
+    QTest::keyClick(title, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(dragging()->IsDragging());
+    EXPECT_EQ(site("pnl_Left")->width(), 0);
+    QTest::mouseRelease(title, Qt::LeftButton, {}, title->mapFromGlobal(leftSiteSpot()));
+    EXPECT_TRUE(ToolPaintForm->isWindow());
+}
+
+TEST_F(DesignDock, PressingTheCloseButtonOrABodyControlStartsNoDrag)
+{
+    for (QWidget *button : {static_cast<QWidget *>(ToolPaintForm->rbt_text), static_cast<QWidget *>(ToolPaintForm->rbt_close)}) {
+        QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseMove(button, button->mapFromGlobal(leftSiteSpot()));
+        EXPECT_FALSE(dragging()->IsDragging()) << button->objectName().toStdString();
+        QTest::mouseRelease(button, Qt::LeftButton, {}, button->mapFromGlobal(leftSiteSpot()));
+        EXPECT_TRUE(ToolPaintForm->isWindow());
+        EXPECT_EQ(site("pnl_Left")->width(), 0);
+    }
+
+    // The palette also drags from its body between the buttons.
+    QWidget *body = ToolPaintForm->Body();
+    const QPoint grip(body->width() / 2, body->height() - 4);
+    ASSERT_EQ(body->childAt(grip), nullptr);
+    QTest::mousePress(body, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(body, grip + QPoint(15, 15));
+    QTest::mouseMove(body, body->mapFromGlobal(leftSiteSpot()));
+    settle();
+    QTest::mouseMove(body, body->mapFromGlobal(leftSiteSpot()));
+    QTest::mouseRelease(body, Qt::LeftButton, {}, body->mapFromGlobal(leftSiteSpot()));
+    settle();
+    EXPECT_EQ(TDockSite::DockSiteOf(ToolPaintForm.get()), site("pnl_Left"));
+}
+
+TEST_F(DesignDock, PropertiesWindowShrinksToTheRoomTheLayerWindowLeaves)
+{
+    form->resize(1000, 640);
+    dockAll();
+    const int real = ToolPropForm->RealHeight();
+    const int layer = UndockSize(ToolLayerForm.get()).height();
+    const int column = site("pnl_Right")->height();
+    ASSERT_LT(column, real + layer) << "the window is low enough to need shrinking";
+    EXPECT_EQ(ToolPropForm->height(), column - layer);
+    EXPECT_EQ(site("pnl_RBottom")->height(), layer);
+    EXPECT_EQ(UndockSize(ToolPropForm.get()).height(), real) << "it floats at its full height";
+
+    // A higher window gives the room back.
+    form->resize(1000, 1100);
+    settle();
+    EXPECT_EQ(ToolPropForm->height(), std::min(real, site("pnl_Right")->height() - layer));
+    EXPECT_GT(ToolPropForm->height(), column - layer);
+
+    // Without the layer window it has the column to itself; floating, its full height.
+    ASSERT_TRUE(site("pnl_RBottom")->Undock(ToolLayerForm.get(), form->pos()));
+    settle();
+    EXPECT_EQ(ToolPropForm->height(), std::min(real, site("pnl_Right")->height()));
+    ASSERT_TRUE(site("pnl_RTop")->Undock(ToolPropForm.get(), form->pos()));
+    EXPECT_EQ(ToolPropForm->height(), real);
+}
+
+// ---- the undo store ----
+
+TEST(UndoStore, PredicatesFollowTheCurrentSnapshot)
+{
+    struct Case
+    {
+        int current;
+        int snapshots;
+        bool undo, redo;
+    };
+    const Case cases[] = {
+        {-1, 0, false, false}, {0, 1, false, false}, {0, 3, false, true},
+        {1, 3, true, true},    {2, 3, true, false},
+    };
+    EXPECT_FALSE(CanUndo());
+    EXPECT_FALSE(CanRedo());
+    for (const Case &c : cases) {
+        CreateUndoStore();
+        for (int i = 0; i < c.snapshots; ++i)
+            Manager->Mementos.push_back(std::make_unique<TOriginator>());
+        Manager->Current = c.current;
+        EXPECT_EQ(CanUndo(), c.undo) << c.current << " of " << c.snapshots;
+        EXPECT_EQ(CanRedo(), c.redo) << c.current << " of " << c.snapshots;
+        FreeUndoStore();
+    }
+    EXPECT_FALSE(CanUndo());
+    EXPECT_FALSE(CanRedo());
+}
+
+TEST(UndoStore, IsCreatedEmptyAndFreedHarmlesslyTwice)
+{
+    CreateUndoStore();
+    ASSERT_TRUE(Manager && Originator);
+    EXPECT_EQ(Manager->Current, -1);
+    EXPECT_TRUE(Manager->Mementos.empty());
+    ASSERT_TRUE(Originator->Project && Originator->Book);
+    EXPECT_EQ(Originator->Book->Owner, nullptr);
+    EXPECT_EQ(Originator->Project->Owner, nullptr);
+    FreeUndoStore();
+    EXPECT_FALSE(Manager || Originator);
+    FreeUndoStore();
+    EXPECT_FALSE(Manager || Originator);
+    EXPECT_FALSE(CanUndo());
+    EXPECT_FALSE(CanRedo());
+}
+
+class UndoStoreOfTheWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateUILanguage(UILanguageConfigFile());
+        form = std::make_unique<TMainForm>();
+        form->ShowMainForm();
+    }
+    void TearDown() override { form.reset(); }
+
+    void expectButtonsDisabled() const
+    {
+        for (const char *name : {"rbt_Undo", "rbt_Redo"})
+            EXPECT_FALSE(form->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled()) << name;
+    }
+
+    Watchdog watchdog{60000};
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(UndoStoreOfTheWindow, LivesAsLongAsTheNewProject)
+{
+    ASSERT_TRUE(Manager && Originator) << "the first showing creates a new project";
+    EXPECT_EQ(Manager->Current, -1);
+    EXPECT_FALSE(CanUndo());
+    EXPECT_FALSE(CanRedo());
+    expectButtonsDisabled();
+
+    form->ActionCloseProjectExecute();
+    EXPECT_FALSE(Manager || Originator);
+    EXPECT_FALSE(CanUndo());
+    EXPECT_FALSE(CanRedo());
+    expectButtonsDisabled();
+
+    form->ActionNewExecute();
+    ASSERT_TRUE(Manager && Originator);
+    EXPECT_EQ(Manager->Current, -1);
+    expectButtonsDisabled();
+
+    form.reset();
+    EXPECT_FALSE(Manager || Originator) << "the window takes the store with it";
+}
+
+// ---- pictures ----
+
+void keepPicture(const QImage &picture, const QString &name)
+{
+    const QByteArray folder = qgetenv("TOVEX_ARTIFACT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name));
+}
+
+using DesignDockLook = DesignDock;
+TEST_F(DesignDockLook, ToolWindowsDockedAndOneFloating)
+{
+    form->resize(1280, 860);
+    dockAll();
+    const QImage docked = form->grab().toImage();
+    ASSERT_FALSE(docked.isNull());
+    keepPicture(docked, QStringLiteral("design_view_docked.png"));
+
+    // The palette dragged out over the pages: the window and the palette floating over it.
+    dragTitle(ToolPaintForm.get(), form->mapToGlobal(QPoint(420, 260)));
+    ASSERT_TRUE(ToolPaintForm->isWindow());
+    QImage floating = form->grab().toImage();
+    {
+        QPainter painter(&floating);
+        painter.drawPixmap(ToolPaintForm->pos() - form->pos(), ToolPaintForm->grab());
+    }
+    keepPicture(floating, QStringLiteral("design_view_palette_floating.png"));
+}
+
+} // namespace
