@@ -1,14 +1,17 @@
 // Opens the book the walkthrough published in the system's Chromium, headless, served from
 // loopback http, and reads it as its reader would: the title and background colour chosen in the
-// settings show, the table of contents holds the document's outline and the entry added in the
-// settings and finds its page, the document's page link turns to its page, the background music
-// plays and stops from its button, and the mobile version opens and follows the same link. The
-// console must stay quiet. Pictures go to the artifact folder.
+// settings show; the text drawn on page 1 shows and its hot spot turns to page 5; the table of
+// contents holds the document's outline and the entry added in the settings and finds its page;
+// the document's page link turns to its page; the background music plays and stops from its
+// button; the mobile version (which carries the document's links, not the elements drawn on the
+// pages) opens and follows the same link. The console must stay quiet. Pictures go to the artifact
+// folder.
 //
 // usage: node walkthrough_book.js <published book folder> <artifact folder> <title> <toc title>
-//        <toc page> <background colour #rrggbb>
-// The book has twelve pages; page 2 carries a link to page 11, the outline names page 1 "The Quay"
-// and page 11 "The Lighthouse".
+//        <toc page> <background colour #rrggbb> <text of page 1>
+// The book has twelve pages; page 1 carries the text and a hot spot linked to page 5 that the
+// walkthrough drew, page 2 the document's link to page 11; the outline names page 1 "The Quay" and
+// page 11 "The Lighthouse".
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -49,7 +52,7 @@ async function picturesLoaded(page) {
 }
 
 async function main() {
-    const [root, artifacts, title, tocTitle, tocPageText, background] = process.argv.slice(2);
+    const [root, artifacts, title, tocTitle, tocPageText, background, welcome] = process.argv.slice(2);
     const tocPage = Number(tocPageText);
     check(fs.existsSync(path.join(root || '', 'index.html')), 'no published book at ' + root);
     fs.mkdirSync(artifacts, { recursive: true });
@@ -70,7 +73,14 @@ async function main() {
             return styles.map((s) => s.backgroundColor + ' ' + s.backgroundImage).join(' | ');
         });
         check(colours.indexOf(rgbOf(background)) >= 0, 'the background is not ' + background + ': ' + colours);
-        await page.screenshot({ path: path.join(artifacts, '16_browser_first_page.png'), timeout: WAIT });
+        // The text drawn on page 1, and its hot spot to page 5.
+        const text = await page.locator('.tv-right .tv-txt').first().textContent({ timeout: WAIT });
+        check(text === welcome, 'page 1 shows the text "' + text + '" instead of "' + welcome + '"');
+        await page.screenshot({ path: path.join(artifacts, '18_browser_first_page.png'), timeout: WAIT });
+        await page.locator('.tv-right .tv-area.tv-link[aria-label="Page 5"]').click();
+        await waitForPages(page, '4-5', 'the hot spot of page 1');
+        await page.click('.tv-btn-firstpage');
+        await waitForPages(page, '1', 'first page button');
 
         // The table of contents: the document's outline and the entry added in the settings.
         await page.click('.tv-btn-toc');
@@ -80,7 +90,7 @@ async function main() {
         ['The Quay', 'The Lighthouse', tocTitle].forEach((t) => {
             check(titles.some((shown) => shown.trim().startsWith(t)), 'the table of contents lacks "' + t + '": ' + JSON.stringify(titles));
         });
-        await page.screenshot({ path: path.join(artifacts, '17_browser_contents.png'), timeout: WAIT });
+        await page.screenshot({ path: path.join(artifacts, '19_browser_contents.png'), timeout: WAIT });
         await items.filter({ hasText: tocTitle }).first().click();
         await waitForPages(page, spreadLabel(tocPage), 'the table of contents entry "' + tocTitle + '"');
         await page.keyboard.press('Escape');
@@ -110,17 +120,19 @@ async function main() {
         await playing(true, 'the music button does not start the music again');
         await picturesLoaded(page);
         await page.waitForTimeout(600);
-        await page.screenshot({ path: path.join(artifacts, '18_browser_link_and_music.png'), timeout: WAIT });
+        await page.screenshot({ path: path.join(artifacts, '20_browser_link_and_music.png'), timeout: WAIT });
 
         // ---- the mobile version on a phone-sized window
         const phone = await context.newPage();
         await phone.setViewportSize({ width: 390, height: 780 });
         await phone.goto(base + 'files/mobile/index.html', { waitUntil: 'load', timeout: WAIT });
         await waitForPages(phone, '1', 'mobile first page');
+        await picturesLoaded(phone);
+        await phone.screenshot({ path: path.join(artifacts, '21_browser_mobile_first_page.png'), timeout: WAIT });
         await phone.click('.tv-btn-next');
         await waitForPages(phone, '2', 'mobile next button');
         await picturesLoaded(phone);
-        await phone.screenshot({ path: path.join(artifacts, '19_browser_mobile.png'), timeout: WAIT });
+        await phone.screenshot({ path: path.join(artifacts, '22_browser_mobile.png'), timeout: WAIT });
         await phone.locator('.tv-page .tv-link[aria-label="Page 11"]').first().click();
         await waitForPages(phone, '11', 'the mobile document link of page 2');
 

@@ -15,10 +15,15 @@
 #include "app/settings/setting_form.h"
 #include "app/settings/toc_tree.h"
 #include "app/strip/book_viewer.h"
+#include "app/tools/action_form.h"
+#include "app/tools/tool_paint_form.h"
+#include "app/tools/tool_prop_form.h"
 #include "app/ui_paths.h"
 #include "common/paths.h"
 #include "model/book.h"
 #include "model/project_settings.h"
+#include "gui_waits.h"
+#include "model/page_elements.h"
 #include "pdf_maker.h"
 #include "platform/audio/audio_decoder.h"
 #include "scripted_dialogs.h"
@@ -33,10 +38,15 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -58,19 +68,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Runs the event loop until done() holds or ms have passed.
-bool runUntil(const std::function<bool()> &done, int ms = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 // Runs action once on the first window of type T that shows. The action runs from the event loop
 // that is current then, so a modal dialog is worked while it is open.
@@ -126,6 +123,7 @@ bool hasEntry(const std::multimap<int, QString> &entries, int page, const QStrin
 
 const QString BookTitle = QStringLiteral("Harbour Walk");
 const QString TocTitle = QStringLiteral("Walk Notes");
+const QString WelcomeText = QStringLiteral("Welcome aboard");
 const int TocPage = 9;
 const QColor Background(0x2e, 0x4a, 0x62);
 
@@ -170,7 +168,7 @@ protected:
     {
         click(control("rbt_Start"));
         auto *menu = control<QMenu>("pm_Start");
-        ASSERT_TRUE(runUntil([menu] { return menu->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 5000));
         for (QAction *item : menu->actions()) {
             if (item->text() == caption) {
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
@@ -236,8 +234,40 @@ protected:
                 shown = value.toString();
                 answered = true;
             });
-        runUntil([&] { return answered; }, 5000);
+        waitUntil([&] { return answered; }, 5000);
         return shown;
+    }
+
+    // The page editor's view point of a page point, from the editor's own fitting.
+    QPoint editorPoint(TShockwaveFlashEx *editor, int x, int y)
+    {
+        const QJsonObject fit = QJsonDocument::fromJson(
+            evaluateScript(editor->view()->page(), QStringLiteral("JSON.stringify(window.tovexEditor.fit)")).toString().toUtf8()).object();
+        return QPoint(qRound(fit[QStringLiteral("x")].toDouble() + x * fit[QStringLiteral("scale")].toDouble()),
+                      qRound(fit[QStringLiteral("y")].toDouble() + y * fit[QStringLiteral("scale")].toDouble()));
+    }
+    // A drag with the mouse in the page editor, between two page points, in steps.
+    void dragInEditor(TShockwaveFlashEx *editor, QPoint fromPage, QPoint toPage)
+    {
+        ASSERT_TRUE(waitUntil([&] { return editor->view()->focusProxy() != nullptr; }, 10000));
+        QWidget *target = editor->view()->focusProxy();
+        const QPoint from = editorPoint(editor, fromPage.x(), fromPage.y());
+        const QPoint to = editorPoint(editor, toPage.x(), toPage.y());
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 10; ++step) {
+            const QPointF at = from + (to - from) * (step / 10.0);
+            QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, to);
+    }
+    // The number of elements the page editor shows once it has laid its page out.
+    int editorElementCount(TShockwaveFlashEx *editor)
+    {
+        return evaluateScript(editor->view()->page(),
+                              QStringLiteral("(function(){var e=window.tovexEditor;return e&&e.fit?e.items.length:0;})()"))
+            .toInt();
     }
 
     Watchdog watchdog{540000};
@@ -280,7 +310,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     ASSERT_EQ(pageCount(), 10) << dialogs.messages.join('\n').toStdString();
     EXPECT_TRUE(form->PartialImport());
     EXPECT_EQ(form->View(), TMainForm::PageDesign);
-    ASSERT_TRUE(runUntil([this] { return form->PageStrip()->Items().Count() == 10; }));
+    ASSERT_TRUE(waitUntil([this] { return form->PageStrip()->Items().Count() == 10; }));
     picture(form.get(), QStringLiteral("04_quick_import"));
 
     dialogs.buttons.enqueue(QMessageBox::Yes);
@@ -289,7 +319,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
               "You have to import all pages to edit this book, would you like to import the rest pages now?");
     ASSERT_EQ(pageCount(), 12);
     EXPECT_FALSE(form->PartialImport());
-    ASSERT_TRUE(runUntil([this] { return form->PageStrip()->Items().Count() == 12; }));
+    ASSERT_TRUE(waitUntil([this] { return form->PageStrip()->Items().Count() == 12; }));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
     // The document's page link became a link area of page 2; its outline the table of contents.
     const TBasicVisualPageElements &secondPage = form->Book()->Chapters[0]->Pages[1]->elem;
@@ -310,6 +340,58 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     EXPECT_EQ(form->CurrentPage(), 0);
     picture(form.get(), QStringLiteral("05_whole_document"));
 
+    // ---- design: a text and a hot spot linked to page 5 drawn on page 1, the text moved and the
+    // hot spot made larger with the mouse
+    TShockwaveFlashEx *editor = form->RightEditor();
+    ASSERT_NE(editor, nullptr);
+    TBasicVisualPageElements &cover = form->Book()->Chapters[0]->Pages[0]->elem;
+    ASSERT_EQ(cover.Count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return editorElementCount(editor) == 1; }, 30000)) << "the editor shows no page";
+    click(ToolPaintForm->rbt_text);
+    ASSERT_NO_FATAL_FAILURE(dragInEditor(editor, {60, 300}, {360, 360}));
+    ASSERT_TRUE(waitUntil([&] { return cover.Count() == 2; })) << "no text made";
+    auto *text = dynamic_cast<TMTxt *>(cover.GetItem(1));
+    ASSERT_NE(text, nullptr);
+    QTest::keyClicks(ToolPropForm->rmm_text, WelcomeText);
+    EXPECT_EQ(text->content, WelcomeText);
+
+    click(ToolPaintForm->rbt_HotSpot);
+    ASSERT_NO_FATAL_FAILURE(dragInEditor(editor, {60, 420}, {260, 480}));
+    ASSERT_TRUE(waitUntil([&] { return cover.Count() == 3; })) << "no hot spot made";
+    auto *spot = dynamic_cast<TMArea *>(cover.GetItem(2));
+    ASSERT_NE(spot, nullptr);
+    {
+        WhenShown<TActionForm> link([this](TActionForm &f) {
+            click(f.rrb_page, QPoint(6, f.rrb_page->height() / 2));
+            typeInto(f.rdt_page, QStringLiteral("5"));
+            picture(&f, QStringLiteral("06_design_link"));
+            click(f.rbt_ok);
+        });
+        click(ToolPropForm->rbt_action);
+        EXPECT_TRUE(link.done());
+    }
+    EXPECT_EQ(spot->linktype, QStringLiteral("page"));
+    EXPECT_EQ(spot->page, 5);
+
+    // The hot spot, still chosen, made larger by its lower right handle; then the text moved.
+    const QRect spotBefore(spot->left, spot->top, spot->width, spot->height);
+    ASSERT_TRUE(waitUntil([&] { return editorElementCount(editor) == 3; }));
+    ASSERT_NO_FATAL_FAILURE(dragInEditor(editor, spotBefore.bottomRight() + QPoint(1, 1),
+                                         spotBefore.bottomRight() + QPoint(61, 41)));
+    ASSERT_TRUE(waitUntil([&] { return spot->width > spotBefore.width(); })) << "the resize did not reach the book";
+    EXPECT_NEAR(spot->width, spotBefore.width() + 60, 4);
+    EXPECT_NEAR(spot->height, spotBefore.height() + 40, 4);
+    EXPECT_EQ(spot->left, spotBefore.left());
+    const QPoint textBefore(text->left, text->top);
+    ASSERT_NO_FATAL_FAILURE(dragInEditor(editor, textBefore + QPoint(40, 20), textBefore + QPoint(120, 60)));
+    ASSERT_TRUE(waitUntil([&] { return text->left != textBefore.x(); })) << "the move did not reach the book";
+    EXPECT_NEAR(text->left, textBefore.x() + 80, 4);
+    EXPECT_NEAR(text->top, textBefore.y() + 40, 4);
+    const QRect textBox(text->left, text->top, text->width, text->height);
+    const QRect spotBox(spot->left, spot->top, spot->width, spot->height);
+    QTest::qWait(300);
+    picture(form.get(), QStringLiteral("07_design"));
+
     // ---- settings: the book's title, a background colour and an entry of the table of contents
     dialogs.colors.enqueue(Background);
     {
@@ -324,7 +406,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
             f.rcbb_backcolor->setFocus();
             QTest::keyClick(f.rcbb_backcolor, Qt::Key_End);
             EXPECT_EQ(TColorPicker::toColor(f.rcbb_backcolor->colorValue()), Background);
-            picture(&f, QStringLiteral("06_settings_background"));
+            picture(&f, QStringLiteral("08_settings_background"));
 
             click(tabs, tabs->tabRect(f.rpc_setting->indexOf(f.TabSheet7)).center());
             ASSERT_EQ(f.rpc_setting->currentWidget(), f.TabSheet7);
@@ -351,7 +433,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
             };
             editCell(before, 0, TocTitle);
             editCell(before, 1, QString::number(TocPage));
-            picture(&f, QStringLiteral("07_settings_contents"));
+            picture(&f, QStringLiteral("09_settings_contents"));
             click(f.rbt_ok);
         });
         click(control("rbt_Setting"));
@@ -376,7 +458,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
             click(f.rbt_add);
             ASSERT_EQ(f.rlv_music->topLevelItemCount(), 2);
             EXPECT_EQ(f.rlv_music->topLevelItem(0)->text(0), QStringLiteral("low.wav"));
-            picture(&f, QStringLiteral("08_music"));
+            picture(&f, QStringLiteral("10_music"));
             click(f.rbt_ok);
         });
         click(control("rbt_music"));
@@ -386,17 +468,22 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     ASSERT_EQ(form->Book()->Chapters[0]->bgsound, TMusicForm::OutputFile()) << dialogs.messages.join('\n').toStdString();
     // The two tones one after the other: five seconds.
     EXPECT_NEAR(MeasureAudioFile(TMusicForm::OutputFile()), 5, 1);
-    picture(form.get(), QStringLiteral("09_after_music"));
+    picture(form.get(), QStringLiteral("11_after_music"));
 
     // ---- preview: the viewer shows the book inside the window
     click(control("rbt_Preview"));
     ASSERT_EQ(form->View(), TMainForm::PagePreview) << dialogs.messages.join('\n').toStdString();
     ASSERT_NE(form->PreviewControl(), nullptr);
     QString shown;
-    EXPECT_TRUE(runUntil([&] { return (shown = previewShows()) == QStringLiteral("Page 1 of 12, loaded"); }, 60000))
+    EXPECT_TRUE(waitUntil([&] { return (shown = previewShows()) == QStringLiteral("Page 1 of 12, loaded"); }, 60000))
         << shown.toStdString();
+    EXPECT_TRUE(evaluateScript(form->PreviewControl()->view()->page(),
+                               QStringLiteral("Array.from(document.querySelectorAll('.tv-txt')).map((n) => n.textContent).join('|')"))
+                    .toString()
+                    .contains(WelcomeText))
+        << "the preview does not show the text of page 1";
     QTest::qWait(300);
-    picture(form.get(), QStringLiteral("10_preview"));
+    picture(form.get(), QStringLiteral("12_preview"));
 
     // ---- save, close, and open again after a new start of the program
     projectFile = dir.filePath(QStringLiteral("harbour walk.tovex"));
@@ -405,11 +492,11 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     EXPECT_EQ(dialogs.messages.takeLast(), QStringLiteral("Project is saved successfully!"));
     EXPECT_TRUE(form->IsSaved());
     ASSERT_TRUE(QFileInfo::exists(projectFile));
-    picture(form.get(), QStringLiteral("11_saved"));
+    picture(form.get(), QStringLiteral("13_saved"));
     ASSERT_NO_FATAL_FAILURE(startMenu(QStringLiteral("Close")));
     EXPECT_EQ(form->Project(), nullptr);
     EXPECT_EQ(form->View(), TMainForm::PageView);
-    picture(form.get(), QStringLiteral("12_closed"));
+    picture(form.get(), QStringLiteral("14_closed"));
     click(control("rbt_Close"));
     EXPECT_FALSE(form->isVisible());
     form.reset();
@@ -419,7 +506,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     click(control("rbt_Open"));
     ASSERT_NE(form->Book(), nullptr) << dialogs.messages.join('\n').toStdString();
     ASSERT_EQ(pageCount(), 12);
-    ASSERT_TRUE(runUntil([this] { return form->PageStrip()->Items().Count() == 12; }));
+    ASSERT_TRUE(waitUntil([this] { return form->PageStrip()->Items().Count() == 12; }));
     EXPECT_EQ(form->View(), TMainForm::PageDesign);
     // The first page is current and in sight.
     EXPECT_EQ(form->CurrentPage(), 0);
@@ -431,11 +518,27 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     EXPECT_TRUE(QFileInfo::exists(form->Book()->Chapters[0]->bgsound)) << form->Book()->Chapters[0]->bgsound.toStdString();
     EXPECT_GE(form->Book()->Chapters[0]->Pages[1]->elem.Count(), 1);
     {
+        // The designed page: its text and its hot spot where the mouse left them.
+        const TBasicVisualPageElements &reopened = form->Book()->Chapters[0]->Pages[0]->elem;
+        ASSERT_EQ(reopened.Count(), 3);
+        const auto *savedText = dynamic_cast<const TMTxt *>(reopened.GetItem(1));
+        const auto *savedSpot = dynamic_cast<const TMArea *>(reopened.GetItem(2));
+        ASSERT_NE(savedText, nullptr);
+        ASSERT_NE(savedSpot, nullptr);
+        EXPECT_EQ(savedText->content, WelcomeText);
+        EXPECT_EQ(QRect(savedText->left, savedText->top, savedText->width, savedText->height), textBox);
+        EXPECT_EQ(QRect(savedSpot->left, savedSpot->top, savedSpot->width, savedSpot->height), spotBox);
+        EXPECT_EQ(savedSpot->linktype, QStringLiteral("page"));
+        EXPECT_EQ(savedSpot->page, 5);
+        EXPECT_TRUE(waitUntil([&] { return editorElementCount(form->RightEditor()) == 3; }, 30000))
+            << "the editor does not show the designed page";
+    }
+    {
         const auto toc = tocEntries(GetTocFile(true));
         EXPECT_TRUE(hasEntry(toc, TocPage, TocTitle));
         EXPECT_TRUE(hasEntry(toc, 11, QStringLiteral("The Lighthouse")));
     }
-    picture(form.get(), QStringLiteral("13_reopened"));
+    picture(form.get(), QStringLiteral("15_reopened"));
 
     // ---- publish as HTML with the mobile version
     const QString output = dir.filePath(QStringLiteral("published"));
@@ -453,7 +556,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
             if (!f.rcb_mobile->isChecked())
                 click(f.rcb_mobile, QPoint(6, f.rcb_mobile->height() / 2));
             EXPECT_TRUE(f.rcb_mobile->isChecked());
-            picture(&f, QStringLiteral("14_publish"));
+            picture(&f, QStringLiteral("16_publish"));
             click(f.rbt_publish);
         });
         click(control("rbt_Publish"));
@@ -467,8 +570,10 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
         const QString page = QString::fromUtf8(readFileBytes(publishedBook + QStringLiteral("/index.html")));
         EXPECT_TRUE(page.contains(QStringLiteral("<title>Harbour Walk</title>"))) << page.left(600).toStdString();
         EXPECT_TRUE(page.contains(QStringLiteral("harbour, lighthouse"))) << page.left(600).toStdString();
+        const QString mobile = QString::fromUtf8(readFileBytes(publishedBook + QStringLiteral("/files/mobile/index.html")));
+        EXPECT_TRUE(mobile.contains(QStringLiteral("Harbour Walk"))) << mobile.left(600).toStdString();
     }
-    picture(form.get(), QStringLiteral("15_published"));
+    picture(form.get(), QStringLiteral("17_published"));
 
     // ---- the published book in Chromium
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
@@ -479,7 +584,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(node, {scripts + QStringLiteral("walkthrough_book.js"), publishedBook, pictures, BookTitle, TocTitle,
-                     QString::number(TocPage), Background.name()});
+                     QString::number(TocPage), Background.name(), WelcomeText});
     const bool finished = run.waitForFinished(90000);
     if (!finished)
         run.kill();
