@@ -100,7 +100,7 @@ private:
     bool m_done = false;
 };
 
-// The titles of toc.xml by page number (the first title of each page).
+// Every entry of toc.xml, nested ones too, as page number and title.
 std::multimap<int, QString> tocEntries(const QString &file)
 {
     pugi::xml_document doc;
