@@ -67,6 +67,7 @@ async function main() {
         // The title and the background colour of the settings.
         const shownTitle = await page.locator('.tv-title').first().textContent({ timeout: WAIT });
         check(shownTitle === title, 'the title reads "' + shownTitle + '" instead of "' + title + '"');
+        check(await page.locator('.tv-title').first().isVisible(), 'the title is not shown');
         const colours = await page.evaluate(() => {
             const backdrop = document.querySelector('.tv-backdrop');
             const styles = [backdrop, backdrop && backdrop.parentElement].filter(Boolean).map((n) => getComputedStyle(n));
