@@ -46,6 +46,22 @@ function rgbOf(hex) {
     return 'rgb(' + ((n >> 16) & 255) + ', ' + ((n >> 8) & 255) + ', ' + (n & 255) + ')';
 }
 
+// The class of the element painted topmost at the middle of the first element matching selector,
+// whether or not it takes the mouse.
+async function topmostClass(page, selector) {
+    const box = await page.locator(selector).first().boundingBox();
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('DOM.getDocument', { depth: 0 });
+    const hit = await cdp.send('DOM.getNodeForLocation', {
+        x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2), ignorePointerEventsNone: true
+    });
+    const { node } = await cdp.send('DOM.describeNode', { backendNodeId: hit.backendNodeId });
+    await cdp.detach();
+    const attributes = node.attributes || [];
+    const at = attributes.indexOf('class');
+    return at >= 0 ? attributes[at + 1] : node.nodeName.toLowerCase();
+}
+
 async function picturesLoaded(page) {
     await page.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete),
         null, { timeout: WAIT });
@@ -68,6 +84,7 @@ async function main() {
         const shownTitle = await page.locator('.tv-title').first().textContent({ timeout: WAIT });
         check(shownTitle === title, 'the title reads "' + shownTitle + '" instead of "' + title + '"');
         check(await page.locator('.tv-title').first().isVisible(), 'the title is not shown');
+        check(await topmostClass(page, '.tv-title') === 'tv-title', 'the title is covered by "' + await topmostClass(page, '.tv-title') + '"');
         const colours = await page.evaluate(() => {
             const backdrop = document.querySelector('.tv-backdrop');
             const styles = [backdrop, backdrop && backdrop.parentElement].filter(Boolean).map((n) => getComputedStyle(n));
