@@ -941,11 +941,8 @@ void TMainForm::LoadPendingThumbnails()
 void TMainForm::PagesLoaded()
 {
     AttachStripChange(true);
-    if (bkvw1->ItemIndex() == -1 && bkvw1->Items().Count() > 0) {
+    if (bkvw1->ItemIndex() == -1 && bkvw1->Items().Count() > 0)
         bkvw1->SetItemIndex(0);
-        // Each page the loader added scrolled the strip on: bring the current first page into sight.
-        bkvw1->horizontalScrollBar()->setValue(0);
-    }
 }
 
 void TMainForm::AttachStripChange(bool attached)
@@ -1183,6 +1180,8 @@ bool TMainForm::OpenProjectFile(const QString &fileName)
     ResetMusicDialog();
     UpdateProjectActions();
     FreeToolWindows();
+    // Each page the loader added scrolled the strip on: the current first page comes into sight.
+    bkvw1->horizontalScrollBar()->setValue(0);
     ActionDesignExecute();
     SetSaved(true);
     return true;
