@@ -552,6 +552,28 @@ TEST_F(SettingFormTest, BackgroundPlacementFollowsTheFillList)
     EXPECT_FALSE(project->background.usefile);
 }
 
+// The colour lists' last entry asks the user through the program's colour picker; Cancel keeps the
+// colour the list had.
+TEST_F(SettingFormTest, CustomColourComesFromTheColourPicker)
+{
+    TSettingForm &f = showForm();
+    f.rpc_setting->setCurrentWidget(f.TabSheet2);
+    QTest::mouseClick(f.rrb_background, Qt::LeftButton, {}, QPoint(5, f.rrb_background->height() / 2));
+    TColorPicker *list = f.rcbb_backcolor;
+    list->setColorValue(TColorPicker::fromColor(Qt::red));
+    list->setFocus();
+    dialogs.colors.enqueue(QColor()); // cancelled
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(TColorPicker::toColor(list->colorValue()), QColor(Qt::red));
+    dialogs.colors.enqueue(QColor(0x2e, 0x4a, 0x62));
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_TRUE(dialogs.colors.isEmpty());
+    EXPECT_EQ(TColorPicker::toColor(list->colorValue()), QColor(0x2e, 0x4a, 0x62));
+    clickOk();
+    EXPECT_EQ(project->background.color, 0x2e4a62u);
+}
+
 TEST_F(SettingFormTest, GradientSwitchDrivesOnlyTheGradient)
 {
     TSettingForm &f = showForm();

@@ -95,7 +95,8 @@
         '.tv-backdrop{position:absolute;inset:0;pointer-events:none}',
         '.tv-status{margin:auto;padding:1em 2em;max-width:40em;color:#222;background:#fff;border-radius:6px;text-align:center}',
         '.tv-error{color:#900}',
-        '.tv-top{order:-1;position:relative;display:flex;align-items:center;gap:12px;padding:6px 14px;min-height:20px}',
+        // The title line is laid out first (order) and painted above the backdrop (z-index).
+        '.tv-top{order:-1;position:relative;z-index:1;display:flex;align-items:center;gap:12px;padding:6px 14px;min-height:20px}',
         '.tv-title{text-decoration:none}',
         '.tv-stage{position:relative;flex:1;min-height:0;outline:none;touch-action:none;overflow:hidden}',
         '.tv-stage:focus-visible{box-shadow:inset 0 0 0 3px #4a90e2}',

@@ -52,6 +52,7 @@
 #include <QMenu>
 #include <QPainterPath>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVersionNumber>
@@ -1184,6 +1185,8 @@ bool TMainForm::OpenProjectFile(const QString &fileName)
     ResetMusicDialog();
     UpdateProjectActions();
     FreeToolWindows();
+    // Each page the loader added scrolled the strip on: the current first page comes into sight.
+    bkvw1->horizontalScrollBar()->setValue(0);
     ActionDesignExecute();
     SetSaved(true);
     return true;

@@ -1,6 +1,7 @@
 #include "app/settings/setting_controls.h"
 
-#include <QColorDialog>
+#include "app/user_dialogs.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -62,7 +63,7 @@ TColorPicker::TColorPicker(QWidget *parent) : QComboBox(parent)
         addEntry(bgr, QString::fromLatin1(colour.name), count());
     }
     addItem(QStringLiteral("Custom..."));
-    chooseColor = [](QWidget *owner, const QColor &initial) { return QColorDialog::getColor(initial, owner); };
+    chooseColor = [](QWidget *owner, const QColor &initial) { return Dialogs().colorName(owner, initial); };
     setColorValue(0);
     connect(this, &QComboBox::activated, this, &TColorPicker::entryActivated);
 }

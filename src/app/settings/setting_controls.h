@@ -21,7 +21,7 @@ public:
     // Selects value, adding it to the list when it is not a standard colour.
     void setColorValue(quint32 value);
 
-    // Asks the user for a colour (a QColorDialog by default); an invalid colour means Cancel.
+    // Asks the user for a colour (the colour picker of Dialogs() by default); an invalid colour means Cancel.
     std::function<QColor(QWidget *parent, const QColor &initial)> chooseColor;
 
     static QColor toColor(quint32 bgr);

@@ -1,0 +1,596 @@
+// The whole program as a user meets it: one run through the main window from the first start to
+// the published book read in Chromium, with real mouse and keyboard input and scripted file and
+// message dialogs only. A picture of the window (or of the dialog in front) after each step goes to
+// <artifacts>/walkthrough/.
+#include "app/main/main_form.h"
+
+#include "app/bitmap_button.h"
+#include "app/flash/shockwave_flash.h"
+#include "app/generate_form.h"
+#include "app/main/startup.h"
+#include "app/music/music_form.h"
+#include "app/process_form.h"
+#include "app/publish/publish_form.h"
+#include "app/settings/setting_controls.h"
+#include "app/settings/setting_form.h"
+#include "app/settings/toc_tree.h"
+#include "app/strip/book_viewer.h"
+#include "app/tools/action_form.h"
+#include "app/tools/tool_paint_form.h"
+#include "app/tools/tool_prop_form.h"
+#include "app/ui_paths.h"
+#include "common/paths.h"
+#include "model/book.h"
+#include "model/project_settings.h"
+#include "gui_waits.h"
+#include "model/page_elements.h"
+#include "pdf_maker.h"
+#include "platform/audio/audio_decoder.h"
+#include "scripted_dialogs.h"
+#include "storage/toc_file.h"
+#include "test_support.h"
+#include "tone_maker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <pugixml.hpp>
+
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs action once on the first window of type T that shows. The action runs from the event loop
+// that is current then, so a modal dialog is worked while it is open.
+template <class T>
+class WhenShown : public QObject
+{
+public:
+    explicit WhenShown(std::function<void(T &)> action) : m_action(std::move(action)) { qApp->installEventFilter(this); }
+    ~WhenShown() override { qApp->removeEventFilter(this); }
+    bool done() const { return m_done; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || m_seen)
+            return false;
+        if (auto *window = qobject_cast<T *>(watched)) {
+            m_seen = true;
+            QTimer::singleShot(0, window, [this, window] {
+                m_action(*window);
+                m_done = true;
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void(T &)> m_action;
+    bool m_seen = false;
+    bool m_done = false;
+};
+
+// Every entry of toc.xml, nested ones too, as page number and title.
+std::multimap<int, QString> tocEntries(const QString &file)
+{
+    pugi::xml_document doc;
+    std::multimap<int, QString> entries;
+    if (!doc.load_file(file.toUtf8().constData()))
+        return entries;
+    for (pugi::xpath_node node : doc.select_nodes("//item"))
+        entries.emplace(node.node().attribute("page").as_int(), QString::fromUtf8(node.node().attribute("value").value()));
+    return entries;
+}
+
+bool hasEntry(const std::multimap<int, QString> &entries, int page, const QString &title)
+{
+    const auto [first, last] = entries.equal_range(page);
+    for (auto it = first; it != last; ++it)
+        if (it->second == title)
+            return true;
+    return false;
+}
+
+const QString BookTitle = QStringLiteral("Harbour Walk");
+const QString TocTitle = QStringLiteral("Walk Notes");
+const QString WelcomeText = QStringLiteral("Welcome aboard");
+const int TocPage = 9;
+const QColor Background(0x2e, 0x4a, 0x62);
+
+class Walkthrough : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString artifacts = qEnvironmentVariable("TOVEX_ARTIFACT_DIR");
+        pictures = (artifacts.isEmpty() ? dir.path() : artifacts) + QStringLiteral("/walkthrough/");
+        QDir(pictures).removeRecursively();
+        QDir().mkpath(pictures);
+    }
+    void TearDown() override { form.reset(); }
+
+    // The program starts: the UI language is loaded and the main window shows.
+    void start()
+    {
+        CreateUILanguage(UILanguageConfigFile());
+        form = std::make_unique<TMainForm>();
+        form->ShowMainForm();
+        form->resize(1100, 760);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    template <class T = QWidget>
+    T *control(const char *name) const
+    {
+        T *found = form->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void click(QWidget *widget, const QPoint &at = QPoint())
+    {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+    }
+    // Chooses the item of the start button's menu that reads caption.
+    void startMenu(const QString &caption)
+    {
+        click(control("rbt_Start"));
+        auto *menu = control<QMenu>("pm_Start");
+        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 5000));
+        for (QAction *item : menu->actions()) {
+            if (item->text() == caption) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+                return;
+            }
+        }
+        FAIL() << "no menu item " << caption.toStdString();
+    }
+    // Types text into a box as a user would: click into it, select what is there, type over it.
+    static void typeInto(QLineEdit *box, const QString &text)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+    }
+
+    void picture(QWidget *window, const QString &name)
+    {
+        QCoreApplication::processEvents();
+        const QImage shot = window->grab().toImage();
+        ASSERT_FALSE(shot.isNull()) << name.toStdString();
+        EXPECT_TRUE(shot.save(pictures + name + QStringLiteral(".png"))) << name.toStdString();
+    }
+
+    int pageCount() const { return form->Book()->Chapters[0]->Pages.Count(); }
+
+    // A 12-page PDF: a page link on page 2 to page 11 and an outline of two chapters.
+    QString writeDocument()
+    {
+        PdfMaker pdf;
+        pdf.title = "Harbour walk";
+        for (int i = 1; i <= 12; ++i) {
+            PdfPage page;
+            page.width = 420;
+            page.height = 595;
+            page.lines = {"Harbour walk, page " + QByteArray::number(i)};
+            if (i == 2) {
+                page.lines << "See the lighthouse";
+                page.links = {{36, 480, 260, 520, "", 11}};
+            }
+            pdf.pages << page;
+        }
+        pdf.outline = {{"The Quay", 1, {}}, {"The Lighthouse", 11, {}}};
+        const QString file = dir.filePath(QStringLiteral("harbour.pdf"));
+        pdf.save(file);
+        return file;
+    }
+
+    // What the preview control's viewer shows: its live line ("Page 1 of 12") and whether every
+    // page picture it shows has loaded.
+    QString previewShows()
+    {
+        QWebEngineView *view = form->PreviewControl()->view();
+        bool answered = false;
+        QString shown;
+        view->page()->runJavaScript(
+            QStringLiteral("(function () {"
+                           "  const pictures = Array.from(document.querySelectorAll('.tv-slot img'));"
+                           "  const loaded = pictures.length > 0 && pictures.every((i) => i.complete && i.naturalWidth > 0);"
+                           "  return ((document.querySelector('.tv-live') || {}).textContent || '') + (loaded ? ', loaded' : '');"
+                           "})()"),
+            [&](const QVariant &value) {
+                shown = value.toString();
+                answered = true;
+            });
+        waitUntil([&] { return answered; }, 5000);
+        return shown;
+    }
+
+    // The page editor's view point of a page point, from the editor's own fitting.
+    QPoint editorPoint(TShockwaveFlashEx *editor, int x, int y)
+    {
+        const QJsonObject fit = QJsonDocument::fromJson(
+            evaluateScript(editor->view()->page(), QStringLiteral("JSON.stringify(window.tovexEditor.fit)")).toString().toUtf8()).object();
+        return QPoint(qRound(fit[QStringLiteral("x")].toDouble() + x * fit[QStringLiteral("scale")].toDouble()),
+                      qRound(fit[QStringLiteral("y")].toDouble() + y * fit[QStringLiteral("scale")].toDouble()));
+    }
+    // A drag with the mouse in the page editor, between two page points, in steps.
+    void dragInEditor(TShockwaveFlashEx *editor, QPoint fromPage, QPoint toPage)
+    {
+        ASSERT_TRUE(waitUntil([&] { return editor->view()->focusProxy() != nullptr; }, 10000));
+        QWidget *target = editor->view()->focusProxy();
+        const QPoint from = editorPoint(editor, fromPage.x(), fromPage.y());
+        const QPoint to = editorPoint(editor, toPage.x(), toPage.y());
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 10; ++step) {
+            const QPointF at = from + (to - from) * (step / 10.0);
+            QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, to);
+    }
+    // The number of elements the page editor shows once it has laid its page out.
+    int editorElementCount(TShockwaveFlashEx *editor)
+    {
+        return evaluateScript(editor->view()->page(),
+                              QStringLiteral("(function(){var e=window.tovexEditor;return e&&e.fit?e.items.length:0;})()"))
+            .toInt();
+    }
+
+    Watchdog watchdog{540000};
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+    QString pictures;
+    QString projectFile;
+    QString publishedBook;
+};
+
+TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
+{
+    // ---- start: the main window with the start page
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(form->View(), TMainForm::PageView);
+    EXPECT_TRUE(control("pnl_start")->isVisible());
+    picture(form.get(), QStringLiteral("01_start"));
+
+    // ---- new project
+    click(control("rbt_New"));
+    ASSERT_NE(form->Project(), nullptr);
+    EXPECT_EQ(pageCount(), 0);
+    EXPECT_TRUE(form->IsSaved());
+    picture(form.get(), QStringLiteral("02_new_project"));
+
+    // ---- import: a quick import of the first ten pages, then the rest on the next press
+    const QString document = writeDocument();
+    dialogs.fileLists.enqueue({document});
+    {
+        WhenShown<TGenerateForm> importDialog([this](TGenerateForm &dialog) {
+            click(dialog.rcb_quick);
+            EXPECT_TRUE(dialog.rcb_quick->isChecked());
+            picture(&dialog, QStringLiteral("03_import_dialog"));
+            click(dialog.rbt_ok);
+        });
+        click(control("rbt_Add"));
+        EXPECT_TRUE(importDialog.done());
+    }
+    ASSERT_EQ(pageCount(), 10) << dialogs.messages.join('\n').toStdString();
+    EXPECT_TRUE(form->PartialImport());
+    EXPECT_EQ(form->View(), TMainForm::PageDesign);
+    ASSERT_TRUE(waitUntil([this] { return form->PageStrip()->Items().Count() == 10; }));
+    picture(form.get(), QStringLiteral("04_quick_import"));
+
+    dialogs.buttons.enqueue(QMessageBox::Yes);
+    click(control("rbt_Add"));
+    EXPECT_EQ(dialogs.messages.takeLast(),
+              "You have to import all pages to edit this book, would you like to import the rest pages now?");
+    ASSERT_EQ(pageCount(), 12);
+    EXPECT_FALSE(form->PartialImport());
+    ASSERT_TRUE(waitUntil([this] { return form->PageStrip()->Items().Count() == 12; }));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    // The document's page link became a link area of page 2; its outline the table of contents.
+    const TBasicVisualPageElements &secondPage = form->Book()->Chapters[0]->Pages[1]->elem;
+    EXPECT_GE(secondPage.Count(), 1);
+    {
+        const auto toc = tocEntries(GetTocFile(true));
+        EXPECT_TRUE(hasEntry(toc, 1, QStringLiteral("The Quay")));
+        EXPECT_TRUE(hasEntry(toc, 11, QStringLiteral("The Lighthouse")));
+        EXPECT_EQ(toc.size(), 2u);
+    }
+    // Back to the first page: the strip's bar scrolled to its start, then a click on page 1.
+    TBookViewer *strip = form->PageStrip();
+    QScrollBar *bar = strip->horizontalScrollBar();
+    for (int press = 0; press < 20 && bar->value() > 0; ++press)
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(24, bar->height() / 2));
+    ASSERT_EQ(strip->CurrentLayout().firstVisible, 0);
+    click(strip->viewport(), strip->CurrentLayout().slotBox(0).center());
+    EXPECT_EQ(form->CurrentPage(), 0);
+    picture(form.get(), QStringLiteral("05_whole_document"));
+
+    // ---- design: a text and a hot spot linked to page 5 drawn on page 1, the text moved and the
+    // hot spot made larger with the mouse
+    TShockwaveFlashEx *editor = form->RightEditor();
+    ASSERT_NE(editor, nullptr);
+    TBasicVisualPageElements &cover = form->Book()->Chapters[0]->Pages[0]->elem;
+    ASSERT_EQ(cover.Count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return editorElementCount(editor) == 1; }, 30000)) << "the editor shows no page";
+    click(ToolPaintForm->rbt_text);
+    ASSERT_NO_FATAL_FAILURE(dragInEditor(editor, {60, 300}, {360, 360}));
+    ASSERT_TRUE(waitUntil([&] { return cover.Count() == 2; })) << "no text made";
+    auto *text = dynamic_cast<TMTxt *>(cover.GetItem(1));
+    ASSERT_NE(text, nullptr);
+    QTest::keyClicks(ToolPropForm->rmm_text, WelcomeText);
+    EXPECT_EQ(text->content, WelcomeText);
+
+    click(ToolPaintForm->rbt_HotSpot);
+    ASSERT_NO_FATAL_FAILURE(dragInEditor(editor, {60, 420}, {260, 480}));
+    ASSERT_TRUE(waitUntil([&] { return cover.Count() == 3; })) << "no hot spot made";
+    auto *spot = dynamic_cast<TMArea *>(cover.GetItem(2));
+    ASSERT_NE(spot, nullptr);
+    {
+        WhenShown<TActionForm> link([this](TActionForm &f) {
+            click(f.rrb_page, QPoint(6, f.rrb_page->height() / 2));
+            typeInto(f.rdt_page, QStringLiteral("5"));
+            picture(&f, QStringLiteral("06_design_link"));
+            click(f.rbt_ok);
+        });
+        click(ToolPropForm->rbt_action);
+        EXPECT_TRUE(link.done());
+    }
+    EXPECT_EQ(spot->linktype, QStringLiteral("page"));
+    EXPECT_EQ(spot->page, 5);
+
+    // The hot spot, still chosen, made larger by its lower right handle; then the text moved.
+    const QRect spotBefore(spot->left, spot->top, spot->width, spot->height);
+    ASSERT_TRUE(waitUntil([&] { return editorElementCount(editor) == 3; }));
+    ASSERT_NO_FATAL_FAILURE(dragInEditor(editor, spotBefore.bottomRight() + QPoint(1, 1),
+                                         spotBefore.bottomRight() + QPoint(61, 41)));
+    ASSERT_TRUE(waitUntil([&] { return spot->width > spotBefore.width(); })) << "the resize did not reach the book";
+    EXPECT_NEAR(spot->width, spotBefore.width() + 60, 4);
+    EXPECT_NEAR(spot->height, spotBefore.height() + 40, 4);
+    EXPECT_EQ(spot->left, spotBefore.left());
+    const QPoint textBefore(text->left, text->top);
+    ASSERT_NO_FATAL_FAILURE(dragInEditor(editor, textBefore + QPoint(40, 20), textBefore + QPoint(120, 60)));
+    ASSERT_TRUE(waitUntil([&] { return text->left != textBefore.x(); })) << "the move did not reach the book";
+    EXPECT_NEAR(text->left, textBefore.x() + 80, 4);
+    EXPECT_NEAR(text->top, textBefore.y() + 40, 4);
+    const QRect textBox(text->left, text->top, text->width, text->height);
+    const QRect spotBox(spot->left, spot->top, spot->width, spot->height);
+    QTest::qWait(300);
+    picture(form.get(), QStringLiteral("07_design"));
+
+    // ---- settings: the book's title, a background colour and an entry of the table of contents
+    dialogs.colors.enqueue(Background);
+    {
+        WhenShown<TSettingForm> settings([this](TSettingForm &f) {
+            typeInto(f.rdt_text, BookTitle);
+            QTabBar *tabs = f.rpc_setting->tabBar();
+            click(tabs, tabs->tabRect(f.rpc_setting->indexOf(f.TabSheet2)).center());
+            ASSERT_EQ(f.rpc_setting->currentWidget(), f.TabSheet2);
+            click(f.rrb_background, QPoint(6, f.rrb_background->height() / 2));
+            ASSERT_TRUE(f.rcbb_backcolor->isEnabled());
+            // The last entry of the colour list asks for any colour.
+            f.rcbb_backcolor->setFocus();
+            QTest::keyClick(f.rcbb_backcolor, Qt::Key_End);
+            EXPECT_EQ(TColorPicker::toColor(f.rcbb_backcolor->colorValue()), Background);
+            picture(&f, QStringLiteral("08_settings_background"));
+
+            click(tabs, tabs->tabRect(f.rpc_setting->indexOf(f.TabSheet7)).center());
+            ASSERT_EQ(f.rpc_setting->currentWidget(), f.TabSheet7);
+            const int before = f.ContentModel->rowCount();
+            click(f.rbt_addtoc);
+            ASSERT_EQ(f.ContentModel->rowCount(), before + 1);
+            QTreeView *tree = f.vts_content;
+            const auto editCell = [tree](int row, int column, const QString &text) {
+                const QModelIndex cell = tree->model()->index(row, column);
+                const QRect box = tree->visualRect(cell);
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+                QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+                QCoreApplication::processEvents();
+                QLineEdit *editor = nullptr;
+                for (QLineEdit *edit : tree->viewport()->findChildren<QLineEdit *>())
+                    if (edit->isVisible())
+                        editor = edit;
+                ASSERT_NE(editor, nullptr) << "no editor for " << row << "," << column;
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(editor, text);
+                QTest::keyClick(editor, Qt::Key_Return);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(tree->model()->index(row, column).data().toString(), text);
+            };
+            editCell(before, 0, TocTitle);
+            editCell(before, 1, QString::number(TocPage));
+            picture(&f, QStringLiteral("09_settings_contents"));
+            click(f.rbt_ok);
+        });
+        click(control("rbt_Setting"));
+        EXPECT_TRUE(settings.done());
+    }
+    EXPECT_TRUE(dialogs.colors.isEmpty());
+    EXPECT_EQ(form->Project()->title.value, BookTitle);
+    EXPECT_EQ(QColor(QRgb(form->Project()->background.color)), Background);
+    EXPECT_TRUE(hasEntry(tocEntries(GetTocFile(true)), TocPage, TocTitle));
+    EXPECT_FALSE(form->IsSaved());
+
+    // ---- background music from two tones
+    const QString low = dir.filePath(QStringLiteral("low.wav"));
+    const QString high = dir.filePath(QStringLiteral("high.mp3"));
+    WriteTestTone(low, 3, 330);
+    WriteTestTone(high, 2, 660);
+    dialogs.fileNames.enqueue(low);
+    dialogs.fileNames.enqueue(high);
+    {
+        WhenShown<TMusicForm> music([this](TMusicForm &f) {
+            click(f.rbt_add);
+            click(f.rbt_add);
+            ASSERT_EQ(f.rlv_music->topLevelItemCount(), 2);
+            EXPECT_EQ(f.rlv_music->topLevelItem(0)->text(0), QStringLiteral("low.wav"));
+            picture(&f, QStringLiteral("10_music"));
+            click(f.rbt_ok);
+        });
+        click(control("rbt_music"));
+        EXPECT_TRUE(music.done());
+    }
+    EXPECT_TRUE(dialogs.fileNames.isEmpty());
+    ASSERT_EQ(form->Book()->Chapters[0]->bgsound, TMusicForm::OutputFile()) << dialogs.messages.join('\n').toStdString();
+    // The two tones one after the other: five seconds.
+    EXPECT_NEAR(MeasureAudioFile(TMusicForm::OutputFile()), 5, 1);
+    picture(form.get(), QStringLiteral("11_after_music"));
+
+    // ---- preview: the viewer shows the book inside the window
+    click(control("rbt_Preview"));
+    ASSERT_EQ(form->View(), TMainForm::PagePreview) << dialogs.messages.join('\n').toStdString();
+    ASSERT_NE(form->PreviewControl(), nullptr);
+    QString shown;
+    EXPECT_TRUE(waitUntil([&] { return (shown = previewShows()) == QStringLiteral("Page 1 of 12, loaded"); }, 60000))
+        << shown.toStdString();
+    EXPECT_TRUE(evaluateScript(form->PreviewControl()->view()->page(),
+                               QStringLiteral("Array.from(document.querySelectorAll('.tv-txt')).map((n) => n.textContent).join('|')"))
+                    .toString()
+                    .contains(WelcomeText))
+        << "the preview does not show the text of page 1";
+    QTest::qWait(300);
+    picture(form.get(), QStringLiteral("12_preview"));
+
+    // ---- save, close, and open again after a new start of the program
+    projectFile = dir.filePath(QStringLiteral("harbour walk.tovex"));
+    dialogs.fileNames.enqueue(projectFile);
+    click(control("rbt_Save"));
+    EXPECT_EQ(dialogs.messages.takeLast(), QStringLiteral("Project is saved successfully!"));
+    EXPECT_TRUE(form->IsSaved());
+    ASSERT_TRUE(QFileInfo::exists(projectFile));
+    picture(form.get(), QStringLiteral("13_saved"));
+    ASSERT_NO_FATAL_FAILURE(startMenu(QStringLiteral("Close")));
+    EXPECT_EQ(form->Project(), nullptr);
+    EXPECT_EQ(form->View(), TMainForm::PageView);
+    picture(form.get(), QStringLiteral("14_closed"));
+    click(control("rbt_Close"));
+    EXPECT_FALSE(form->isVisible());
+    form.reset();
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    dialogs.fileNames.enqueue(projectFile);
+    click(control("rbt_Open"));
+    ASSERT_NE(form->Book(), nullptr) << dialogs.messages.join('\n').toStdString();
+    ASSERT_EQ(pageCount(), 12);
+    ASSERT_TRUE(waitUntil([this] { return form->PageStrip()->Items().Count() == 12; }));
+    EXPECT_EQ(form->View(), TMainForm::PageDesign);
+    // The first page is current and in sight.
+    EXPECT_EQ(form->CurrentPage(), 0);
+    EXPECT_EQ(form->PageStrip()->ItemIndex(), 0);
+    EXPECT_EQ(form->PageStrip()->CurrentLayout().firstVisible, 0);
+    EXPECT_TRUE(form->IsSaved());
+    EXPECT_EQ(form->Project()->title.value, BookTitle);
+    EXPECT_EQ(QColor(QRgb(form->Project()->background.color)), Background);
+    EXPECT_TRUE(QFileInfo::exists(form->Book()->Chapters[0]->bgsound)) << form->Book()->Chapters[0]->bgsound.toStdString();
+    EXPECT_GE(form->Book()->Chapters[0]->Pages[1]->elem.Count(), 1);
+    {
+        // The designed page: its text and its hot spot where the mouse left them.
+        const TBasicVisualPageElements &reopened = form->Book()->Chapters[0]->Pages[0]->elem;
+        ASSERT_EQ(reopened.Count(), 3);
+        const auto *savedText = dynamic_cast<const TMTxt *>(reopened.GetItem(1));
+        const auto *savedSpot = dynamic_cast<const TMArea *>(reopened.GetItem(2));
+        ASSERT_NE(savedText, nullptr);
+        ASSERT_NE(savedSpot, nullptr);
+        EXPECT_EQ(savedText->content, WelcomeText);
+        EXPECT_EQ(QRect(savedText->left, savedText->top, savedText->width, savedText->height), textBox);
+        EXPECT_EQ(QRect(savedSpot->left, savedSpot->top, savedSpot->width, savedSpot->height), spotBox);
+        EXPECT_EQ(savedSpot->linktype, QStringLiteral("page"));
+        EXPECT_EQ(savedSpot->page, 5);
+        EXPECT_TRUE(waitUntil([&] { return editorElementCount(form->RightEditor()) == 3; }, 30000))
+            << "the editor does not show the designed page";
+    }
+    {
+        const auto toc = tocEntries(GetTocFile(true));
+        EXPECT_TRUE(hasEntry(toc, TocPage, TocTitle));
+        EXPECT_TRUE(hasEntry(toc, 11, QStringLiteral("The Lighthouse")));
+    }
+    picture(form.get(), QStringLiteral("15_reopened"));
+
+    // ---- publish as HTML with the mobile version
+    const QString output = dir.filePath(QStringLiteral("published"));
+    dialogs.fileNames.enqueue(output);
+    {
+        WhenShown<TPublishForm> publish([this](TPublishForm &f) {
+            EXPECT_TRUE(f.rrb_html->isChecked());
+            typeInto(f.rdt_name, QStringLiteral("HarbourWalk"));
+            click(f.rbt_folder);
+            typeInto(f.rdt_caption, BookTitle);
+            click(f.rbt_more);
+            ASSERT_TRUE(f.pnl_html->isVisible());
+            typeInto(f.rdt_key, QStringLiteral("harbour, lighthouse"));
+            typeInto(f.rdt_desc, QStringLiteral("A walk along the harbour"));
+            if (!f.rcb_mobile->isChecked())
+                click(f.rcb_mobile, QPoint(6, f.rcb_mobile->height() / 2));
+            EXPECT_TRUE(f.rcb_mobile->isChecked());
+            picture(&f, QStringLiteral("16_publish"));
+            click(f.rbt_publish);
+        });
+        click(control("rbt_Publish"));
+        EXPECT_TRUE(publish.done());
+    }
+    publishedBook = output + QStringLiteral("/HarbourWalk");
+    ASSERT_TRUE(QFileInfo::exists(publishedBook + QStringLiteral("/index.html"))) << dialogs.messages.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(publishedBook + QStringLiteral("/files/mobile/index.html")));
+    EXPECT_EQ(dialogs.openedUrls.size(), 1);
+    {
+        const QString page = QString::fromUtf8(readFileBytes(publishedBook + QStringLiteral("/index.html")));
+        EXPECT_TRUE(page.contains(QStringLiteral("<title>Harbour Walk</title>"))) << page.left(600).toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("harbour, lighthouse"))) << page.left(600).toStdString();
+        const QString mobile = QString::fromUtf8(readFileBytes(publishedBook + QStringLiteral("/files/mobile/index.html")));
+        EXPECT_TRUE(mobile.contains(QStringLiteral("Harbour Walk"))) << mobile.left(600).toStdString();
+    }
+    picture(form.get(), QStringLiteral("17_published"));
+
+    // ---- the published book in Chromium
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QString scripts = QStringLiteral(TOVEX_TEST_DATA_DIR "/../browser/");
+    if (node.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()
+        || !QFileInfo::exists(scripts + QStringLiteral("node_modules/playwright-core/package.json")))
+        GTEST_SKIP() << "chromium, node or playwright-core is not installed (scripts/install-deps.sh)";
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(node, {scripts + QStringLiteral("walkthrough_book.js"), publishedBook, pictures, BookTitle, TocTitle,
+                     QString::number(TocPage), Background.name(), WelcomeText});
+    const bool finished = run.waitForFinished(90000);
+    if (!finished)
+        run.kill();
+    const QString out = QString::fromUtf8(run.readAll());
+    ASSERT_TRUE(finished) << out.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+}
+
+} // namespace
