@@ -418,8 +418,9 @@ TEST_F(QuickPdfTest, OneRunOverThePagesGivesEachPageTheFilesOfItsOwnRun)
         const auto open = [&](TQuickPDF &tools) {
             tools.SetHtmlDir(workPath("html"));
             tools.SetFileName(workPath(QLatin1String(c.file)));
-            if (c.password)
+            if (c.password) {
                 ASSERT_EQ(tools.OpenInfo(SamplePassword()), TQuickPDF::OpenOk);
+            }
         };
         // Every file of a page as one tool run per page writes it, as book page p + 10.
         const auto pageFiles = [&](TQuickPDF &tools, int p) {
@@ -443,15 +444,19 @@ TEST_F(QuickPdfTest, OneRunOverThePagesGivesEachPageTheFilesOfItsOwnRun)
         open(together);
         together.SetPageRange(c.first, c.last);
         QFile::remove(runs);
-        together.ReadDocument();
-        const QStringList expected = c.password ? QStringList{"pdfxml", "pdfxml", "pdfxml"}
-                                                : QStringList{"pdftohtml", "pdftotext", "pdfxml"};
-        EXPECT_EQ(toolRuns(), expected) << "one run of each tool";
+        together.ReadDocument(true);
+        const QStringList expected = c.password ? QStringList{"pdfxml", "pdfxml", "pdfxml", "pdfxml"}
+                                                : QStringList{"pdftohtml", "pdftotext", "pdfxml", "pdfxml"};
+        EXPECT_EQ(toolRuns(), expected) << "one run of each tool, the outline's included";
+        ASSERT_TRUE(alone.ExportOutline(workPath("alone-toc.xml")));
+        ASSERT_TRUE(together.ExportOutline(workPath("toc.xml")));
+        EXPECT_EQ(readFileBytes(workPath("toc.xml")), readFileBytes(workPath("alone-toc.xml")));
         for (int p = c.first; p <= c.last; ++p) {
             const QList<QByteArray> want = pageFiles(alone, p);
             EXPECT_TRUE(want[2].contains("<a name=" + QByteArray::number(p) + "></a>")) << p;
-            if (QLatin1String(c.file) == QLatin1String("untitled.pdf"))
+            if (QLatin1String(c.file) == QLatin1String("untitled.pdf")) {
                 EXPECT_TRUE(want[0].contains("<title>" + workPath("html/Page_").toUtf8())) << want[0].toStdString();
+            }
             EXPECT_EQ(pageFiles(together, p), want) << "page " << p;
         }
         EXPECT_TRUE(toolRuns().isEmpty()) << "the pages came from the runs";

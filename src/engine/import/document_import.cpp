@@ -121,7 +121,8 @@ public:
         int bookPage = 0; // the book page it becomes when every page before it is imported
     };
 
-    PageConverter(const TQuickPDF &pdf, std::vector<Job> jobs, int threads, int mode, int quality,
+    // outline: the document's outline is read with the runs over the pages, for the end of the import.
+    PageConverter(const TQuickPDF &pdf, std::vector<Job> jobs, int threads, int mode, int quality, bool outline,
                   const std::atomic_bool &cancel)
         : m_jobs(std::move(jobs))
         , m_results(m_jobs.size())
@@ -132,10 +133,10 @@ public:
         , m_cancel(cancel)
     {
         if (!m_jobs.empty()) {
-            m_threads.emplace_back([this, reader = TQuickPDF(pdf)]() mutable {
+            m_threads.emplace_back([this, outline, reader = TQuickPDF(pdf)]() mutable {
                 reader.SetCancelFlag(&m_cancel);
                 try {
-                    reader.ReadDocument();
+                    reader.ReadDocument(outline);
                 } catch (const std::exception &) {
                     // Each page then asks for its own.
                 }
@@ -579,7 +580,7 @@ void TImportFileThread::importPages()
                         pagesBefore + int(jobs.size()) + 1});
     const int threads = m_environment.parallelPages > 0 ? m_environment.parallelPages : QThread::idealThreadCount();
     PageConverter converter(m_pdf, std::move(jobs), threads, m_project->RasterizeMode(), m_project->Quality(),
-                            m_terminated);
+                            m_project->settings.extracttoc, m_terminated);
 
     const int total = int(m_pageList.size());
     int lastExported = 0;

@@ -521,7 +521,10 @@ void TQuickPDF::DocumentRun::clear()
 
 std::unique_lock<std::mutex> TQuickPDF::readyRun(RunKind kind, DocumentRun *&run)
 {
-    run = kind == RunKind::Text ? &m_runs->text : kind == RunKind::Html ? &m_runs->html : &m_runs->links;
+    run = kind == RunKind::Text    ? &m_runs->text
+          : kind == RunKind::Html  ? &m_runs->html
+          : kind == RunKind::Links ? &m_runs->links
+                                   : &m_runs->outline;
     std::unique_lock lock(run->mutex);
     const int first = m_rangeFirst > 0 ? m_rangeFirst : 1;
     const int last = m_rangeLast > 0 ? std::min(m_rangeLast, m_pageCount) : m_pageCount;
@@ -535,8 +538,10 @@ std::unique_lock<std::mutex> TQuickPDF::readyRun(RunKind kind, DocumentRun *&run
                 makeTextRun(*run, first, last);
             else if (kind == RunKind::Html)
                 makeHtmlRun(*run, first, last);
-            else
+            else if (kind == RunKind::Links)
                 makeLinksRun(*run, first, last);
+            else
+                makeOutlineRun(*run);
         }
     } catch (const RunCancelled &) {
         run->clear();
@@ -549,7 +554,7 @@ std::unique_lock<std::mutex> TQuickPDF::readyRun(RunKind kind, DocumentRun *&run
     return lock;
 }
 
-void TQuickPDF::ReadDocument()
+void TQuickPDF::ReadDocument(bool outline)
 {
     if (!m_useDocumentRuns || m_fileName.isEmpty())
         return;
@@ -557,17 +562,20 @@ void TQuickPDF::ReadDocument()
         DocumentRun *run = nullptr;
         pdf.readyRun(kind, run);
     };
-    std::future<void> html = std::async(std::launch::async, make, *this, RunKind::Html);
-    std::future<void> links = std::async(std::launch::async, make, *this, RunKind::Links);
+    std::vector<std::future<void>> others;
+    for (const RunKind kind : {RunKind::Html, RunKind::Links, RunKind::Outline}) {
+        if (kind != RunKind::Outline || outline)
+            others.push_back(std::async(std::launch::async, make, *this, kind));
+    }
     std::exception_ptr failure;
     try {
         make(*this, RunKind::Text);
     } catch (...) {
         failure = std::current_exception();
     }
-    for (std::future<void> *other : {&html, &links}) {
+    for (std::future<void> &other : others) {
         try {
-            other->get();
+            other.get();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -616,8 +624,16 @@ void TQuickPDF::makeHtmlRun(DocumentRun &out, int first, int last)
         file.remove();
         return bytes;
     };
-    const bool written =
-        runHtmlTool({QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)}, target);
+    bool written = false;
+    try {
+        written = runHtmlTool({QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)},
+                              target);
+    } catch (...) {
+        // A stopped run leaves nothing of its own in the folder.
+        for (const char *suffix : {".html", "_ind.html", "s.html"})
+            take(suffix);
+        throw;
+    }
     const QByteArray frame = take(".html");
     const QByteArray index = take("_ind.html");
     const QByteArray content = take("s.html");
@@ -693,6 +709,22 @@ void TQuickPDF::makeLinksRun(DocumentRun &out, int first, int last)
     }
     out.first = first;
     out.pages = std::move(pages);
+}
+
+void TQuickPDF::makeOutlineRun(DocumentRun &out)
+{
+    if (m_fileName.isEmpty() || m_tools.pdfxml.isEmpty())
+        return;
+    QTemporaryDir folder(GetTempDir() + QStringLiteral("outline-XXXXXX"));
+    const QString target = folder.filePath(QStringLiteral("toc.xml"));
+    QStringList arguments{absolute(m_fileName)};
+    const QByteArray input = passwordInput(arguments);
+    arguments << QStringLiteral("-outlinexml") << target;
+    QFile file(target);
+    if (!folder.isValid() || !run(m_tools.pdfxml, arguments, true, input).succeeded() || !file.open(QIODevice::ReadOnly))
+        return;
+    out.first = 0;
+    out.pages = {file.readAll()};
 }
 
 QByteArray TQuickPDF::passwordInput(QStringList &arguments) const
@@ -878,6 +910,12 @@ bool TQuickPDF::ExportOutline(const QString &target)
     if (m_fileName.isEmpty() || m_tools.pdfxml.isEmpty())
         return false;
     QFile::remove(target);
+    if (m_useDocumentRuns) {
+        DocumentRun *outline = nullptr;
+        const auto lock = readyRun(RunKind::Outline, outline);
+        if (const QByteArray *bytes = outline->page(0); bytes && writePageFile(absolute(target), *bytes))
+            return true;
+    }
     QStringList arguments{absolute(m_fileName)};
     const QByteArray input = passwordInput(arguments);
     arguments << QStringLiteral("-outlinexml") << absolute(target);

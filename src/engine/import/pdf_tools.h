@@ -165,8 +165,9 @@ public:
 
     // The pages the text, page HTML and link runs cover; 0 for both: the whole document.
     void SetPageRange(int first, int last);
-    // Makes the text, page HTML and link runs over the page range now, all three at once.
-    void ReadDocument();
+    // Makes the text, page HTML and link runs over the page range now, all at once, and with
+    // outline true also the outline's, which ExportOutline then writes.
+    void ReadDocument(bool outline = false);
     // Whether text, page HTML and links come from one run over the page range (the default) or
     // from one tool run per page.
     void SetDocumentRuns(bool use) { m_useDocumentRuns = use; }
@@ -206,9 +207,9 @@ private:
     };
     struct DocumentRuns
     {
-        DocumentRun text, html, links;
+        DocumentRun text, html, links, outline; // the outline is the one "page" 0 of its run
     };
-    enum class RunKind { Text, Html, Links };
+    enum class RunKind { Text, Html, Links, Outline };
 
     RunResult run(const QString &tool, const QStringList &arguments, bool withErrorOutput,
                   const QByteArray &input = {}) const;
@@ -234,6 +235,7 @@ private:
     void makeTextRun(DocumentRun &run, int first, int last);
     void makeHtmlRun(DocumentRun &run, int first, int last);
     void makeLinksRun(DocumentRun &run, int first, int last);
+    void makeOutlineRun(DocumentRun &run);
 
     // The page server of the document, shared by the copies that work on it.
     struct SharedServer
