@@ -151,8 +151,8 @@ private:
         const std::lock_guard lock(m_mutex);
         std::erase_if(m_kept, [&](const Kept &old) { return old.movie == target; });
         m_kept.push_back(std::move(kept));
-        // Pictures nobody asked for are not kept for ever.
-        while (m_kept.size() > 2 * m_threadCount)
+        // Pictures nobody asked for are not kept for ever (an import has two pages per core in flight).
+        while (m_kept.size() > 4 * m_threadCount)
             m_kept.pop_front();
         return {};
     }

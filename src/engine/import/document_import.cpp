@@ -578,7 +578,9 @@ void TImportFileThread::importPages()
     for (const QString &n : m_pageList)
         jobs.push_back({n.toInt(), pageFile(n, QStringLiteral(".swf")), pageFile(n, QStringLiteral(".txt")),
                         pagesBefore + int(jobs.size()) + 1});
-    const int threads = m_environment.parallelPages > 0 ? m_environment.parallelPages : QThread::idealThreadCount();
+    // Two pages per core in flight: the page server's threads then always have the next page to
+    // render while a converting thread waits for its picture or writes its page's other files.
+    const int threads = m_environment.parallelPages > 0 ? m_environment.parallelPages : 2 * QThread::idealThreadCount();
     PageConverter converter(m_pdf, std::move(jobs), threads, m_project->RasterizeMode(), m_project->Quality(),
                             m_project->settings.extracttoc, m_terminated);
 
