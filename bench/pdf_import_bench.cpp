@@ -12,6 +12,13 @@
 // resident memory of our process, of the largest tool process it started, and of the whole process
 // tree during the import (ours and every tool running at that moment, sampled every 50 ms). range(0) is the page
 // count; 400 pages is the size the import's memory goal is stated for.
+//
+// The import runs one page server for the document that renders the pages on all cores, and one
+// run each of pdftotext, pdftohtml and our link tool over the pages. Per page it does more than twice
+// the processor work of pdftoppm (a movie around the page's JPEG, and a PNG picture of the page), so the
+// ratios depend on how many cores are free: "load" is the machine's one-minute load average when
+// the run began (a load at or above the core count leaves neither side spare cores, and the
+// ratios then show processor work rather than the time a user waits on a quiet machine).
 #include "imported_book.h"
 
 #include "common/folders.h"
@@ -29,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -187,6 +195,8 @@ void BM_PdfImportAgainstPdftoppm(benchmark::State &state)
         return;
     }
     const QString pictures = folder.filePath(QStringLiteral("ppm"));
+    double load = 0;
+    getloadavg(&load, 1);
     Run ours, serial, parallel;
     const auto add = [](Run &total, const Run &run) {
         total.seconds += run.seconds;
@@ -205,6 +215,7 @@ void BM_PdfImportAgainstPdftoppm(benchmark::State &state)
         add(parallel, pdftoppm(program, document, pictures, pageCount, PdftoppmRanges));
     }
     const double runs = double(state.iterations());
+    state.counters["load"] = load;
     state.counters["pages"] = pageCount;
     state.counters["s"] = ours.seconds / runs;
     state.counters["cores"] = ours.cpuSeconds / ours.seconds;

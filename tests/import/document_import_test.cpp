@@ -393,6 +393,7 @@ TEST_F(DocumentImportTest, PagesConvertedTogetherGiveThePerPageToolsFiles)
     // The same pages, one tool run per page and file, into a folder of their own.
     QTemporaryDir alone;
     TQuickPDF tools;
+    tools.SetDocumentRuns(false);
     ASSERT_TRUE(tools.SetFileName(source));
     tools.SetHtmlDir(alone.path() + QLatin1Char('/'));
     for (int p = 1; p <= 6; ++p) {

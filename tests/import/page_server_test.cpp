@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <thread>
+#include <vector>
 
 #include <signal.h>
 
@@ -175,11 +176,15 @@ TEST_F(PageServerTest, TheServerEndsWithItsObjectOrItsFile)
         ASSERT_TRUE(pdf.PageToSwf(path("p1.swf"), 1, 0, true, 85));
         server = pdf.PageServerId();
         ASSERT_TRUE(processAlive(server));
-        // A copy (one per converting thread) starts its own.
-        TQuickPDF copy = pdf;
-        ASSERT_TRUE(copy.PageToSwf(path("c1.swf"), 1, 0, true, 85));
-        EXPECT_NE(copy.PageServerId(), server);
-        EXPECT_TRUE(processAlive(server));
+        // A copy (one per converting thread) is served by the same server, which outlives the
+        // object as long as a copy works on.
+        auto copy = std::make_unique<TQuickPDF>(pdf);
+        ASSERT_TRUE(copy->PageToSwf(path("c1.swf"), 1, 0, true, 85));
+        EXPECT_EQ(copy->PageServerId(), server);
+        pdf = TQuickPDF();
+        ASSERT_TRUE(copy->PageToSwf(path("c2.swf"), 2, 0, true, 85));
+        EXPECT_EQ(copy->PageServerId(), server);
+        copy.reset();
     }
     EXPECT_FALSE(processAlive(server));
 
@@ -201,20 +206,48 @@ TEST_F(PageServerTest, TheServerEndsWithItsObjectOrItsFile)
     EXPECT_FALSE(processAlive(server));
 }
 
-TEST_F(PageServerTest, ServesAWorkerThreadOfItsOwn)
+TEST_F(PageServerTest, ServesWorkerThreadsTogether)
 {
-    // As the import does: a copy per converting thread, used and destroyed on that thread.
-    TQuickPDF pdf;
-    ASSERT_TRUE(pdf.SetFileName(path("sample.pdf")));
-    bool converted = false;
-    qint64 server = 0;
-    std::thread worker([&, copy = pdf]() mutable {
-        converted = convert(copy, path("p1.swf"), 1) && convert(copy, path("p2.swf"), 2);
-        server = copy.PageServerId();
-    });
-    worker.join();
-    EXPECT_TRUE(converted);
-    EXPECT_NE(server, 0);
+    // As the import does: a copy per converting thread, used and destroyed on that thread, all
+    // copies asking the one server at the same time.
+    auto pdf = std::make_unique<TQuickPDF>();
+    ASSERT_TRUE(pdf->SetFileName(path("sample.pdf")));
+    constexpr int Threads = 4;
+    std::vector<int> converted(Threads, 0);
+    std::vector<qint64> servers(Threads, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t) {
+        workers.emplace_back([&, t, copy = *pdf]() mutable {
+            for (int round = 0; round < 3; ++round) {
+                const int page = (t + round) % 2 + 1;
+                converted[size_t(t)] +=
+                    convert(copy, path(QStringLiteral("t%1_%2_p%3.swf").arg(t).arg(round).arg(page)), page);
+            }
+            servers[size_t(t)] = copy.PageServerId();
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    const qint64 server = pdf->PageServerId();
+    ASSERT_NE(server, 0);
+    TQuickPDF single;
+    single.SetPageServer(false);
+    ASSERT_TRUE(single.SetFileName(path("sample.pdf")));
+    for (const int page : {1, 2})
+        ASSERT_TRUE(convert(single, path(QStringLiteral("single_p%1.swf").arg(page)), page));
+    for (int t = 0; t < Threads; ++t) {
+        EXPECT_EQ(converted[size_t(t)], 3) << "thread " << t;
+        EXPECT_EQ(servers[size_t(t)], server) << "thread " << t;
+        for (int round = 0; round < 3; ++round) {
+            const int page = (t + round) % 2 + 1;
+            EXPECT_EQ(readFileBytes(path(QStringLiteral("t%1_%2_p%3.swf").arg(t).arg(round).arg(page))),
+                      readFileBytes(path(QStringLiteral("single_p%1.swf").arg(page))))
+                << "thread " << t << " round " << round;
+        }
+    }
+    // The server outlived the copies and goes with the last user.
+    EXPECT_TRUE(processAlive(server));
+    pdf.reset();
     EXPECT_FALSE(processAlive(server));
 }
 

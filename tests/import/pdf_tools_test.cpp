@@ -365,6 +365,111 @@ TEST_F(QuickPdfTest, ExportsThePageLinksInBookPageUnits)
     EXPECT_EQ(pdf.ExportPageLinks(2, 5)->Count(), 0);
 }
 
+// A document with web and page links on several pages (none on page 3), an outline, and text
+// that HTML must escape.
+PdfMaker linkedPages(const QByteArray &title)
+{
+    PdfMaker pdf;
+    for (int p = 1; p <= 6; ++p) {
+        PdfPage page;
+        page.lines = {"Page " + QByteArray::number(p) + ": <fish> & \"chips\"", "a second line of page " + QByteArray::number(p)};
+        if (p != 3)
+            page.links = {{72, 700, 300, 730, "https://example.com/?page=" + QByteArray::number(p) + "&x=1", 0},
+                          {72, 670, 200, 690, {}, 7 - p}};
+        pdf.pages << page;
+    }
+    pdf.outline = {{"Start", 1, {{"Middle & more", 3, {}}}}, {"End", 6, {}}};
+    pdf.title = title;
+    return pdf;
+}
+
+TEST_F(QuickPdfTest, OneRunOverThePagesGivesEachPageTheFilesOfItsOwnRun)
+{
+    // Without a title poppler names the document after the path of the files it writes.
+    const QByteArray untitled = linkedPages({}).build().replace("/Title () ", "          ");
+    writeFileBytes(workPath("untitled.pdf"), untitled);
+    linkedPages("Links & <pages>").save(workPath("titled.pdf"));
+    const bool encrypted = EncryptPdf(workPath("titled.pdf"), workPath("encrypted.pdf"));
+
+    // Our tools and poppler's, each run written down.
+    const QString runs = workPath("runs.txt");
+    const PdfToolPaths real = PdfToolPaths::Find();
+    PdfToolPaths recorded = real;
+    for (QString *tool : {&recorded.pdftotext, &recorded.pdftohtml, &recorded.pdfxml})
+        *tool = writeFakeTool(workPath(QFileInfo(*tool).fileName()),
+                              "echo \"$(basename \"$0\")\" >> '" + runs.toUtf8() + "'\nexec '" + tool->toUtf8() + "' \"$@\"\n");
+    const auto toolRuns = [&] {
+        QStringList names = QString::fromUtf8(readFileBytes(runs)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        names.sort();
+        QFile::remove(runs);
+        return names;
+    };
+
+    const struct
+    {
+        const char *file;
+        bool password;
+        int first, last;
+    } cases[] = {{"titled.pdf", false, 1, 6}, {"untitled.pdf", false, 2, 5}, {"encrypted.pdf", true, 1, 6}};
+    for (const auto &c : cases) {
+        if (c.password && !encrypted)
+            continue;
+        SCOPED_TRACE(c.file);
+        const auto open = [&](TQuickPDF &tools) {
+            tools.SetHtmlDir(workPath("html"));
+            tools.SetFileName(workPath(QLatin1String(c.file)));
+            if (c.password) {
+                ASSERT_EQ(tools.OpenInfo(SamplePassword()), TQuickPDF::OpenOk);
+            }
+        };
+        // Every file of a page as one tool run per page writes it, as book page p + 10.
+        const auto pageFiles = [&](TQuickPDF &tools, int p) {
+            QList<QByteArray> files;
+            const QString text = workPath("page.txt");
+            EXPECT_TRUE(tools.ExportPageHtml(p, p + 10));
+            EXPECT_TRUE(tools.ExportPageLinks(p, p + 10));
+            EXPECT_TRUE(tools.ExtractText(text, p));
+            for (const char *suffix : {".html", "_ind.html", "s.html", ".xml"}) {
+                const QString name = workPath(QStringLiteral("html/Page_%1%2").arg(p + 10).arg(QLatin1String(suffix)));
+                files << readFileBytes(name);
+                QFile::remove(name);
+            }
+            files << readFileBytes(text);
+            return files;
+        };
+        TQuickPDF alone(real);
+        alone.SetDocumentRuns(false);
+        open(alone);
+        TQuickPDF together(recorded);
+        open(together);
+        together.SetPageRange(c.first, c.last);
+        QFile::remove(runs);
+        together.ReadDocument(true);
+        const QStringList expected = c.password ? QStringList{"pdfxml", "pdfxml", "pdfxml", "pdfxml"}
+                                                : QStringList{"pdftohtml", "pdftotext", "pdfxml", "pdfxml"};
+        EXPECT_EQ(toolRuns(), expected) << "one run of each tool, the outline's included";
+        ASSERT_TRUE(alone.ExportOutline(workPath("alone-toc.xml")));
+        ASSERT_TRUE(together.ExportOutline(workPath("toc.xml")));
+        EXPECT_EQ(readFileBytes(workPath("toc.xml")), readFileBytes(workPath("alone-toc.xml")));
+        for (int p = c.first; p <= c.last; ++p) {
+            const QList<QByteArray> want = pageFiles(alone, p);
+            EXPECT_TRUE(want[2].contains("<a name=" + QByteArray::number(p) + "></a>")) << p;
+            if (QLatin1String(c.file) == QLatin1String("untitled.pdf")) {
+                EXPECT_TRUE(want[0].contains("<title>" + workPath("html/Page_").toUtf8())) << want[0].toStdString();
+            }
+            EXPECT_EQ(pageFiles(together, p), want) << "page " << p;
+        }
+        EXPECT_TRUE(toolRuns().isEmpty()) << "the pages came from the runs";
+        // A page outside the range runs its tools on its own and gives the same.
+        if (c.last < 6) {
+            EXPECT_EQ(pageFiles(together, 6), pageFiles(alone, 6));
+            EXPECT_EQ(toolRuns().size(), 3);
+        }
+        // The runs' own files are gone from the HTML folder.
+        EXPECT_EQ(QDir(workPath("html")).entryList(QDir::Files), QStringList()) << c.file;
+    }
+}
+
 TEST_F(QuickPdfTest, ExportPageLinksWithoutTheToolGivesNoObject)
 {
     PdfToolPaths tools = PdfToolPaths::Find();

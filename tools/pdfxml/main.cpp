@@ -2,6 +2,7 @@
 // XML files the import reads.
 //
 //   pdfxml [-f first] [-l last] [-upw password|-] -linkxml file.pdf links.xml
+//   pdfxml [-f first] [-l last] [-upw password|-] -linkxml file.pdf folder -pages
 //   pdfxml file.pdf [-upw password|-] -outlinexml outline.xml
 //   pdfxml [-upw password|-] -pdfinfo file.pdf
 //   pdfxml [-f first] [-l last] [-upw password|-] -pdftotext file.pdf target.txt
@@ -13,6 +14,9 @@
 // count and the first page's size as pdfinfo does, "-pdftotext" writes UTF-8 text exactly as
 // pdftotext does, "-pdftohtml" writes the page text as Page_n.html (a frameset), Page_n_ind.html
 // and Page_ns.html (the content).
+//
+// "-pages" writes the links of each page of the range as its own file <page>.xml in folder, the
+// file "-f page -l page -linkxml" writes: the links of a whole document in one run.
 //
 // "-upw -" reads the password from the first line of standard input. "-cfg" and "-langcfg" take
 // a configuration file that this tool does not need; they are accepted and ignored.
@@ -35,6 +39,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
@@ -62,6 +67,7 @@ struct Options
     QByteArray password;
     QString pdf;
     QString linkXml;
+    bool linkFilePerPage = false;
     QString outlineXml;
     Mode mode = Mode::Links;
     QString target; // the text file or the page HTML file
@@ -96,6 +102,9 @@ QString parse(const QStringList &arguments, Options &options)
         } else if (argument == u"-wordxml") {
             words = true;
             continue;
+        } else if (argument == u"-pages") {
+            options.linkFilePerPage = true;
+            continue;
         } else if (argument == u"-pdfinfo" || argument == u"-pdftotext" || argument == u"-pdftohtml") {
             popplerMode = argument == u"-pdfinfo" ? Mode::Info : argument == u"-pdftotext" ? Mode::Text : Mode::Html;
             continue;
@@ -119,13 +128,14 @@ QString parse(const QStringList &arguments, Options &options)
         options.pdf = files[0];
         options.target = files.value(1);
     } else if (links && !words && !popplerMode && options.outlineXml.isEmpty() && files.size() == 2) {
+        // (one link file per page: the second file is their folder)
         options.pdf = files[0];
         options.linkXml = files[1];
     } else if (!links && !words && !popplerMode && !options.outlineXml.isEmpty() && files.size() == 1) {
         options.mode = Mode::Outline;
         options.pdf = files[0];
     } else {
-        return QStringLiteral("usage: pdfxml [-f n] [-l n] [-upw pw] -linkxml file.pdf links.xml | "
+        return QStringLiteral("usage: pdfxml [-f n] [-l n] [-upw pw] -linkxml file.pdf links.xml|folder [-pages] | "
                               "pdfxml file.pdf [-upw pw] -outlinexml outline.xml | "
                               "pdfxml [-upw pw] -pdfinfo file.pdf | "
                               "pdfxml [-f n] [-l n] [-upw pw] -pdftotext|-pdftohtml file.pdf target | "
@@ -321,6 +331,23 @@ int runOnCore(const Options &options)
     }
 }
 
+// The link XML (or the outline XML when no link file is named) written to device.
+bool writeXml(QIODevice &device, const Poppler::Document &document, const Options &options)
+{
+    QXmlStreamWriter xml(&device);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    if (options.linkXml.isEmpty()) {
+        xml.writeStartElement(QStringLiteral("toc"));
+        writeOutlineItems(xml, document.outline());
+        xml.writeEndElement();
+    } else {
+        writeLinks(xml, document, options);
+    }
+    xml.writeEndDocument();
+    return !xml.hasError();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -341,22 +368,21 @@ int main(int argc, char **argv)
                    ? Ok
                    : fail(CannotWrite, error);
 
+    if (options.linkFilePerPage) {
+        // Files for the caller to read at once: not waited for on the disk, unlike the single file.
+        const int last = options.last > 0 ? std::min(options.last, document->numPages()) : document->numPages();
+        for (int page = std::max(1, options.first); page <= last; ++page) {
+            Options one = options;
+            one.first = one.last = page;
+            QFile file(QDir(options.linkXml).filePath(QStringLiteral("%1.xml").arg(page)));
+            if (!file.open(QIODevice::WriteOnly) || !writeXml(file, *document, one) || !file.flush())
+                return fail(CannotWrite, QStringLiteral("cannot write %1").arg(file.fileName()));
+        }
+        return Ok;
+    }
     const QString target = options.linkXml.isEmpty() ? options.outlineXml : options.linkXml;
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(CannotWrite, QStringLiteral("cannot write %1").arg(target));
-    QXmlStreamWriter xml(&file);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    if (options.linkXml.isEmpty()) {
-        xml.writeStartElement(QStringLiteral("toc"));
-        writeOutlineItems(xml, document->outline());
-        xml.writeEndElement();
-    } else {
-        writeLinks(xml, *document, options);
-    }
-    xml.writeEndDocument();
-    if (xml.hasError() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !writeXml(file, *document, options) || !file.commit())
         return fail(CannotWrite, QStringLiteral("cannot write %1").arg(target));
     return Ok;
 }

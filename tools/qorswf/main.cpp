@@ -135,7 +135,7 @@ int main(int argc, char **argv)
         return fail(BadArguments, error);
 
     QString error;
-    const std::unique_ptr<Poppler::Document> document = pdfopen::OpenDocument(options.pdf, options.password, error);
+    std::unique_ptr<Poppler::Document> document = pdfopen::OpenDocument(options.pdf, options.password, error);
     if (options.serve) {
         const QByteArray banner = document ? "ready " + QByteArray::number(document->numPages()) + "\n"
                                            : "error " + error.toUtf8().toPercentEncoding() + "\n";
@@ -143,7 +143,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         if (!document)
             return CannotOpen;
-        pageserver::Serve(*document, std::cin, stdout);
+        pageserver::Serve(std::move(document), options.pdf, options.password, std::cin, stdout);
         return Ok;
     }
     if (!document)

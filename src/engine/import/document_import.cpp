@@ -109,7 +109,8 @@ struct TImportFileThread::PageFiles
 // Runs the converting steps of the page list (page movie, its picture, its search text, its HTML
 // and links) on several threads ahead of the ordered loop that adds the pages to the book. Each
 // page's steps touch only that page's own files, so the pages are independent; each thread has its
-// own wrapper. The HTML and links are named by the book page the page is expected to become (every
+// own copy of the wrapper, and the copies share one page server and one run of the text, HTML and
+// link tools over the pages, which a thread of its own starts at once. The HTML and links are named by the book page the page is expected to become (every
 // page before it imported); the ordered loop writes them again for a page that became another.
 class TImportFileThread::PageConverter
 {
@@ -122,7 +123,8 @@ public:
         int bookPage = 0; // the book page it becomes when every page before it is imported
     };
 
-    PageConverter(const TQuickPDF &pdf, std::vector<Job> jobs, int threads, int mode, int quality,
+    // outline: the document's outline is read with the runs over the pages, for the end of the import.
+    PageConverter(const TQuickPDF &pdf, std::vector<Job> jobs, int threads, int mode, int quality, bool outline,
                   const std::atomic_bool &cancel)
         : m_jobs(std::move(jobs))
         , m_results(m_jobs.size())
@@ -132,6 +134,16 @@ public:
         , m_quality(quality)
         , m_cancel(cancel)
     {
+        if (!m_jobs.empty()) {
+            m_threads.emplace_back([this, outline, reader = TQuickPDF(pdf)]() mutable {
+                reader.SetCancelFlag(&m_cancel);
+                try {
+                    reader.ReadDocument(outline);
+                } catch (const std::exception &) {
+                    // Each page then asks for its own.
+                }
+            });
+        }
         const int count = std::clamp(threads, 1, std::max(1, int(m_jobs.size())));
         for (int i = 0; i < count; ++i)
             m_threads.emplace_back([this, pdf] { run(pdf); });
@@ -557,6 +569,14 @@ void TImportFileThread::importPages()
     QDir().mkpath(m_pagesDir);
 
     std::vector<PageConverter::Job> jobs;
+    // The text, HTML and link runs cover the pages from the list's first to its last.
+    int first = 0;
+    int last = 0;
+    for (const QString &n : m_pageList) {
+        first = first == 0 ? n.toInt() : std::min(first, n.toInt());
+        last = std::max(last, n.toInt());
+    }
+    m_pdf.SetPageRange(first, last);
     for (const QString &n : m_pageList)
         jobs.push_back({n.toInt(), pageFile(n, QStringLiteral(".swf")), pageFile(n, QStringLiteral(".txt")),
                         pagesBefore + int(jobs.size()) + 1});
@@ -564,9 +584,11 @@ void TImportFileThread::importPages()
     // a password-protected one could not be opened there and is not kept.
     if (!jobs.empty() && m_pdf.Password().isEmpty())
         KeepZoomSource(m_pdf.FileName(), jobs.front().movie);
-    const int threads = m_environment.parallelPages > 0 ? m_environment.parallelPages : QThread::idealThreadCount();
+    // Two pages per core in flight: the page server's threads then always have the next page to
+    // render while a converting thread waits for its picture or writes its page's other files.
+    const int threads = m_environment.parallelPages > 0 ? m_environment.parallelPages : 2 * QThread::idealThreadCount();
     PageConverter converter(m_pdf, std::move(jobs), threads, m_project->RasterizeMode(), m_project->Quality(),
-                            m_terminated);
+                            m_project->settings.extracttoc, m_terminated);
 
     const int total = int(m_pageList.size());
     int lastExported = 0;

@@ -1,14 +1,23 @@
-// A page converter running in serve mode for one PDF file: started once, then asked for one page
-// movie or movie picture at a time over its standard input and output.
+// A page converter running in serve mode for one PDF file: started once, then asked for page movies
+// and movie pictures over its standard input and output. Any number of threads may ask at once;
+// the server works on their requests together.
 #pragma once
 
 #include "engine/import/pdf_tools.h"
 
-#include <QProcess>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+
+class QProcess;
+class QThread;
 
 class PageServer
 {
@@ -26,22 +35,38 @@ public:
                                              const RunOptions &options, QString &error);
     // Ends the server (closing its input, killing it when it does not end at once).
     ~PageServer();
+    PageServer(const PageServer &) = delete;
+    PageServer &operator=(const PageServer &) = delete;
 
-    // Sends one request; the fields are encoded here. Raises RunCancelled or TovexError as
-    // RunProcess does, after killing the server.
+    // Sends one request and waits for its answer; the fields are encoded here. Raises RunCancelled
+    // or TovexError as RunProcess does, after killing the server. Safe to call from several threads.
     Answer Ask(const QStringList &fields, const RunOptions &options, QString &error);
 
     // The page count the server reported.
     int PageCount() const { return m_pageCount; }
-    qint64 ProcessId() const { return m_process.processId(); }
-    bool Running() const { return m_process.state() == QProcess::Running; }
+    // The server's process id; 0 once it has ended.
+    qint64 ProcessId() const { return Running() ? m_processId.load() : 0; }
+    bool Running() const;
 
 private:
-    PageServer() = default;
-    // The next answer line without its line end; empty when the server ended.
-    QByteArray readLine(const RunOptions &options);
+    PageServer();
+    // The answer to request id (0: the banner) once it came; nothing when the server ended first.
+    std::optional<QByteArray> wait(quint64 id, const RunOptions &options);
+    // Takes the answer lines the server has written (on the thread of the process).
+    void readAnswers();
+    // Kills the server and waits for its end.
+    void kill();
 
-    QProcess m_process;
     QString m_program;
     int m_pageCount = 0;
+    std::unique_ptr<QThread> m_thread; // runs the events of m_process
+    QProcess *m_process = nullptr;     // lives on m_thread
+    std::atomic<qint64> m_processId = 0;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_answered;
+    std::map<quint64, QByteArray> m_answers; // answers not yet taken, by request number (0: the banner)
+    quint64 m_lastId = 0;
+    bool m_bannerRead = false;
+    bool m_ended = false;
 };

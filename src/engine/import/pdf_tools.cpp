@@ -22,12 +22,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QUuid>
 
 #include <pugixml.hpp>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <system_error>
 
@@ -297,31 +299,11 @@ TQuickPDF::TQuickPDF(PdfToolPaths tools)
 {
 }
 
-TQuickPDF::ServerSlot::ServerSlot() = default;
-TQuickPDF::ServerSlot::ServerSlot(const ServerSlot &) {}
-TQuickPDF::ServerSlot::ServerSlot(ServerSlot &&) noexcept = default;
-TQuickPDF::ServerSlot &TQuickPDF::ServerSlot::operator=(ServerSlot &&) noexcept = default;
-TQuickPDF::ServerSlot::~ServerSlot() = default;
-
-TQuickPDF::ServerSlot &TQuickPDF::ServerSlot::operator=(const ServerSlot &other)
-{
-    if (this != &other)
-        stop();
-    return *this;
-}
-
-void TQuickPDF::ServerSlot::stop()
-{
-    server.reset();
-    key.clear();
-    losses = 0;
-}
-
 bool TQuickPDF::SetFileName(const QString &fileName)
 {
     m_fileName = fileName;
-    m_server.stop();
-    m_text = std::make_shared<DocumentText>();
+    m_server = std::make_shared<SharedServer>();
+    m_runs = std::make_shared<DocumentRuns>();
     return OpenInfo(m_password) == OpenOk;
 }
 
@@ -329,12 +311,19 @@ void TQuickPDF::SetPageServer(bool use)
 {
     m_usePageServer = use;
     if (!use)
-        m_server.stop();
+        m_server = std::make_shared<SharedServer>();
 }
 
 qint64 TQuickPDF::PageServerId() const
 {
-    return m_server.server && m_server.server->Running() ? m_server.server->ProcessId() : 0;
+    const std::lock_guard lock(m_server->mutex);
+    return m_server->server ? m_server->server->ProcessId() : 0;
+}
+
+void TQuickPDF::SetPageRange(int first, int last)
+{
+    m_rangeFirst = first;
+    m_rangeLast = last;
 }
 
 int TQuickPDF::OpenInfo(const QString &password)
@@ -449,70 +438,293 @@ TQuickPDF::ServerAnswer TQuickPDF::askPageServer(const QStringList &request, boo
     if (!m_usePageServer || m_fileName.isEmpty() || m_tools.qorswf.isEmpty())
         return ServerAnswer::Unavailable;
     const QString key = documentKey();
-    if (m_server.key != key) {
-        m_server.stop();
-        m_server.key = key;
-    }
+    SharedServer &slot = *m_server;
     const RunOptions options = runOptions();
     const QString program = QFileInfo(m_tools.qorswf).fileName();
-    while (m_server.losses < AllowedLosses) {
-        QString error;
-        if (!m_server.server) {
-            if (!startIfNeeded)
-                return ServerAnswer::Unavailable;
-            m_server.server = PageServer::Start(m_tools.qorswf, absolute(m_fileName), m_password, options, error);
-        }
-        if (m_server.server) {
-            switch (m_server.server->Ask(request, options, error)) {
-            case PageServer::Answer::Done:
-                return ServerAnswer::Done;
-            case PageServer::Answer::Failed:
-                AppLog().Write(QStringLiteral("[PDF]: %1 %2: %3").arg(program, request.first(), error));
-                return ServerAnswer::Failed;
-            case PageServer::Answer::Lost:
-                m_server.server.reset();
-                break;
+    for (;;) {
+        std::shared_ptr<PageServer> server;
+        {
+            const std::lock_guard lock(slot.mutex);
+            if (slot.key != key) {
+                // Another document, or this one changed: its server goes once no copy uses it.
+                slot.server.reset();
+                slot.losses = 0;
+                slot.key = key;
             }
-        }
-        ++m_server.losses;
-        AppLog().Write(QStringLiteral("[PDF]: the page server %1 stopped serving (%2)").arg(program, error));
-    }
-    return ServerAnswer::Unavailable;
-}
-
-std::optional<QByteArray> TQuickPDF::documentPageText(int page)
-{
-    DocumentText &text = *m_text;
-    const std::lock_guard lock(text.mutex);
-    const QString key = documentKey();
-    if (text.key != key) {
-        text.pages.clear();
-        QTemporaryDir folder(GetTempDir() + QStringLiteral("text-XXXXXX"));
-        const QString target = folder.filePath(QStringLiteral("document.txt"));
-        try {
-            if (folder.isValid() && runTextTool({}, target)) {
-                QFile file(target);
-                if (file.open(QIODevice::ReadOnly)) {
-                    QList<QByteArray> pages = file.readAll().split(PageEnd);
-                    // Every page's text ends with a form feed, so the last part is empty. A page
-                    // whose own text holds a form feed cannot be told apart: then each page is
-                    // extracted on its own.
-                    if (pages.size() == m_pageCount + 1 && pages.last().isEmpty()) {
-                        pages.removeLast();
-                        text.pages = std::move(pages);
-                    }
+            if (slot.losses >= AllowedLosses)
+                return ServerAnswer::Unavailable;
+            if (!slot.server) {
+                if (!startIfNeeded)
+                    return ServerAnswer::Unavailable;
+                if (options.cancel && options.cancel->load())
+                    throw RunCancelled(QStringLiteral("Cancelled"));
+                QString error;
+                slot.server = PageServer::Start(m_tools.qorswf, absolute(m_fileName), m_password, options, error);
+                if (!slot.server) {
+                    ++slot.losses;
+                    AppLog().Write(QStringLiteral("[PDF]: the page server %1 stopped serving (%2)").arg(program, error));
+                    continue;
                 }
             }
-        } catch (const RunCancelled &) {
-            throw;
-        } catch (const TovexError &) {
-            // Too slow for one run, or not started: each page is asked for on its own.
+            server = slot.server;
         }
-        text.key = key;
+        QString error;
+        PageServer::Answer answer = PageServer::Answer::Lost;
+        try {
+            answer = server->Ask(request, options, error);
+        } catch (...) {
+            // Cancelled or too slow: the server was stopped, which is no fault of its own.
+            const std::lock_guard lock(slot.mutex);
+            if (slot.server == server)
+                slot.server.reset();
+            throw;
+        }
+        switch (answer) {
+        case PageServer::Answer::Done:
+            return ServerAnswer::Done;
+        case PageServer::Answer::Failed:
+            AppLog().Write(QStringLiteral("[PDF]: %1 %2: %3").arg(program, request.first(), error));
+            return ServerAnswer::Failed;
+        case PageServer::Answer::Lost: {
+            // Every thread that was waiting on it sees the loss: it counts once.
+            const std::lock_guard lock(slot.mutex);
+            if (slot.server == server) {
+                slot.server.reset();
+                ++slot.losses;
+                AppLog().Write(QStringLiteral("[PDF]: the page server %1 stopped serving (%2)").arg(program, error));
+            }
+            break;
+        }
+        }
     }
-    if (page < 1 || page > text.pages.size())
-        return std::nullopt;
-    return text.pages[page - 1] + PageEnd;
+}
+
+const QByteArray *TQuickPDF::DocumentRun::page(int number) const
+{
+    const qsizetype index = qsizetype(number) - first;
+    return index >= 0 && index < pages.size() ? &pages[index] : nullptr;
+}
+
+void TQuickPDF::DocumentRun::clear()
+{
+    key.clear();
+    first = 0;
+    pages.clear();
+    base.clear();
+    frame.clear();
+    indexHead.clear();
+    indexTail.clear();
+    contentHead.clear();
+    contentTail.clear();
+    indexLines.clear();
+}
+
+std::unique_lock<std::mutex> TQuickPDF::readyRun(RunKind kind, DocumentRun *&run)
+{
+    run = kind == RunKind::Text    ? &m_runs->text
+          : kind == RunKind::Html  ? &m_runs->html
+          : kind == RunKind::Links ? &m_runs->links
+                                   : &m_runs->outline;
+    std::unique_lock lock(run->mutex);
+    const int first = m_rangeFirst > 0 ? m_rangeFirst : 1;
+    const int last = m_rangeLast > 0 ? std::min(m_rangeLast, m_pageCount) : m_pageCount;
+    const QString key = documentKey() + QStringLiteral("\n%1-%2").arg(first).arg(last);
+    if (run->key == key)
+        return lock;
+    run->clear();
+    try {
+        if (first <= last) {
+            if (kind == RunKind::Text)
+                makeTextRun(*run, first, last);
+            else if (kind == RunKind::Html)
+                makeHtmlRun(*run, first, last);
+            else if (kind == RunKind::Links)
+                makeLinksRun(*run, first, last);
+            else
+                makeOutlineRun(*run);
+        }
+    } catch (const RunCancelled &) {
+        run->clear();
+        throw;
+    } catch (const TovexError &) {
+        // Too slow for one run, or not started: each page is asked for on its own.
+        run->clear();
+    }
+    run->key = key;
+    return lock;
+}
+
+void TQuickPDF::ReadDocument(bool outline)
+{
+    if (!m_useDocumentRuns || m_fileName.isEmpty())
+        return;
+    const auto make = [](TQuickPDF pdf, RunKind kind) {
+        DocumentRun *run = nullptr;
+        pdf.readyRun(kind, run);
+    };
+    std::vector<std::future<void>> others;
+    for (const RunKind kind : {RunKind::Html, RunKind::Links, RunKind::Outline}) {
+        if (kind != RunKind::Outline || outline)
+            others.push_back(std::async(std::launch::async, make, *this, kind));
+    }
+    std::exception_ptr failure;
+    try {
+        make(*this, RunKind::Text);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::future<void> &other : others) {
+        try {
+            other.get();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TQuickPDF::makeTextRun(DocumentRun &out, int first, int last)
+{
+    QTemporaryDir folder(GetTempDir() + QStringLiteral("text-XXXXXX"));
+    const QString target = folder.filePath(QStringLiteral("document.txt"));
+    if (!folder.isValid() ||
+        !runTextTool({QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)}, target))
+        return;
+    QFile file(target);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QList<QByteArray> pages = file.readAll().split(PageEnd);
+    // Every page's text ends with a form feed, so the last part is empty. A page whose own text
+    // holds a form feed cannot be told apart: then each page is extracted on its own.
+    if (pages.size() != last - first + 2 || !pages.last().isEmpty())
+        return;
+    pages.removeLast();
+    for (QByteArray &page : pages)
+        page += PageEnd;
+    out.first = first;
+    out.pages = std::move(pages);
+}
+
+void TQuickPDF::makeHtmlRun(DocumentRun &out, int first, int last)
+{
+    if (m_fileName.isEmpty() || m_tools.pdftohtml.isEmpty())
+        return;
+    // Written into the HTML folder itself: a document without a title gets the path of the files
+    // as its title, which then differs from a page's own only in the base name.
+    const QByteArray base = "Pages_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    const QString folder = m_htmlDir.isEmpty() ? GetHtmlDir(true) : m_htmlDir;
+    const QString target = folder + QString::fromLatin1(base) + QStringLiteral(".html");
+    ForceFolderOf(target);
+    const auto take = [&](const char *suffix) {
+        QFile file(folder + QString::fromLatin1(base) + QLatin1String(suffix));
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        file.remove();
+        return bytes;
+    };
+    bool written = false;
+    try {
+        written = runHtmlTool({QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)},
+                              target);
+    } catch (...) {
+        // A stopped run leaves nothing of its own in the folder.
+        for (const char *suffix : {".html", "_ind.html", "s.html"})
+            take(suffix);
+        throw;
+    }
+    const QByteArray frame = take(".html");
+    const QByteArray index = take("_ind.html");
+    const QByteArray content = take("s.html");
+    if (!written || frame.isEmpty())
+        return;
+
+    // The index: one line per page between a head (with the outline's link) and a tail.
+    QList<QByteArray> indexLines;
+    qsizetype indexStart = -1;
+    qsizetype at = 0;
+    for (int page = first; page <= last; ++page) {
+        const QByteArray line = "<a href=\"" + base + "s.html#" + QByteArray::number(page) +
+                                "\" target=\"contents\" >Page " + QByteArray::number(page) + "</a><br/>\n";
+        const qsizetype found = index.indexOf(line, at);
+        if (found < 0 || (page > first && found != at))
+            return;
+        if (page == first)
+            indexStart = found;
+        indexLines << line;
+        at = found + line.size();
+    }
+    const qsizetype indexEnd = at;
+    // The content: each page from its anchor to the next page's, then the outline and the end.
+    const auto anchor = [](int page) { return "<a name=" + QByteArray::number(page) + "></a>"; };
+    QList<qsizetype> starts;
+    at = 0;
+    for (int page = first; page <= last; ++page) {
+        const qsizetype found = content.indexOf(anchor(page), at);
+        if (found < 0)
+            return;
+        starts << found;
+        at = found + 1;
+    }
+    qsizetype end = content.indexOf("<a name=\"outline\"></a>", at);
+    if (end < 0)
+        end = content.lastIndexOf("</body>\n</html>\n");
+    if (end < at)
+        return;
+    starts << end;
+    QList<QByteArray> pages;
+    for (qsizetype i = 0; i + 1 < starts.size(); ++i)
+        pages << content.mid(starts[i], starts[i + 1] - starts[i]);
+
+    out.first = first;
+    out.pages = std::move(pages);
+    out.base = base;
+    out.frame = frame;
+    out.indexHead = index.left(indexStart);
+    out.indexTail = index.mid(indexEnd);
+    out.indexLines = std::move(indexLines);
+    out.contentHead = content.left(starts.first());
+    out.contentTail = content.mid(end);
+}
+
+void TQuickPDF::makeLinksRun(DocumentRun &out, int first, int last)
+{
+    if (m_fileName.isEmpty() || m_tools.pdfxml.isEmpty())
+        return;
+    QTemporaryDir folder(GetTempDir() + QStringLiteral("links-XXXXXX"));
+    if (!folder.isValid())
+        return;
+    QStringList arguments{QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)};
+    const QByteArray input = passwordInput(arguments);
+    arguments << QStringLiteral("-linkxml") << absolute(m_fileName) << folder.path() << QStringLiteral("-pages");
+    if (!run(m_tools.pdfxml, arguments, true, input).succeeded())
+        return;
+    QList<QByteArray> pages;
+    for (int page = first; page <= last; ++page) {
+        QFile file(folder.filePath(QStringLiteral("%1.xml").arg(page)));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        pages << file.readAll();
+    }
+    out.first = first;
+    out.pages = std::move(pages);
+}
+
+void TQuickPDF::makeOutlineRun(DocumentRun &out)
+{
+    if (m_fileName.isEmpty() || m_tools.pdfxml.isEmpty())
+        return;
+    QTemporaryDir folder(GetTempDir() + QStringLiteral("outline-XXXXXX"));
+    const QString target = folder.filePath(QStringLiteral("toc.xml"));
+    QStringList arguments{absolute(m_fileName)};
+    const QByteArray input = passwordInput(arguments);
+    arguments << QStringLiteral("-outlinexml") << target;
+    QFile file(target);
+    if (!folder.isValid() || !run(m_tools.pdfxml, arguments, true, input).succeeded() || !file.open(QIODevice::ReadOnly))
+        return;
+    out.first = 0;
+    out.pages = {file.readAll()};
 }
 
 QByteArray TQuickPDF::passwordInput(QStringList &arguments) const
@@ -543,13 +755,30 @@ QString TQuickPDF::htmlFile(int n, const QString &suffix) const
     return (m_htmlDir.isEmpty() ? GetHtmlDir(true) : m_htmlDir) + QStringLiteral("Page_") + QString::number(n) + suffix;
 }
 
+bool TQuickPDF::runHtmlTool(const QStringList &pages, const QString &target)
+{
+    QStringList arguments = pages;
+    if (m_password.isEmpty()) {
+        arguments << QStringLiteral("-i") << QStringLiteral("-q") << QStringLiteral("-enc") << QStringLiteral("UTF-8")
+                  << absolute(m_fileName) << target;
+        return run(m_tools.pdftohtml, arguments, true).succeeded();
+    }
+    if (m_tools.pdfxml.isEmpty())
+        return false;
+    const QByteArray input = passwordInput(arguments);
+    arguments << QStringLiteral("-pdftohtml") << absolute(m_fileName) << target;
+    return run(m_tools.pdfxml, arguments, true, input).succeeded();
+}
+
 bool TQuickPDF::ExtractText(const QString &target, int page)
 {
     if (m_fileName.isEmpty() || m_tools.pdftotext.isEmpty())
         return false;
     QFile::remove(target);
-    if (const std::optional<QByteArray> text = documentPageText(page)) {
-        if (writePageFile(absolute(target), *text))
+    if (m_useDocumentRuns) {
+        DocumentRun *text = nullptr;
+        const auto lock = readyRun(RunKind::Text, text);
+        if (const QByteArray *bytes = text->page(page); bytes && writePageFile(absolute(target), *bytes))
             return true;
     }
     const QString p = QString::number(page);
@@ -564,18 +793,28 @@ bool TQuickPDF::ExportPageHtml(int page, int n)
         return false;
     const QString content = htmlFile(n, QStringLiteral("s.html"));
     QFile::remove(content);
-    const QString p = QString::number(page);
-    QStringList arguments{QStringLiteral("-f"), p, QStringLiteral("-l"), p};
-    if (m_password.isEmpty()) {
-        arguments << QStringLiteral("-i") << QStringLiteral("-q") << QStringLiteral("-enc") << QStringLiteral("UTF-8")
-                  << absolute(m_fileName) << target;
-        return run(m_tools.pdftohtml, arguments, true).succeeded() && QFileInfo::exists(content);
+    if (m_useDocumentRuns) {
+        // The page's part of the run, with the run's base name replaced by the page's own.
+        QByteArray frame, index, contents;
+        {
+            DocumentRun *html = nullptr;
+            const auto lock = readyRun(RunKind::Html, html);
+            if (const QByteArray *bytes = html->page(page)) {
+                const QByteArray name = "Page_" + QByteArray::number(n);
+                const QByteArray link = "href=\"" + html->base + "s.html#";
+                const QByteArray pageLink = "href=\"" + name + "s.html#";
+                frame = QByteArray(html->frame).replace(html->base, name);
+                index = QByteArray(html->indexHead + html->indexLines[page - html->first] + html->indexTail)
+                            .replace(html->base, name);
+                contents = QByteArray(html->contentHead + *bytes + html->contentTail).replace(link, pageLink);
+            }
+        }
+        if (!frame.isEmpty() && writePageFile(htmlFile(n, QStringLiteral("_ind.html")), index) &&
+            writePageFile(content, contents) && writePageFile(target, frame))
+            return true;
     }
-    if (m_tools.pdfxml.isEmpty())
-        return false;
-    const QByteArray input = passwordInput(arguments);
-    arguments << QStringLiteral("-pdftohtml") << absolute(m_fileName) << target;
-    return run(m_tools.pdfxml, arguments, true, input).succeeded() && QFileInfo::exists(content);
+    const QString p = QString::number(page);
+    return runHtmlTool({QStringLiteral("-f"), p, QStringLiteral("-l"), p}, target) && QFileInfo::exists(content);
 }
 
 bool TQuickPDF::PageToSwf(const QString &target, int page, int mode, bool links, int quality)
@@ -641,11 +880,20 @@ std::unique_ptr<TLinkPos> TQuickPDF::ExportPageLinks(int page, int n)
     // Links of an earlier import under the same number must not be read back for this page.
     QFile::remove(target);
     if (!m_fileName.isEmpty()) {
-        const QString p = QString::number(page);
-        QStringList arguments{QStringLiteral("-f"), p, QStringLiteral("-l"), p};
-        const QByteArray input = passwordInput(arguments);
-        arguments << QStringLiteral("-linkxml") << absolute(m_fileName) << target;
-        run(m_tools.pdfxml, arguments, true, input);
+        bool written = false;
+        if (m_useDocumentRuns) {
+            DocumentRun *links = nullptr;
+            const auto lock = readyRun(RunKind::Links, links);
+            if (const QByteArray *bytes = links->page(page))
+                written = writePageFile(target, *bytes);
+        }
+        if (!written) {
+            const QString p = QString::number(page);
+            QStringList arguments{QStringLiteral("-f"), p, QStringLiteral("-l"), p};
+            const QByteArray input = passwordInput(arguments);
+            arguments << QStringLiteral("-linkxml") << absolute(m_fileName) << target;
+            run(m_tools.pdfxml, arguments, true, input);
+        }
     }
     return std::make_unique<TLinkPos>(target);
 }
@@ -662,6 +910,12 @@ bool TQuickPDF::ExportOutline(const QString &target)
     if (m_fileName.isEmpty() || m_tools.pdfxml.isEmpty())
         return false;
     QFile::remove(target);
+    if (m_useDocumentRuns) {
+        DocumentRun *outline = nullptr;
+        const auto lock = readyRun(RunKind::Outline, outline);
+        if (const QByteArray *bytes = outline->page(0); bytes && writePageFile(absolute(target), *bytes))
+            return true;
+    }
     QStringList arguments{absolute(m_fileName)};
     const QByteArray input = passwordInput(arguments);
     arguments << QStringLiteral("-outlinexml") << absolute(target);

@@ -116,10 +116,12 @@ private:
 // Knows one PDF file and its password and runs the tools on it. Belongs to one thread at a time.
 //
 // The page movies and their pictures come from one page converter kept running in serve mode for
-// the file (started on the first PageToSwf, ended when the object goes or the file changes); a
-// server that ends unexpectedly is restarted once, after that every page runs the converter on its
-// own. The text of the whole document is extracted on the first ExtractText and handed out page
-// by page. A copy shares that text but starts its own server.
+// the file (started on the first PageToSwf, ended when the last copy goes or the file changes); it
+// works on the requests of all copies together. A server that ends unexpectedly is restarted once,
+// after that every page runs the converter on its own. The text, the page HTML and the links of a
+// page range (the whole document unless SetPageRange chose one) come from one run of each tool,
+// made on the first page asked for (or at once by ReadDocument) and handed out page by page; a
+// page the run does not give runs its tool on its own. Copies share the server and the runs.
 class TQuickPDF
 {
 public:
@@ -161,6 +163,15 @@ public:
     // The document outline as target; true when the tool wrote it.
     bool ExportOutline(const QString &target);
 
+    // The pages the text, page HTML and link runs cover; 0 for both: the whole document.
+    void SetPageRange(int first, int last);
+    // Makes the text, page HTML and link runs over the page range now, all at once, and with
+    // outline true also the outline's, which ExportOutline then writes.
+    void ReadDocument(bool outline = false);
+    // Whether text, page HTML and links come from one run over the page range (the default) or
+    // from one tool run per page.
+    void SetDocumentRuns(bool use) { m_useDocumentRuns = use; }
+
     // The folder the page HTML and link files go to; by default the work root's "html" folder.
     void SetHtmlDir(const QString &folder);
     // A flag polled while a tool runs; setting it kills the tool. Not owned.
@@ -179,6 +190,27 @@ public:
     const PdfToolPaths &Tools() const { return m_tools; }
 
 private:
+    // One run of a tool over the page range, split into its pages.
+    struct DocumentRun
+    {
+        std::mutex mutex;
+        QString key;             // the document and range it was made for; empty before the first attempt
+        int first = 0;           // the page of pages[0]
+        QList<QByteArray> pages; // empty when the run failed or cannot be split into its pages
+        // The page HTML around the pages, written for the base name of the run.
+        QByteArray base, frame, indexHead, indexTail, contentHead, contentTail;
+        QList<QByteArray> indexLines;
+
+        // The entry of page; null when the run does not give it.
+        const QByteArray *page(int number) const;
+        void clear();
+    };
+    struct DocumentRuns
+    {
+        DocumentRun text, html, links, outline; // the outline is the one "page" 0 of its run
+    };
+    enum class RunKind { Text, Html, Links, Outline };
+
     RunResult run(const QString &tool, const QStringList &arguments, bool withErrorOutput,
                   const QByteArray &input = {}) const;
     // Adds the arguments that make our tools read the stored password from their standard input
@@ -187,38 +219,31 @@ private:
     // The text of pages (arguments "-f", "-l" or none for all) into target: pdftotext for an open
     // document, our own tool for a password-protected one.
     bool runTextTool(const QStringList &pages, const QString &target);
+    // The page HTML of pages (arguments "-f", "-l") as target: pdftohtml for an open document, our
+    // own tool for a password-protected one.
+    bool runHtmlTool(const QStringList &pages, const QString &target);
     QString htmlFile(int n, const QString &suffix) const;
     RunOptions runOptions() const;
-    // What identifies the document a server or the extracted text belongs to: file, password and
-    // the file's size and time of change.
+    // What identifies the document a server belongs to: file, password and the file's size and
+    // time of change.
     QString documentKey() const;
     enum class ServerAnswer { Done, Failed, Unavailable };
     // Asks the page server (started when needed); Unavailable when none can serve.
     ServerAnswer askPageServer(const QStringList &request, bool startIfNeeded);
-    // The text of one page as pdftotext writes it, from the whole document's text; nothing when
-    // that cannot be had for this page.
-    std::optional<QByteArray> documentPageText(int page);
+    // The run of kind, made now when it was not made for this document and range yet; locked.
+    std::unique_lock<std::mutex> readyRun(RunKind kind, DocumentRun *&run);
+    void makeTextRun(DocumentRun &run, int first, int last);
+    void makeHtmlRun(DocumentRun &run, int first, int last);
+    void makeLinksRun(DocumentRun &run, int first, int last);
+    void makeOutlineRun(DocumentRun &run);
 
-    // The page server of this object; a copy starts with none.
-    struct ServerSlot
-    {
-        ServerSlot();
-        ServerSlot(const ServerSlot &);
-        ServerSlot(ServerSlot &&) noexcept;
-        ServerSlot &operator=(const ServerSlot &);
-        ServerSlot &operator=(ServerSlot &&) noexcept;
-        ~ServerSlot();
-        void stop();
-        std::unique_ptr<PageServer> server;
-        QString key;     // the document it serves
-        int losses = 0;  // servers of this document that ended unexpectedly or did not start
-    };
-    // The whole document's text split into pages, shared by copies.
-    struct DocumentText
+    // The page server of the document, shared by the copies that work on it.
+    struct SharedServer
     {
         std::mutex mutex;
-        QString key;             // the document it was read from; empty before the first attempt
-        QList<QByteArray> pages; // empty when the document's text cannot be split into its pages
+        QString key; // the document it serves
+        std::shared_ptr<PageServer> server;
+        int losses = 0; // servers of this document that ended unexpectedly or did not start
     };
 
     PdfToolPaths m_tools;
@@ -231,8 +256,11 @@ private:
     const std::atomic_bool *m_cancel = nullptr;
     int m_timeLimitMs = RunOptions().timeLimitMs;
     bool m_usePageServer = true;
-    ServerSlot m_server;
-    std::shared_ptr<DocumentText> m_text = std::make_shared<DocumentText>();
+    bool m_useDocumentRuns = true;
+    int m_rangeFirst = 0;
+    int m_rangeLast = 0;
+    std::shared_ptr<SharedServer> m_server = std::make_shared<SharedServer>();
+    std::shared_ptr<DocumentRuns> m_runs = std::make_shared<DocumentRuns>();
 };
 
 // Writes a thumbnail of a page picture or page movie whose longer side is size, shaped like a
