@@ -136,6 +136,9 @@ constexpr char PageEnd = '\f';
 RunResult RunProcess(const QString &program, const QStringList &arguments, bool withErrorOutput,
                      const RunOptions &options)
 {
+    // A run asked for after the cancel does not start: a quick tool could end before the first check.
+    if (options.cancel && options.cancel->load())
+        throw RunCancelled(QStringLiteral("Cancelled"));
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
