@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -589,6 +590,18 @@ void TImportFileThread::importPages()
     const int threads = m_environment.parallelPages > 0 ? m_environment.parallelPages : 2 * QThread::idealThreadCount();
     PageConverter converter(m_pdf, std::move(jobs), threads, m_project->RasterizeMode(), m_project->Quality(),
                             m_project->settings.extracttoc, m_terminated);
+    // The words of the pages with their boxes, in one run over the document beside the conversion;
+    // the files of pages that end up left out are removed once both are done.
+    std::map<int, QString> words;
+    for (const QString &n : m_pageList)
+        words[n.toInt()] = PageWordsFile(pageFile(n, QStringLiteral(".txt")));
+    std::jthread wordsRun([this, words, reader = TQuickPDF(m_pdf)] {
+        try {
+            ExportPageWords(reader, words, &m_terminated);
+        } catch (const std::exception &) {
+            // Cancelled: the import stops as a whole.
+        }
+    });
 
     const int total = int(m_pageList.size());
     int lastExported = 0;
@@ -613,11 +626,11 @@ void TImportFileThread::importPages()
     // book's last page belong to no page.
     for (int q = pages.Count() + 1; q <= lastExported; ++q)
         m_pdf.RemovePageExports(q);
-    // The words of the imported pages with their boxes, in one run over the document.
-    std::map<int, QString> words;
-    for (const QString &n : ImportedPages())
-        words[n.toInt()] = PageWordsFile(pageFile(n, QStringLiteral(".txt")));
-    ExportPageWords(m_pdf, words, &m_terminated);
+    wordsRun.join();
+    const QStringList imported = ImportedPages();
+    for (const QString &n : m_pageList)
+        if (!imported.contains(n))
+            QFile::remove(words[n.toInt()]);
     if (stopped())
         return;
     if (m_project->settings.extracttoc)
