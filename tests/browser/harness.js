@@ -7,6 +7,13 @@ const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { serve } = require('./static_server.js');
 
+// Stops the script with what when condition does not hold.
+function check(condition, what) {
+    if (!condition) {
+        throw new Error(what);
+    }
+}
+
 // The system's Chromium (or TOVEX_CHROMIUM), headless, with a profile of its own.
 function launch(profile, timeout) {
     return chromium.launchPersistentContext(profile, {
@@ -92,4 +99,4 @@ function runScript(main, overall) {
     });
 }
 
-module.exports = { launch, runScript, serve, waitForPages, watchProblems, withBook };
+module.exports = { check, launch, runScript, serve, waitForPages, watchProblems, withBook };

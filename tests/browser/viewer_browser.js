@@ -16,11 +16,7 @@ const { runScript, withBook } = harness;
 const WAIT = 10000;      // the longest any single step may take
 const OVERALL = 50000;   // the whole run
 
-function check(condition, what) {
-    if (!condition) {
-        throw new Error(what);
-    }
-}
+const check = harness.check;
 
 // The live "Page x of n" line the viewer keeps for screen readers.
 function waitForPages(page, label, what) {

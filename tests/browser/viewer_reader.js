@@ -24,11 +24,7 @@ const TURNS = 50;
 const MOST_PICTURES = 10;
 const TOUCH = 44;        // the smallest touch target, CSS px
 
-function check(condition, what) {
-    if (!condition) {
-        throw new Error(what);
-    }
-}
+const check = harness.check;
 
 function waitForPages(page, label, count, what) {
     return harness.waitForPages(page, label, count, what, WAIT);

@@ -18,11 +18,7 @@ const WAIT = 20000;      // the longest any single step may take (starting Chrom
 const OVERALL = 100000;  // the whole run
 const PAGES = 6;
 
-function check(condition, what) {
-    if (!condition) {
-        throw new Error(what);
-    }
-}
+const check = harness.check;
 
 function waitForPages(page, label, what) {
     return harness.waitForPages(page, label, PAGES, what, WAIT);

@@ -17,11 +17,7 @@ const WAIT = 10000;      // the longest any single step may take
 const OVERALL = 50000;   // the whole run
 const CLOSE = 1.5;       // screen pixels a box may lie from where it belongs
 
-function check(condition, what) {
-    if (!condition) {
-        throw new Error(what);
-    }
-}
+const check = harness.check;
 
 function near(a, b) {
     return Math.abs(a - b) <= CLOSE;

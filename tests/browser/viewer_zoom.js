@@ -19,11 +19,7 @@ const WAIT = 15000;      // the longest any single step may take
 const OVERALL = 55000;   // the whole run
 const STEPS = 4;         // zoom-in presses: 1 -> 1.5 -> 2.25 -> 3.375 -> 5 with the book's defaults
 
-function check(condition, what) {
-    if (!condition) {
-        throw new Error(what);
-    }
-}
+const check = harness.check;
 
 // The fewest picture pixels per screen pixel over the visible part of the shown pages, sampled on
 // a grid: at each point the topmost loaded zoom tile covering it, else the page picture.

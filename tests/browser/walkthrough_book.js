@@ -22,11 +22,7 @@ const WAIT = 10000;      // the longest any single step may take
 const OVERALL = 80000;   // the whole run
 const COUNT = 12;
 
-function check(condition, what) {
-    if (!condition) {
-        throw new Error(what);
-    }
-}
+const check = harness.check;
 
 function waitForPages(page, label, what) {
     return harness.waitForPages(page, label, COUNT, what, WAIT);
