@@ -1515,11 +1515,7 @@ void TMainForm::bkvw1ChangeEx(TPageItem *item)
     const int index = item->Index();
     const bool sameSpread = SpreadOfPage(FCurrentPage, PageCount()).contains(index);
     FCurrentPage = index;
-    if (FlashAdapter && index < PageCount()) {
-        FlashAdapter->SetFlash(EditorForPage(index));
-        FlashAdapter->SetElements(&FBook->Chapters[0]->Pages[index]->elem);
-        FlashAdapter->SetIndex(0);
-    }
+    PointBridgeAtPage(index);
     LastStripItem = item;
     if (!sameSpread) {
         LoadSpreadIntoEditors();
@@ -1609,11 +1605,7 @@ void TMainForm::bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertInd
     FCurrentPage = MovedPageIndex(selection.front(), selection, insertIndex);
     AppLog().Write(QStringLiteral("target: ") + QString::number(FCurrentPage));
     LastStripItem = list.value(0);
-    if (FlashAdapter) {
-        FlashAdapter->SetFlash(EditorForPage(FCurrentPage));
-        FlashAdapter->SetElements(&FBook->Chapters[0]->Pages[FCurrentPage]->elem);
-        FlashAdapter->SetIndex(0);
-    }
+    PointBridgeAtPage(FCurrentPage);
     LoadSpreadIntoEditors();
     UpdateEditorVisibility();
     MarkModified();

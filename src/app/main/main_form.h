@@ -253,6 +253,8 @@ private:
     // Points the page-editor bridge at the page the editor shows (its elements, the editor);
     // false, with the bridge untouched, when the editor shows no page of the book.
     bool PointBridgeAtEditorPage(TShockwaveFlashEx *editor);
+    // Points the page editor bridge at page index, in its editor, with no element current.
+    void PointBridgeAtPage(int index);
     void SetCrossCursor(bool on);
 
     void rbt_MinClick();

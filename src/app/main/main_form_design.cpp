@@ -284,6 +284,15 @@ void TMainForm::FreeToolWindows()
 // ---------------------------------------------------------------------------------------------
 // Editor events
 
+void TMainForm::PointBridgeAtPage(int index)
+{
+    if (!FBook || !FlashAdapter || index < 0 || index >= PageCount())
+        return;
+    FlashAdapter->SetFlash(EditorForPage(index));
+    FlashAdapter->SetElements(&FBook->Chapters[0]->Pages[index]->elem);
+    FlashAdapter->SetIndex(0);
+}
+
 bool TMainForm::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
 {
     if (!FBook || !FlashAdapter || !editor || (editor != SWF_Left && editor != SWF_Right))
