@@ -588,7 +588,7 @@ protected:
         run.setProcessChannelMode(QProcess::MergedChannels);
         run.start(m_node, {m_scripts + QStringLiteral("book_pages.js"), outputFile(book), QString::number(pages),
                            m_artifacts + QLatin1Char('/') + picture});
-        const bool done = run.waitForFinished(60000);
+        const bool done = run.waitForFinished(300000);
         if (!done)
             run.kill();
         const QString out = QString::fromUtf8(run.readAll());

@@ -32,21 +32,15 @@ function skip(why) {
     process.exit(process.env.CI ? 1 : 0);
 }
 
-let chromium;
 try {
-    chromium = require('playwright-core').chromium;
+    require.resolve('playwright-core');
 } catch (e) {
     skip('playwright-core is not installed (scripts/install-deps.sh)');
 }
 if (!fs.existsSync(CHROMIUM)) {
     skip('no Chromium at ' + CHROMIUM);
 }
-
-function check(condition, what) {
-    if (!condition) {
-        throw new Error(what);
-    }
-}
+const { check, launch } = require('./harness');
 
 // The host's transport as the page sees it: callbacks kept, calls recorded, files of the
 // movie's folder (given by absolute path or relative to it) served, anything else not.
@@ -145,12 +139,7 @@ async function main() {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
     let context = null;
     try {
-        context = await chromium.launchPersistentContext(profile, {
-            executablePath: CHROMIUM, headless: true, timeout: WAIT, viewport: { width: 1200, height: 800 },
-            args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--font-render-hinting=none']
-        });
-        context.setDefaultTimeout(WAIT);
+        context = await launch(profile, WAIT, { viewport: { width: 1200, height: 800 }, args: ['--font-render-hinting=none'] });
         const problems = [];
         const page = context.pages()[0] || await context.newPage();
         page.on('console', (m) => {

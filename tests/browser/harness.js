@@ -14,15 +14,20 @@ function check(condition, what) {
     }
 }
 
-// The system's Chromium (or TOVEX_CHROMIUM), headless, with a profile of its own.
-function launch(profile, timeout) {
+// How long Chromium may take to start. Its first start on a fresh machine builds the font caches,
+// and several browser tests start at once; a page step's own limit is far too short for that.
+const STARTUP_WAIT = 120000;
+
+// The system's Chromium (or TOVEX_CHROMIUM), headless, with a profile of its own; timeout is the
+// limit of each later step. options may set the viewport and add command line switches (args).
+function launch(profile, timeout, options = {}) {
     return chromium.launchPersistentContext(profile, {
         executablePath: process.env.TOVEX_CHROMIUM || '/usr/bin/chromium',
         headless: true,
-        timeout,
-        viewport: { width: 1280, height: 800 },
+        timeout: Math.max(timeout, STARTUP_WAIT),
+        viewport: options.viewport || { width: 1280, height: 800 },
         args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-            '--disable-component-update', '--disable-sync']
+            '--disable-component-update', '--disable-sync'].concat(options.args || [])
     }).then((context) => {
         context.setDefaultTimeout(timeout);
         return context;
@@ -83,12 +88,12 @@ async function waitForPages(page, label, count, what, timeout) {
 }
 
 // Runs main, printing PASS or FAIL with the reason (and failing the process); a run longer than
-// overall milliseconds fails.
+// overall milliseconds besides starting Chromium fails.
 function runScript(main, overall) {
     const guard = setTimeout(() => {
-        console.error('FAIL: the browser run took longer than ' + overall / 1000 + ' s');
+        console.error('FAIL: the browser run took longer than ' + (overall + STARTUP_WAIT) / 1000 + ' s');
         process.exit(1);
-    }, overall);
+    }, overall + STARTUP_WAIT);
     main().then(() => {
         clearTimeout(guard);
         console.log('PASS');

@@ -865,7 +865,7 @@ TEST_F(Publishing, OpensInAHeadlessBrowserWithoutScriptErrors)
                            QStringLiteral("--user-data-dir=") + tmp.filePath(QStringLiteral("chrome")),
                            QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
                            QStringLiteral("http://127.0.0.1:%1/index.html").arg(port)});
-    const bool done = chrome.waitForFinished(90000);
+    const bool done = chrome.waitForFinished(180000);
     server.kill();
     server.waitForFinished();
     ASSERT_TRUE(done);
@@ -910,13 +910,13 @@ protected:
         return artifacts.isEmpty() ? tmp.filePath(QStringLiteral("artifacts")) : artifacts;
     }
 
-    // Runs tests/browser/<script> with node on the arguments; it must end well within two minutes.
+    // Runs tests/browser/<script> with node on the arguments (the script limits its own run).
     void runBrowserScript(const QString &script, const QStringList &arguments)
     {
         QProcess run;
         run.setProcessChannelMode(QProcess::MergedChannels);
         run.start(QStandardPaths::findExecutable(QStringLiteral("node")), QStringList{scripts() + script} + arguments);
-        const bool done = run.waitForFinished(120000);
+        const bool done = run.waitForFinished(300000);
         if (!done)
             run.kill();
         const QString out = QString::fromUtf8(run.readAll());

@@ -585,7 +585,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(node, {scripts + QStringLiteral("walkthrough_book.js"), publishedBook, pictures, BookTitle, TocTitle,
                      QString::number(TocPage), Background.name(), WelcomeText});
-    const bool finished = run.waitForFinished(90000);
+    const bool finished = run.waitForFinished(300000);
     if (!finished)
         run.kill();
     const QString out = QString::fromUtf8(run.readAll());
