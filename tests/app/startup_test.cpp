@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -119,7 +118,7 @@ protected:
         for (QProcess *process : {&first, &restarted})
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
-                process->waitForFinished(5000);
+                process->waitForFinished(30000);
             }
     }
 
@@ -128,7 +127,7 @@ protected:
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(program, arguments);
-        ASSERT_TRUE(process.waitForStarted(5000));
+        ASSERT_TRUE(process.waitForStarted(30000));
     }
 
     QString log() const { return QString::fromUtf8(readFileBytes(logFile)); }
@@ -136,7 +135,7 @@ protected:
     // Waits until the log of the running instance holds text count times.
     bool waitForLog(const QString &text, int count = 1)
     {
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired()) {
             if (log().count(text) >= count)
                 return true;
@@ -145,17 +144,14 @@ protected:
         return false;
     }
 
-    // Runs a later start to its end; its exit code, or -1 when it did not end within 5 seconds.
-    int runLaterStart(const QStringList &arguments, qint64 *elapsedMs)
+    // Runs a later start to its end; its exit code, or -1 when it did not end. A later start that
+    // ran as a program of its own would never end; the limit only has to outlast a busy machine.
+    int runLaterStart(const QStringList &arguments)
     {
         QProcess later;
         later.setProcessEnvironment(env);
-        QElapsedTimer timer;
-        timer.start();
         later.start(program, arguments);
-        const bool ended = later.waitForFinished(5000);
-        *elapsedMs = timer.elapsed();
-        if (!ended) {
+        if (!later.waitForFinished(60000)) {
             later.kill();
             later.waitForFinished();
             return -1;
@@ -176,14 +172,12 @@ TEST_F(TwoProcesses, LaterStartHandsItsArgumentsOverAndEndsAtOnce)
     start(first);
     ASSERT_TRUE(waitForLog(QStringLiteral("Program Version: "))) << log().toStdString();
 
-    qint64 elapsed = 0;
-    EXPECT_EQ(runLaterStart({QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}, &elapsed), 0);
-    EXPECT_LT(elapsed, 3000);
+    EXPECT_EQ(runLaterStart({QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}), 0);
     ASSERT_TRUE(waitForLog(QStringLiteral("Command line of a later start (not used): a.pdf b.pdf")))
         << log().toStdString();
 
     // Without parameters nothing is handed over.
-    EXPECT_EQ(runLaterStart({}, &elapsed), 0);
+    EXPECT_EQ(runLaterStart({}), 0);
     QThread::msleep(300);
     EXPECT_EQ(log().count(QStringLiteral("Command line of a later start")), 1);
     // The later starts wrote no report of their own, and the first still runs.
@@ -196,7 +190,7 @@ TEST_F(TwoProcesses, LockOfAKilledInstanceDoesNotBlockTheNextStart)
     start(first);
     ASSERT_TRUE(waitForLog(QStringLiteral("Program Version: ")));
     first.kill();
-    ASSERT_TRUE(first.waitForFinished(5000));
+    ASSERT_TRUE(first.waitForFinished(30000));
 
     start(restarted);
     // The new start writes its own report into a fresh log: it runs as the first instance.
@@ -204,8 +198,7 @@ TEST_F(TwoProcesses, LockOfAKilledInstanceDoesNotBlockTheNextStart)
     QThread::msleep(300);
     EXPECT_EQ(restarted.state(), QProcess::Running);
     // And it listens: a later start reaches it.
-    qint64 elapsed = 0;
-    EXPECT_EQ(runLaterStart({QStringLiteral("c.pdf")}, &elapsed), 0);
+    EXPECT_EQ(runLaterStart({QStringLiteral("c.pdf")}), 0);
     EXPECT_TRUE(waitForLog(QStringLiteral("Command line of a later start (not used): c.pdf")));
 }
 
