@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "common/paths.h"
 #include "model/book.h"
+#include "gui_waits.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
 
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -172,7 +174,7 @@ TEST_F(MainPreviewLook, MainWindowPreview)
     form->Action(QStringLiteral("ActionPreview"))->trigger();
     form->Action(QStringLiteral("ActionDesign"))->trigger();
     preview();
-    QTest::qWait(1000);
+    EXPECT_TRUE(waitForPageSettled(form->PreviewControl()->view()->page()));
     const QImage shot = form->grab().toImage();
     const QString folder = qEnvironmentVariable("TOVEX_ARTIFACT_DIR");
     QDir().mkpath(folder);

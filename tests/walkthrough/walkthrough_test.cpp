@@ -482,7 +482,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
                     .toString()
                     .contains(WelcomeText))
         << "the preview does not show the text of page 1";
-    QTest::qWait(300);
+    EXPECT_TRUE(waitForPageSettled(form->PreviewControl()->view()->page()));
     picture(form.get(), QStringLiteral("12_preview"));
 
     // ---- save, close, and open again after a new start of the program
