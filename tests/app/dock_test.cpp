@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,72 @@ TEST_F(DockSite, HiddenWindowsDockHidden)
     EXPECT_EQ(site->VisibleDockClientCount(), 0);
 }
 
+TEST_F(DockSite, ASiteWhoseWindowsAreAllHiddenTakesNoRoomUntilOneIsShownAgain)
+{
+    site->SetDockWidth(120);
+    QWidget second(nullptr, Qt::Tool);
+    second.resize(80, 80);
+    second.show();
+    ASSERT_TRUE(site->ManualDock(window.get()));
+    ASSERT_TRUE(site->ManualDock(&second));
+    EXPECT_EQ(site->width(), 120);
+
+    window->hide();
+    EXPECT_EQ(site->width(), 120) << "one window still shows";
+    second.hide();
+    EXPECT_EQ(site->width(), 0);
+    EXPECT_EQ(site->DockWidth(), 120);
+    EXPECT_EQ(site->DockClientCount(), 2) << "hidden, not taken out";
+    EXPECT_EQ(site->ShownWindowCount(), 0);
+
+    second.show();
+    settle();
+    EXPECT_EQ(site->width(), 120);
+    EXPECT_EQ(second.geometry(), site->rect());
+
+    // The shown window taken out leaves only the hidden one: closed again. Empty, the site has the
+    // width it is given; a window docked hidden closes it.
+    ASSERT_TRUE(site->Undock(&second, QPoint(0, 0)));
+    EXPECT_EQ(site->width(), 0);
+    ASSERT_TRUE(site->Undock(window.get(), QPoint(0, 0)));
+    EXPECT_EQ(site->width(), 120);
+    window->hide();
+    ASSERT_TRUE(site->ManualDock(window.get()));
+    EXPECT_EQ(site->width(), 0);
+}
+
+TEST_F(DockSite, AColumnOfSitesClosesWhileEveryWindowInItIsHidden)
+{
+    TDockSite column(&host, QStringLiteral("pnl_Right"));
+    auto *zones = new QVBoxLayout(&column);
+    TDockSite *top = new TDockSite(&column, QStringLiteral("pnl_RTop"));
+    TDockSite *bottom = new TDockSite(&column, QStringLiteral("pnl_RBottom"));
+    for (TDockSite *zone : {top, bottom}) {
+        new TMyDockManager(zone);
+        zones->addWidget(zone);
+    }
+    column.SetDockWidth(300);
+    QWidget second(nullptr, Qt::Tool);
+    second.show();
+    ASSERT_TRUE(top->ManualDock(window.get()));
+    ASSERT_TRUE(bottom->ManualDock(&second));
+    EXPECT_EQ(column.HeldWindowCount(), 2);
+
+    struct Step
+    {
+        bool firstShown, secondShown;
+        int width;
+    };
+    const Step steps[] = {{false, true, 300}, {false, false, 0}, {true, false, 300}, {true, true, 300}};
+    for (const Step &step : steps) {
+        window->setVisible(step.firstShown);
+        second.setVisible(step.secondShown);
+        EXPECT_EQ(column.width(), step.width) << step.firstShown << " " << step.secondShown;
+    }
+    ASSERT_TRUE(top->Undock(window.get(), QPoint(0, 0)));
+    ASSERT_TRUE(bottom->Undock(&second, QPoint(0, 0)));
+}
+
 TEST_F(DockSite, AWindowItsSiteWillNotReleaseStaysDocked)
 {
     TDockSite other(&host, QStringLiteral("pnl_Right"));
@@ -226,6 +293,8 @@ protected:
     }
     void TearDown() override { form.reset(); }
 
+    TDockSite *site(const char *name) const { return form->findChild<TDockSite *>(QString::fromLatin1(name)); }
+
     Watchdog watchdog{60000};
     ScriptedDialogs dialogs;
     std::unique_ptr<TMainForm> form;
@@ -259,7 +328,6 @@ protected:
     }
 
     static QList<TToolWindow *> tools() { return {ToolPaintForm.get(), ToolPropForm.get(), ToolLayerForm.get()}; }
-    TDockSite *site(const char *name) const { return form->findChild<TDockSite *>(QString::fromLatin1(name)); }
     TDockDragController *dragging() const
     {
         return form->findChild<TDockDragController *>(QStringLiteral("DockDragging"));
@@ -422,11 +490,14 @@ TEST_F(DesignDock, SitesCloseWhenTheirDockedWindowsAreFreed)
     settle();
     EXPECT_EQ(site("pnl_Right")->width(), 0);
 
-    // New windows dock into the emptied sites as before.
+    // New windows dock into the emptied sites as before, docked before they are first shown.
     ToolPaintForm = std::make_unique<TToolPaintForm>();
     ToolPropForm = std::make_unique<TToolPropForm>();
     ToolLayerForm = std::make_unique<TToolLayerForm>();
     dockAll();
+    for (TToolWindow *window : tools())
+        window->show();
+    settle();
     EXPECT_EQ(site("pnl_Left")->width(), UndockSize(ToolPaintForm.get()).width());
     EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
     EXPECT_GT(site("pnl_RBottom")->height(), 0);
@@ -577,6 +648,94 @@ TEST_F(DesignDock, PropertiesWindowShrinksToTheRoomTheLayerWindowLeaves)
     EXPECT_EQ(ToolPropForm->height(), real);
 }
 
+// The design view entered by its command for a book of one page: the command makes and docks the
+// tool windows.
+class DesignViewDocking : public ShownMainWindow
+{
+protected:
+    void SetUp() override
+    {
+        ShownMainWindow::SetUp();
+        form->Book()->Chapters[0]->Pages.Add();
+        form->move(0, 0);
+        form->resize(1280, 860);
+        command("ActionDesign");
+        ASSERT_EQ(form->View(), TMainForm::PageDesign);
+    }
+
+    void command(const char *name)
+    {
+        form->Action(QString::fromLatin1(name))->trigger();
+        settle();
+    }
+    QWidget *control(const char *name) const { return form->findChild<QWidget *>(QString::fromLatin1(name)); }
+
+    struct Docked
+    {
+        TToolWindow *window;
+        const char *zone;
+    };
+    static QList<Docked> docked()
+    {
+        return {{ToolPaintForm.get(), "pnl_Left"},
+                {ToolPropForm.get(), "pnl_RTop"},
+                {ToolLayerForm.get(), "pnl_RBottom"}};
+    }
+    // Where everything of the design view stands.
+    QList<QRect> layout() const
+    {
+        QList<QRect> places;
+        for (const char *name : {"pnl_Left", "pnl_display", "pnl_Right", "pnl_RTop", "pnl_RBottom"})
+            places.append(control(name)->geometry());
+        for (const Docked &d : docked())
+            places.append(d.window->geometry());
+        return places;
+    }
+};
+
+TEST_F(DesignViewDocking, LeavingTheViewClosesTheSitesOfItsHiddenWindowsAndComingBackRestoresThem)
+{
+    const QList<QRect> before = layout();
+    ASSERT_GT(site("pnl_Left")->width(), 0);
+    ASSERT_GT(site("pnl_Right")->width(), 0);
+
+    command("ActionShowStart");
+    ASSERT_EQ(form->View(), TMainForm::PageView);
+    for (const Docked &d : docked()) {
+        EXPECT_TRUE(d.window->isHidden()) << d.zone;
+        EXPECT_EQ(TDockSite::DockSiteOf(d.window), site(d.zone)) << d.zone << ": hidden, still docked";
+    }
+    for (const char *name : {"pnl_Left", "pnl_Right"})
+        EXPECT_EQ(site(name)->width(), 0) << name << " takes no room while its windows are hidden";
+
+    command("ActionDesign");
+    EXPECT_EQ(layout(), before) << "the same layout as before";
+    for (const Docked &d : docked())
+        EXPECT_TRUE(d.window->isVisible()) << d.zone;
+}
+
+TEST_F(DesignViewDocking, HiddenToolWindowsLeaveTheWholeWidthToThePages)
+{
+    const QList<QRect> before = layout();
+    form->ShowToolWindows(false);
+    settle();
+    EXPECT_EQ(control("pnl_display")->width(), control("pnl_design")->width()) << "no empty strip beside the pages";
+
+    // One window shown again opens its own site only.
+    ToolPaintForm->show();
+    settle();
+    EXPECT_EQ(site("pnl_Left")->width(), before[0].width());
+    EXPECT_EQ(site("pnl_Right")->width(), 0);
+    ToolLayerForm->show();
+    settle();
+    EXPECT_EQ(site("pnl_Right")->width(), before[2].width());
+    EXPECT_EQ(ToolLayerForm->mapTo(site("pnl_Right"), QPoint(0, 0)), QPoint(0, 0)) << "at the top of its column";
+
+    form->ShowToolWindows(true);
+    settle();
+    EXPECT_EQ(layout(), before);
+}
+
 // ---- the undo store ----
 
 TEST(UndoStore, PredicatesFollowTheCurrentSnapshot)
@@ -697,6 +856,23 @@ TEST_F(DesignDockLook, ToolWindowsDockedAndOneFloating)
     QWidget *title = titleOf(ToolPaintForm.get());
     QTest::mouseRelease(title, Qt::LeftButton, {}, title->mapFromGlobal(leftSiteSpot()));
     EXPECT_EQ(TDockSite::DockSiteOf(ToolPaintForm.get()), site("pnl_Left"));
+}
+
+using DesignViewDockingLook = DesignViewDocking;
+TEST_F(DesignViewDockingLook, DesignViewLeftAndEnteredAgain)
+{
+    QTest::qWait(200);
+    keepPicture(form->grab().toImage(), QStringLiteral("design_view_entered.png"));
+    command("ActionShowStart");
+    QTest::qWait(200);
+    keepPicture(form->grab().toImage(), QStringLiteral("design_view_left.png"));
+    // What the design page holds while its tool windows are hidden.
+    QWidget *page = control("PageDesign");
+    keepPicture(page->grab().toImage(), QStringLiteral("design_view_left_page.png"));
+    command("ActionDesign");
+    QTest::qWait(200);
+    keepPicture(form->grab().toImage(), QStringLiteral("design_view_entered_again.png"));
+    EXPECT_GT(site("pnl_Left")->width(), 0);
 }
 
 } // namespace

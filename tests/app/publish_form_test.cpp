@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -311,13 +312,15 @@ TEST_F(PublishFormTest, TypeRulesDefaultNameAndValidation)
     form->show();
     EXPECT_EQ(form->rdt_name->text(), QStringLiteral("Magazine2"));
     EXPECT_EQ(form->rbdt_folder->text(), m_output);
-    EXPECT_EQ(form->size(), QSize(594, 391));
+    // Shorter by the folded keyword panel.
+    EXPECT_EQ(form->size(), QSize(594, 391 - 50));
     EXPECT_FALSE(form->rcb_merge->isVisible());
     EXPECT_FALSE(form->pnl_files->isVisible());
 
     QTest::mouseClick(form->rbt_more, Qt::LeftButton);
     EXPECT_TRUE(form->pnl_html->isVisible());
     EXPECT_EQ(form->rbt_more->text(), QStringLiteral("More >>"));
+    EXPECT_EQ(form->size(), QSize(594, 391));
 
     QTest::mouseClick(form->rrb_exe, Qt::LeftButton, Qt::NoModifier, QPoint(6, 10));
     EXPECT_EQ(form->PublishType, PublishExe);
@@ -355,6 +358,69 @@ TEST_F(PublishFormTest, TypeRulesDefaultNameAndValidation)
     EXPECT_EQ(DefaultPublishName(m_output), QStringLiteral("Magazine100"));
 }
 
+// Where a control stands in the dialog.
+QRect placeOf(const TPublishForm &form, const QWidget *control)
+{
+    return QRect(control->mapTo(&form, QPoint(0, 0)), control->size());
+}
+
+TEST_F(PublishFormTest, FoldingTheKeywordPanelClosesUpTheOptionsGroup)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "single");
+        TPublishForm form(batch);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        // The controls below the keyword panel: in the group, then the dialog's buttons.
+        const QList<const QWidget *> lower{form.rcb_mobile, form.Label3, form.rcb_cd, form.rbt_publish,
+                                           form.rbt_cancel};
+        const auto below = [&form, &lower] {
+            QList<QRect> places;
+            for (const QWidget *control : lower)
+                places.append(placeOf(form, control));
+            return places;
+        };
+        const QList<QRect> folded = below();
+        const QRect foldedGroup = placeOf(form, form.rgp_options);
+        const int foldedHeight = form.height();
+        // Folded, the first switch follows the caption row closer than a row's height: no band is
+        // left where the panel was.
+        const int gapFolded = folded[0].top() - placeOf(form, form.rdt_caption).bottom();
+        EXPECT_GT(gapFolded, 0);
+        EXPECT_LT(gapFolded, form.rdt_caption->height());
+
+        QTest::mouseClick(form.rbt_more, Qt::LeftButton);
+        ASSERT_TRUE(form.pnl_html->isVisible());
+        const int shift = form.pnl_html->height();
+        EXPECT_EQ(form.height(), foldedHeight + shift);
+        EXPECT_EQ(form.height(), batch ? 591 : 391);
+        EXPECT_EQ(placeOf(form, form.rgp_options), foldedGroup.adjusted(0, 0, 0, shift));
+        const QList<QRect> unfolded = below();
+        for (qsizetype i = 0; i < folded.size(); ++i)
+            EXPECT_EQ(unfolded[i], folded[i].translated(0, shift)) << "control " << i;
+        EXPECT_GT(unfolded[0].top(), placeOf(form, form.rdt_desc).bottom());
+        EXPECT_FALSE(placeOf(form, form.pnl_html).intersects(unfolded[0]));
+        if (batch) {
+            EXPECT_EQ(placeOf(form, form.rcb_merge).top(), placeOf(form, form.rcb_cd).top());
+        }
+
+        // Folded again by its button and by a change of type, it closes up as before.
+        QTest::mouseClick(form.rbt_more, Qt::LeftButton);
+        EXPECT_EQ(below(), folded);
+        EXPECT_EQ(form.height(), foldedHeight);
+        QTest::mouseClick(form.rbt_more, Qt::LeftButton);
+        QTest::mouseClick(form.rrb_exe, Qt::LeftButton, Qt::NoModifier, QPoint(6, 10));
+        EXPECT_FALSE(form.pnl_html->isVisible());
+        EXPECT_EQ(below(), folded);
+        EXPECT_EQ(placeOf(form, form.rgp_options), foldedGroup);
+        EXPECT_EQ(form.height(), foldedHeight);
+        // Nothing of the group is cut off: its last row lies inside it, the buttons below it.
+        EXPECT_LE(folded[2].bottom(), foldedGroup.bottom());
+        EXPECT_GT(folded[3].top(), foldedGroup.bottom());
+        EXPECT_LE(folded[3].bottom(), form.height());
+    }
+}
+
 TEST_F(PublishFormTest, ShowFunctionsOpenTheDialogModallyInItsMode)
 {
     for (const bool batch : {false, true}) {
@@ -366,7 +432,7 @@ TEST_F(PublishFormTest, ShowFunctionsOpenTheDialogModallyInItsMode)
             seen = true;
             EXPECT_EQ(form->pnl_files->isVisible(), batch);
             EXPECT_EQ(form->rcb_merge->isVisible(), batch);
-            EXPECT_EQ(form->height(), batch ? 591 : 391);
+            EXPECT_EQ(form->height(), (batch ? 591 : 391) - 50) << "the keyword panel folded";
             QTest::mouseClick(form->rbt_cancel, Qt::LeftButton);
         });
         const int result = batch ? ShowBatchPublishDialog(nullptr, TPublishSettings())
@@ -380,7 +446,7 @@ TEST_F(PublishFormTest, BatchListAddsDeletesAndEditsRanges)
 {
     TPublishForm form(true);
     form.show();
-    EXPECT_EQ(form.size(), QSize(594, 591));
+    EXPECT_EQ(form.size(), QSize(594, 591 - 50)) << "the keyword panel folded";
     EXPECT_TRUE(form.rcb_merge->isChecked());
 
     // An empty list is refused.
@@ -701,6 +767,9 @@ TEST(PublishFormLook, SingleAndBatchMode)
         QTest::mouseClick(form.rbt_more, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         EXPECT_TRUE(form.grab().save(artifacts + QStringLiteral("/publish_single.png")));
+        // Folded again, the group closes up.
+        QTest::mouseClick(form.rbt_more, Qt::LeftButton);
+        EXPECT_TRUE(form.grab().save(artifacts + QStringLiteral("/publish_single_folded.png")));
     }
     {
         TPublishForm form(true);

@@ -111,6 +111,7 @@ TDockSite::~TDockSite()
         if (!client.window)
             continue;
         disconnect(client.freed);
+        client.window->removeEventFilter(this);
         // Its old parent may be going too: the window floats on its own.
         client.floatingParent = nullptr;
         makeFloating(client, client.window->mapToGlobal(QPoint(0, 0)), false);
@@ -142,6 +143,43 @@ int TDockSite::VisibleDockClientCount() const
     return int(std::count_if(windows.begin(), windows.end(), [](const QWidget *w) { return !w->isHidden(); }));
 }
 
+int TDockSite::HeldWindowCount() const
+{
+    int count = DockClientCount();
+    for (const TDockSite *inner : findChildren<TDockSite *>(QString(), Qt::FindDirectChildrenOnly))
+        count += inner->HeldWindowCount();
+    return count;
+}
+
+int TDockSite::ShownWindowCount() const
+{
+    int count = VisibleDockClientCount();
+    for (const TDockSite *inner : findChildren<TDockSite *>(QString(), Qt::FindDirectChildrenOnly))
+        count += inner->ShownWindowCount();
+    return count;
+}
+
+void TDockSite::SetDockWidth(int width)
+{
+    m_dockWidth = width;
+    fitWidth();
+}
+
+void TDockSite::fitWidth()
+{
+    if (m_dockWidth >= 0)
+        setFixedWidth(HeldWindowCount() > 0 && ShownWindowCount() == 0 ? 0 : m_dockWidth);
+    if (auto *outer = qobject_cast<TDockSite *>(parentWidget()))
+        outer->fitWidth();
+}
+
+bool TDockSite::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) && watched->parent() == this)
+        fitWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
 bool TDockSite::ManualDock(QWidget *window)
 {
     if (!window)
@@ -160,6 +198,7 @@ bool TDockSite::ManualDock(QWidget *window)
     // Sent while the window is being destroyed, possibly before pointers to it are cleared.
     client.freed = connect(window, &QObject::destroyed, this, [this](QObject *gone) {
         m_clients.removeIf([gone](const TClient &c) { return !c.window || c.window.data() == gone; });
+        fitWidth();
         if (OnClientFreed)
             OnClientFreed();
     });
@@ -168,6 +207,8 @@ bool TDockSite::ManualDock(QWidget *window)
     if (layout())
         layout()->addWidget(window);
     window->setVisible(shown);
+    window->installEventFilter(this);
+    fitWidth();
     return true;
 }
 
@@ -189,10 +230,12 @@ bool TDockSite::release(QWidget *window, TClient *released)
     if (OnUnDock && !OnUnDock(window))
         return false;
     disconnect(found->freed);
+    window->removeEventFilter(this);
     *released = *found;
     m_clients.erase(found);
     if (layout())
         layout()->removeWidget(window);
+    fitWidth();
     return true;
 }
 

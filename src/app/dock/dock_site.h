@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 // Where a drag stands in relation to a site.
@@ -58,6 +59,15 @@ public:
     int DockClientCount() const { return DockClients().size(); }
     // Docked windows that are not hidden.
     int VisibleDockClientCount() const;
+    // Docked windows of this site and of the sites inside it, and how many of them are not hidden.
+    int HeldWindowCount() const;
+    int ShownWindowCount() const;
+
+    // The width the site's owner gives it. The site takes that room except while it holds docked
+    // windows that are all hidden (as when the view they belong to is left): then it is 0 wide,
+    // like an empty site, until one of them is shown again.
+    void SetDockWidth(int width);
+    int DockWidth() const { return std::max(m_dockWidth, 0); }
 
     // Docks window into this site, filling its zone, taking it out of the site that held it (which
     // may refuse). A window that floated keeps its size as its undock size. It stays shown or hidden
@@ -89,6 +99,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Watches the docked windows being shown and hidden.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // How a docked window floated before it docked.
@@ -102,6 +114,10 @@ private:
     // Takes client out when OnUnDock allows it, returning how it floated; false when refused.
     bool release(QWidget *client, TClient *released);
     static void makeFloating(const TClient &client, const QPoint &topLeft, bool show);
+    // Applies the given width, or 0 while every held window is hidden; then the same for the site
+    // this one lies in.
+    void fitWidth();
 
     QList<TClient> m_clients;
+    int m_dockWidth = -1; // none given: the site's width is left to its parent's layout
 };

@@ -525,7 +525,7 @@ QWidget *TMainForm::CreateDesignView()
 
     // The dock sites are 0 wide until a tool window docks into them.
     pnl_Left = new TDockSite(pnl_design, QStringLiteral("pnl_Left"));
-    pnl_Left->setFixedWidth(0);
+    pnl_Left->SetDockWidth(0);
     new TMyDockManager(pnl_Left);
     row->addWidget(pnl_Left);
 
@@ -559,7 +559,7 @@ QWidget *TMainForm::CreateDesignView()
     // The properties window docks above the layer window: its zone is as high as the window, the
     // layer window's zone takes the rest of the column. Both zones are 0 high while empty.
     pnl_Right = new TDockSite(pnl_design, QStringLiteral("pnl_Right"));
-    pnl_Right->setFixedWidth(0);
+    pnl_Right->SetDockWidth(0);
     auto *rightColumn = tightLayout<QVBoxLayout>(pnl_Right);
     pnl_RTop = new TDockSite(pnl_Right, QStringLiteral("pnl_RTop"));
     pnl_RTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

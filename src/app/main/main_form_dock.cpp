@@ -1,6 +1,7 @@
 // The design view's dock sites: the palette on the left, the properties window above the layer
 // window on the right. A docked tool window fills its zone without a grabber and hides its close
-// button; an empty site is 0 wide. Tool windows dock and float by dragging their titles.
+// button; an empty site is 0 wide, and so is a site whose docked windows are all hidden (the design
+// view left), until one of them is shown again. Tool windows dock and float by dragging their titles.
 #include "app/main/main_form.h"
 
 #include "app/bitmap_button.h"
@@ -32,12 +33,6 @@ QWidget *toolWindowDraggedBy(QWidget *pressed)
     if (qobject_cast<TToolPaintForm *>(window) && pressed == window->Body())
         return window;
     return nullptr;
-}
-
-// The width a site was given (sites are set to fixed widths; the layout follows later).
-int siteWidth(const QWidget *site)
-{
-    return site->minimumWidth();
 }
 
 bool dockedIn(const QWidget *window, const TDockSite *site)
@@ -86,7 +81,7 @@ void TMainForm::DockPaletteWindow()
 {
     if (!ToolPaintForm)
         return;
-    pnl_Left->setFixedWidth(ToolPaintForm->width());
+    pnl_Left->SetDockWidth(ToolPaintForm->width());
     if (pnl_Left->ManualDock(ToolPaintForm.get()))
         LRDockDrop(ToolPaintForm.get());
 }
@@ -95,7 +90,7 @@ void TMainForm::DockPropertiesWindow()
 {
     if (!ToolPropForm)
         return;
-    pnl_Right->setFixedWidth(UndockSize(ToolPropForm.get()).width());
+    pnl_Right->SetDockWidth(UndockSize(ToolPropForm.get()).width());
     if (!pnl_RTop->ManualDock(ToolPropForm.get()))
         return;
     setCloseButtonVisible(ToolPropForm.get(), false);
@@ -107,7 +102,7 @@ void TMainForm::DockLayerWindow()
 {
     if (!ToolLayerForm)
         return;
-    pnl_Right->setFixedWidth(UndockSize(ToolLayerForm.get()).width());
+    pnl_Right->SetDockWidth(UndockSize(ToolLayerForm.get()).width());
     pnl_RBottom->setMaximumHeight(QWIDGETSIZE_MAX);
     if (!pnl_RBottom->ManualDock(ToolLayerForm.get())) {
         pnl_RBottom->setMaximumHeight(pnl_RBottom->DockClientCount() > 0 ? QWIDGETSIZE_MAX : 0);
@@ -133,29 +128,29 @@ void TMainForm::FitPropertiesWindow()
 
 bool TMainForm::pnl_LRGetSiteInfo(TDockSite *site, QWidget *client, const QRect &dockRect)
 {
-    return SiteAcceptsDock(site->objectName(), client->objectName(), site->VisibleDockClientCount(), siteWidth(site),
+    return SiteAcceptsDock(site->objectName(), client->objectName(), site->VisibleDockClientCount(), site->DockWidth(),
                            dockRect.width());
 }
 
 bool TMainForm::LRDockOver(QWidget *source, TDragDockState state)
 {
     if (state == TDragDockState::Enter)
-        pnl_Left->setFixedWidth(std::max(siteWidth(pnl_Left), UndockSize(source).width()));
+        pnl_Left->SetDockWidth(std::max(pnl_Left->DockWidth(), UndockSize(source).width()));
     else if (state == TDragDockState::Leave && pnl_Left->VisibleDockClientCount() == 0)
-        pnl_Left->setFixedWidth(0);
+        pnl_Left->SetDockWidth(0);
     return true;
 }
 
 void TMainForm::LRDockDrop(QWidget *source)
 {
     setCloseButtonVisible(ToolPaintForm.get(), false);
-    pnl_Left->setFixedWidth(std::max(siteWidth(pnl_Left), UndockSize(source).width()));
+    pnl_Left->SetDockWidth(std::max(pnl_Left->DockWidth(), UndockSize(source).width()));
 }
 
 bool TMainForm::LRUnDock(QWidget *)
 {
     if (pnl_Left->VisibleDockClientCount() == 1)
-        pnl_Left->setFixedWidth(0);
+        pnl_Left->SetDockWidth(0);
     setCloseButtonVisible(ToolPaintForm.get(), true);
     LayoutFlashViews();
     return true;
@@ -164,9 +159,9 @@ bool TMainForm::LRUnDock(QWidget *)
 bool TMainForm::pnl_RightDockOver(QWidget *source, TDragDockState state)
 {
     if (state == TDragDockState::Enter)
-        pnl_Right->setFixedWidth(UndockSize(source).width());
+        pnl_Right->SetDockWidth(UndockSize(source).width());
     else if (state == TDragDockState::Leave && pnl_RTop->DockClientCount() == 0 && pnl_RBottom->DockClientCount() == 0)
-        pnl_Right->setFixedWidth(0);
+        pnl_Right->SetDockWidth(0);
     return true;
 }
 
@@ -182,7 +177,7 @@ bool TMainForm::pnl_RTopUnDock(QWidget *)
 {
     // With the layer window still docked, its zone moves up into the emptied column by itself.
     if (pnl_RBottom->DockClientCount() == 0) {
-        pnl_Right->setFixedWidth(0);
+        pnl_Right->SetDockWidth(0);
         LayoutFlashViews();
     }
     setCloseButtonVisible(ToolPropForm.get(), true);
@@ -192,7 +187,7 @@ bool TMainForm::pnl_RTopUnDock(QWidget *)
 bool TMainForm::pnl_RBottomUnDock(QWidget *)
 {
     if (pnl_RTop->DockClientCount() == 0) {
-        pnl_Right->setFixedWidth(0);
+        pnl_Right->SetDockWidth(0);
         LayoutFlashViews();
     }
     setCloseButtonVisible(ToolLayerForm.get(), true);
@@ -212,9 +207,9 @@ void TMainForm::pnl_RTopResize()
 void TMainForm::DockClientFreed()
 {
     if (pnl_Left->VisibleDockClientCount() == 0)
-        pnl_Left->setFixedWidth(0);
+        pnl_Left->SetDockWidth(0);
     if (pnl_RBottom->DockClientCount() == 0)
         pnl_RBottom->setMaximumHeight(0);
     if (pnl_RTop->DockClientCount() == 0 && pnl_RBottom->DockClientCount() == 0)
-        pnl_Right->setFixedWidth(0);
+        pnl_Right->SetDockWidth(0);
 }

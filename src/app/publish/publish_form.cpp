@@ -47,6 +47,9 @@ const char *const PublishFileFilter =
 
 // Height of the file panel, by which single mode is shorter.
 constexpr int FilePanelHeight = 200;
+// Height of the keyword panel, by which the Options group and the window are shorter while the
+// panel is folded.
+constexpr int KeywordPanelHeight = 50;
 constexpr int ClientWidth = 594;
 constexpr int ClientHeight = 591;
 
@@ -284,7 +287,6 @@ TPublishForm::TPublishForm(bool batch, QWidget *owner)
     // Options.
     rgp_options = new QGroupBox(QStringLiteral("Options"), body);
     rgp_options->setObjectName(QStringLiteral("rgp_options"));
-    rgp_options->setGeometry(10, top + 166, 574, 162);
     lb_caption = new QLabel(QStringLiteral("Html Title"), rgp_options);
     lb_caption->setObjectName(QStringLiteral("lb_caption"));
     lb_caption->setGeometry(14, 20, 84, 21);
@@ -303,7 +305,7 @@ TPublishForm::TPublishForm(bool batch, QWidget *owner)
     rbt_more->setGeometry(486, 20, 70, 22);
     pnl_html = new QWidget(rgp_options);
     pnl_html->setObjectName(QStringLiteral("pnl_html"));
-    pnl_html->setGeometry(0, 46, 574, 50);
+    pnl_html->setGeometry(0, 46, 574, KeywordPanelHeight);
     plainLabel(QStringLiteral("Keywords"), pnl_html, QRect(14, 0, 84, 21));
     rdt_key = new QLineEdit(pnl_html);
     rdt_key->setObjectName(QStringLiteral("rdt_key"));
@@ -315,28 +317,28 @@ TPublishForm::TPublishForm(bool batch, QWidget *owner)
     pnl_html->hide();
     rcb_mobile = new QCheckBox(QStringLiteral("Also create mobile version."), rgp_options);
     rcb_mobile->setObjectName(QStringLiteral("rcb_mobile"));
-    rcb_mobile->setGeometry(14, 100, 270, 20);
+    rcb_mobile->resize(270, 20);
     rcb_mobile->setChecked(true);
     Label3 = redLabel(QStringLiteral("Make output flipbook work on IPad, Iphone and android mobile devices."), rgp_options,
                       "Label3");
-    Label3->setGeometry(32, 120, 530, 15);
+    Label3->resize(530, 15);
     rcb_cd = new QCheckBox(QStringLiteral("Generate auto-run file for CD"), rgp_options);
     rcb_cd->setObjectName(QStringLiteral("rcb_cd"));
-    rcb_cd->setGeometry(14, 138, 270, 20);
+    rcb_cd->resize(270, 20);
     rcb_cd->setChecked(true);
     rcb_cd->setEnabled(false);
     rcb_merge = new QCheckBox(QStringLiteral("Merger all file to one"), rgp_options);
     rcb_merge->setObjectName(QStringLiteral("rcb_merge"));
-    rcb_merge->setGeometry(290, 138, 270, 20);
+    rcb_merge->resize(270, 20);
     rcb_merge->setChecked(true);
 
     rbt_publish = new BitmapButton(body);
     rbt_publish->setObjectName(QStringLiteral("rbt_publish"));
     rbt_publish->setText(QStringLiteral("Publish"));
-    rbt_publish->setGeometry(454, top + 332, 61, 22);
+    rbt_publish->resize(61, 22);
     rbt_cancel = new BitmapButton(body);
     rbt_cancel->setObjectName(QStringLiteral("rbt_cancel"));
-    rbt_cancel->setGeometry(523, top + 332, 61, 22);
+    rbt_cancel->resize(61, 22);
 
     connect(rbt_more, &QAbstractButton::clicked, this, &TPublishForm::rbt_moreClick);
     connect(rbt_folder, &QAbstractButton::clicked, this, &TPublishForm::rbdt_folderButtonClick);
@@ -359,8 +361,8 @@ TPublishForm::TPublishForm(bool batch, QWidget *owner)
     if (!batch) {
         rcb_merge->hide();
         pnl_files->hide();
-        resize(ClientWidth, ClientHeight - FilePanelHeight);
     }
+    layoutOptions();
 }
 
 TPublishForm::~TPublishForm()
@@ -379,6 +381,21 @@ void TPublishForm::SetSource(TFBProject *project, TMBook *book, bool partialImpo
 QString TPublishForm::DefaultName() const
 {
     return DefaultPublishName(rbdt_folder->text());
+}
+
+void TPublishForm::layoutOptions()
+{
+    const int top = m_batch ? FilePanelHeight + 2 : 0;
+    // Folded, the keyword panel leaves no gap: what lies below it moves up into its place.
+    const int folded = pnl_html->isHidden() ? KeywordPanelHeight : 0;
+    rgp_options->setGeometry(10, top + 166, 574, 162 - folded);
+    rcb_mobile->move(14, 100 - folded);
+    Label3->move(32, 120 - folded);
+    rcb_cd->move(14, 138 - folded);
+    rcb_merge->move(290, 138 - folded);
+    rbt_publish->move(454, top + 332 - folded);
+    rbt_cancel->move(523, top + 332 - folded);
+    resize(ClientWidth, ClientHeight - (m_batch ? 0 : FilePanelHeight) - folded);
 }
 
 bool TPublishForm::nameFromBox() const
@@ -420,6 +437,7 @@ bool TPublishForm::eventFilter(QObject *watched, QEvent *event)
 void TPublishForm::rrb_htmlClick()
 {
     pnl_html->hide();
+    layoutOptions();
     rbt_more->setChecked(false);
     rbt_more->setText(QStringLiteral("More <<"));
     rbt_more->hide();
@@ -466,6 +484,7 @@ void TPublishForm::rbt_moreClick()
     const bool pressed = rbt_more->isChecked();
     rbt_more->setText(pressed ? QStringLiteral("More >>") : QStringLiteral("More <<"));
     pnl_html->setVisible(pressed);
+    layoutOptions();
 }
 
 void TPublishForm::rbdt_folderButtonClick()

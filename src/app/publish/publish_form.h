@@ -64,7 +64,8 @@ class TPublishForm : public TBaseForm
     Q_OBJECT
 public:
     // batch: the file panel with its list is shown and the merge switch is on; otherwise the
-    // panel and the merge switch are hidden and the window is shorter by the panel's height.
+    // panel and the merge switch are hidden and the window is shorter by the panel's height. The
+    // window is also shorter by the keyword panel's height while that panel is folded.
     explicit TPublishForm(bool batch, QWidget *owner = nullptr);
     // A job that still runs is stopped and waited for.
     ~TPublishForm() override;
@@ -158,6 +159,9 @@ private:
         QString file;
         QString range;
     };
+    // Places the Options group, the controls in it below the keyword panel and the buttons under
+    // it, and sizes the window: shorter by the panel's height while the panel is folded.
+    void layoutOptions();
     // The name the output gets when it is typed into the name box; empty when the names come from
     // the source files.
     bool nameFromBox() const;
