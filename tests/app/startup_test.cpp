@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -132,16 +135,22 @@ protected:
 
     QString log() const { return QString::fromUtf8(readFileBytes(logFile)); }
 
-    // Waits until the log of the running instance holds text count times.
-    bool waitForLog(const QString &text, int count = 1)
+    // Waits until done holds for the files the programs write.
+    static bool waitFor(const std::function<bool()> &done)
     {
         QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired()) {
-            if (log().count(text) >= count)
+            if (done())
                 return true;
             QThread::msleep(50);
         }
-        return false;
+        return done();
+    }
+
+    // Waits until the log of the running instance holds text count times.
+    bool waitForLog(const QString &text, int count = 1)
+    {
+        return waitFor([&] { return log().count(text) >= count; });
     }
 
     // Runs a later start to its end; its exit code, or -1 when it did not end. A later start that
@@ -193,8 +202,14 @@ TEST_F(TwoProcesses, LockOfAKilledInstanceDoesNotBlockTheNextStart)
     ASSERT_TRUE(first.waitForFinished(30000));
 
     start(restarted);
-    // The new start writes its own report into a fresh log: it runs as the first instance.
-    ASSERT_TRUE(waitForLog(QStringLiteral("Program Version: "))) << log().toStdString();
+    // The new start writes its own report into a fresh log: it runs as the first instance. The killed
+    // instance's log, which holds a report too, is moved aside (log2.txt) only once the new start
+    // holds the lock; until then a later start could still take the lock for itself.
+    const QString killedLog = dir.filePath(QStringLiteral("XDG_DATA_HOME/Tovex/Log/log2.txt"));
+    ASSERT_TRUE(waitFor([&] {
+        return QFileInfo::exists(killedLog) && log().contains(QStringLiteral("Program Version: "));
+    })) << log().toStdString();
+    EXPECT_EQ(log().count(QStringLiteral("Program Version: ")), 1);
     QThread::msleep(300);
     EXPECT_EQ(restarted.state(), QProcess::Running);
     // And it listens: a later start reaches it.

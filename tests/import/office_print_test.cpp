@@ -434,15 +434,17 @@ TEST_F(OfficePrintTest, TheProfileKeepsDocumentsFromLoadingOutsideContent)
 TEST_F(OfficePrintTest, AConverterLeftFromAnEndedProgramIsEndedAndItsProfileFreed)
 {
     // A converter still running in our profile, as one left by a program that died during a
-    // conversion, with LibreOffice's lock of the profile; and one working in another profile.
+    // conversion, with LibreOffice's lock of the profile; and one working in another profile. Both
+    // are the system's python itself, whose command line stays as it started.
+    const QString python = systemPython();
+    ASSERT_FALSE(python.isEmpty());
     const QString profile = GetTempDir() + QStringLiteral("OfficeProfile/");
     writeFileBytes(profile + QStringLiteral(".lock"), "stale lock");
     const QStringList sleeper{QStringLiteral("-c"), QStringLiteral("import time; time.sleep(600)")};
     qint64 stale = 0;
     qint64 other = 0;
-    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("python3"), sleeper + QStringList{profileArgument(profile)},
-                                        QString(), &stale));
-    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("python3"),
+    ASSERT_TRUE(QProcess::startDetached(python, sleeper + QStringList{profileArgument(profile)}, QString(), &stale));
+    ASSERT_TRUE(QProcess::startDetached(python,
                                         sleeper + QStringList{profileArgument(path(QStringLiteral("OtherProfile/")))},
                                         QString(), &other));
     for (int i = 0; i < 100 && processesUsing(profileArgument(profile)).isEmpty(); ++i)

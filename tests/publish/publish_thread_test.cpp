@@ -838,10 +838,7 @@ TEST_F(Publishing, PublishesTheWordPositionsBesideTheBookAndLeavesEveryOtherFile
 TEST_F(Publishing, OpensInAHeadlessBrowserWithoutScriptErrors)
 {
     const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    // The system's python3 (a version manager's shim on the path may take seconds to start).
-    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
-    if (python.isEmpty())
-        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const QString python = systemPython();
     if (browser.isEmpty() || python.isEmpty())
         GTEST_SKIP() << "chromium or python3 is not installed";
     publish();

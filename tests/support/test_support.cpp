@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -105,6 +106,12 @@ bool permissionsApply()
         ::close(probe);
     ::unlink(pattern);
     return denied;
+}
+
+QString systemPython()
+{
+    const QString system = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    return system.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : system;
 }
 
 int runAllTests()

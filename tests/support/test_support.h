@@ -25,6 +25,9 @@ void isolateUserFolders();
 void dropSuperuserFileRights();
 // Whether file permissions hold for this process (false only when rights could not be dropped).
 bool permissionsApply();
+// The system's python3, else the first on the path; empty when there is none. A version manager's
+// shim on the path runs through other programs before python itself, which may take seconds.
+QString systemPython();
 // Runs every test. In CI (the CI variable set) a skipped test fails the run: there every test must run.
 int runAllTests();
 
