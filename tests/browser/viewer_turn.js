@@ -252,10 +252,18 @@ async function main() {
                 fs.writeFileSync(path.join(artifacts, 'viewer_turn_curl.png'), during.png);
             }
         }
+        // The rest of the turn runs for a time, not a number of frames: at the slowest speed it spans
+        // enough frames to be seen even where other programs starve the browser.
+        const speed = await page.evaluate(() => {
+            const was = window.tovexViewer.book.turnSpeed;
+            window.tovexViewer.book.turnSpeed = 0;
+            return was;
+        });
         await recordFrames(page);
         await page.mouse.up();
         await waitForPages(page, '4-5', 'letting go of the page');
         await expectCurlTurn(page, 'letting go of the page');
+        await page.evaluate((was) => { window.tovexViewer.book.turnSpeed = was; }, speed);
 
         // ---- keys and clicks curl the page too, inside the book at every moment
         const atFourFive = await screenshot(page, helper);
