@@ -14,7 +14,7 @@
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "platform/messages.h"
-#include "scripted_dialogs.h"
+#include "shown_main_window.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -281,27 +281,15 @@ TEST_F(DockSite, WindowsStillDockedOutliveTheirSite)
 
 // ---- the design view's sites ----
 
-// The main window, shown, with the new project of its first showing.
-class ShownMainWindow : public ::testing::Test
+// The main window with its dock sites.
+class DockingMainWindow : public ShownMainWindow
 {
 protected:
-    void SetUp() override
-    {
-        CreateUILanguage(UILanguageConfigFile());
-        form = std::make_unique<TMainForm>();
-        form->ShowMainForm();
-    }
-    void TearDown() override { form.reset(); }
-
-    TDockSite *site(const char *name) const { return form->findChild<TDockSite *>(QString::fromLatin1(name)); }
-
-    Watchdog watchdog{60000};
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TMainForm> form;
+    TDockSite *site(const char *name) const { return control<TDockSite>(name); }
 };
 
 // The design view with the three tool windows floating over it.
-class DesignDock : public ShownMainWindow
+class DesignDock : public DockingMainWindow
 {
 protected:
     void SetUp() override
@@ -650,7 +638,7 @@ TEST_F(DesignDock, PropertiesWindowShrinksToTheRoomTheLayerWindowLeaves)
 
 // The design view entered by its command for a book of one page: the command makes and docks the
 // tool windows.
-class DesignViewDocking : public ShownMainWindow
+class DesignViewDocking : public DockingMainWindow
 {
 protected:
     void SetUp() override

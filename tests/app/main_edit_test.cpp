@@ -17,6 +17,7 @@
 #include "pdf_maker.h"
 #include "platform/messages.h"
 #include "scripted_dialogs.h"
+#include "shown_main_window.h"
 #include "storage/config.h"
 #include "storage/toc_file.h"
 #include "test_support.h"
@@ -68,24 +69,16 @@ TEST(DialogFilter, PairsBecomeNameFilters)
     EXPECT_EQ(DialogFilter(ImportFilter).count(QStringLiteral(";;")), 5);
 }
 
-class MainEditTest : public ::testing::Test
+class MainEditTest : public ShownMainWindow
 {
 protected:
+    MainEditTest() : ShownMainWindow(180000) {}
+
     void SetUp() override
     {
-        CreateUILanguage(UILanguageConfigFile());
-        form = std::make_unique<TMainForm>();
-        form->ShowMainForm();
+        ShownMainWindow::SetUp();
         strip = form->PageStrip();
         ASSERT_NE(strip, nullptr);
-    }
-    void TearDown() override { form.reset(); }
-
-    QAction *action(const char *name) const { return form->Action(QString::fromLatin1(name)); }
-    template <class T = QWidget>
-    T *control(const char *name) const
-    {
-        return form->findChild<T *>(QString::fromLatin1(name));
     }
     int pageCount() const { return form->Book()->Chapters[0]->Pages.Count(); }
     TMPage *page(int index) const { return form->Book()->Chapters[0]->Pages[index]; }
@@ -157,11 +150,8 @@ protected:
     }
     QWidget *viewport() const { return strip->viewport(); }
 
-    Watchdog watchdog{180000};
     QTemporaryDir dir;
-    ScriptedDialogs dialogs;
     ImportDialogScript importScript;
-    std::unique_ptr<TMainForm> form;
     TBookViewer *strip = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "scripted_dialogs.h"
+#include "shown_main_window.h"
 #include "storage/config.h"
 #include "storage/nav_template.h"
 #include "storage/toc_file.h"
@@ -81,24 +82,9 @@ TEST(ShortHint, PartBeforeTheBar)
 
 // ---- the window ----
 
-class MainFormTest : public ::testing::Test
+class MainFormTest : public ShownMainWindow
 {
 protected:
-    void SetUp() override
-    {
-        CreateUILanguage(UILanguageConfigFile());
-        form = std::make_unique<TMainForm>();
-        form->ShowMainForm();
-    }
-
-    void TearDown() override { form.reset(); }
-
-    QAction *action(const char *name) const { return form->Action(QString::fromLatin1(name)); }
-    template <class T = QWidget>
-    T *control(const char *name) const
-    {
-        return form->findChild<T *>(QString::fromLatin1(name));
-    }
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
     int pageCount() const { return form->Book() ? form->Book()->Chapters[0]->Pages.Count() : -1; }
 
@@ -127,10 +113,7 @@ protected:
         return file;
     }
 
-    Watchdog watchdog{60000};
     QTemporaryDir dir;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(MainFormTest, FirstShowingOpensANewProjectInTheStartView)
