@@ -7,7 +7,7 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { runScript, waitForPages, withBook } = require('./harness');
+const { bookFolder, runScript, waitForPages, withBook } = require('./harness');
 
 const WAIT = 10000;      // the longest any single step may take
 const OVERALL = 50000;   // the whole run
@@ -37,12 +37,9 @@ async function expectView(page, label, count) {
 }
 
 async function main() {
-    const root = path.resolve(process.argv[2] || '');
+    const root = bookFolder(2);
     const count = Number(process.argv[3]);
     const picture = path.resolve(process.argv[4] || 'book.png');
-    if (!fs.existsSync(path.join(root, 'index.html'))) {
-        throw new Error('no published book at ' + root);
-    }
     fs.mkdirSync(path.dirname(picture), { recursive: true });
 
     await withBook(root, WAIT, async (context, base, problems) => {

@@ -12,7 +12,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launch, runScript, serve } = require('./harness');
+const { bookFolder, launch, runScript, serve } = require('./harness');
 
 const WAIT = 20000;
 const OVERALL = 240000;
@@ -89,10 +89,7 @@ function median(values) {
 }
 
 async function main() {
-    const root = path.resolve(process.argv[2] || '');
-    if (!fs.existsSync(path.join(root, 'index.html'))) {
-        throw new Error('no published book at ' + root);
-    }
+    const root = bookFolder(2);
     const pagesDir = path.join(root, 'files', 'res', 'pages');
     const pictures = fs.readdirSync(pagesDir).filter((f) => /^page_\d+\.(jpg|png)$/.test(f)).sort()
         .map((f) => '/files/res/pages/' + f);

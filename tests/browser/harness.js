@@ -18,6 +18,22 @@ function check(condition, what) {
 // and several browser tests start at once; a page step's own limit is far too short for that.
 const STARTUP_WAIT = 120000;
 
+// The published book's folder given as the command line's argument at index; the run stops when it
+// holds no book.
+function bookFolder(index) {
+    const root = path.resolve(process.argv[index] || '');
+    check(fs.existsSync(path.join(root, 'index.html')), 'no published book at ' + root);
+    return root;
+}
+
+// The folder for pictures given as the command line's argument at index (the current folder when
+// none is given), made when missing.
+function artifactFolder(index) {
+    const folder = path.resolve(process.argv[index] || '.');
+    fs.mkdirSync(folder, { recursive: true });
+    return folder;
+}
+
 // The system's Chromium (or TOVEX_CHROMIUM), headless, with a profile of its own; timeout is the
 // limit of each later step. options may set the viewport and add command line switches (args).
 function launch(profile, timeout, options = {}) {
@@ -104,4 +120,4 @@ function runScript(main, overall) {
     });
 }
 
-module.exports = { check, launch, runScript, serve, waitForPages, watchProblems, withBook };
+module.exports = { artifactFolder, bookFolder, check, launch, runScript, serve, waitForPages, watchProblems, withBook };

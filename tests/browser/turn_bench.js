@@ -15,7 +15,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launch, runScript, serve, waitForPages } = require('./harness');
+const { bookFolder, launch, runScript, serve, waitForPages } = require('./harness');
 
 const WAIT = 20000;
 const OVERALL = 400000;
@@ -104,11 +104,8 @@ function median(values) {
 }
 
 async function main() {
-    const root = path.resolve(process.argv[2] || '');
+    const root = bookFolder(2);
     const firstPage = Number(process.argv[3] || 4);
-    if (!fs.existsSync(path.join(root, 'index.html'))) {
-        throw new Error('no published book at ' + root);
-    }
     const server = await serve({ '/': root });
     const address = 'http://127.0.0.1:' + server.address().port + '/index.html';
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));

@@ -8,7 +8,6 @@
 // The book has six pages; toc.xml names page 4 "Chapter Four", search.txt holds "walrus" on
 // page 6 only, and page 2 carries a link to page 5.
 'use strict';
-const fs = require('node:fs');
 const path = require('node:path');
 const harness = require('./harness');
 const { runScript, withBook } = harness;
@@ -33,10 +32,8 @@ async function accessibleNames(page, roles) {
 }
 
 async function main() {
-    const root = path.resolve(process.argv[2] || '');
-    const artifacts = path.resolve(process.argv[3] || '.');
-    check(fs.existsSync(path.join(root, 'index.html')), 'no published book at ' + root);
-    fs.mkdirSync(artifacts, { recursive: true });
+    const root = harness.bookFolder(2);
+    const artifacts = harness.artifactFolder(3);
 
     await withBook(root, WAIT, async (context, base, problems) => {
         // ---- the desktop page on a wide window: spreads

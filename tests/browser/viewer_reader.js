@@ -12,7 +12,6 @@
 // usage: node viewer_reader.js <published book folder> <page count> <artifact folder>
 // Page 2 carries a link to page 30.
 'use strict';
-const fs = require('node:fs');
 const path = require('node:path');
 const harness = require('./harness');
 const { runScript, withBook } = harness;
@@ -94,12 +93,10 @@ function viewLabel(view, count) {
 }
 
 async function main() {
-    const root = path.resolve(process.argv[2] || '');
+    const root = harness.bookFolder(2);
     const count = Number(process.argv[3]);
-    const artifacts = path.resolve(process.argv[4] || '.');
-    check(fs.existsSync(path.join(root, 'index.html')), 'no published book at ' + root);
     check(count > 40, 'the book needs more than forty pages');
-    fs.mkdirSync(artifacts, { recursive: true });
+    const artifacts = harness.artifactFolder(4);
 
     await withBook(root, WAIT, async (context, base, problems) => {
         const page = context.pages()[0] || await context.newPage();

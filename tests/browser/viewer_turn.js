@@ -182,10 +182,8 @@ async function afterFrames(page) {
 }
 
 async function main() {
-    const root = path.resolve(process.argv[2] || '');
-    const artifacts = path.resolve(process.argv[3] || '.');
-    check(fs.existsSync(path.join(root, 'index.html')), 'no published book at ' + root);
-    fs.mkdirSync(artifacts, { recursive: true });
+    const root = harness.bookFolder(2);
+    const artifacts = harness.artifactFolder(3);
 
     await withBook(root, WAIT, async (context, base, problems) => {
         const page = context.pages()[0] || await context.newPage();

@@ -8,7 +8,6 @@
 // The words are [text, left, top, width, height] in pixels of page 3's picture (which is as large as
 // the book's page and fills it); the picture shows each word as a grey block over its box.
 'use strict';
-const fs = require('node:fs');
 const path = require('node:path');
 const harness = require('./harness');
 const { runScript, withBook } = harness;
@@ -35,12 +34,10 @@ function onScreen(picture, word, pageSize) {
 }
 
 async function main() {
-    const root = path.resolve(process.argv[2] || '');
-    const artifacts = path.resolve(process.argv[3] || '.');
+    const root = harness.bookFolder(2);
     const words = JSON.parse(process.argv[4] || '[]');
-    check(fs.existsSync(path.join(root, 'index.html')), 'no published book at ' + root);
     check(words.length > 0, 'no words given');
-    fs.mkdirSync(artifacts, { recursive: true });
+    const artifacts = harness.artifactFolder(3);
 
     await withBook(root, WAIT, async (context, base, problems) => {
         const page = context.pages()[0] || await context.newPage();

@@ -143,9 +143,8 @@ async function readAt(context, base, pageCount, dpr, artifacts) {
 async function main() {
     const root = path.resolve(process.argv[2] || '');
     const pageCount = Number(process.argv[3] || 0);
-    const artifacts = path.resolve(process.argv[4] || '.');
     check(fs.existsSync(path.join(root, 'files', 'res', 'zoom', 'zoom.json')), 'the book has no zoom pictures: ' + root);
-    fs.mkdirSync(artifacts, { recursive: true });
+    const artifacts = harness.artifactFolder(4);
     await withBook(root, WAIT, async (context, base, problems) => {
         for (const dpr of [1, 2]) {
             await readAt(context, base, pageCount, dpr, artifacts);
