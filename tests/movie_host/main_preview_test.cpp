@@ -16,39 +16,17 @@
 
 #include <QAction>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Runs the event loop until done() holds or ms have passed (the web engine needs a running loop).
-bool runUntil(const std::function<bool()> &done, int ms = 30000)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer clock;
-    clock.start();
-    bool satisfied = done();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        satisfied = done();
-        if (satisfied || clock.elapsed() > ms)
-            loop.quit();
-    });
-    poll.start(5);
-    if (!satisfied)
-        loop.exec();
-    return satisfied;
-}
 
 class MainPreview : public ::testing::Test
 {
@@ -106,7 +84,7 @@ protected:
                              [this](const QString &request) { calls << request; });
             connected = true;
         }
-        ASSERT_TRUE(runUntil([this] { return calls.join(QString()).contains(QStringLiteral("onMagazineComplete")); }))
+        ASSERT_TRUE(waitUntil([this] { return calls.join(QString()).contains(QStringLiteral("onMagazineComplete")); }, 30000))
             << calls.join('\n').toStdString();
     }
 
