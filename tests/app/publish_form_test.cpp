@@ -30,9 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProcess>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -636,11 +634,8 @@ class PublishFormInBrowser : public BatchPublishTest
 protected:
     void SetUp() override
     {
-        m_node = QStandardPaths::findExecutable(QStringLiteral("node"));
-        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty() || m_node.isEmpty())
-            GTEST_SKIP() << "chromium or node is not installed";
-        if (!QFileInfo::exists(m_scripts + QStringLiteral("node_modules/playwright-core/package.json")))
-            GTEST_SKIP() << "playwright-core is not installed (scripts/install-deps.sh)";
+        if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
         BatchPublishTest::SetUp();
         m_artifacts = qEnvironmentVariable("TOVEX_ARTIFACT_DIR");
         if (m_artifacts.isEmpty())
@@ -650,20 +645,13 @@ protected:
     // Runs the page walk over the book published in folder; empty when it passed.
     void expectPagesInBrowser(const QString &book, int pages, const QString &picture)
     {
-        QProcess run;
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(m_node, {m_scripts + QStringLiteral("book_pages.js"), outputFile(book), QString::number(pages),
-                           m_artifacts + QLatin1Char('/') + picture});
-        const bool done = run.waitForFinished(300000);
-        if (!done)
-            run.kill();
-        const QString out = QString::fromUtf8(run.readAll());
-        ASSERT_TRUE(done) << out.toStdString();
-        EXPECT_EQ(run.exitCode(), 0) << book.toStdString() << ": " << out.toStdString();
+        const BrowserScriptRun run = runBrowserScript(
+            QStringLiteral("book_pages.js"),
+            {outputFile(book), QString::number(pages), m_artifacts + QLatin1Char('/') + picture});
+        ASSERT_TRUE(run.finished) << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << book.toStdString() << ": " << run.output.toStdString();
     }
 
-    QString m_node;
-    QString m_scripts = QStringLiteral(TOVEX_TEST_DATA_DIR "/../browser/");
     QString m_artifacts;
 };
 

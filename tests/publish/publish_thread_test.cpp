@@ -888,37 +888,18 @@ protected:
         Publishing::TearDown();
     }
 
-    // Why the browser tests cannot run here, or nothing when they can.
-    static QString missingBrowserTools()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
-            return QStringLiteral("chromium or node is not installed");
-        if (!QFileInfo::exists(scripts() + QStringLiteral("node_modules/playwright-core/package.json")))
-            return QStringLiteral("playwright-core is not installed (scripts/install-deps.sh)");
-        return QString();
-    }
-
-    static QString scripts() { return QStringLiteral(TOVEX_TEST_DATA_DIR "/../browser/"); }
-
     QString artifactDir() const
     {
         const QString artifacts = qEnvironmentVariable("TOVEX_ARTIFACT_DIR");
         return artifacts.isEmpty() ? tmp.filePath(QStringLiteral("artifacts")) : artifacts;
     }
 
-    // Runs tests/browser/<script> with node on the arguments (the script limits its own run).
-    void runBrowserScript(const QString &script, const QStringList &arguments)
+    // Runs tests/browser/<script> with node on the arguments; it must pass.
+    static void expectBrowserScriptPasses(const QString &script, const QStringList &arguments)
     {
-        QProcess run;
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QStandardPaths::findExecutable(QStringLiteral("node")), QStringList{scripts() + script} + arguments);
-        const bool done = run.waitForFinished(300000);
-        if (!done)
-            run.kill();
-        const QString out = QString::fromUtf8(run.readAll());
-        ASSERT_TRUE(done) << out.toStdString();
-        EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+        const BrowserScriptRun run = runBrowserScript(script, arguments);
+        ASSERT_TRUE(run.finished) << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     }
 
     // Publishes the book with its navigation bar, the viewer's texts (as the preview build leaves
@@ -1001,7 +982,7 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     ASSERT_NO_FATAL_FAILURE(publishWithViewer());
 
     const QString artifacts = artifactDir();
-    runBrowserScript(QStringLiteral("viewer_browser.js"), {root(), artifacts});
+    expectBrowserScriptPasses(QStringLiteral("viewer_browser.js"), {root(), artifacts});
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_spread.png")));
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_mobile.png")));
 }
@@ -1022,7 +1003,7 @@ TEST_F(ViewerInBrowser, CurlsPagesInsideTheBookAndTurnsStiffOnesFlatInChromium)
     ASSERT_NO_FATAL_FAILURE(publishWithViewer());
 
     const QString artifacts = artifactDir();
-    runBrowserScript(QStringLiteral("viewer_turn.js"), {root(), artifacts});
+    expectBrowserScriptPasses(QStringLiteral("viewer_turn.js"), {root(), artifacts});
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_turn_curl.png")));
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_turn_stiff.png")));
 }
@@ -1073,7 +1054,7 @@ TEST_F(ViewerInBrowser, MarksSearchHitsOverTheWordsOfThePagePicture)
     ASSERT_TRUE(finished()) << errorText.toStdString();
 
     const QString artifacts = artifactDir();
-    runBrowserScript(QStringLiteral("viewer_words.js"),
+    expectBrowserScriptPasses(QStringLiteral("viewer_words.js"),
                      {root(), artifacts, QLatin1Char('[') + wordList.join(QLatin1Char(',')) + QLatin1Char(']')});
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_search_hits.png")));
 }
@@ -1094,7 +1075,7 @@ TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
     addPageLink(book.Chapters[0]->Pages[1], 30);
     ASSERT_NO_FATAL_FAILURE(publishWithViewer());
 
-    runBrowserScript(QStringLiteral("viewer_reader.js"), {root(), QString::number(pageCount), artifactDir()});
+    expectBrowserScriptPasses(QStringLiteral("viewer_reader.js"), {root(), QString::number(pageCount), artifactDir()});
 }
 
 // A book of pages converted from a PDF, published with its zoom pictures and zoomed into step by
@@ -1114,7 +1095,7 @@ TEST_F(ViewerInBrowser, ZoomsSharplyInChromium)
     publish();
     ASSERT_TRUE(finished()) << errorText.toStdString();
 
-    runBrowserScript(QStringLiteral("viewer_zoom.js"), {root(), QStringLiteral("6"), artifactDir()});
+    expectBrowserScriptPasses(QStringLiteral("viewer_zoom.js"), {root(), QStringLiteral("6"), artifactDir()});
     EXPECT_TRUE(QFileInfo::exists(artifactDir() + QStringLiteral("/viewer_zoom_dpr2.png")));
 }
 

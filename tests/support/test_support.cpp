@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -112,6 +113,37 @@ QString systemPython()
 {
     const QString system = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
     return system.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : system;
+}
+
+namespace {
+QString browserScripts()
+{
+    return QStringLiteral(TOVEX_TEST_DATA_DIR "/../browser/");
+}
+} // namespace
+
+QString missingBrowserTools()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+        return QStringLiteral("chromium or node is not installed");
+    if (!QFileInfo::exists(browserScripts() + QStringLiteral("node_modules/playwright-core/package.json")))
+        return QStringLiteral("playwright-core is not installed (scripts/install-deps.sh)");
+    return QString();
+}
+
+BrowserScriptRun runBrowserScript(const QString &script, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStandardPaths::findExecutable(QStringLiteral("node")), QStringList{browserScripts() + script} + arguments);
+    BrowserScriptRun run;
+    run.finished = process.waitForFinished(300000);
+    if (!run.finished)
+        process.kill();
+    run.output = QString::fromUtf8(process.readAll());
+    run.exitCode = process.exitCode();
+    return run;
 }
 
 int runAllTests()

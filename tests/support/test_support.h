@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <ostream>
@@ -28,6 +29,19 @@ bool permissionsApply();
 // The system's python3, else the first on the path; empty when there is none. A version manager's
 // shim on the path runs through other programs before python itself, which may take seconds.
 QString systemPython();
+// Why the scripts of tests/browser (node, playwright-core and the system's Chromium) cannot run
+// here, or nothing when they can.
+QString missingBrowserTools();
+// A run of a tests/browser script: whether it ended, its exit code and everything it printed.
+struct BrowserScriptRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString output;
+};
+// Runs tests/browser/<script> with node on arguments and waits for its end; the scripts limit their
+// own runs, the wait only guards against a hang.
+BrowserScriptRun runBrowserScript(const QString &script, const QStringList &arguments);
 // Runs every test. In CI (the CI variable set) a skipped test fails the run: there every test must run.
 int runAllTests();
 

@@ -44,12 +44,10 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -576,21 +574,13 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     picture(form.get(), QStringLiteral("17_published"));
 
     // ---- the published book in Chromium
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    const QString scripts = QStringLiteral(TOVEX_TEST_DATA_DIR "/../browser/");
-    if (node.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()
-        || !QFileInfo::exists(scripts + QStringLiteral("node_modules/playwright-core/package.json")))
-        GTEST_SKIP() << "chromium, node or playwright-core is not installed (scripts/install-deps.sh)";
-    QProcess run;
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(node, {scripts + QStringLiteral("walkthrough_book.js"), publishedBook, pictures, BookTitle, TocTitle,
-                     QString::number(TocPage), Background.name(), WelcomeText});
-    const bool finished = run.waitForFinished(300000);
-    if (!finished)
-        run.kill();
-    const QString out = QString::fromUtf8(run.readAll());
-    ASSERT_TRUE(finished) << out.toStdString();
-    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const BrowserScriptRun run =
+        runBrowserScript(QStringLiteral("walkthrough_book.js"), {publishedBook, pictures, BookTitle, TocTitle,
+                                                                 QString::number(TocPage), Background.name(), WelcomeText});
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
 } // namespace
