@@ -12,7 +12,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { bookFolder, launch, runScript, serve } = require('./harness');
+const { bookFolder, runScript, withBook } = require('./harness');
 
 const WAIT = 20000;
 const OVERALL = 240000;
@@ -100,35 +100,28 @@ async function main() {
     const match = /(\d+) ?x ?(\d+)/.exec(size);
     const bench = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-pageflip-'));
     fs.writeFileSync(path.join(bench, 'index.html'), pageFlipHtml(pictures, match ? Number(match[1]) : 595, match ? Number(match[2]) : 842));
-    const server = await serve({ '/': root, '/pageflip/': bench, '/pageflip-lib/': path.join(__dirname, 'node_modules', 'page-flip', 'dist', 'js') });
-    const base = 'http://127.0.0.1:' + server.address().port + '/';
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
-    let context = null;
+    const routes = { '/pageflip/': bench, '/pageflip-lib/': path.join(__dirname, 'node_modules', 'page-flip', 'dist', 'js') };
     try {
-        context = await launch(profile, WAIT);
-        console.log('first page visible, ms from navigation start; ' + pictures.length + ' pages, ' + WIDTH + 'x' + HEIGHT);
-        for (const dpr of [1, 2]) {
-            const ours = [];
-            const reference = [];
-            for (let run = 0; run < RUNS; run++) {
-                const order = run % 2 === 0 ? ['ours', 'page-flip'] : ['page-flip', 'ours'];
-                for (const who of order) {
-                    const ms = who === 'ours' ? await timeFirstPage(context, base + 'index.html', oursShown, dpr)
-                        : await timeFirstPage(context, base + 'pageflip/index.html', pageFlipShown, dpr);
-                    (who === 'ours' ? ours : reference).push(ms);
+        await withBook(root, WAIT, async (context, base) => {
+            console.log('first page visible, ms from navigation start; ' + pictures.length + ' pages, ' + WIDTH + 'x' + HEIGHT);
+            for (const dpr of [1, 2]) {
+                const ours = [];
+                const reference = [];
+                for (let run = 0; run < RUNS; run++) {
+                    const order = run % 2 === 0 ? ['ours', 'page-flip'] : ['page-flip', 'ours'];
+                    for (const who of order) {
+                        const ms = who === 'ours' ? await timeFirstPage(context, base + 'index.html', oursShown, dpr)
+                            : await timeFirstPage(context, base + 'pageflip/index.html', pageFlipShown, dpr);
+                        (who === 'ours' ? ours : reference).push(ms);
+                    }
+                    console.log('DPR ' + dpr + ' run ' + (run + 1) + ': ours ' + ours[run].toFixed(0) + ', page-flip ' + reference[run].toFixed(0));
                 }
-                console.log('DPR ' + dpr + ' run ' + (run + 1) + ': ours ' + ours[run].toFixed(0) + ', page-flip ' + reference[run].toFixed(0));
+                const ratio = median(ours) / median(reference);
+                console.log('DPR ' + dpr + ' median: ours ' + median(ours).toFixed(0) + ' ms, page-flip ' + median(reference).toFixed(0) +
+                    ' ms, ours/page-flip ' + ratio.toFixed(2));
             }
-            const ratio = median(ours) / median(reference);
-            console.log('DPR ' + dpr + ' median: ours ' + median(ours).toFixed(0) + ' ms, page-flip ' + median(reference).toFixed(0) +
-                ' ms, ours/page-flip ' + ratio.toFixed(2));
-        }
+        }, routes);
     } finally {
-        if (context) {
-            await context.close().catch(() => {});
-        }
-        server.close();
-        fs.rmSync(profile, { recursive: true, force: true });
         fs.rmSync(bench, { recursive: true, force: true });
     }
 }

@@ -65,11 +65,12 @@ function watchProblems(page, problems) {
     });
 }
 
-// Serves the book folder root, starts Chromium on a profile of its own and runs
-// body(context, base, problems), base being the book's address with a trailing "/"; the pages body
-// opens are watched into problems. Afterwards the browser, the server and the profile are gone.
-async function withBook(root, timeout, body) {
-    const server = await serve({ '/': root });
+// Serves the book folder root (and any further folders routes maps addresses to), starts Chromium on
+// a profile of its own and runs body(context, base, problems), base being the book's address with a
+// trailing "/"; the pages body opens are watched into problems. Afterwards the browser, the server
+// and the profile are gone.
+async function withBook(root, timeout, body, routes = {}) {
+    const server = await serve(Object.assign({ '/': root }, routes));
     const base = 'http://127.0.0.1:' + server.address().port + '/';
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
     let context = null;

@@ -12,10 +12,7 @@
 // usage: node turn_bench.js <published book folder> [first page to open, default 4]
 // The pages turned (the open spread and the next one) must not be stiff themselves.
 'use strict';
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const { bookFolder, launch, runScript, serve, waitForPages } = require('./harness');
+const { bookFolder, runScript, waitForPages, withBook } = require('./harness');
 
 const WAIT = 20000;
 const OVERALL = 400000;
@@ -106,12 +103,8 @@ function median(values) {
 async function main() {
     const root = bookFolder(2);
     const firstPage = Number(process.argv[3] || 4);
-    const server = await serve({ '/': root });
-    const address = 'http://127.0.0.1:' + server.address().port + '/index.html';
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
-    let context = null;
-    try {
-        context = await launch(profile, WAIT);
+    await withBook(root, WAIT, async (context, base) => {
+        const address = base + 'index.html';
         console.log('page turns at ' + THROTTLE + 'x CPU slowdown, ' + WIDTH + 'x' + HEIGHT + ', frames per second (longest frame gap ms)');
         for (const dpr of [1, 2]) {
             const curl = [];
@@ -134,13 +127,7 @@ async function main() {
                 ' ms), card ' + cardFps.toFixed(1) + ' fps (longest gap ' + median(card.map((r) => r.longest)).toFixed(0) +
                 ' ms), curl/card ' + (curlFps / cardFps).toFixed(2));
         }
-    } finally {
-        if (context) {
-            await context.close().catch(() => {});
-        }
-        server.close();
-        fs.rmSync(profile, { recursive: true, force: true });
-    }
+    });
 }
 
 runScript(main, OVERALL);
