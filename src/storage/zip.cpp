@@ -394,10 +394,12 @@ void zipFolder(const QString &folder, const QString &archivePath, int packLevel)
 
 void addFilesToZip(const QString &archivePath, const QStringList &files, const QString &rootFolder)
 {
-    const QDir root(rootFolder);
+    // Relative paths are taken from the current folder; QDir names a relative file relative to
+    // nothing, so both sides are made absolute first.
+    const QDir root(QFileInfo(rootFolder).absoluteFilePath());
     ArchiveWriter writer(archivePath);
     for (const QString &file : files) {
-        const QString name = root.relativeFilePath(file);
+        const QString name = root.relativeFilePath(QFileInfo(file).absoluteFilePath());
         if (name.isEmpty() || name == QLatin1String(".") || name.startsWith(QLatin1String("../"))
             || QDir::isAbsolutePath(name))
             throw TovexError(QStringLiteral("The file %1 is not inside the folder %2.").arg(file, rootFolder));

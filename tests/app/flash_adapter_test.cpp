@@ -5,6 +5,7 @@
 #include "model/book_object.h"
 #include "model/page_elements.h"
 #include "recording_flash.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -363,22 +364,21 @@ TEST(FlashAdapter, DisposeOnlyWhenTheMovieFileExists)
     QFile file(movie);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-
     TFlashAdapter adapter;
     RecordingFlash loaded;
     RecordingFlash other;
-    adapter.SetFlash(&other);
-    adapter.Dispose(&loaded, movie);
-    adapter.Dispose(&loaded, QStringLiteral("none.swf"));
-    adapter.Dispose(&loaded, QString());
-    adapter.Dispose(nullptr, movie);
-    RecordingFlash failing;
-    failing.fail = true;
-    EXPECT_NO_THROW(adapter.Dispose(&failing, movie));
-
-    ASSERT_TRUE(QDir::setCurrent(previous));
+    {
+        const ScopedCurrentFolder current(dir.path());
+        ASSERT_TRUE(current.entered());
+        adapter.SetFlash(&other);
+        adapter.Dispose(&loaded, movie);
+        adapter.Dispose(&loaded, QStringLiteral("none.swf"));
+        adapter.Dispose(&loaded, QString());
+        adapter.Dispose(nullptr, movie);
+        RecordingFlash failing;
+        failing.fail = true;
+        EXPECT_NO_THROW(adapter.Dispose(&failing, movie));
+    }
     EXPECT_EQ(loaded.requests, QStringList{invoke(QStringLiteral("dispose"), QString()).replace(
                                    QStringLiteral("<arguments></arguments>"), QStringLiteral("<arguments/>"))});
     EXPECT_TRUE(other.requests.isEmpty());

@@ -361,6 +361,35 @@ TEST_F(Publishing, BuildsTheFolderLayout)
     EXPECT_EQ(readFileBytes(fd() + QStringLiteral("res/other/search.txt")), readFileBytes(GetSearchFile(true)));
 }
 
+TEST_F(Publishing, ARelativeOutputFolderIsTakenFromTheCurrentFolder)
+{
+    // The output folder as the configuration may hold it, relative to where the program runs.
+    const ScopedCurrentFolder current(tmp.path());
+    ASSERT_TRUE(current.entered());
+    output = QStringLiteral("relative/out");
+    QDir().mkpath(output);
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+    const QString bookRoot = tmp.filePath(QStringLiteral("relative/out/Book/"));
+    EXPECT_TRUE(QFileInfo::exists(bookRoot + QStringLiteral("index.html")));
+    // The style archive names mag.xml at its top, where the viewer looks for it.
+    const QString unpacked = tmp.filePath(QStringLiteral("style"));
+    ASSERT_TRUE(UnzipToFolder(bookRoot + QStringLiteral("files/res/other/style.swf"), unpacked));
+    const QStringList entries = folderContents(unpacked).keys();
+    EXPECT_TRUE(entries.contains(QStringLiteral("mag.xml"))) << entries.join(' ').toStdString();
+    for (const QString &entry : entries)
+        EXPECT_FALSE(entry.startsWith(QStringLiteral("relative"))) << entry.toStdString();
+
+    // The ZIP archive likewise holds the book's folder at its top.
+    options.publishType = PublishZip;
+    publish(QStringLiteral("Packed"));
+    ASSERT_TRUE(errorText.isEmpty()) << errorText.toStdString();
+    const QString zipped = tmp.filePath(QStringLiteral("zipped"));
+    ASSERT_TRUE(UnzipToFolder(tmp.filePath(QStringLiteral("relative/out/Packed/Packed.zip")), zipped));
+    EXPECT_TRUE(QFileInfo::exists(zipped + QStringLiteral("/Packed/index.html")))
+        << folderContents(zipped).keys().join(' ').toStdString();
+}
+
 TEST_F(Publishing, PostsEveryStepInOrderThenFinishes)
 {
     publish();

@@ -217,6 +217,40 @@ TEST_F(ZipTest, AddFilesToZipReplacesAnEntryStoredWithBackslashes)
     EXPECT_EQ(entries.value(QStringLiteral("swf\\framework.swf")).content, "new");
 }
 
+TEST_F(ZipTest, AddFilesToZipNamesEntriesRelativeToTheRootHoweverThePathsAreGiven)
+{
+    writeFileBytes(path(QStringLiteral("pub/book/files/mag.xml")), "<book/>");
+    writeFileBytes(path(QStringLiteral("pub/book/files/swf/framework.swf")), "movie");
+    const ScopedCurrentFolder current(m_dir.path());
+    ASSERT_TRUE(current.entered());
+    const QString relativeRoot = QStringLiteral("pub/book/files/");
+    const QString absoluteRoot = path(relativeRoot);
+    const struct
+    {
+        const char *what;
+        QString root;
+        QString prefix;  // of the file paths
+    } cases[] = {
+        {"relative root and files", relativeRoot, relativeRoot},
+        {"relative root, absolute files", relativeRoot, absoluteRoot},
+        {"absolute root, relative files", absoluteRoot, relativeRoot},
+        {"unclean relative root", QStringLiteral("./pub/../pub/book/files"), QStringLiteral("pub/book/./files/")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path(QStringLiteral("style.swf"));
+        QFile::remove(archive);
+        ASSERT_TRUE(AddFilesToZip(archive, {c.prefix + QStringLiteral("mag.xml"), c.prefix + QStringLiteral("swf/framework.swf")},
+                                  c.root));
+        const QMap<QString, EntryInfo> entries = readArchive(archive);
+        EXPECT_EQ(entries.keys(), (QStringList{"mag.xml", "swf/framework.swf"}));
+        EXPECT_EQ(entries.value(QStringLiteral("mag.xml")).content, "<book/>");
+    }
+    // A relative file outside a relative root is still refused.
+    writeFileBytes(path(QStringLiteral("pub/outside.txt")), "x");
+    EXPECT_FALSE(AddFilesToZip(path(QStringLiteral("other.zip")), {QStringLiteral("pub/outside.txt")}, relativeRoot));
+}
+
 TEST_F(ZipTest, AddFilesToZipRefusesAFileOutsideTheRoot)
 {
     writeFileBytes(path(QStringLiteral("outside.txt")), "x");

@@ -170,3 +170,13 @@ ScopedEnv::~ScopedEnv()
     else
         qunsetenv(m_name);
 }
+
+ScopedCurrentFolder::ScopedCurrentFolder(const QString &folder)
+    : m_previous(QDir::currentPath()), m_entered(QDir::setCurrent(folder))
+{
+}
+
+ScopedCurrentFolder::~ScopedCurrentFolder()
+{
+    QDir::setCurrent(m_previous);
+}

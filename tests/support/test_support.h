@@ -60,6 +60,22 @@ private:
     bool m_wasSet;
 };
 
+// Makes folder the process's current folder for the lifetime of the object, then goes back.
+class ScopedCurrentFolder
+{
+public:
+    explicit ScopedCurrentFolder(const QString &folder);
+    ~ScopedCurrentFolder();
+    ScopedCurrentFolder(const ScopedCurrentFolder &) = delete;
+    ScopedCurrentFolder &operator=(const ScopedCurrentFolder &) = delete;
+    // False when the folder could not be entered.
+    bool entered() const { return m_entered; }
+
+private:
+    QString m_previous;
+    bool m_entered;
+};
+
 // Ends the test binary when a modal loop hangs, instead of leaving CTest waiting.
 class Watchdog
 {

@@ -158,7 +158,9 @@ QString PublishOutputRoot(const QString &outputFolder, const QString &bookName)
     if (outputFolder.trimmed().isEmpty())
         throw TovexError(QStringLiteral("Path is illegal: no output folder was chosen."));
     CheckPublishBookName(bookName);
-    return WithTrailingSlash(outputFolder) + bookName + QLatin1Char('/');
+    // Every step names its files from here, and the archives name their entries relative to it:
+    // a relative folder is taken from the current folder once, before anything is written.
+    return WithTrailingSlash(QDir(outputFolder).absolutePath()) + bookName + QLatin1Char('/');
 }
 
 TPublishThread::TPublishThread(const WindowHandle &progress, const TFBProject &project, const TMBook &book,

@@ -54,8 +54,9 @@ public:
 // blank, not "." or "..", without "/", "\" or NUL. Such a name could make the output root the
 // chosen folder itself or one above it, which the job would fill or delete.
 void CheckPublishBookName(const QString &name);
-// The output root: outputFolder with a trailing "/", bookName, "/". Throws TovexError for an empty
-// output folder or a name CheckPublishBookName refuses.
+// The output root: outputFolder made absolute (a relative one is taken from the current folder)
+// with a trailing "/", bookName, "/". Throws TovexError for an empty output folder or a name
+// CheckPublishBookName refuses.
 QString PublishOutputRoot(const QString &outputFolder, const QString &bookName);
 
 // One publishing job on its own thread. The owner starts it (start()), may ask it to stop (Cancel)
