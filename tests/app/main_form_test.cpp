@@ -18,6 +18,7 @@
 #include "storage/nav_template.h"
 #include "storage/toc_file.h"
 #include "test_support.h"
+#include "when_shown.h"
 
 #include <QAction>
 #include <QApplication>
@@ -215,10 +216,12 @@ TEST_F(MainFormTest, MenusListTheirCommands)
     EXPECT_TRUE(control("tb_File")->isVisible());
 }
 
-TEST_F(MainFormTest, ProjectActionsFollowTheProjectAndCommandsToComeStayDisabled)
+TEST_F(MainFormTest, ProjectActionsFollowTheProjectWhileToolAndUndoCommandsStayDisabled)
 {
-    const char *projectCommands[] = {"ActionSave", "ActionSaveAs", "ActionCloseProject", "ActionSetting", "ActionSound",
-                                     "ActionPublish"};
+    const char *projectCommands[] = {"ActionSave",  "ActionSaveAs", "ActionCloseProject", "ActionSetting",
+                                     "ActionSound", "ActionPublish", "ActionImport",      "ActionPreview",
+                                     "ActionDesign"};
+    // The tool windows belong to the design view; the undo history records nothing.
     const char *commandsToCome[] = {"ActionPaint", "ActionProp", "ActionLayer", "ActionUndo", "ActionRedo"};
     const char *always[] = {"ActionNew", "ActionOpenProject", "ActionExit", "ActionHelp", "ActionAbout",
                             "ActionShowStart", "ActionBatchConvert", "ActionUpdate"};
@@ -248,11 +251,12 @@ TEST_F(MainFormTest, ProjectActionsFollowTheProjectAndCommandsToComeStayDisabled
 
     EXPECT_FALSE(control("rbt_Setting")->isEnabled());
 
-    // A command whose window exists follows the project.
-    form->SetCommandReady(action("ActionPreview"), true);
-    EXPECT_FALSE(action("ActionPreview")->isEnabled());
     action("ActionNew")->trigger();
-    EXPECT_TRUE(action("ActionPreview")->isEnabled());
+    for (const char *name : projectCommands)
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+    for (const char *name : commandsToCome)
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    EXPECT_TRUE(control("rbt_Add")->isEnabled());
 }
 
 TEST_F(MainFormTest, NewAsksAboutChangesAndStartsAnEmptyProject)
@@ -586,18 +590,33 @@ TEST_F(MainFormTest, MusicButtonShowsTheMusicDialogWhoseListEndsWithTheProject)
 
 TEST_F(MainFormTest, PublishAndBatchButtonsShowThePublishDialogInTheirModes)
 {
+    addPage();
+    form->SetView(TMainForm::PageDesign);
     for (const char *button : {"rbt_Publish", "rbt_batch"}) {
         SCOPED_TRACE(button);
         bool batch = false;
-        QTimer::singleShot(0, [&batch] {
-            auto *publish = qobject_cast<TPublishForm *>(QApplication::activeModalWidget());
-            ASSERT_NE(publish, nullptr);
-            batch = publish->rcb_merge->isVisible();
-            QTest::mouseClick(publish->rbt_cancel, Qt::LeftButton);
+        WhenShown<TPublishForm> publish([&batch](TPublishForm &dialog) {
+            batch = dialog.rcb_merge->isVisible();
+            QTest::mouseClick(dialog.rbt_cancel, Qt::LeftButton);
         });
         QTest::mouseClick(control(button), Qt::LeftButton);
+        EXPECT_TRUE(publish.done());
         EXPECT_EQ(batch, QByteArray(button) == "rbt_batch");
     }
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    // Publishing takes the files only the preview build writes: the book was built first.
+    EXPECT_EQ(form->View(), TMainForm::PagePreview);
+    for (const QString &file : {GetSearchFile(true), GetOtherDir(true) + QStringLiteral("toolbardata.xml")})
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+TEST_F(MainFormTest, PublishWithoutPagesAsksForAnImport)
+{
+    WhenShown<TPublishForm> publish([](TPublishForm &dialog) { dialog.rbt_cancelClick(); });
+    QTest::mouseClick(control("rbt_Publish"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Please import file first.")});
+    EXPECT_FALSE(publish.done());
+    EXPECT_EQ(form->View(), TMainForm::PageView);
     EXPECT_TRUE(form->IsSaved());
 }
 

@@ -2,8 +2,11 @@
 // viewer in the window's preview control; the viewer's errors reach the log.
 #include "app/main/main_form.h"
 
+#include "app/bitmap_button.h"
 #include "app/flash/shockwave_flash.h"
 #include "app/main/startup.h"
+#include "app/music/music_form.h"
+#include "app/settings/setting_form.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "common/folders.h"
@@ -13,11 +16,13 @@
 #include "gui_waits.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
+#include "when_shown.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -138,6 +143,62 @@ TEST_F(MainPreview, AFailedBuildIsNotPlayed)
     ASSERT_NE(form->PreviewControl(), nullptr);
     EXPECT_EQ(form->PreviewControl()->Movie(), "None.swf");
     QFile::remove(files);
+}
+
+TEST_F(MainPreview, SettingsAndMusicAcceptedWhileThePreviewShowsBuildItAgain)
+{
+    form->resize(1025, 700);
+    importPages(2);
+    preview();
+    const QString toolbar = GetOtherDir(true) + QStringLiteral("toolbardata.xml");
+    const auto acceptSettings = [this](const QString &title) {
+        WhenShown<TSettingForm> settings([title](TSettingForm &dialog) {
+            dialog.rdt_text->setText(title);
+            QTest::mouseClick(dialog.rbt_ok, Qt::LeftButton);
+        });
+        form->Action(QStringLiteral("ActionSetting"))->trigger();
+        EXPECT_TRUE(settings.done());
+    };
+    const auto acceptMusic = [this] {
+        WhenShown<TMusicForm> music([](TMusicForm &dialog) { QTest::mouseClick(dialog.rbt_ok, Qt::LeftButton); });
+        form->Action(QStringLiteral("ActionSound"))->trigger();
+        EXPECT_TRUE(music.done());
+    };
+    const auto shownTitle = [this] {
+        return evaluateScript(form->PreviewControl()->view()->page(),
+                              QStringLiteral("(document.querySelector('.tv-title') || {}).textContent || ''"))
+            .toString();
+    };
+
+    // The settings: the preview is built again and shows the new title.
+    acceptSettings(QStringLiteral("Second Thoughts"));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    EXPECT_EQ(form->View(), TMainForm::PagePreview);
+    EXPECT_EQ(form->PreviewControl()->Movie(), GetBookSwf(true));
+    EXPECT_TRUE(readFileBytes(toolbar).contains("Second Thoughts"));
+    QString title;
+    EXPECT_TRUE(waitUntil([&] { return (title = shownTitle()) == QStringLiteral("Second Thoughts"); }, 30000))
+        << title.toStdString();
+
+    // The music: built again as well (the search text it writes is back).
+    ASSERT_TRUE(QFile::remove(GetSearchFile(true)));
+    acceptMusic();
+    EXPECT_EQ(form->View(), TMainForm::PagePreview);
+    EXPECT_TRUE(QFileInfo::exists(GetSearchFile(true)));
+    EXPECT_FALSE(form->IsSaved());
+
+    // In the design view the preview is unloaded and nothing is built until it shows again.
+    form->Action(QStringLiteral("ActionDesign"))->trigger();
+    ASSERT_EQ(form->View(), TMainForm::PageDesign);
+    ASSERT_TRUE(QFile::remove(GetSearchFile(true)));
+    acceptSettings(QStringLiteral("Third Thoughts"));
+    acceptMusic();
+    EXPECT_EQ(form->View(), TMainForm::PageDesign);
+    EXPECT_EQ(form->PreviewControl()->Movie(), "None.swf");
+    EXPECT_FALSE(QFileInfo::exists(GetSearchFile(true)));
+    EXPECT_FALSE(readFileBytes(toolbar).contains("Third Thoughts"));
+    preview();
+    EXPECT_TRUE(readFileBytes(toolbar).contains("Third Thoughts"));
 }
 
 // The preview view of the window, kept as a picture when TOVEX_ARTIFACT_DIR names a folder.

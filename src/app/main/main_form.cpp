@@ -216,11 +216,6 @@ TMainForm::TMainForm(QWidget *owner) : TBaseForm(owner)
     CreateFrame();
     CreateMenus();
     SetSettingsAcceptedHandler([this] { SettingsAccepted(); });
-    SetCommandReady(Action(QStringLiteral("ActionSetting")), true);
-    SetCommandReady(Action(QStringLiteral("ActionSound")), true);
-    for (const char *name : {"ActionPublish", "ActionBatchConvert", "ActionUpdate", "ActionImport", "ActionPreview",
-                             "ActionDesign", "ActionDeleteItem", "ActionHideView", "ActionShowView"})
-        SetCommandReady(Action(QString::fromLatin1(name)), true);
     connect(rpc_main, &QStackedWidget::currentChanged, this, [this] { rpc_mainPageChange(); });
     UpdateProjectActions();
     SetSaved(true);
@@ -288,24 +283,15 @@ void TMainForm::CreateActions()
     AddAction("ActionShowView", "BookView", QString(), QString(), &TMainForm::ActionShowViewExecute);
     AddAction("ActionDeleteItem", "BookView", QString(), QString(), &TMainForm::ActionDeleteItemExecute);
 
-    // Commands whose windows are built apart, and the undo history that records nothing yet.
-    for (const char *name : {"ActionSetting", "ActionSound", "ActionPublish", "ActionBatchConvert", "ActionUpdate",
-                             "ActionImport", "ActionPreview", "ActionDesign", "ActionPaint", "ActionProp",
-                             "ActionLayer", "ActionUndo", "ActionRedo", "ActionHideView", "ActionShowView",
-                             "ActionDeleteItem"})
-        m_ready.insert(Action(QString::fromLatin1(name)), false);
+    // The tool windows' commands belong to the design view (ShowToolWindows); undo and redo follow
+    // the undo history (UpdateStatus).
+    for (const char *name : {"ActionPaint", "ActionProp", "ActionLayer", "ActionUndo", "ActionRedo"})
+        Action(QString::fromLatin1(name))->setEnabled(false);
 }
 
 QAction *TMainForm::Action(const QString &name) const
 {
     return act_List.value(name);
-}
-
-void TMainForm::SetCommandReady(QAction *action, bool ready)
-{
-    if (m_ready.contains(action))
-        m_ready[action] = ready;
-    UpdateProjectActions();
 }
 
 void TMainForm::CreateFrame()
@@ -1068,28 +1054,12 @@ void TMainForm::UpdateProjectActions()
     // Commands that work on the open project. Save As, Close and Setting belong with them: without
     // a project they have nothing to work on.
     for (const char *name : {"ActionSave", "ActionSaveAs", "ActionCloseProject", "ActionImport", "ActionPreview",
-                             "ActionDesign", "ActionPublish", "ActionSound", "ActionSetting"}) {
-        QAction *action = Action(QString::fromLatin1(name));
-        action->setEnabled(open && m_ready.value(action, true));
-    }
-    for (auto it = m_ready.cbegin(); it != m_ready.cend(); ++it)
-        if (!it.value())
-            it.key()->setEnabled(false);
+                             "ActionDesign", "ActionPublish", "ActionSound", "ActionSetting"})
+        Action(QString::fromLatin1(name))->setEnabled(open);
     // The page strip's commands: hiding and showing offer only what changes the strip.
-    const auto ready = [this](const char *name) { return m_ready.value(Action(QString::fromLatin1(name)), true); };
-    Action(QStringLiteral("ActionDeleteItem"))->setEnabled(ready("ActionDeleteItem"));
-    Action(QStringLiteral("ActionHideView"))->setEnabled(ready("ActionHideView") && !pnl_View->isHidden());
-    Action(QStringLiteral("ActionShowView"))->setEnabled(ready("ActionShowView") && pnl_View->isHidden());
-    for (const char *name : {"ActionBatchConvert", "ActionUpdate"}) {
-        QAction *action = Action(QString::fromLatin1(name));
-        action->setEnabled(m_ready.value(action, true));
-    }
-    // Until the import exists its other entries (start page, Insert menu) are disabled too.
-    const bool importReady = m_ready.value(Action(QStringLiteral("ActionImport")), true);
-    rbt_Add->setEnabled(open && importReady);
-    for (const char *name : {"rbt_start_add", "ImportFiles1"})
-        if (QObject *control = findChild<QObject *>(QString::fromLatin1(name)))
-            control->setProperty("enabled", importReady);
+    Action(QStringLiteral("ActionHideView"))->setEnabled(!pnl_View->isHidden());
+    Action(QStringLiteral("ActionShowView"))->setEnabled(pnl_View->isHidden());
+    rbt_Add->setEnabled(open);
     rbt_Save->setEnabled(open && !FSaved);
 }
 
@@ -1316,25 +1286,53 @@ void TMainForm::ActionAboutExecute()
     about.ShowModal();
 }
 
-// The commands below run the windows built apart; until SetCommandReady marks one ready, its
-// action stays disabled and the command returns at once.
-
 void TMainForm::ActionSettingExecute()
 {
-    if (FBook && FProject)
-        ShowSettingDialog(this, FBook.get(), FProject.get(), FCurrentPage);
+    if (!FBook || !FProject || !ShowSettingDialog(this, FBook.get(), FProject.get(), FCurrentPage))
+        return;
+    if (!FBook || !FProject || PageCount() == 0)
+        return;
+    // The preview shows the settings at once: it is built again. The design view leaves the
+    // preview unloaded, to be built when it is next shown.
+    if (View() == PagePreview) {
+        if (SWF_Display)
+            SWF_Display->SetMovie(GetBookSwf(true));
+        SetView(PageView);
+        ActionPreviewExecute();
+    } else if (View() == PageDesign && SWF_Display) {
+        SWF_Display->SetMovie(QStringLiteral("None.swf"));
+    }
 }
 
 void TMainForm::ActionSoundExecute()
 {
-    if (FBook && FProject && ShowMusicDialog(this, FBook.get(), FProject.get()))
-        MarkModified();
+    if (!FBook || !FProject || !ShowMusicDialog(this, FBook.get(), FProject.get()))
+        return;
+    MarkModified();
+    // The preview plays the new music: it is built again.
+    if (View() == PagePreview) {
+        SetView(PageView);
+        ActionPreviewExecute();
+    }
 }
 
 void TMainForm::ActionPublishExecute()
 {
-    if (FBook && FProject)
-        ShowPublishDialog(this, FProject.get(), FBook.get(), FPartialImport, FLastImportFiles);
+    if (!FBook || !FProject)
+        return;
+    if (PageCount() == 0) {
+        ShowInfo(this, QStringLiteral("Please import file first."));
+        return;
+    }
+    // Publishing takes the search text, the navigation bar and the viewer's texts from the preview
+    // build, so the book is built first unless the preview shows it as it stands. A book that
+    // could not be built is not published (the preview command has said why).
+    if (View() != PagePreview) {
+        ActionPreviewExecute();
+        if (View() != PagePreview)
+            return;
+    }
+    ShowPublishDialog(this, FProject.get(), FBook.get(), FPartialImport, FLastImportFiles);
 }
 
 void TMainForm::ActionBatchConvertExecute()
@@ -1499,6 +1497,8 @@ void TMainForm::UpdateStatus()
 {
     rbt_Undo->setEnabled(CanUndo());
     rbt_Redo->setEnabled(CanRedo());
+    Action(QStringLiteral("ActionUndo"))->setEnabled(CanUndo());
+    Action(QStringLiteral("ActionRedo"))->setEnabled(CanRedo());
 }
 
 void TMainForm::bkvw1ChangeEx(TPageItem *item)

@@ -115,9 +115,8 @@ public:
     void ActionShowStartExecute();
     void ActionHelpExecute();
     void ActionAboutExecute();
-    // Commands whose windows are built apart (settings, music, publish, batch publish, update,
-    // import, preview, design and its tool windows). Each stays disabled until SetCommandReady
-    // enables it, once its window exists; until then running it does nothing.
+    // Commands that open the other windows. The settings and the music, accepted while the preview
+    // shows, build the preview again; publishing builds it first unless it shows.
     void ActionSettingExecute();
     void ActionSoundExecute();
     void ActionPublishExecute();
@@ -214,8 +213,6 @@ public:
 
     // The action of that name in act_List ("ActionNew", ...); null for another name.
     QAction *Action(const QString &name) const;
-    // Marks a command whose window exists: it then follows the project's state.
-    void SetCommandReady(QAction *action, bool ready);
 
     // The help file shipped in the program folder.
     static QString HelpFile();
@@ -292,7 +289,6 @@ private:
     bool m_shown = false;
 
     QHash<QString, QAction *> act_List;
-    QHash<QAction *, bool> m_ready; // commands whose window is built apart: ready or not
 
     QWidget *pnl_Top = nullptr;
     QLabel *lb_Title = nullptr;

@@ -224,9 +224,7 @@ void TMainForm::UpdateEditorVisibility()
 void TMainForm::ShowToolWindows(bool on)
 {
     for (const char *name : {"ActionPaint", "ActionLayer", "ActionProp"}) {
-        QAction *action = Action(QString::fromLatin1(name));
-        m_ready[action] = true;
-        action->setEnabled(on);
+        Action(QString::fromLatin1(name))->setEnabled(on);
     }
     for (TToolWindow *window :
          std::initializer_list<TToolWindow *>{ToolPaintForm.get(), ToolPropForm.get(), ToolLayerForm.get()}) {
