@@ -12,6 +12,7 @@
 #include "recording_flash.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
+#include "window_checks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -129,12 +130,27 @@ TEST_F(Palette, CloseButtonHidesAndIsRememberedUntilShownAgain)
     EXPECT_FALSE(ToolPaintForm->ClosedByUser);
 }
 
-// The look of the tool windows, kept as pictures when TOVEX_ARTIFACT_DIR names a folder.
+// The look of the tool windows, kept as pictures when TOVEX_ARTIFACT_DIR names a folder; what the
+// pictures must show is read from the widgets.
 using ToolWindowsLook = Palette;
 TEST_F(ToolWindowsLook, Palette)
 {
     ToolPaintForm->show();
     QTest::mouseClick(button("rbt_image"), Qt::LeftButton);
+    EXPECT_EQ(down(), QStringList{QStringLiteral("rbt_image")});
+    // Eight tools, each with its picture, one below the other without overlapping.
+    QList<QRect> boxes;
+    for (QToolButton *tool : ToolPaintForm->ToolButtons()) {
+        if (!tool->isVisible())
+            continue;
+        EXPECT_FALSE(tool->icon().isNull()) << tool->objectName().toStdString();
+        const QRect box(tool->mapTo(ToolPaintForm.get(), QPoint(0, 0)), tool->size());
+        for (const QRect &other : std::as_const(boxes))
+            EXPECT_FALSE(box.intersects(other)) << tool->objectName().toStdString();
+        boxes << box;
+    }
+    EXPECT_EQ(boxes.size(), 8);
+    expectControlsInsideAndDrawn(ToolPaintForm.get());
     keepPicture(ToolPaintForm.get(), QStringLiteral("tool_palette.png"));
 }
 
@@ -466,6 +482,18 @@ TEST_F(ToolWindowsLook, LayerList)
     Refill();
     ToolLayerForm->show();
     ToolLayerForm->SelectRow(2);
+    // A row for each element after the page picture, each naming its kind and its content; the
+    // chosen one (element 2, the second row) marked and in sight.
+    QTreeWidget *list = ToolLayerForm->rlv_display;
+    ASSERT_EQ(list->topLevelItemCount(), elements.Count() - 1);
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        EXPECT_FALSE(list->topLevelItem(row)->text(0).isEmpty()) << row;
+        EXPECT_FALSE(list->topLevelItem(row)->text(1).isEmpty()) << row;
+    }
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("cover.png"));
+    EXPECT_TRUE(list->topLevelItem(1)->isSelected());
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->topLevelItem(1))));
+    expectControlsInsideAndDrawn(ToolLayerForm.get());
     keepPicture(ToolLayerForm.get(), QStringLiteral("tool_layer_list.png"));
     ToolLayerForm.reset();
     FlashAdapter.reset();
@@ -700,11 +728,19 @@ TEST_F(ToolWindowsLook, LinkDialog)
     form.LinkType = QStringLiteral("url");
     form.Url = QStringLiteral("https://www.example.com/catalogue");
     form.Target = QStringLiteral("_blank");
+    bool shown = false;
     QTimer::singleShot(0, &form, [&] {
+        // The web address chosen, with its address and window.
+        EXPECT_TRUE(form.rrb_link->isChecked());
+        EXPECT_EQ(form.rdt_link->text(), QStringLiteral("https://www.example.com/catalogue"));
+        EXPECT_EQ(form.rcb_link->currentText(), QStringLiteral("New Window"));
+        expectControlsInsideAndDrawn(&form);
         keepPicture(&form, QStringLiteral("tool_link_dialog.png"));
+        shown = true;
         form.SetModalResult(mrCancel);
     });
     form.ShowModal();
+    EXPECT_TRUE(shown);
 }
 
 } // namespace

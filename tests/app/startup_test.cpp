@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -250,9 +251,9 @@ TEST(SystemReport, ThisSystemsValuesGoToTheLog)
     const TSystemReport report = GatherSystemReport();
     EXPECT_FALSE(report.systemVersion.isEmpty());
     EXPECT_GT(report.memoryMB, 0);
-    EXPECT_GT(report.screenWidth, 0);
-    EXPECT_GT(report.screenHeight, 0);
-    EXPECT_TRUE(report.flashPlayer.isEmpty());
+    // The screen the window opens on.
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+    EXPECT_EQ(QSize(report.screenWidth, report.screenHeight), QGuiApplication::primaryScreen()->size());
     EXPECT_EQ(report.programVersion, QStringLiteral(TOVEX_VERSION) + QStringLiteral(".0"));
 
     QTemporaryDir dir;

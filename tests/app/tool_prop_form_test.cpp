@@ -15,6 +15,7 @@
 #include "scripted_dialogs.h"
 #include "storage/config.h"
 #include "test_support.h"
+#include "window_checks.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -972,11 +973,13 @@ TEST_F(PropertiesPanel, CloseButtonIsRememberedUntilShownAgain)
     EXPECT_FALSE(form()->ClosedByUser);
 }
 
-// The panel of each kind, kept as pictures when TOVEX_ARTIFACT_DIR names a folder.
+// The panel of each kind, kept as pictures when TOVEX_ARTIFACT_DIR names a folder; what the
+// pictures must show is read from the widgets.
 struct LookCase
 {
     const char *name;
     TBasicVisualPageElement *(*make)(TBasicVisualPageElements &);
+    const char *title;
 };
 
 class PropertiesLook : public PropertiesPanel, public ::testing::WithParamInterface<LookCase>
@@ -992,6 +995,11 @@ TEST_P(PropertiesLook, Panel)
     element->height = 180;
     FlashAdapter->SetIndex(1);
     form()->ShowElementPanel();
+    // The kind's own title and the element's place, with every control of the panel in the window.
+    EXPECT_EQ(form()->lb_title->text(), QString::fromLatin1(GetParam().title));
+    EXPECT_EQ(form()->rd_x->text(), QStringLiteral("120"));
+    EXPECT_EQ(form()->rd_width->text(), QStringLiteral("320"));
+    expectControlsInsideAndDrawn(form());
     const QByteArray folder = qgetenv("TOVEX_ARTIFACT_DIR");
     if (folder.isEmpty())
         return;
@@ -1013,7 +1021,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    text->linktype = QStringLiteral("url");
                                    text->url = QStringLiteral("https://www.example.com/spring");
                                    return text;
-                               }},
+                               },
+                               "Text Properties"},
                       LookCase{"image",
                                [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
                                    auto *image = static_cast<TMImg *>(make<TMImg>(l));
@@ -1021,32 +1030,37 @@ INSTANTIATE_TEST_SUITE_P(
                                    image->linktype = QStringLiteral("page");
                                    image->page = 12;
                                    return image;
-                               }},
+                               },
+                               "Image Properties"},
                       LookCase{"swf",
                                [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
                                    auto *movie = static_cast<TMImg *>(make<TMImg>(l));
                                    movie->SetSrc(QStringLiteral("/home/reader/movies/intro.swf"));
                                    movie->onlywhenactive = true;
                                    return movie;
-                               }},
+                               },
+                               "SWF Properties"},
                       LookCase{"video",
                                [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
                                    auto *video = static_cast<TMVid *>(make<TMVid>(l));
                                    video->SetSrc(QStringLiteral("/home/reader/videos/tour.mp4"));
                                    return video;
-                               }},
+                               },
+                               "Video Properties"},
                       LookCase{"sound",
                                [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
                                    auto *sound = static_cast<TMSnd *>(make<TMSnd>(l));
                                    sound->SetSrc(QStringLiteral("/home/reader/music/theme.mp3"));
                                    return sound;
-                               }},
+                               },
+                               "Sound Properties"},
                       LookCase{"youtube",
                                [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
                                    auto *clip = static_cast<TMImg *>(makeClip(l));
                                    clip->SetSrc(QStringLiteral("https://www.youtube.com/embed/dQw4w9WgXcQ?rel=0"));
                                    return clip;
-                               }},
+                               },
+                               "YouTube Properties"},
                       LookCase{"hotspot",
                                [](TBasicVisualPageElements &l) -> TBasicVisualPageElement * {
                                    auto *area = static_cast<TMArea *>(make<TMArea>(l));
@@ -1055,7 +1069,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    area->linktype = QStringLiteral("email");
                                    area->email = QStringLiteral("sales@example.com");
                                    return area;
-                               }}),
+                               },
+                               "HotSpot Properties"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
