@@ -104,6 +104,16 @@ async function waitForPages(page, label, count, what, timeout) {
     }
 }
 
+// The label of the spread that shows page p (1-based) of a book of count pages on a wide window:
+// "1", "2-3", ..., and the last page alone when count is even.
+function spreadLabel(p, count) {
+    if (p === 1) {
+        return '1';
+    }
+    const left = p % 2 === 0 ? p : p - 1;
+    return left + 1 <= count ? left + '-' + (left + 1) : String(left);
+}
+
 // Runs main, printing PASS or FAIL with the reason (and failing the process); a run longer than
 // overall milliseconds besides starting Chromium fails.
 function runScript(main, overall) {
@@ -121,4 +131,4 @@ function runScript(main, overall) {
     });
 }
 
-module.exports = { artifactFolder, bookFolder, check, launch, runScript, serve, waitForPages, watchProblems, withBook };
+module.exports = { artifactFolder, bookFolder, check, launch, runScript, serve, spreadLabel, waitForPages, watchProblems, withBook };

@@ -30,11 +30,7 @@ function waitForPages(page, label, what) {
 
 // The label of the spread that shows page p (1-based) on a wide window: "1", "2-3", ...
 function spreadLabel(p) {
-    if (p === 1) {
-        return '1';
-    }
-    const left = p % 2 === 0 ? p : p - 1;
-    return left + 1 <= COUNT ? left + '-' + (left + 1) : String(left);
+    return harness.spreadLabel(p, COUNT);
 }
 
 function rgbOf(hex) {

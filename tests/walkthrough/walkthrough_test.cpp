@@ -30,6 +30,7 @@
 #include "storage/toc_file.h"
 #include "test_support.h"
 #include "tone_maker.h"
+#include "when_shown.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,37 +68,6 @@
 
 namespace {
 
-// Runs action once on the first window of type T that shows. The action runs from the event loop
-// that is current then, so a modal dialog is worked while it is open.
-template <class T>
-class WhenShown : public QObject
-{
-public:
-    explicit WhenShown(std::function<void(T &)> action) : m_action(std::move(action)) { qApp->installEventFilter(this); }
-    ~WhenShown() override { qApp->removeEventFilter(this); }
-    bool done() const { return m_done; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Show || m_seen)
-            return false;
-        if (auto *window = qobject_cast<T *>(watched)) {
-            m_seen = true;
-            QTimer::singleShot(0, window, [this, window] {
-                m_action(*window);
-                m_done = true;
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void(T &)> m_action;
-    bool m_seen = false;
-    bool m_done = false;
-};
-
 // Every entry of toc.xml, nested ones too, as page number and title.
 std::multimap<int, QString> tocEntries(const QString &file)
 {
@@ -124,6 +94,14 @@ const QString TocTitle = QStringLiteral("Walk Notes");
 const QString WelcomeText = QStringLiteral("Welcome aboard");
 const int TocPage = 9;
 const QColor Background(0x2e, 0x4a, 0x62);
+// A word only page 7 of the document holds, and the title the settings give the book at the end.
+const QString PageSevenWord = QStringLiteral("Lantern");
+const QString RevisedTitle = QStringLiteral("Harbour Walk Revisited");
+// Buttons of the navigation bar every published book here offers unless the settings turn them off.
+const QStringList BarButtons{QStringLiteral("print"),     QStringLiteral("share"),     QStringLiteral("search"),
+                             QStringLiteral("zoomin"),    QStringLiteral("zoomout"),   QStringLiteral("fullscreen"),
+                             QStringLiteral("firstpage"), QStringLiteral("previous"),  QStringLiteral("next"),
+                             QStringLiteral("lastpage")};
 
 class Walkthrough : public ::testing::Test
 {
@@ -207,6 +185,8 @@ protected:
                 page.lines << "See the lighthouse";
                 page.links = {{36, 480, 260, 520, "", 11}};
             }
+            if (i == 7)
+                page.lines << PageSevenWord.toUtf8() + " by the slipway";
             pdf.pages << page;
         }
         pdf.outline = {{"The Quay", 1, {}}, {"The Lighthouse", 11, {}}};
@@ -268,6 +248,45 @@ protected:
             .toInt();
     }
 
+    // Unticks the switch of a navigation-bar button on the settings' Navigation tab.
+    void turnOffButton(TSettingForm &f, QCheckBox *button)
+    {
+        QTabBar *tabs = f.rpc_setting->tabBar();
+        click(tabs, tabs->tabRect(f.rpc_setting->indexOf(f.TabSheet6)).center());
+        ASSERT_EQ(f.rpc_setting->currentWidget(), f.TabSheet6);
+        ASSERT_TRUE(button->isChecked()) << button->objectName().toStdString();
+        click(button, QPoint(6, button->height() / 2));
+        EXPECT_FALSE(button->isChecked()) << button->objectName().toStdString();
+    }
+    // Publishes the open project through the Publish button as an HTML folder named name in folder,
+    // as a user would who changes nothing else in the dialog; picture names the dialog's picture.
+    void publishAs(const QString &folder, const QString &name, const QString &pictureName)
+    {
+        dialogs.fileNames.enqueue(folder);
+        WhenShown<TPublishForm> publish([&](TPublishForm &f) {
+            EXPECT_TRUE(f.rrb_html->isChecked());
+            typeInto(f.rdt_name, name);
+            click(f.rbt_folder);
+            picture(&f, pictureName);
+            click(f.rbt_publish);
+        });
+        click(control("rbt_Publish"));
+        EXPECT_TRUE(publish.done());
+    }
+    // The published book as its reader meets the navigation bar and the search (walkthrough_bar.js).
+    void checkBarAndSearch(const QString &book, const QString &pictureName, const QString &title,
+                           const QStringList &off)
+    {
+        QStringList shown = BarButtons;
+        for (const QString &name : off)
+            shown.removeAll(name);
+        const BrowserScriptRun run =
+            runBrowserScript(QStringLiteral("walkthrough_bar.js"), {book, pictures, pictureName, title, PageSevenWord,
+                                                                    QStringLiteral("7"), shown.join(','), off.join(',')});
+        ASSERT_TRUE(run.finished) << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    }
+
     Watchdog watchdog{540000};
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
@@ -275,6 +294,8 @@ protected:
     QString pictures;
     QString projectFile;
     QString publishedBook;
+    QString firstBook;
+    QString revisedBook;
 };
 
 TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
@@ -291,6 +312,18 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     EXPECT_EQ(pageCount(), 0);
     EXPECT_TRUE(form->IsSaved());
     picture(form.get(), QStringLiteral("02_new_project"));
+
+    // ---- settings of the new project: the print button off
+    {
+        WhenShown<TSettingForm> settings([this](TSettingForm &f) {
+            ASSERT_NO_FATAL_FAILURE(turnOffButton(f, f.rcb_print));
+            picture(&f, QStringLiteral("02b_settings_navigation"));
+            click(f.rbt_ok);
+        });
+        click(control("rbt_Setting"));
+        EXPECT_TRUE(settings.done());
+    }
+    EXPECT_EQ(form->View(), TMainForm::PageView);
 
     // ---- import: a quick import of the first ten pages, then the rest on the next press
     const QString document = writeDocument();
@@ -337,6 +370,21 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     click(strip->viewport(), strip->CurrentLayout().slotBox(0).center());
     EXPECT_EQ(form->CurrentPage(), 0);
     picture(form.get(), QStringLiteral("05_whole_document"));
+
+    // ---- publish straight after the import: no preview was built, so publishing builds it first
+    // and the book gets the search text and the navigation bar of the settings
+    const QString firstOutput = dir.filePath(QStringLiteral("first"));
+    publishAs(firstOutput, QStringLiteral("FirstLook"), QStringLiteral("05b_publish_after_import"));
+    EXPECT_EQ(form->View(), TMainForm::PagePreview);
+    firstBook = firstOutput + QStringLiteral("/FirstLook");
+    ASSERT_TRUE(QFileInfo::exists(firstBook + QStringLiteral("/index.html"))) << dialogs.messages.join('\n').toStdString();
+    EXPECT_TRUE(readFileBytes(firstBook + QStringLiteral("/files/res/other/search.txt")).contains(PageSevenWord.toUtf8()));
+    EXPECT_TRUE(QFileInfo::exists(firstBook + QStringLiteral("/files/res/other/toolbardata.xml")));
+    EXPECT_EQ(dialogs.openedUrls.size(), 1);
+    dialogs.openedUrls.clear();
+    picture(form.get(), QStringLiteral("05c_published_after_import"));
+    click(control("rbt_Design"));
+    ASSERT_EQ(form->View(), TMainForm::PageDesign);
 
     // ---- design: a text and a hot spot linked to page 5 drawn on page 1, the text moved and the
     // hot spot made larger with the mouse
@@ -573,6 +621,36 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     }
     picture(form.get(), QStringLiteral("17_published"));
 
+    // ---- settings changed while the preview shows: a new title and the share button off; the
+    // preview is built again and shows them, and the book published again has them
+    EXPECT_EQ(form->View(), TMainForm::PagePreview);
+    {
+        WhenShown<TSettingForm> settings([this](TSettingForm &f) {
+            EXPECT_EQ(f.rdt_text->text(), BookTitle);
+            typeInto(f.rdt_text, RevisedTitle);
+            ASSERT_NO_FATAL_FAILURE(turnOffButton(f, f.rcb_share));
+            EXPECT_FALSE(f.rcb_print->isChecked()) << "the print button came back";
+            click(f.rbt_ok);
+        });
+        click(control("rbt_Setting"));
+        EXPECT_TRUE(settings.done());
+    }
+    ASSERT_EQ(form->View(), TMainForm::PagePreview) << dialogs.messages.join('\n').toStdString();
+    {
+        QString title;
+        EXPECT_TRUE(waitUntil([&] {
+            title = evaluateScript(form->PreviewControl()->view()->page(),
+                                   QStringLiteral("(document.querySelector('.tv-title') || {}).textContent || ''"))
+                        .toString();
+            return title == RevisedTitle;
+        }, 60000)) << "the preview shows the title " << title.toStdString();
+        EXPECT_TRUE(waitForPageSettled(form->PreviewControl()->view()->page()));
+    }
+    picture(form.get(), QStringLiteral("17b_preview_revised"));
+    publishAs(output, QStringLiteral("HarbourWalkRevised"), QStringLiteral("17c_publish_revised"));
+    revisedBook = output + QStringLiteral("/HarbourWalkRevised");
+    ASSERT_TRUE(QFileInfo::exists(revisedBook + QStringLiteral("/index.html"))) << dialogs.messages.join('\n').toStdString();
+
     // ---- the published book in Chromium
     if (const QString missing = missingBrowserTools(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
@@ -581,6 +659,10 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
                                                                  QString::number(TocPage), Background.name(), WelcomeText});
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    // The book published straight after the import, and the one published after the last settings.
+    checkBarAndSearch(firstBook, QStringLiteral("23_browser_first_book_search"), QString(), {QStringLiteral("print")});
+    checkBarAndSearch(revisedBook, QStringLiteral("24_browser_revised_book_search"), RevisedTitle,
+                      {QStringLiteral("print"), QStringLiteral("share")});
 }
 
 } // namespace
