@@ -15,6 +15,7 @@
 #include <zip.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <limits>
@@ -117,14 +118,18 @@ qint64 declaredSize(zip_t *archive, zip_uint64_t index, const QString &name, con
     return qint64(stat.size);
 }
 
-// The free space of the disk that holds folder (or its nearest existing parent).
-qint64 freeSpaceFor(const QString &folder)
+// The free space of the disk that holds folder (or its nearest existing parent), from the first probe
+// that tells; nothing when none does.
+std::optional<qint64> freeSpaceFor(const QString &folder, const std::array<FreeSpaceProbe, 2> &probes)
 {
     QString existing = folder;
     while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing)
         existing = QFileInfo(existing).path();
-    const QStorageInfo storage(existing);
-    return storage.isValid() ? storage.bytesAvailable() : -1;
+    for (const FreeSpaceProbe probe : probes) {
+        if (const std::optional<qint64> free = probe ? probe(existing) : std::nullopt)
+            return free;
+    }
+    return std::nullopt;
 }
 
 // Throws when the planned entries pass the limits or the free space.
@@ -143,11 +148,17 @@ void checkSizes(const std::vector<PlannedEntry> &plan, const UnzipLimits &limits
                                             "%2 an archive may take. Nothing was extracted.")
                                  .arg(archivePath, byteCount(limits.totalBytes)));
     }
-    const qint64 free = freeSpaceFor(targetFolder);
-    if (free >= 0 && total > free)
+    const std::optional<qint64> free = freeSpaceFor(targetFolder, limits.freeSpaceProbes);
+    if (!free) {
+        AppLog().Write(QStringLiteral("The free space on the disk of %1 cannot be learned; the ZIP archive %2 is "
+                                      "unpacked within its size limits only")
+                           .arg(targetFolder, archivePath));
+        return;
+    }
+    if (total > *free)
         throw TovexError(QStringLiteral("The ZIP archive %1 would unpack to %2, but only %3 are free on the disk of %4. "
                                         "Nothing was extracted.")
-                             .arg(archivePath, byteCount(total), byteCount(free), targetFolder));
+                             .arg(archivePath, byteCount(total), byteCount(*free), targetFolder));
 }
 
 void checkCancel(const UnzipLimits &limits)
@@ -434,6 +445,22 @@ bool reportResult(const char *routine, QString *error, Work &&work)
 }
 
 } // namespace
+
+std::optional<qint64> StorageInfoFreeSpace(const QString &existingFolder)
+{
+    const QStorageInfo storage(existingFolder);
+    if (!storage.isValid() || !storage.isReady() || storage.bytesAvailable() < 0)
+        return std::nullopt;
+    return storage.bytesAvailable();
+}
+
+std::optional<qint64> FileSystemFreeSpace(const QString &existingFolder)
+{
+    struct statvfs disk;
+    if (::statvfs(QFile::encodeName(existingFolder).constData(), &disk) != 0)
+        return std::nullopt;
+    return qint64(disk.f_bavail) * qint64(disk.f_frsize);
+}
 
 bool ZipFolder(const QString &folder, const QString &archiveFile, int packLevel, QString *error)
 {

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
+#include <optional>
 
 // Every routine returns true on success. On failure it returns false, logs the reason and, when
 // error is given, stores the reason there as a text a user can read; none of them throws.
@@ -22,6 +24,14 @@
 // packLevel 0 stores the files, 1 to 9 deflates them at that level. Entries of an existing archive stay.
 bool ZipFolder(const QString &folder, const QString &archiveFile, int packLevel, QString *error = nullptr);
 
+// One way to learn the bytes free to this user on the disk that holds existingFolder; nothing when
+// this way cannot tell (Qt's storage information finds no mount table in a chroot without /proc).
+using FreeSpaceProbe = std::optional<qint64> (*)(const QString &existingFolder);
+// Qt's storage information.
+std::optional<qint64> StorageInfoFreeSpace(const QString &existingFolder);
+// The file system itself (statvfs).
+std::optional<qint64> FileSystemFreeSpace(const QString &existingFolder);
+
 // What extracting one archive may take. An archive whose entries together, or one of them, would
 // unpack to more than the limits, or to more than the free space of the target's disk, is refused
 // before anything is written; an entry that unpacks to more than its header declares stops the
@@ -31,6 +41,9 @@ struct UnzipLimits
     qint64 totalBytes = qint64(16) << 30;
     qint64 entryBytes = qint64(4) << 30;
     const std::atomic_bool *cancel = nullptr;  // polled while extracting; not owned
+    // Asked in turn for the free space of the target's disk (an empty one is left out); when none of
+    // them tells, the free space is not checked (and the log says so), the other limits still hold.
+    std::array<FreeSpaceProbe, 2> freeSpaceProbes{StorageInfoFreeSpace, FileSystemFreeSpace};
 };
 
 // Extracts every entry of archiveFile below targetFolder, recreating its folders and overwriting

@@ -378,11 +378,18 @@ TEST_F(ZipTest, ArchivesThatWouldUnpackTooMuchAreRefusedBeforeAnythingIsWritten)
     const QString bomb = path(QStringLiteral("bomb.zip"));
     writeFileBytes(bomb, HandMadeZip({{QByteArray("ok"), 2, {"first.txt"}}, shared}));
 
+    // Qt's storage information cannot tell the free space in a chroot without /proc: the file system
+    // itself is asked then.
+    const FreeSpaceProbe silent = [](const QString &) -> std::optional<qint64> { return std::nullopt; };
     UnzipLimits wide;
     wide.totalBytes = std::numeric_limits<qint64>::max();
     wide.entryBytes = std::numeric_limits<qint64>::max();
+    UnzipLimits wideWithoutStorageInfo = wide;
+    wideWithoutStorageInfo.freeSpaceProbes = {silent, FileSystemFreeSpace};
     UnzipLimits narrowEntry;
     narrowEntry.entryBytes = 100;
+    UnzipLimits narrowEntryWithoutFreeSpace = narrowEntry;
+    narrowEntryWithoutFreeSpace.freeSpaceProbes = {silent, silent};
     const struct
     {
         const char *what;
@@ -390,7 +397,9 @@ TEST_F(ZipTest, ArchivesThatWouldUnpackTooMuchAreRefusedBeforeAnythingIsWritten)
         const char *says;
     } cases[] = {{"the default limits", UnzipLimits(), "more than the"},
                  {"one entry's limit", narrowEntry, "files/copy0.bin"},
-                 {"the free disk space", wide, "are free on the disk"}};
+                 {"one entry's limit, the free space unknown", narrowEntryWithoutFreeSpace, "files/copy0.bin"},
+                 {"the free disk space", wide, "are free on the disk"},
+                 {"the free disk space from the file system", wideWithoutStorageInfo, "are free on the disk"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString target = path(QStringLiteral("out"));
@@ -400,6 +409,30 @@ TEST_F(ZipTest, ArchivesThatWouldUnpackTooMuchAreRefusedBeforeAnythingIsWritten)
         EXPECT_TRUE(error.contains(bomb)) << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/first.txt"))) << "nothing is written at all";
     }
+}
+
+TEST_F(ZipTest, TheFreeSpaceComesFromTheFileSystemWhenQtCannotTell)
+{
+    // Both ways agree on this machine, give or take what other programs write meanwhile.
+    const QString here = path(QStringLiteral("."));
+    const std::optional<qint64> fromQt = StorageInfoFreeSpace(here);
+    const std::optional<qint64> fromFileSystem = FileSystemFreeSpace(here);
+    ASSERT_TRUE(fromFileSystem.has_value());
+    ASSERT_GT(*fromFileSystem, 0);
+    if (fromQt) {
+        EXPECT_NEAR(double(*fromQt), double(*fromFileSystem), double(qint64(1) << 30));
+    }
+    EXPECT_FALSE(FileSystemFreeSpace(path(QStringLiteral("not/there"))).has_value());
+
+    // An archive that fits is unpacked whether or not the free space can be learned; a target not made
+    // yet is measured at its nearest existing parent.
+    const QString archive = path(QStringLiteral("work.zip"));
+    ASSERT_TRUE(ZipFolder(makeWorkFolder(), archive, 9));
+    UnzipLimits unknown;
+    unknown.freeSpaceProbes = {nullptr, nullptr};
+    QString error;
+    EXPECT_TRUE(UnzipToFolder(archive, path(QStringLiteral("out/deeper")), &error, unknown)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("out/deeper/index.html"))));
 }
 
 TEST_F(ZipTest, AnEntryThatUnpacksToMoreThanItsHeaderSaysIsStopped)
