@@ -104,6 +104,59 @@ async function waitForPages(page, label, count, what, timeout) {
     }
 }
 
+// The share of dark pixels (luminance below half) in what the screen shows of each element matching
+// selector, in document order: text and drawings on a page picture give some, an empty page, a
+// loading placeholder or the striped stand-in for a picture that cannot be loaded none. Read from
+// a screenshot, so it is what was really painted, from disk as over http.
+async function darkShares(page, selector) {
+    const boxes = await page.$$eval(selector, (nodes) => nodes.map((n) => {
+        const r = n.getBoundingClientRect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height };
+    }));
+    const shares = [];
+    for (const box of boxes.filter((b) => b.width >= 1 && b.height >= 1)) {
+        const shot = await page.screenshot({ clip: box });
+        shares.push(await page.evaluate(async (data) => {
+            const img = new Image();
+            img.src = 'data:image/png;base64,' + data;
+            await img.decode();
+            const canvas = document.createElement('canvas');
+            canvas.width = img.naturalWidth;
+            canvas.height = img.naturalHeight;
+            const context = canvas.getContext('2d');
+            context.drawImage(img, 0, 0);
+            const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+            let dark = 0;
+            for (let i = 0; i < pixels.length; i += 4) {
+                if (0.299 * pixels[i] + 0.587 * pixels[i + 1] + 0.114 * pixels[i + 2] < 128) {
+                    dark++;
+                }
+            }
+            return dark / (pixels.length / 4);
+        }, shot.toString('base64')));
+    }
+    return shares;
+}
+
+// Waits until every page shown (.tv-slot .tv-page) has its picture painted: at least minShare of
+// its pixels dark. The error names what was done and the shares seen.
+async function waitForPaintedPages(page, what, timeout, minShare = 0.001) {
+    const end = Date.now() + timeout;
+    let shares = [];
+    for (;;) {
+        await page.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot .tv-page img'))
+            .every((i) => i.complete), null, { timeout: Math.max(1, end - Date.now()) });
+        shares = await darkShares(page, '.tv-slot .tv-page');
+        if (shares.length > 0 && shares.every((s) => s >= minShare)) {
+            return shares;
+        }
+        if (Date.now() > end) {
+            throw new Error(what + ': a page picture is not painted (dark pixel shares ' + JSON.stringify(shares) + ')');
+        }
+        await page.waitForTimeout(100);
+    }
+}
+
 // Runs main, printing PASS or FAIL with the reason (and failing the process); a run longer than
 // overall milliseconds besides starting Chromium fails.
 function runScript(main, overall) {
@@ -121,4 +174,6 @@ function runScript(main, overall) {
     });
 }
 
-module.exports = { artifactFolder, bookFolder, check, launch, runScript, serve, waitForPages, watchProblems, withBook };
+module.exports = {
+    artifactFolder, bookFolder, check, darkShares, launch, runScript, serve, waitForPages, waitForPaintedPages, watchProblems, withBook
+};

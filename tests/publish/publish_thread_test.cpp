@@ -949,8 +949,10 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     if (const QString missing = missingBrowserTools(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
 
+    // Pages 1 to 3 converted from a PDF (movies with the picture inside), 4 to 6 pictures.
     book.Chapters[0]->Pages.Clear();
-    for (int number = 1; number <= 6; ++number)
+    ASSERT_NO_FATAL_FAILURE(addConvertedPages(3));
+    for (int number = 4; number <= 6; ++number)
         makeNumberedPage(number);
     addPageLink(book.Chapters[0]->Pages[1], 5);
     // A video in a format browsers do not play (MPEG-4 part 2) on page 4.

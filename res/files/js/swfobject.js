@@ -345,7 +345,8 @@
     };
 
     async function pictureOfMovie(url) {
-        const bytes = await fetchOptional(url);
+        // From disk only the picture beside it can be shown: the movie cannot be read there.
+        const bytes = location.protocol === 'file:' ? null : await fetchOptional(url);
         if (bytes) {
             try {
                 const picture = await B.swfBitmapFromMovie(bytes);
