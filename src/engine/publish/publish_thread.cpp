@@ -516,14 +516,13 @@ void TPublishThread::CopyPublishPages(const QString &fd)
             checkCancelled();
             postProgress(8 + i / block);
         }
-        QtConcurrent::blockingMap(pictures.begin() + first, pictures.begin() + last, [&fd, this](PagePictures &page) {
-            makePictures(fd, page);
-            MakeZoomTiles(fd, page.zoom, &m_cancelled);
-        });
+        QtConcurrent::blockingMap(pictures.begin() + first, pictures.begin() + last,
+                                  [&fd](PagePictures &page) { makePictures(fd, page); });
     }
     std::vector<TZoomPage> zoom;
     for (const PagePictures &page : pictures)
         zoom.push_back(page.zoom);
+    PublishZoomDocuments(fd, zoom);
     WriteZoomDescription(fd, zoom);
     for (int i = 0; i < count; ++i) {
         checkCancelled();
@@ -552,7 +551,7 @@ TPublishThread::PagePictures TPublishThread::pagePictures(const TMPage &page, in
         return pictures;
     }
     if (swfPage)
-        pictures.zoom = ZoomPageOf(pictures.source, index, m_book.zoommaxscale);
+        pictures.zoom = ZoomPageOf(pictures.source, m_book.zoommaxscale);
     // Movies and videos are shown by the picture the import made beside them.
     pictures.picture = swfPage || pictures.videoPage ? withExtension(pictures.source, QStringLiteral(".png"))
                                                      : pictures.source;
