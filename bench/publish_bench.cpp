@@ -13,6 +13,8 @@
 // Counters: "on_s" / "off_s" and "on_MB" / "off_MB" are our time and the published folder's size
 // with zoom on and off, "time_on_vs_off" and "size_on_vs_off" their ratios; "baseline_s" is the
 // user's way with zoom on, "vs_baseline" our zoom-on time divided by it; "pages" the page count.
+// TOVEX_BENCH_BOOK names a folder to copy the zoom-on book into afterwards, for the browser
+// benchmarks (tests/browser/first_page_bench.js) to read a book made from a real document.
 #include "common/folders.h"
 #include "engine/import/office_print.h"
 #include "engine/publish/publish_thread.h"
@@ -112,8 +114,8 @@ QString makeLongDocument(const QDir &dir, int pages)
     constexpr int Pictures = 6;
     for (int k = 0; k < Pictures; ++k)
         drawPicture(dir.filePath(QStringLiteral("picture%1.jpg").arg(k)), quint32(k + 1));
-    // 28 paragraphs with three pictures make about 3.7 pages of this text.
-    const int chapters = int(std::ceil(pages / 3.7));
+    // 28 paragraphs with three pictures make about 3.4 pages of this text.
+    const int chapters = int(std::ceil(pages / 3.4));
     QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><style>body{font-family:\"DejaVu Serif\";font-size:11pt}"
                                   "h1{font-size:18pt}</style></head><body>\n");
     int next = 0;
@@ -259,6 +261,11 @@ void BM_PublishHtmlZoomOnAndOffVsCopyAndPdftoppm(benchmark::State &state)
         }
         onSize = folderMegabytes(work.scratch(QStringLiteral("On")));
         offSize = folderMegabytes(work.scratch(QStringLiteral("Off")));
+    }
+    if (const QString keep = qEnvironmentVariable("TOVEX_BENCH_BOOK"); !keep.isEmpty()) {
+        DeleteFolder(keep);
+        if (!CopyFolder(work.scratch(QStringLiteral("On")), keep))
+            state.SkipWithError("cannot copy the book to TOVEX_BENCH_BOOK");
     }
     const double n = double(state.iterations());
     state.counters["pages"] = work.m_pages;

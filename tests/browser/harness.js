@@ -104,6 +104,28 @@ async function waitForPages(page, label, count, what, timeout) {
     }
 }
 
+// A PNG picture (a screenshot) decoded by a canvas in page, a page of the browser: its width, height
+// and RGBA bytes.
+async function decodePng(page, png) {
+    const picture = await page.evaluate(async (b64) => {
+        const img = new Image();
+        img.src = 'data:image/png;base64,' + b64;
+        await img.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = img.naturalWidth;
+        canvas.height = img.naturalHeight;
+        const g = canvas.getContext('2d');
+        g.drawImage(img, 0, 0);
+        const data = g.getImageData(0, 0, canvas.width, canvas.height).data;
+        let text = '';
+        for (let i = 0; i < data.length; i += 0x8000) {
+            text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+        }
+        return { width: canvas.width, height: canvas.height, data: btoa(text) };
+    }, png.toString('base64'));
+    return { width: picture.width, height: picture.height, data: Buffer.from(picture.data, 'base64') };
+}
+
 // The share of dark pixels (luminance below half) in what the screen shows of each element matching
 // selector, in document order: text and drawings on a page picture give some, an empty page, a
 // loading placeholder or the striped stand-in for a picture that cannot be loaded none. Read from
@@ -115,25 +137,14 @@ async function darkShares(page, selector) {
     }));
     const shares = [];
     for (const box of boxes.filter((b) => b.width >= 1 && b.height >= 1)) {
-        const shot = await page.screenshot({ clip: box });
-        shares.push(await page.evaluate(async (data) => {
-            const img = new Image();
-            img.src = 'data:image/png;base64,' + data;
-            await img.decode();
-            const canvas = document.createElement('canvas');
-            canvas.width = img.naturalWidth;
-            canvas.height = img.naturalHeight;
-            const context = canvas.getContext('2d');
-            context.drawImage(img, 0, 0);
-            const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
-            let dark = 0;
-            for (let i = 0; i < pixels.length; i += 4) {
-                if (0.299 * pixels[i] + 0.587 * pixels[i + 1] + 0.114 * pixels[i + 2] < 128) {
-                    dark++;
-                }
+        const pixels = (await decodePng(page, await page.screenshot({ clip: box }))).data;
+        let dark = 0;
+        for (let i = 0; i < pixels.length; i += 4) {
+            if (0.299 * pixels[i] + 0.587 * pixels[i + 1] + 0.114 * pixels[i + 2] < 128) {
+                dark++;
             }
-            return dark / (pixels.length / 4);
-        }, shot.toString('base64')));
+        }
+        shares.push(dark / (pixels.length / 4));
     }
     return shares;
 }
@@ -175,5 +186,5 @@ function runScript(main, overall) {
 }
 
 module.exports = {
-    artifactFolder, bookFolder, check, darkShares, launch, runScript, serve, waitForPages, waitForPaintedPages, watchProblems, withBook
+    artifactFolder, bookFolder, check, darkShares, decodePng, launch, runScript, serve, waitForPages, waitForPaintedPages, watchProblems, withBook
 };
