@@ -1669,10 +1669,11 @@
             return node && Array.from(node.children).find(function (c) { return c.matches('img.tv-img') && c.style.zIndex === '1'; });
         }
 
-        // Whether a shown page's picture has fewer pixels than the screen shows of it; asked again
-        // once a picture still loading is there.
+        // Whether a shown page converted from a document (its picture a page movie's) has fewer
+        // picture pixels than the screen shows of it; asked again once a picture still loading is there.
         lacksPixels(pageIndex) {
-            const picture = this.pagePicture(pageIndex);
+            const first = this.book.pages[pageIndex] && this.book.pages[pageIndex].elements[0];
+            const picture = first && /\.swf$/i.test(first.src || '') && this.pagePicture(pageIndex);
             if (!picture) {
                 return false;
             }
