@@ -45,3 +45,6 @@ elif [ ! -d "$browser_tests/node_modules" ] || [ "$browser_tests/package-lock.js
     PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$browser_tests" --no-audit --no-fund
     touch "$browser_tests/node_modules"
 fi
+
+# The libraries the published book's viewer ships.
+bash "$here/vendor-viewer-packages.sh"

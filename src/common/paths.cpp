@@ -241,6 +241,7 @@ QString GetAppExpressInstallFile(bool absolute)
 QString GetAppSwfAddressFile(bool absolute) { return appFile(QStringLiteral("res/files/js/swfaddress.js"), absolute); }
 QString GetAppSwfObjectFile(bool absolute) { return appFile(QStringLiteral("res/files/js/swfobject.js"), absolute); }
 QString GetAppFlipbookAppDir(bool absolute) { return appFile(QStringLiteral("res/files/flipbook.app/"), absolute); }
+QString GetAppPdfjsDir(bool absolute) { return appFile(QStringLiteral("res/pdfjs/"), absolute); }
 QString GetAppPlayerStub(bool absolute) { return appFile(QStringLiteral("TovexPlayer.exe"), absolute); }
 QString GetAppIconFile(bool absolute) { return appFile(QStringLiteral("Ico.ico"), absolute); }
 

@@ -61,6 +61,8 @@ QString GetAppExpressInstallFile(bool absolute);
 QString GetAppSwfAddressFile(bool absolute);
 QString GetAppSwfObjectFile(bool absolute);
 QString GetAppFlipbookAppDir(bool absolute);
+// The PDF library the viewer draws sharp zoom with, put there by scripts/vendor-viewer-packages.sh.
+QString GetAppPdfjsDir(bool absolute);
 // The player stub of the executable outputs, "TovexPlayer.exe", and the icon "Ico.ico" appended to
 // them: both built into the program folder itself (they are made by the build, not shipped in res/).
 QString GetAppPlayerStub(bool absolute);

@@ -3,9 +3,13 @@
 // sets it up), both served from loopback by the same server, in the same browser, the cache off.
 // page-flip is the reference because it is what a web developer picks for a page-turning book.
 // The time is taken in the page, from the start of the navigation to the first animation frame
-// at which the first page's picture is there: for our viewer its picture element has loaded, for
-// page-flip its canvas holds drawn pixels. Five paired runs (the order alternating) at device
-// pixel ratio 1 and 2 on a 1280x800 window; prints each run and the medians.
+// at which the first page's picture is painted: its pixels hold the page's dark letters or
+// drawings (page-flip's white loading placeholder and an empty page hold none). Both are judged
+// by the same test on the same number of pixels: page-flip's canvas as it stands, our page
+// picture drawn at the size it is shown. Five paired runs (the order alternating) at device pixel
+// ratio 1 and 2 on a 1280x800 window; prints each run and the medians.
+// Run it on a book made from a real PDF: publishing writes each page movie's picture beside it
+// (page_NNNN.jpg), which page-flip is fed.
 //
 // usage: node first_page_bench.js <published book folder>
 'use strict';
@@ -22,8 +26,8 @@ const HEIGHT = 800;
 
 // Notes in window.firstPageAt the time of the first animation frame at which shown() holds.
 function watchFirstPage(page, shown) {
-    return page.addInitScript((source) => {
-        const test = new Function('return (' + source + ')();');
+    return page.addInitScript((sources) => {
+        const test = new Function('paintedIn', 'return (' + sources.shown + ')();').bind(null, new Function('return ' + sources.painted)());
         const step = () => {
             if (test()) {
                 window.firstPageAt = performance.now();
@@ -32,12 +36,36 @@ function watchFirstPage(page, shown) {
             }
         };
         requestAnimationFrame(step);
-    }, shown.toString());
+    }, { shown: shown.toString(), painted: paintedIn.toString() });
+}
+
+// Whether at least a thousandth of the drawn (not transparent) pixels of the width x height pixels
+// of context are dark: the letters or drawings of a real page, not a blank or placeholder.
+function paintedIn(context, width, height) {
+    const data = context.getImageData(0, 0, width, height).data;
+    let drawn = 0;
+    let dark = 0;
+    for (let i = 0; i < data.length; i += 4) {
+        if (data[i + 3] > 0) {
+            drawn++;
+            dark += 0.299 * data[i] + 0.587 * data[i + 1] + 0.114 * data[i + 2] < 128 ? 1 : 0;
+        }
+    }
+    return drawn > 0 && dark >= drawn / 1000;
 }
 
 function oursShown() {
     const img = document.querySelector('.tv-slot img.tv-img');
-    return !!img && !!img.getAttribute('src') && img.complete && img.naturalWidth > 0;
+    if (!img || !img.getAttribute('src') || !img.complete || !img.naturalWidth) {
+        return false;
+    }
+    const rect = img.getBoundingClientRect();
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.max(1, Math.round(rect.width * devicePixelRatio));
+    canvas.height = Math.max(1, Math.round(rect.height * devicePixelRatio));
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    context.drawImage(img, 0, 0, canvas.width, canvas.height);
+    return paintedIn(context, canvas.width, canvas.height);
 }
 
 function pageFlipShown() {
@@ -45,17 +73,7 @@ function pageFlipShown() {
     if (!canvas || !canvas.width || !canvas.height) {
         return false;
     }
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const stepX = Math.max(1, Math.floor(canvas.width / 40));
-    const stepY = Math.max(1, Math.floor(canvas.height / 40));
-    for (let y = 0; y < canvas.height; y += stepY) {
-        for (let x = 0; x < canvas.width; x += stepX) {
-            if (data[(y * canvas.width + x) * 4 + 3] > 0) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return paintedIn(canvas.getContext('2d'), canvas.width, canvas.height);
 }
 
 // The page-flip page over the book's page pictures, in its documented canvas set-up.

@@ -114,6 +114,70 @@ function spreadLabel(p, count) {
     return left + 1 <= count ? left + '-' + (left + 1) : String(left);
 }
 
+// A PNG picture (a screenshot) decoded by a canvas in page, a page of the browser: its width, height
+// and RGBA bytes.
+async function decodePng(page, png) {
+    const picture = await page.evaluate(async (b64) => {
+        const img = new Image();
+        img.src = 'data:image/png;base64,' + b64;
+        await img.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = img.naturalWidth;
+        canvas.height = img.naturalHeight;
+        const g = canvas.getContext('2d');
+        g.drawImage(img, 0, 0);
+        const data = g.getImageData(0, 0, canvas.width, canvas.height).data;
+        let text = '';
+        for (let i = 0; i < data.length; i += 0x8000) {
+            text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+        }
+        return { width: canvas.width, height: canvas.height, data: btoa(text) };
+    }, png.toString('base64'));
+    return { width: picture.width, height: picture.height, data: Buffer.from(picture.data, 'base64') };
+}
+
+// The share of dark pixels (luminance below half) in what the screen shows of each element matching
+// selector, in document order: text and drawings on a page picture give some, an empty page, a
+// loading placeholder or the striped stand-in for a picture that cannot be loaded none. Read from
+// a screenshot, so it is what was really painted, from disk as over http.
+async function darkShares(page, selector) {
+    const boxes = await page.$$eval(selector, (nodes) => nodes.map((n) => {
+        const r = n.getBoundingClientRect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height };
+    }));
+    const shares = [];
+    for (const box of boxes.filter((b) => b.width >= 1 && b.height >= 1)) {
+        const pixels = (await decodePng(page, await page.screenshot({ clip: box }))).data;
+        let dark = 0;
+        for (let i = 0; i < pixels.length; i += 4) {
+            if (0.299 * pixels[i] + 0.587 * pixels[i + 1] + 0.114 * pixels[i + 2] < 128) {
+                dark++;
+            }
+        }
+        shares.push(dark / (pixels.length / 4));
+    }
+    return shares;
+}
+
+// Waits until every page shown (.tv-slot .tv-page) has its picture painted: at least minShare of
+// its pixels dark. The error names what was done and the shares seen.
+async function waitForPaintedPages(page, what, timeout, minShare = 0.001) {
+    const end = Date.now() + timeout;
+    let shares = [];
+    for (;;) {
+        await page.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot .tv-page img'))
+            .every((i) => i.complete), null, { timeout: Math.max(1, end - Date.now()) });
+        shares = await darkShares(page, '.tv-slot .tv-page');
+        if (shares.length > 0 && shares.every((s) => s >= minShare)) {
+            return shares;
+        }
+        if (Date.now() > end) {
+            throw new Error(what + ': a page picture is not painted (dark pixel shares ' + JSON.stringify(shares) + ')');
+        }
+        await page.waitForTimeout(100);
+    }
+}
+
 // Runs main, printing PASS or FAIL with the reason (and failing the process); a run longer than
 // overall milliseconds besides starting Chromium fails.
 function runScript(main, overall) {
@@ -131,4 +195,7 @@ function runScript(main, overall) {
     });
 }
 
-module.exports = { artifactFolder, bookFolder, check, launch, runScript, serve, spreadLabel, waitForPages, watchProblems, withBook };
+module.exports = {
+    artifactFolder, bookFolder, check, darkShares, decodePng, launch, runScript, serve, spreadLabel, waitForPages, waitForPaintedPages,
+    watchProblems, withBook
+};

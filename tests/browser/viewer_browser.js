@@ -1,12 +1,15 @@
 // Opens a published book in the system's Chromium, headless, served from loopback http, and
 // works it as a reader would: page 1 shows, the buttons and the arrow keys turn pages, the table
 // of contents, the search, a page link and a page address find their pages, and the console stays
-// quiet. The same book opened from disk (file://) still opens at its address.
+// quiet. The same book opened from disk (file://) still opens at its address and paints its page
+// pictures, on the desktop and the mobile page (read from the screen's pixels: a page whose picture
+// could not be loaded shows an empty or striped stand-in).
 // Pictures of a spread and of the mobile view go to the artifact folder.
 //
 // usage: node viewer_browser.js <published book folder> <artifact folder>
-// The book has six pages; toc.xml names page 4 "Chapter Four", search.txt holds "walrus" on
-// page 6 only, and page 2 carries a link to page 5.
+// The book has six pages, 1 to 3 converted from a PDF (page movies), 4 to 6 pictures; toc.xml names
+// page 4 "Chapter Four", search.txt holds "walrus" on page 6 only, and page 2 carries a link to
+// page 5.
 'use strict';
 const path = require('node:path');
 const harness = require('./harness');
@@ -40,8 +43,7 @@ async function main() {
         const page = context.pages()[0] || await context.newPage();
         await page.goto(base + 'index.html', { waitUntil: 'load', timeout: WAIT });
         await waitForPages(page, '1', 'first page');
-        const firstPicture = await page.locator('.tv-right img, .tv-left img').first().getAttribute('src');
-        check(/res\/pages\//.test(firstPicture || ''), 'page 1 shows no page picture: ' + firstPicture);
+        await harness.waitForPaintedPages(page, 'first page', WAIT);
 
         await page.click('.tv-btn-next');
         await waitForPages(page, '2-3', 'next button');
@@ -174,8 +176,12 @@ async function main() {
         const fileErrors = [];
         const fromDisk = await context.newPage();
         fromDisk.on('pageerror', (e) => fileErrors.push('script error: ' + e.message));
-        await fromDisk.goto('file://' + path.join(root, 'index.html') + '#page=4', { waitUntil: 'load', timeout: WAIT });
-        await waitForPages(fromDisk, '4-5', 'opened from disk at #page=4');
+        await fromDisk.goto('file://' + path.join(root, 'index.html') + '#page=2', { waitUntil: 'load', timeout: WAIT });
+        await waitForPages(fromDisk, '2-3', 'opened from disk at #page=2');
+        await harness.waitForPaintedPages(fromDisk, 'pages 2 and 3 opened from disk', WAIT);
+        await fromDisk.click('.tv-btn-next');
+        await waitForPages(fromDisk, '4-5', 'next button from disk');
+        await harness.waitForPaintedPages(fromDisk, 'pages 4 and 5 opened from disk', WAIT);
         await fromDisk.click('.tv-btn-toc');
         await fromDisk.locator('.tv-panel a.tv-item', { hasText: 'Chapter Four' }).waitFor({ timeout: WAIT });
         await fromDisk.keyboard.press('Escape');
@@ -189,6 +195,10 @@ async function main() {
         await mobileFromDisk.setViewportSize({ width: 390, height: 780 });
         await mobileFromDisk.goto('file://' + path.join(root, 'files', 'mobile', 'index.html'), { waitUntil: 'load', timeout: WAIT });
         await waitForPages(mobileFromDisk, '1', 'mobile page opened from disk');
+        await harness.waitForPaintedPages(mobileFromDisk, 'mobile page 1 opened from disk', WAIT);
+        await mobileFromDisk.click('.tv-btn-next');
+        await waitForPages(mobileFromDisk, '2', 'mobile next button from disk');
+        await harness.waitForPaintedPages(mobileFromDisk, 'mobile page 2 opened from disk', WAIT);
         check(fileErrors.length === 0, 'from disk:\n  ' + fileErrors.join('\n  '));
     });
 }

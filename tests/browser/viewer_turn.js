@@ -30,23 +30,8 @@ function waitForPages(page, label, what) {
 // { at(x, y) -> [r, g, b] } in CSS pixels of a window at device pixel ratio 1.
 async function screenshot(page, helper) {
     const png = await page.screenshot({ timeout: WAIT });
-    const picture = await helper.evaluate(async (b64) => {
-        const img = new Image();
-        img.src = 'data:image/png;base64,' + b64;
-        await img.decode();
-        const canvas = document.createElement('canvas');
-        canvas.width = img.naturalWidth;
-        canvas.height = img.naturalHeight;
-        const g = canvas.getContext('2d');
-        g.drawImage(img, 0, 0);
-        const data = g.getImageData(0, 0, canvas.width, canvas.height).data;
-        let text = '';
-        for (let i = 0; i < data.length; i += 0x8000) {
-            text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-        }
-        return { width: canvas.width, height: canvas.height, data: btoa(text) };
-    }, png.toString('base64'));
-    const data = Buffer.from(picture.data, 'base64');
+    const picture = await harness.decodePng(helper, png);
+    const data = picture.data;
     return {
         png: png,
         at(x, y) {

@@ -1,11 +1,13 @@
 // Opens a published book whose pages were converted from a PDF in the system's Chromium, headless,
-// served from loopback http, at device pixel ratio 1 and 2, and zooms in step by step with the
-// zoom button on the spread of pages 2 and 3:
+// served from loopback http, in a 1280 x 800 and a 1920 x 1080 window at device pixel ratio 1 and 2,
+// and zooms in step by step with the zoom button on the spread of pages 2 and 3:
 // - at every zoom step (the page as opened included) every point of the visible part of each
-//   shown page is drawn from a picture with at least one picture pixel per screen pixel: the
-//   page picture, or a zoom tile over it (sampled on a grid, once the tiles have come);
-// - no zoom file (res/zoom/) is asked for before the first zoom in;
-// - the zoom tiles asked for belong to the shown pages and lie in view when asked for.
+//   shown page is drawn with at least one picture pixel per screen pixel: by the page picture, or
+//   by the part in view drawn from the document over it (sampled on a grid, once drawn), and the
+//   drawn parts really show the page (its dark letters);
+// - no zoom file (res/zoom/) is asked for before the first zoom in where the page picture suffices
+//   there (in the large window at ratio 2 it does not), and the document is read once;
+// - the drawn parts belong to the shown pages and lie in view.
 // A picture of the most zoomed step goes to the artifact folder.
 //
 // usage: node viewer_zoom.js <published book folder> <page count> <artifact folder>
@@ -16,13 +18,13 @@ const harness = require('./harness');
 const { runScript, withBook } = harness;
 
 const WAIT = 15000;      // the longest any single step may take
-const OVERALL = 55000;   // the whole run
+const OVERALL = 150000;  // the whole run
 const STEPS = 4;         // zoom-in presses: 1 -> 1.5 -> 2.25 -> 3.375 -> 5 with the book's defaults
 
 const check = harness.check;
 
 // The fewest picture pixels per screen pixel over the visible part of the shown pages, sampled on
-// a grid: at each point the topmost loaded zoom tile covering it, else the page picture.
+// a grid: at each point the part drawn from the document covering it, else the page picture.
 // 0 when a point has no loaded picture at all.
 function sharpness() {
     const ratio = window.devicePixelRatio || 1;
@@ -42,45 +44,51 @@ function sharpness() {
         if (right <= left || bottom <= top) {
             return;
         }
-        // Later layers are larger levels, drawn above the earlier ones.
-        const tiles = Array.from(page.querySelectorAll('.tv-tiles img')).reverse()
-            .map((img) => ({ img: img, rect: img.getBoundingClientRect() }));
+        const drawn = Array.from(page.querySelectorAll('.tv-sharp canvas'))
+            .map((canvas) => ({ canvas: canvas, rect: canvas.getBoundingClientRect() }));
         const grid = 16;
         for (let i = 0; i < grid; i++) {
             for (let j = 0; j < grid; j++) {
                 const x = left + (right - left) * (i + 0.5) / grid;
                 const y = top + (bottom - top) * (j + 0.5) / grid;
-                const tile = tiles.find((t) => loaded(t.img) && x >= t.rect.left && x < t.rect.right && y >= t.rect.top && y < t.rect.bottom);
-                const source = tile ? tile.img : (loaded(picture) ? picture : null);
-                if (!source) {
+                const part = drawn.find((d) => x >= d.rect.left && x < d.rect.right && y >= d.rect.top && y < d.rect.bottom);
+                if (part) {
+                    worst = Math.min(worst, part.canvas.width / (part.rect.width * ratio), part.canvas.height / (part.rect.height * ratio));
+                } else if (loaded(picture)) {
+                    worst = Math.min(worst, picture.naturalWidth / (shown.width * ratio));
+                } else {
                     worst = 0;
-                    continue;
                 }
-                const rect = source.getBoundingClientRect();
-                worst = Math.min(worst, source.naturalWidth / (rect.width * ratio));
             }
         }
     });
     return worst;
 }
 
-// Every zoom tile in the document: its address, page folder and whether it lies in view.
-function tilesInDocument() {
+// Every part drawn from the document: whether it lies in view, belongs to a shown page, and the
+// share of its pixels that are dark (letters).
+function drawnParts() {
     const view = document.querySelector('.tv-stage').getBoundingClientRect();
-    return Array.from(document.querySelectorAll('.tv-tiles img')).map((img) => {
-        const r = img.getBoundingClientRect();
+    return Array.from(document.querySelectorAll('.tv-sharp canvas')).map((canvas) => {
+        const r = canvas.getBoundingClientRect();
+        const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let dark = 0;
+        for (let i = 0; i < pixels.length; i += 4) {
+            dark += 0.299 * pixels[i] + 0.587 * pixels[i + 1] + 0.114 * pixels[i + 2] < 128 ? 1 : 0;
+        }
         return {
-            url: img.src,
-            inView: r.right > view.left && r.left < view.right && r.bottom > view.top && r.top < view.bottom,
-            shownPage: !!img.closest('.tv-slot')
+            inView: r.left >= view.left - 2 && r.right <= view.right + 2 && r.top >= view.top - 2 && r.bottom <= view.bottom + 2,
+            shownPage: !!canvas.closest('.tv-slot'),
+            dark: dark / Math.max(1, pixels.length / 4)
         };
     });
 }
 
-async function readAt(context, base, pageCount, dpr, artifacts) {
+async function readAt(context, base, pageCount, size, dpr, artifacts) {
+    const what = size.width + 'x' + size.height + ' DPR ' + dpr;
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
-    await cdp.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 800, deviceScaleFactor: dpr, mobile: false });
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width: size.width, height: size.height, deviceScaleFactor: dpr, mobile: false });
     const asked = [];
     page.on('request', (r) => {
         if (/\/res\/zoom\//.test(r.url())) {
@@ -93,7 +101,8 @@ async function readAt(context, base, pageCount, dpr, artifacts) {
     await harness.waitForPages(page, '2-3', pageCount, 'next button', WAIT);
 
     let zoom = 1;
-    let seen = 0; // requests of the steps before
+    let drawnSteps = 0;
+    let drawnUnzoomed = false;
     for (let step = 0; step <= STEPS; step++) {
         if (step > 0) {
             await page.click('.tv-btn-zoomin');
@@ -102,7 +111,7 @@ async function readAt(context, base, pageCount, dpr, artifacts) {
                 const m = /scale\(([\d.]+)\)/.exec(t);
                 return m ? Number(m[1]) : 1;
             });
-            check(zoom > 1, 'DPR ' + dpr + ': the zoom button did not zoom in');
+            check(zoom > 1, what + ': the zoom button did not zoom in');
         }
         let worst = 0;
         try {
@@ -111,31 +120,39 @@ async function readAt(context, base, pageCount, dpr, artifacts) {
         } catch (e) {
             worst = await page.evaluate(sharpness);
         }
-        console.log('DPR ' + dpr + ', zoom ' + zoom.toFixed(3) + ': ' + worst.toFixed(2) + ' picture pixels per screen pixel');
-        check(worst >= 1, 'DPR ' + dpr + ', zoom ' + zoom + ': ' + worst.toFixed(2) + ' picture pixels per screen pixel');
+        console.log(what + ', zoom ' + zoom.toFixed(3) + ': ' + worst.toFixed(2) + ' picture pixels per screen pixel');
+        check(worst >= 1, what + ', zoom ' + zoom + ': ' + worst.toFixed(2) + ' picture pixels per screen pixel');
+        const parts = await page.evaluate(drawnParts);
         if (step === 0) {
-            check(asked.length === 0, 'DPR ' + dpr + ': zoom files asked for before zooming: ' + asked.join(', '));
+            drawnUnzoomed = parts.length > 0;
         }
-        const tiles = await page.evaluate(tilesInDocument);
-        const known = new Map(tiles.map((t) => [t.url, t]));
-        // The tiles asked for at this step, with the view of this step.
-        asked.slice(seen).filter((url) => /\.jpg$/.test(url)).forEach((url) => {
-            const tile = known.get(url);
-            check(!!tile, 'DPR ' + dpr + ', zoom ' + zoom + ': a tile was asked for that the page does not show: ' + url);
-            check(tile.shownPage && tile.inView, 'DPR ' + dpr + ', zoom ' + zoom + ': a tile out of view was asked for: ' + url);
-            check(/\/page_000[12]\//.test(url), 'DPR ' + dpr + ': a tile of a page not shown was asked for: ' + url);
+        if (step === 0 && parts.length === 0) {
+            check(asked.length === 0, what + ': zoom files asked for before zooming, the page picture sufficing: ' + asked.join(', '));
+        }
+        parts.forEach((part) => {
+            check(part.shownPage && part.inView, what + ', zoom ' + zoom + ': a part drawn out of view or of a page not shown');
         });
-        seen = asked.length;
+        if (parts.length > 0) {
+            drawnSteps++;
+            check(parts.some((part) => part.dark > 0.002), what + ', zoom ' + zoom + ': the parts drawn show no letters: ' +
+                JSON.stringify(parts.map((part) => part.dark)));
+        }
     }
-    const tileCount = asked.filter((url) => /\.jpg$/.test(url)).length;
-    console.log('DPR ' + dpr + ': ' + tileCount + ' tiles asked for over ' + STEPS + ' zoom steps');
-    check(tileCount > 0 || dpr === 1, 'DPR ' + dpr + ': no zoom tile was asked for');
-    await page.screenshot({ path: path.join(artifacts, 'viewer_zoom_dpr' + dpr + '.png'), timeout: WAIT });
-    // Zoomed out, the tiles go.
+    const documents = asked.filter((url) => /\.pdf$/.test(url));
+    console.log(what + ': drawn from the document at ' + drawnSteps + ' of ' + (STEPS + 1) + ' steps; zoom files asked for: ' +
+        asked.map((url) => url.replace(/.*\//, '')).join(', '));
+    check(documents.length <= 1, what + ': the document was read ' + documents.length + ' times');
+    check(drawnSteps > 0, what + ': nothing was drawn from the document');
+    await page.screenshot({ path: path.join(artifacts, 'viewer_zoom_' + size.width + '_dpr' + dpr + '.png'), timeout: WAIT });
+    // Zoomed out, the drawn parts go where the page picture suffices.
     for (let step = 0; step < STEPS; step++) {
         await page.click('.tv-btn-zoomout');
     }
-    await page.waitForFunction(() => document.querySelectorAll('.tv-tiles').length === 0, null, { timeout: WAIT });
+    if (drawnUnzoomed) {
+        await page.waitForFunction('(' + sharpness.toString() + ')() >= 1', null, { timeout: WAIT, polling: 100 });
+    } else {
+        await page.waitForFunction(() => document.querySelectorAll('.tv-sharp').length === 0, null, { timeout: WAIT });
+    }
     await cdp.detach();
     await page.close();
 }
@@ -143,11 +160,13 @@ async function readAt(context, base, pageCount, dpr, artifacts) {
 async function main() {
     const root = path.resolve(process.argv[2] || '');
     const pageCount = Number(process.argv[3] || 0);
-    check(fs.existsSync(path.join(root, 'files', 'res', 'zoom', 'zoom.json')), 'the book has no zoom pictures: ' + root);
+    check(fs.existsSync(path.join(root, 'files', 'res', 'zoom', 'zoom.json')), 'the book has no zoom description: ' + root);
     const artifacts = harness.artifactFolder(4);
     await withBook(root, WAIT, async (context, base, problems) => {
-        for (const dpr of [1, 2]) {
-            await readAt(context, base, pageCount, dpr, artifacts);
+        for (const size of [{ width: 1280, height: 800 }, { width: 1920, height: 1080 }]) {
+            for (const dpr of [1, 2]) {
+                await readAt(context, base, pageCount, size, dpr, artifacts);
+            }
         }
         check(problems.length === 0, 'console messages:\n  ' + problems.join('\n  '));
     });

@@ -333,7 +333,7 @@ TEST_F(DocumentImportTest, ImportsEveryPageWithItsFilesLinksTextAndOutline)
     }
     EXPECT_TRUE(readFileBytes(pages()[0]->searchtxt).contains("Hello Tovex page one"));
     EXPECT_TRUE(readFileBytes(pages()[2]->searchtxt).contains("Third page"));
-    // The document stays beside its pages for the zoom pictures of publishing.
+    // The document stays beside its pages for the sharp zoom of the published book.
     EXPECT_EQ(readFileBytes(GetPagesDir(true) + QStringLiteral("report_{T}.pdf")), readFileBytes(source));
 
     ASSERT_EQ(pages()[0]->links.Count(), 2);

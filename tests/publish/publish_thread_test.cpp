@@ -13,6 +13,7 @@
 #include "common/paths.h"
 #include "storage/toc_file.h"
 #include "storage/zip.h"
+#include "swf_movie.h"
 #include "pdf_maker.h"
 #include "test_support.h"
 #include "../import/video_maker.h"
@@ -32,6 +33,7 @@
 #include <pugixml.hpp>
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -240,67 +242,37 @@ protected:
     pugi::xml_document mag;
 };
 
-// The long side of the largest zoom level follows the book's largest zoom, within a limit.
-TEST(ZoomPictures, LargestLevelFollowsTheBooksLargestZoom)
-{
-    const struct
-    {
-        double zoomMaxScale;
-        int largest;
-    } cases[] = {{0.5, 0}, {1, 0}, {2.5, 3600}, {5, 7200}, {20, ZoomLargestLimit}};
-    for (const auto &c : cases)
-        EXPECT_EQ(ZoomLargestSide(c.zoomMaxScale), c.largest) << c.zoomMaxScale;
-}
-
-// Pages converted from a kept PDF get their zoom tiles: each level a grid of 512-pixel tiles named
-// <column>_<row>.jpg, the last column and row cut to the level's size; the description names the
-// pages by number with their folder and level sizes. Pages that are pictures of their own get none.
-TEST_F(Publishing, WritesTheZoomTilesOfPagesConvertedFromAPdf)
+// Pages converted from a kept PDF: the document goes into the book once, beside the library that
+// draws it; the description names each such page's document and page. Each page movie gets the picture it shows beside it, which a book
+// opened from disk shows. Pages that are pictures of their own get neither.
+TEST_F(Publishing, PublishesTheDocumentAndPicturesOfPagesConvertedFromAPdf)
 {
     addConvertedPages(2);
-    book.zoommaxscale = 2.5; // largest level 3600 pixels on the long side
+    book.zoommaxscale = 2.5;
     publish();
     ASSERT_TRUE(finished()) << errorText.toStdString();
 
-    const QList<QSize> levels{QSize(1391, 1800), QSize(2782, 3600)};
-    for (int index : {3, 4}) {
-        const QString folder = fd() + QStringLiteral("res/zoom/page_%1/").arg(index, 4, 10, QLatin1Char('0'));
-        ASSERT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"0", "1"})) << folder.toStdString();
-        for (qsizetype k = 0; k < levels.size(); ++k) {
-            const int columns = (levels[k].width() + 511) / 512;
-            const int rows = (levels[k].height() + 511) / 512;
-            const QDir level(folder + QString::number(k));
-            EXPECT_EQ(level.entryList(QDir::Files).size(), columns * rows) << level.path().toStdString();
-            for (int column = 0; column < columns; ++column)
-                for (int row = 0; row < rows; ++row) {
-                    const QString tile = level.filePath(QStringLiteral("%1_%2.jpg").arg(column).arg(row));
-                    const QSize expected(std::min(512, levels[k].width() - column * 512),
-                                         std::min(512, levels[k].height() - row * 512));
-                    EXPECT_EQ(pictureSize(tile), expected) << tile.toStdString();
-                }
-        }
-    }
-    // The tiles show the page: the first tile of the largest level holds the dark letters of its
-    // first lines on white.
-    QImage corner(fd() + QStringLiteral("res/zoom/page_0003/1/0_0.jpg"));
-    ASSERT_FALSE(corner.isNull());
-    int dark = 0;
-    for (int y = 0; y < corner.height(); ++y)
-        for (int x = 0; x < corner.width(); ++x)
-            dark += qGray(corner.pixel(x, y)) < 96;
-    EXPECT_GT(dark, 500);
-    EXPECT_GT(qGray(corner.pixel(2, 2)), 240);
+    const QString zoom = fd() + QStringLiteral("res/zoom/");
+    EXPECT_EQ(QDir(zoom).entryList(QDir::Files, QDir::Name),
+              QStringList({"LICENSE", "doc_1.pdf", "pdf.min.js", "pdf.worker.min.js", "zoom.json"}));
+    EXPECT_EQ(readFileBytes(zoom + QStringLiteral("doc_1.pdf")), readFileBytes(GetPagesDir(true) + QStringLiteral("doc_{Z}.pdf")));
+    EXPECT_EQ(readFileBytes(zoom + QStringLiteral("pdf.min.js")), readFileBytes(GetAppPdfjsDir(true) + QStringLiteral("pdf.min.js")));
+    EXPECT_EQ(readFileBytes(zoom + QStringLiteral("zoom.json")),
+              QByteArray("{\"pages\":{\"4\":{\"document\":\"res/zoom/doc_1.pdf\",\"page\":1},"
+                         "\"5\":{\"document\":\"res/zoom/doc_1.pdf\",\"page\":2}}}"));
 
-    EXPECT_EQ(readFileBytes(fd() + QStringLiteral("res/zoom/zoom.json")),
-              QByteArray("{\"tile\":512,\"pages\":{"
-                         "\"4\":{\"path\":\"res/zoom/page_0003/\",\"levels\":[[1391,1800],[2782,3600]]},"
-                         "\"5\":{\"path\":\"res/zoom/page_0004/\",\"levels\":[[1391,1800],[2782,3600]]}}}"));
-    EXPECT_FALSE(QFileInfo::exists(fd() + QStringLiteral("res/zoom/page_0000")));
+    for (int index : {3, 4}) {
+        const QString movie = fd() + QStringLiteral("res/pages/page_%1.swf").arg(index, 4, 10, QLatin1Char('0'));
+        const std::optional<swfmovie::FirstFrame> frame = swfmovie::ReadFirstFrame(readFileBytes(movie));
+        ASSERT_TRUE(frame && frame->picture.startsWith("\xFF\xD8")) << movie.toStdString();
+        EXPECT_EQ(readFileBytes(movie.chopped(4) + QStringLiteral(".jpg")), frame->picture) << movie.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(fd() + QStringLiteral("res/pages/page_0000.png")));
 }
 
-// Without a zoom in, or without the kept document, no zoom picture is made and the book is still
-// published; the description says so.
-TEST_F(Publishing, MakesNoZoomTilesWithoutZoomOrKeptDocument)
+// Without a zoom in, or without the kept document, no document goes into the book and the book is
+// still published; the description says so.
+TEST_F(Publishing, PublishesNoZoomDocumentWithoutZoomOrKeptDocument)
 {
     const struct
     {
@@ -321,7 +293,7 @@ TEST_F(Publishing, MakesNoZoomTilesWithoutZoomOrKeptDocument)
         EXPECT_TRUE(QFileInfo::exists(output + name + QStringLiteral("/files/res/pages/page_0000.swf")));
         const QString zoom = output + name + QStringLiteral("/files/res/zoom/");
         EXPECT_EQ(QDir(zoom).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"zoom.json"}));
-        EXPECT_EQ(readFileBytes(zoom + QStringLiteral("zoom.json")), QByteArray("{\"tile\":0,\"pages\":{}}"));
+        EXPECT_EQ(readFileBytes(zoom + QStringLiteral("zoom.json")), QByteArray("{\"pages\":{}}"));
     }
 }
 
@@ -978,8 +950,10 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     if (const QString missing = missingBrowserTools(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
 
+    // Pages 1 to 3 converted from a PDF (movies with the picture inside), 4 to 6 pictures.
     book.Chapters[0]->Pages.Clear();
-    for (int number = 1; number <= 6; ++number)
+    ASSERT_NO_FATAL_FAILURE(addConvertedPages(3));
+    for (int number = 4; number <= 6; ++number)
         makeNumberedPage(number);
     addPageLink(book.Chapters[0]->Pages[1], 5);
     // A video in a format browsers do not play (MPEG-4 part 2) on page 4.
@@ -1107,9 +1081,9 @@ TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
     expectBrowserScriptPasses(QStringLiteral("viewer_reader.js"), {root(), QString::number(pageCount), artifactDir()});
 }
 
-// A book of pages converted from a PDF, published with its zoom pictures and zoomed into step by
-// step in Chromium at device pixel ratio 1 and 2, driven by tests/browser/viewer_zoom.js: every
-// step is sharp, and the zoom tiles come only after zooming in and only for what is in view.
+// A book of pages converted from a PDF, published with its document and zoomed into step by step in
+// Chromium in two window sizes at device pixel ratio 1 and 2, driven by tests/browser/viewer_zoom.js:
+// every step is sharp, and the document is read only after zooming in and drawn only where in view.
 TEST_F(ViewerInBrowser, ZoomsSharplyInChromium)
 {
     if (const QString missing = missingBrowserTools(); !missing.isEmpty())
@@ -1125,7 +1099,7 @@ TEST_F(ViewerInBrowser, ZoomsSharplyInChromium)
     ASSERT_TRUE(finished()) << errorText.toStdString();
 
     expectBrowserScriptPasses(QStringLiteral("viewer_zoom.js"), {root(), QStringLiteral("6"), artifactDir()});
-    EXPECT_TRUE(QFileInfo::exists(artifactDir() + QStringLiteral("/viewer_zoom_dpr2.png")));
+    EXPECT_TRUE(QFileInfo::exists(artifactDir() + QStringLiteral("/viewer_zoom_1920_dpr2.png")));
 }
 
 } // namespace

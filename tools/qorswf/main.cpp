@@ -4,12 +4,8 @@
 //   qorswf [-q] [-t] [-f] [-G] [-T version] [-j quality] [-P password|-] [-s key[=value]]...
 //          [-p page] [-f] file.pdf movie.swf
 //   qorswf --serve [-P password|-] file.pdf
-//   qorswf --zoom largest [-j quality] [-p page] [-P password|-] file.pdf folder
 //
 // "--serve" keeps the document open and converts pages on request (see page_server.h).
-// "--zoom" writes the page's zoom tiles into folder (see zoom_tiles.h), the largest level with
-// `largest` pixels on its long side, and prints "tile <side>" and one "level <width> <height>" line
-// per level, smallest first.
 // "-P -" reads the password from the first line of standard input. The "-s" settings choose how
 // much of the page stays vector; every mode gives the same bitmap movie here, so they are accepted
 // and otherwise ignored.
@@ -17,7 +13,6 @@
 #include "page_server.h"
 #include "pdf_open.h"
 #include "replace_file.h"
-#include "zoom_tiles.h"
 
 #include <QCoreApplication>
 
@@ -39,7 +34,6 @@ struct Options
     int quality = 85;
     int page = 1;
     bool serve = false;
-    int zoomLargest = 0; // --zoom: the largest level's long side
     QByteArray password;
     QString pdf;
     QString movie;
@@ -63,9 +57,6 @@ QString parse(const QStringList &arguments, Options &options)
         const auto value = [&]() -> QString { return i + 1 < arguments.size() ? arguments[++i] : QString(); };
         if (argument == u"--serve") {
             options.serve = true;
-        } else if (argument == u"--zoom") {
-            if (!readInt(value(), options.zoomLargest) || options.zoomLargest <= 0)
-                return QStringLiteral("--zoom needs the largest level's long side in pixels");
         } else if (argument == u"-q" || argument == u"-t" || argument == u"-f" || argument == u"-G") {
             continue;
         } else if (argument == u"-T") {
@@ -102,27 +93,10 @@ QString parse(const QStringList &arguments, Options &options)
     if (options.movie.isEmpty() && files.size() == 2)
         options.movie = files.takeLast();
     if (files.size() != 1 || options.movie.isEmpty())
-        return options.zoomLargest ? QStringLiteral("usage: qorswf --zoom largest [options] file.pdf folder")
-                                   : QStringLiteral("usage: qorswf [options] file.pdf movie.swf");
+        return QStringLiteral("usage: qorswf [options] file.pdf movie.swf");
     options.pdf = files.first();
     options.quality = std::clamp(options.quality, 1, 100);
     return {};
-}
-
-// The --zoom mode: the tiles into the folder given in place of the movie.
-int writeZoomTiles(Poppler::Document &document, const Options &options)
-{
-    QString error;
-    const QList<QSize> sizes =
-        zoomtiles::WriteTiles(document, options.page, zoomtiles::LevelSides(options.zoomLargest, pagemovie::PictureLongSide),
-                              options.quality, options.movie, error);
-    if (!error.isEmpty())
-        return fail(CannotRender, QStringLiteral("%1: %2").arg(options.pdf, error));
-    QByteArray report = "tile " + QByteArray::number(zoomtiles::TileSide) + "\n";
-    for (const QSize &size : sizes)
-        report += "level " + QByteArray::number(size.width()) + " " + QByteArray::number(size.height()) + "\n";
-    std::fwrite(report.constData(), 1, size_t(report.size()), stdout);
-    return Ok;
 }
 
 } // namespace
@@ -149,8 +123,6 @@ int main(int argc, char **argv)
     if (!document)
         return fail(CannotOpen, error);
 
-    if (options.zoomLargest)
-        return writeZoomTiles(*document, options);
     const pagemovie::RenderedPage page = pagemovie::RenderPage(*document, options.page);
     if (!page.page)
         return fail(CannotRender, QStringLiteral("%1: %2").arg(options.pdf, page.error));

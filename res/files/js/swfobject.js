@@ -55,7 +55,10 @@
     const SVG_NS = 'http://www.w3.org/2000/svg';
     const KEEP_AROUND = 2;       // views kept built on each side of the open one
     const NARROW = 600;          // below this width the bar keeps one row: the rest goes in a menu
-    const ZOOM_DESCRIPTION = 'res/zoom/zoom.json'; // the tiles of the pages' larger renderings
+    const ZOOM_DESCRIPTION = 'res/zoom/zoom.json'; // the documents the pages were converted from
+    const PDF_LIBRARY = 'res/zoom/pdf.min.js';        // draws them (pdf.js), loaded on the first zoom in
+    const PDF_WORKER = 'res/zoom/pdf.worker.min.js';
+    const SHARP_LARGEST = 32 * 1024 * 1024;           // no drawing of the view holds more pixels
     // What stays in the bar when it is narrow: turning, the page number and the menu button.
     const BAR_KEEPS = ['tv-btn-previous', 'tv-btn-next', 'tv-pagenum', 'tv-btn-more'];
 
@@ -112,7 +115,7 @@
         '.tv-page{position:absolute;inset:0;overflow:hidden;background-size:contain;background-position:center;background-repeat:no-repeat}',
         '.tv-el{position:absolute;box-sizing:border-box;transform-origin:0 0;margin:0;border:0;padding:0}',
         '.tv-img{object-fit:fill;-webkit-user-drag:none}',
-        '.tv-tiles{pointer-events:none}.tv-tiles img{position:absolute;display:block}',
+        '.tv-sharp{pointer-events:none}.tv-sharp canvas{position:absolute;display:block}',
         '.tv-txt{white-space:pre-wrap;overflow:hidden;line-height:1.2}',
         '.tv-vid{background:#000;object-fit:contain}',
         '.tv-snd{background:rgba(0,0,0,.45);color:#fff;border-radius:50%;cursor:pointer;min-width:24px;min-height:24px}',
@@ -207,6 +210,17 @@
         }
     }
 
+    // Runs the script at url once it is loaded; rejects when it cannot be.
+    function loadScript(url) {
+        return new Promise(function (resolve, reject) {
+            const script = document.createElement('script');
+            script.src = url;
+            script.onload = resolve;
+            script.onerror = function () { reject(new Error(url + ' cannot be loaded')); };
+            document.head.appendChild(script);
+        });
+    }
+
     // The bytes of a file of the book, or null when it is missing or cannot be read.
     // Opened straight from disk, the browser refuses requests for the book's files: the
     // publishing also writes them into one script beside them (bookdata.js), which is loaded
@@ -216,13 +230,8 @@
 
     function loadBundle() {
         if (!bundle) {
-            bundle = new Promise(function (resolve) {
-                const script = document.createElement('script');
-                script.src = bundleBase + 'bookdata.js';
-                script.onload = function () { resolve(window.TovexBookData || null); };
-                script.onerror = function () { resolve(null); };
-                document.head.appendChild(script);
-            });
+            bundle = loadScript(bundleBase + 'bookdata.js').then(function () { return window.TovexBookData || null; },
+                function () { return null; });
         }
         return bundle;
     }
@@ -345,7 +354,8 @@
     };
 
     async function pictureOfMovie(url) {
-        const bytes = await fetchOptional(url);
+        // From disk only the picture beside it can be shown: the movie cannot be read there.
+        const bytes = location.protocol === 'file:' ? null : await fetchOptional(url);
         if (bytes) {
             try {
                 const picture = await B.swfBitmapFromMovie(bytes);
@@ -1131,9 +1141,7 @@
             this.trimPages();
             this.decodeNeighbours();
             this.afterMove();
-            if (this.zoom > 1) {
-                this.sharpen();
-            }
+            this.sharpen();
         }
 
         // The pictures of the views next to the open one are decoded ahead, so that a turn does
@@ -1599,18 +1607,19 @@
         }
 
         // ---------------------------------------------------------------- sharp zoom
-        // While zoomed in, each shown page gets, over its picture, the tiles of a larger rendering
-        // made at publishing (ZOOM_DESCRIPTION): of the smallest size that gives every screen pixel
-        // a picture pixel of its own, and only the tiles in view. Nothing of it loads before the
-        // reader zooms in; zoomed out, the tiles go.
+        // Each shown page converted from a document whose picture has fewer pixels than the screen
+        // shows of it (zoomed in, or on a large dense screen) gets, over its picture, the part of the
+        // page in view drawn from the document (ZOOM_DESCRIPTION names it) at one picture pixel per
+        // screen pixel. Nothing of it loads before a page needs it; once none does, it goes.
 
         sharpen() {
-            if (this.zoom <= 1) {
-                this.dropTiles();
+            // From disk the browser lets the library neither read the document nor start its worker.
+            if (location.protocol === 'file:' || !this.currentPages().some((p) => this.lacksPixels(p))) {
+                this.dropSharp();
                 return;
             }
-            if (!this.zoomTiles) {
-                this.zoomTiles = fetchOptional(this.url(ZOOM_DESCRIPTION)).then(function (bytes) {
+            if (!this.zoomPages) {
+                this.zoomPages = fetchOptional(this.url(ZOOM_DESCRIPTION)).then(function (bytes) {
                     return bytes ? JSON.parse(B.decodeText(bytes)) : null;
                 }).catch(function (e) {
                     console.warn(ZOOM_DESCRIPTION + ': ' + e.message);
@@ -1618,94 +1627,152 @@
                 });
             }
             // Once per frame however often panning asks.
-            if (!this.tilesPending) {
-                this.tilesPending = true;
-                this.zoomTiles.then((zoom) => requestAnimationFrame(() => {
-                    this.tilesPending = false;
-                    if (zoom && zoom.pages && this.zoom > 1 && !this.turn) {
+            if (!this.sharpPending) {
+                this.sharpPending = true;
+                this.zoomPages.then((zoom) => requestAnimationFrame(() => {
+                    this.sharpPending = false;
+                    if (zoom && zoom.pages && !this.turn) {
                         const shown = this.currentPages();
                         this.pageNodes.forEach((node, p) => {
                             if (shown.indexOf(p) < 0) {
-                                this.dropTiles(node);
+                                this.dropSharp(node);
                             }
                         });
-                        shown.forEach((p) => this.placeTiles(zoom, p));
+                        shown.forEach((p) => this.drawSharp(zoom.pages[String(p + 1)], p));
                     }
                 }));
             }
         }
 
-        placeTiles(zoom, pageIndex) {
-            const entry = zoom.pages[String(pageIndex + 1)];
+        // The document at path (relative to the book), read once; the library is loaded with it.
+        pdfDocument(path) {
+            this.pdfDocuments = this.pdfDocuments || new Map();
+            if (!this.pdfDocuments.has(path)) {
+                this.pdfDocuments.set(path, (async () => {
+                    if (!window.pdfjsLib) {
+                        await loadScript(this.url(PDF_LIBRARY));
+                        window.pdfjsLib.GlobalWorkerOptions.workerSrc = new URL(this.url(PDF_WORKER), location.href).href;
+                    }
+                    const data = await fetchOptional(this.url(path));
+                    if (!data) {
+                        throw new Error(path + ' cannot be read');
+                    }
+                    return window.pdfjsLib.getDocument({ data: data, isEvalSupported: false }).promise;
+                })());
+            }
+            return this.pdfDocuments.get(path);
+        }
+
+        // The page's own picture: element 0, the lowest of the page.
+        pagePicture(pageIndex) {
             const node = this.pageNodes.get(pageIndex);
-            // The page's own picture: element 0, the lowest of the page.
-            const picture = node && Array.from(node.children).find(function (c) { return c.matches('img.tv-img') && c.style.zIndex === '1'; });
-            if (!entry || !picture || !entry.levels || !entry.levels.length || !(zoom.tile > 0)) {
+            return node && Array.from(node.children).find(function (c) { return c.matches('img.tv-img') && c.style.zIndex === '1'; });
+        }
+
+        // Whether a shown page converted from a document (its picture a page movie's) has fewer
+        // picture pixels than the screen shows of it; asked again once a picture still loading is there.
+        lacksPixels(pageIndex) {
+            const first = this.book.pages[pageIndex] && this.book.pages[pageIndex].elements[0];
+            const picture = first && /\.swf$/i.test(first.src || '') && this.pagePicture(pageIndex);
+            if (!picture) {
+                return false;
+            }
+            if (!picture.complete || !picture.naturalWidth) {
+                picture.addEventListener('load', () => this.sharpen(), { once: true });
+                return false;
+            }
+            return picture.naturalWidth < picture.getBoundingClientRect().width * (window.devicePixelRatio || 1);
+        }
+
+        // Draws the part in view of a shown page from its document, when its picture has fewer pixels
+        // than the screen shows; the part drawn before stays until the new one is there.
+        async drawSharp(entry, pageIndex) {
+            const node = this.pageNodes.get(pageIndex);
+            const picture = this.pagePicture(pageIndex);
+            if (!entry || !picture) {
                 return;
             }
+            const ratio = window.devicePixelRatio || 1;
             const shown = picture.getBoundingClientRect();
             const view = this.stage.getBoundingClientRect();
-            const needed = shown.width * (window.devicePixelRatio || 1);
-            if (!shown.width || picture.naturalWidth >= needed) {
+            const part = {
+                left: Math.max(view.left, shown.left), right: Math.min(view.right, shown.right),
+                top: Math.max(view.top, shown.top), bottom: Math.min(view.bottom, shown.bottom)
+            };
+            if (!shown.width || part.right <= part.left || part.bottom <= part.top ||
+                (part.right - part.left) * (part.bottom - part.top) * ratio * ratio > SHARP_LARGEST) {
                 return;
             }
-            let level = entry.levels.findIndex(function (size) { return size[0] >= needed; });
-            level = level < 0 ? entry.levels.length - 1 : level;
-            const layer = this.tileLayer(node, picture, level);
-            const width = entry.levels[level][0];
-            const height = entry.levels[level][1];
-            const scale = width / shown.width;
-            const left = Math.max(0, (Math.max(view.left, shown.left) - shown.left) * scale);
-            const right = Math.min(width, (Math.min(view.right, shown.right) - shown.left) * scale);
-            const top = Math.max(0, (Math.max(view.top, shown.top) - shown.top) * scale);
-            const bottom = Math.min(height, (Math.min(view.bottom, shown.bottom) - shown.top) * scale);
-            const tile = zoom.tile;
-            for (let row = Math.floor(top / tile); row * tile < bottom; row++) {
-                for (let column = Math.floor(left / tile); column * tile < right; column++) {
-                    const name = column + '_' + row;
-                    if (layer.querySelector('img[data-tile="' + name + '"]')) {
-                        continue;
-                    }
-                    const img = el('img', '', { alt: '', draggable: 'false', decoding: 'async', 'data-tile': name });
-                    Object.assign(img.style, {
-                        left: (column * tile / width * 100) + '%',
-                        top: (row * tile / height * 100) + '%',
-                        width: (Math.min(tile, width - column * tile) / width * 100) + '%',
-                        height: (Math.min(tile, height - row * tile) / height * 100) + '%'
-                    });
-                    img.src = this.url(entry.path + level + '/' + name + '.jpg');
-                    layer.appendChild(img);
-                }
+            if (!this.lacksPixels(pageIndex)) {
+                this.dropSharp(node);
+                return;
             }
-        }
-
-        // The page's layer of tiles of one level, right above its picture, with the tiles of the
-        // levels below it kept under it until its own have come; larger levels are let go.
-        tileLayer(node, picture, level) {
-            let layer = null;
-            node.querySelectorAll('.tv-tiles').forEach(function (each) {
-                const own = Number(each.dataset.level);
-                if (own === level) {
-                    layer = each;
-                } else if (own > level) {
-                    each.querySelectorAll('img').forEach(function (img) { img.removeAttribute('src'); });
-                    each.remove();
-                }
+            const key = [shown.left, shown.top, shown.width, shown.height, part.left, part.top, part.right, part.bottom, ratio]
+                .map(Math.round).join(',');
+            if (node.dataset.sharp === key) {
+                return;
+            }
+            node.dataset.sharp = key;
+            let page = null;
+            try {
+                page = await (await this.pdfDocument(entry.document)).getPage(entry.page);
+            } catch (e) {
+                console.warn(entry.document + ': ' + e.message);
+                return;
+            }
+            if (node.dataset.sharp !== key || !node.isConnected) {
+                return;
+            }
+            // The page at the size it is shown, stretched as its picture is; only the part in view.
+            const whole = page.getViewport({ scale: 1 });
+            const scale = shown.width * ratio / whole.width;
+            const canvas = el('canvas');
+            canvas.width = Math.ceil((part.right - part.left) * ratio);
+            canvas.height = Math.ceil((part.bottom - part.top) * ratio);
+            Object.assign(canvas.style, {
+                left: ((part.left - shown.left) / shown.width * 100) + '%',
+                top: ((part.top - shown.top) / shown.height * 100) + '%',
+                width: (canvas.width / ratio / shown.width * 100) + '%',
+                height: (canvas.height / ratio / shown.height * 100) + '%'
             });
-            if (!layer) {
-                layer = el('div', 'tv-el tv-tiles', { 'aria-hidden': 'true', 'data-level': String(level) });
-                ['left', 'top', 'width', 'height', 'transform', 'zIndex'].forEach(function (key) { layer.style[key] = picture.style[key]; });
-                const below = node.querySelectorAll('.tv-tiles');
-                (below.length ? below[below.length - 1] : picture).after(layer);
+            if (node.sharpTask) {
+                node.sharpTask.cancel();
             }
-            return layer;
+            const task = page.render({
+                canvasContext: canvas.getContext('2d'),
+                viewport: page.getViewport({ scale: scale }),
+                transform: [1, 0, 0, shown.height * ratio / (whole.height * scale),
+                    -(part.left - shown.left) * ratio, -(part.top - shown.top) * ratio]
+            });
+            node.sharpTask = task;
+            try {
+                await task.promise;
+            } catch (e) {
+                return; // given up for a newer view
+            }
+            if (node.dataset.sharp !== key || !node.isConnected) {
+                return;
+            }
+            let layer = node.querySelector('.tv-sharp');
+            if (!layer) {
+                layer = el('div', 'tv-el tv-sharp', { 'aria-hidden': 'true' });
+                ['left', 'top', 'width', 'height', 'transform', 'zIndex'].forEach(function (key) { layer.style[key] = picture.style[key]; });
+                picture.after(layer);
+            }
+            layer.querySelectorAll('canvas').forEach(function (old) { old.width = old.height = 0; });
+            layer.replaceChildren(canvas);
         }
 
-        // Lets go of the tiles of one page node, or of every page.
-        dropTiles(only) {
+        // Lets go of the drawn parts of one page node, or of every page.
+        dropSharp(only) {
             (only ? [only] : Array.from(this.pageNodes.values())).forEach(function (node) {
-                node.querySelectorAll('.tv-tiles').forEach(function (layer) {
-                    layer.querySelectorAll('img').forEach(function (img) { img.removeAttribute('src'); });
+                if (node.sharpTask) {
+                    node.sharpTask.cancel();
+                    node.sharpTask = null;
+                }
+                delete node.dataset.sharp;
+                node.querySelectorAll('.tv-sharp').forEach(function (layer) {
+                    layer.querySelectorAll('canvas').forEach(function (canvas) { canvas.width = canvas.height = 0; });
                     layer.remove();
                 });
             });

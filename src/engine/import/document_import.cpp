@@ -581,8 +581,8 @@ void TImportFileThread::importPages()
     for (const QString &n : m_pageList)
         jobs.push_back({n.toInt(), pageFile(n, QStringLiteral(".swf")), pageFile(n, QStringLiteral(".txt")),
                         pagesBefore + int(jobs.size()) + 1});
-    // The document stays beside its pages, for the zoom pictures that publishing renders from it;
-    // a password-protected one could not be opened there and is not kept.
+    // The document stays beside its pages: publishing puts it into the book, which draws the zoomed
+    // pages from it; a password-protected one could not be opened there and is not kept.
     if (!jobs.empty() && m_pdf.Password().isEmpty())
         KeepZoomSource(m_pdf.FileName(), jobs.front().movie);
     // Two pages per core in flight: the page server's threads then always have the next page to

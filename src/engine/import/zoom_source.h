@@ -1,5 +1,5 @@
 // The document a page movie was converted from, kept in the work folder beside the page movies so
-// that publishing can render the page again at the sizes its zoom needs.
+// that publishing can put it into the book, whose viewer draws the zoomed page from it.
 #pragma once
 
 #include <QString>

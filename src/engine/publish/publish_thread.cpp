@@ -18,6 +18,7 @@
 #include "common/paths.h"
 #include "common/shell.h"
 #include "storage/zip.h"
+#include "swf_movie.h"
 
 
 #include <QDir>
@@ -25,10 +26,12 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -140,6 +143,30 @@ QString paddedNumber(int number)
 int scaledSide(int side, double scale)
 {
     return static_cast<int>(std::nearbyint(side * scale));
+}
+
+// Writes the picture a published movie shows beside it (page_0001.swf -> page_0001.jpg, or .png),
+// so that a book opened from disk, where the browser lets the viewer load pictures but not read
+// files, still shows it. A movie without a picture (a drawn Flash movie) gets none.
+void writeMoviePicture(const QString &movie)
+{
+    QFile file(movie);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const std::optional<swfmovie::FirstFrame> frame = swfmovie::ReadFirstFrame(file.readAll());
+    file.close();
+    if (!frame || frame->picture.isEmpty())
+        return;
+    const QByteArray &picture = frame->picture;
+    if (picture.startsWith("\xFF\xD8")) {
+        SaveFileBytes(withExtension(movie, QStringLiteral(".jpg")), picture);
+    } else if (picture.startsWith("\x89PNG")) {
+        SaveFileBytes(withExtension(movie, QStringLiteral(".png")), picture);
+    } else {
+        const QImage image = QImage::fromData(picture);
+        if (!image.isNull() && !image.save(withExtension(movie, QStringLiteral(".png"))))
+            throw TovexError(QStringLiteral("Cannot write the picture of %1.").arg(movie));
+    }
 }
 
 } // namespace
@@ -491,14 +518,13 @@ void TPublishThread::CopyPublishPages(const QString &fd)
             checkCancelled();
             postProgress(8 + i / block);
         }
-        QtConcurrent::blockingMap(pictures.begin() + first, pictures.begin() + last, [&fd, this](PagePictures &page) {
-            makePictures(fd, page);
-            MakeZoomTiles(fd, page.zoom, &m_cancelled);
-        });
+        QtConcurrent::blockingMap(pictures.begin() + first, pictures.begin() + last,
+                                  [&fd](PagePictures &page) { makePictures(fd, page); });
     }
     std::vector<TZoomPage> zoom;
     for (const PagePictures &page : pictures)
         zoom.push_back(page.zoom);
+    PublishZoomDocuments(fd, zoom);
     WriteZoomDescription(fd, zoom);
     for (int i = 0; i < count; ++i) {
         checkCancelled();
@@ -527,7 +553,7 @@ TPublishThread::PagePictures TPublishThread::pagePictures(const TMPage &page, in
         return pictures;
     }
     if (swfPage)
-        pictures.zoom = ZoomPageOf(pictures.source, index, m_book.zoommaxscale);
+        pictures.zoom = ZoomPageOf(pictures.source, m_book.zoommaxscale);
     // Movies and videos are shown by the picture the import made beside them.
     pictures.picture = swfPage || pictures.videoPage ? withExtension(pictures.source, QStringLiteral(".png"))
                                                      : pictures.source;
@@ -636,6 +662,8 @@ QString TPublishThread::CopyElementFiles(const QString &fd, TBasicVisualPageElem
     if (copyFileOver(workFile(fileElement->src()), fd + relative)) {
         fileElement->SetSrc(PathToUrl(relative));
         published = relative;
+        if (LowerExtension(relative) == QLatin1String(".swf"))
+            writeMoviePicture(fd + relative);
     } else {
         AppLog().Write(QStringLiteral("Element file missing: ") + fileElement->src());
     }

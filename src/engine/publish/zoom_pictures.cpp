@@ -2,104 +2,80 @@
 
 #include "common/error.h"
 #include "common/log.h"
-#include "engine/import/pdf_tools.h"
+#include "common/paths.h"
 #include "engine/import/zoom_source.h"
 #include "engine/publish/text_output.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
+#include <algorithm>
 
 namespace {
 
 const QString ZoomDir = QStringLiteral("res/zoom/");
+// The library that draws the documents in the browser, copied from the program folder.
+const QStringList LibraryFiles{QStringLiteral("pdf.min.js"), QStringLiteral("pdf.worker.min.js"), QStringLiteral("LICENSE")};
 
-// Zoom tiles are seen at one picture pixel per screen pixel or more: a lower quality than the
-// page picture's hides as well and keeps the many tiles small.
-constexpr int TileQuality = 80;
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TovexError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    return file.readAll();
+}
 
 } // namespace
 
-int ZoomLargestSide(double zoomMaxScale)
-{
-    if (!(zoomMaxScale > 1))
-        return 0;
-    return int(std::min<double>(ZoomLargestLimit, std::ceil(zoomMaxScale * ZoomDeviceRatio * ZoomShownSide)));
-}
-
-TZoomPage ZoomPageOf(const QString &movie, int index, double zoomMaxScale)
+TZoomPage ZoomPageOf(const QString &movie, double zoomMaxScale)
 {
     TZoomPage zoom;
     const TZoomSource source = ZoomSourceOf(movie);
-    zoom.largest = ZoomLargestSide(zoomMaxScale);
-    if (source.document.isEmpty() || zoom.largest == 0 || !QFileInfo(source.document).isFile())
+    if (!(zoomMaxScale > 1) || source.document.isEmpty() || !QFileInfo(source.document).isFile())
         return zoom;
     zoom.document = source.document;
     zoom.page = source.page;
-    zoom.folder = ZoomDir + QStringLiteral("page_%1/").arg(index, 4, 10, QLatin1Char('0'));
     return zoom;
 }
 
-void MakeZoomTiles(const QString &fd, TZoomPage &page, const std::atomic_bool *cancel)
+void PublishZoomDocuments(const QString &fd, std::vector<TZoomPage> &pages)
 {
-    page.levels.clear();
-    if (page.document.isEmpty())
+    const bool wanted = std::any_of(pages.begin(), pages.end(), [](const TZoomPage &p) { return !p.document.isEmpty(); });
+    if (!wanted)
         return;
-    const QString folder = fd + page.folder;
-    QDir(folder).removeRecursively();
-    const QString converter = PdfToolPaths::Find().qorswf;
-    try {
-        if (converter.isEmpty())
-            throw TovexError(QStringLiteral("the page converter is missing"));
-        RunOptions options;
-        options.cancel = cancel;
-        const RunResult result = RunProcess(converter,
-                                            {QStringLiteral("--zoom"), QString::number(page.largest), QStringLiteral("-j"),
-                                             QString::number(TileQuality), QStringLiteral("-p"), QString::number(page.page),
-                                             page.document, folder},
-                                            true, options);
-        if (!result.succeeded())
-            throw TovexError(result.output.trimmed());
-        for (const QString &line : result.output.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-            const QStringList fields = line.split(QLatin1Char(' '));
-            if (fields.size() == 2 && fields[0] == QLatin1String("tile"))
-                page.tileSide = fields[1].toInt();
-            else if (fields.size() == 3 && fields[0] == QLatin1String("level"))
-                page.levels << QSize(fields[1].toInt(), fields[2].toInt());
+    const QString library = GetAppPdfjsDir(true);
+    for (const QString &name : LibraryFiles)
+        if (!QFileInfo(library + name).isFile()) {
+            AppLog().Write(QStringLiteral("zoom documents left out: %1 is missing").arg(library + name));
+            return;
         }
-        if (page.tileSide <= 0)
-            page.levels.clear();
-    } catch (const RunCancelled &) {
-        page.levels.clear();
-    } catch (const std::exception &error) {
-        // The page still shows its page picture when zoomed; the book is published without its tiles.
-        AppLog().Write(QStringLiteral("zoom pictures failure: page %1 of %2: %3")
-                           .arg(page.page)
-                           .arg(page.document, QString::fromUtf8(error.what())));
-        page.levels.clear();
+    QDir().mkpath(fd + ZoomDir);
+    for (const QString &name : LibraryFiles)
+        SaveFileBytes(fd + ZoomDir + name, readFile(library + name));
+    QHash<QString, QString> published; // kept document -> its name in the book
+    for (TZoomPage &page : pages) {
+        if (page.document.isEmpty())
+            continue;
+        QString &name = published[page.document];
+        if (name.isEmpty()) {
+            name = ZoomDir + QStringLiteral("doc_%1.pdf").arg(published.size());
+            SaveFileBytes(fd + name, readFile(page.document));
+        }
+        page.published = name;
     }
-    if (page.levels.isEmpty())
-        QDir(folder).removeRecursively();
 }
 
 QByteArray ZoomDescriptionJson(const std::vector<TZoomPage> &pages)
 {
     nlohmann::ordered_json described = nlohmann::ordered_json::object();
-    int tileSide = 0;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const TZoomPage &page = pages[i];
-        if (page.levels.isEmpty())
-            continue;
-        tileSide = page.tileSide;
-        nlohmann::ordered_json levels = nlohmann::ordered_json::array();
-        for (const QSize &size : page.levels)
-            levels.push_back({size.width(), size.height()});
-        described[std::to_string(i + 1)] = {{"path", page.folder.toStdString()}, {"levels", std::move(levels)}};
-    }
-    const nlohmann::ordered_json document = {{"tile", tileSide}, {"pages", std::move(described)}};
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (!pages[i].published.isEmpty())
+            described[std::to_string(i + 1)] = {{"document", pages[i].published.toStdString()}, {"page", pages[i].page}};
+    const nlohmann::ordered_json document = {{"pages", std::move(described)}};
     return QByteArray::fromStdString(document.dump(-1, ' ', true));
 }
 
