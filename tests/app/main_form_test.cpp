@@ -11,6 +11,7 @@
 #include "app/ui_paths.h"
 #include "common/paths.h"
 #include "model/book.h"
+#include "model/home_page.h"
 #include "model/project_settings.h"
 #include "scripted_dialogs.h"
 #include "shown_main_window.h"
@@ -638,6 +639,9 @@ TEST_F(MainFormTest, AboutShowsTheAboutBoxModally)
         auto *about = form->findChild<TAboutForm *>();
         ASSERT_NE(about, nullptr);
         shown = about->isVisible() && about->isModal();
+        // The maker's link shows only in a build that names the maker's address.
+        EXPECT_EQ(about->findChild<QLabel *>(QStringLiteral("RzURLLabel1"))->isVisible(), !HomePageUrl().isEmpty());
+        EXPECT_EQ(about->findChild<QLabel *>(QStringLiteral("Label1"))->isVisible(), !HomePageUrl().isEmpty());
         QTest::mouseClick(about->findChild<QLabel *>(QStringLiteral("Image1")), Qt::LeftButton, {}, QPoint(50, 50));
     });
     action("ActionAbout")->trigger();
