@@ -1156,7 +1156,9 @@ bool TMainForm::QueryCloseProject()
 
 bool TMainForm::WorkFolderPresent()
 {
-    if (!FProject || QFileInfo(AppendFilesDir(GetWorkRoot(true))).isDir())
+    // Gone or emptied; a folder that still holds something is left to the command's own checks.
+    const QDir root(GetWorkRoot(true));
+    if (!FProject || (root.exists() && !root.isEmpty()))
         return true;
     const QString saved = FProject->ProjectFile();
     AppLog().WriteError(QStringLiteral("The work folder %1 was removed from outside.").arg(GetWorkRoot(true)));
