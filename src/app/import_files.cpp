@@ -4,11 +4,14 @@
 #include "app/document_import_ui.h"
 #include "app/media_import_progress.h"
 #include "app/process_form.h"
+#include "app/ui_language.h"
+#include "common/file_kinds.h"
 #include "common/error.h"
 #include "common/text_routines.h"
 #include "model/book.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -54,6 +57,19 @@ public:
 };
 
 } // namespace
+
+QString ImportFileProblem(const QString &fileName)
+{
+    const QString extension = LowerExtension(fileName);
+    const bool document = extension == QLatin1String(".pdf") ||
+                          QStringList{".doc", ".docx", ".xls", ".xlsx", ".ppt", ".pptx"}.contains(extension);
+    const QString name = QDir::toNativeSeparators(fileName);
+    if (!document && !IsMediaFile(fileName))
+        return FormatLangText(QStringLiteral("LANG_IMPORT_UNKNOWN_KIND"), name);
+    if (QFileInfo(fileName).size() == 0)
+        return FormatLangText(QStringLiteral("LANG_IMPORT_EMPTY_FILE"), name);
+    return QString();
+}
 
 bool IsMediaFile(const QString &fileName)
 {

@@ -29,6 +29,11 @@ struct TImportFilesReport
 // SWF movies or pictures; a file without extension is none.
 bool IsMediaFile(const QString &fileName);
 
+// Why file cannot be imported, in words that name it, or "" when it can: a file of no bytes (which
+// would become a blank or broken page), or one that is neither a PDF file, an office document nor
+// a media file. UI texts; UI thread only.
+QString ImportFileProblem(const QString &fileName);
+
 // Imports files into book under progress dialogs over owner, which also receives the page
 // thumbnails (CM_ADD_PAGE_THUMB). When every file is a media file they are imported together,
 // each as one page; otherwise a single document is imported with pageRange (empty: the import

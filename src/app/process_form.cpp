@@ -4,7 +4,10 @@
 #include "app/form_skin.h"
 #include "storage/project_file.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QScreen>
+#include <QShowEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -51,12 +54,45 @@ void TProcessForm::SetDisplayText(const QString &text)
 
 int TProcessForm::Percent() const
 {
-    return rpb_process->value();
+    return m_percent;
 }
 
-void TProcessForm::SetPercent(int percent)
+void TProcessForm::SetPercent(int percent, bool known)
 {
-    rpb_process->setValue(percent);
+    m_percent = percent;
+    if (known)
+        SetBusy(false);
+    if (!m_busy)
+        rpb_process->setValue(percent);
+}
+
+void TProcessForm::SetBusy(bool busy)
+{
+    m_busy = busy;
+    if (busy) {
+        rpb_process->setRange(0, 0);
+    } else {
+        rpb_process->setRange(0, 100);
+        rpb_process->setValue(m_percent);
+    }
+}
+
+void TProcessForm::showEvent(QShowEvent *event)
+{
+    TBaseForm::showEvent(event);
+    if (event->spontaneous())
+        return;
+    SetBusy(true);
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    if (owner == this)
+        owner = nullptr;
+    QRect area;
+    if (owner && owner->isVisible())
+        area = owner->frameGeometry();
+    else if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
 void TProcessForm::customEvent(QEvent *event)
@@ -103,7 +139,7 @@ void TProcessForm::HandleMessage(const TWindowMessageEvent &message)
     case CM_PRINT_STEP:
         // The converter cannot tell how far it is: the bar creeps on but never claims the end.
         if (Percent() + 1 < 100)
-            SetPercent(Percent() + 1);
+            SetPercent(Percent() + 1, false);
         break;
     case CM_PRINT_DONE:
         SetModalResult(mrOk);

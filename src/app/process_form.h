@@ -30,7 +30,11 @@ public:
 
     // The label's text ("processing,please wait..." until a creator or a message changes it).
     void SetDisplayText(const QString &text);
+    // The percent the last report set (1 at first).
     int Percent() const;
+    // True while the bar moves to and fro instead of showing a percent: from each showing until a
+    // worker reports how far it is, so that a step that cannot tell never shows as done.
+    bool Busy() const { return m_busy; }
 
     // Shows the dialog modally while worker (already started, reporting to Handle()) runs. When the
     // dialog ends with Cancel while the worker still runs, cancel is called once, to ask the worker
@@ -43,14 +47,21 @@ public:
 
 protected:
     void customEvent(QEvent *event) override;
+    // Each showing is centred on the owner's window (the active window when there is no owner) and
+    // starts busy.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void HandleMessage(const TWindowMessageEvent &message);
-    void SetPercent(int percent);
+    // known false: a step that only says it goes on; a busy bar stays busy.
+    void SetPercent(int percent, bool known = true);
+    void SetBusy(bool busy);
 
     QLabel *lb_display = nullptr;
     QProgressBar *rpb_process = nullptr;
     BitmapButton *rbt_cancel = nullptr;
+    int m_percent = 1;
+    bool m_busy = false;
 };
 
 // Opens fileName into project and book with TLoadProjectThread under a progress dialog of its

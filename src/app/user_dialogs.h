@@ -29,6 +29,11 @@ public:
     virtual void openUrl(const QString &address);
 };
 
+// The folder a file dialog starts in: folder when it is an existing absolute folder, else the
+// user's documents folder, or the home folder when there is none (never the program's folder,
+// which a dialog given nothing would show).
+QString DialogStartFolder(const QString &folder);
+
 // The service in force: the real dialogs unless a test installed its own.
 UserDialogs &Dialogs();
 // Installs service (not owned) for the rest of the run or until another is installed; nullptr

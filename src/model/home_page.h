@@ -1,21 +1,15 @@
-// The maker's home-page address, shown as text (no scheme) and used as a link.
+// The maker's home-page address, set when the program is built (TOVEX_MAKER_ADDRESS); empty when the
+// build names none, and then new books carry no title link, the about box shows none and there is
+// no update server.
 #pragma once
 
 #include <QString>
 
-inline QString HomePageText()
-{
-    return QStringLiteral("www.tovex.example");
-}
-
-inline QString HomePageUrl()
-{
-    return QStringLiteral("http://www.tovex.example");
-}
+// The address as text, without a scheme ("www.example.org"); empty for none.
+QString HomePageText();
+// The address as a link ("http://www.example.org"); empty for none.
+QString HomePageUrl();
 
 // The update server: the update check fetches "/download/update.ini" and "/download/whatsnew.xml"
-// below it and sends the user to "/download/tovex-std.exe" there for the installer.
-inline QString UpdateServerUrl()
-{
-    return QStringLiteral("http://www.tovex.example");
-}
+// below it and sends the user to "/download/tovex-std.exe" there for the installer. Empty for none.
+QString UpdateServerUrl();

@@ -246,7 +246,21 @@ TEST_F(MainEditTest, RefusedImportsChangeNothing)
         {"picture with a document", {images[0], pdf}, QStringLiteral("Can only handle one non-image file at a time!")},
         {"missing file", {images[0], dir.filePath(QStringLiteral("gone.jpg"))},
          QStringLiteral("gone.jpgFile does not exist! Please try again.")},
+        {"empty document", {dir.filePath(QStringLiteral("empty.docx"))},
+         dir.filePath(QStringLiteral("empty.docx")) +
+             QStringLiteral(" is empty (0 bytes), so it cannot become a page. Nothing was imported.")},
+        {"empty video", {images[0], dir.filePath(QStringLiteral("empty.mp4"))},
+         dir.filePath(QStringLiteral("empty.mp4")) +
+             QStringLiteral(" is empty (0 bytes), so it cannot become a page. Nothing was imported.")},
+        {"kind not imported", {dir.filePath(QStringLiteral("film.mpg"))},
+         dir.filePath(QStringLiteral("film.mpg")) +
+             QStringLiteral(" cannot be imported: Tovex imports PDF files, Word, Excel and PowerPoint documents, "
+                            "pictures (JPEG, PNG, GIF, BMP), SWF movies and FLV, F4V, MP4, M4V, MOV and 3GP videos. "
+                            "Nothing was imported.")},
     };
+    writeFileBytes(dir.filePath(QStringLiteral("empty.docx")), QByteArray());
+    writeFileBytes(dir.filePath(QStringLiteral("empty.mp4")), QByteArray());
+    writeFileBytes(dir.filePath(QStringLiteral("film.mpg")), QByteArray(2048, '\0'));
     for (const Case &c : cases) {
         dialogs.messages.clear();
         importThroughButton(c.files);

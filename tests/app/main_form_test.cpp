@@ -11,6 +11,7 @@
 #include "app/ui_paths.h"
 #include "common/paths.h"
 #include "model/book.h"
+#include "model/home_page.h"
 #include "model/project_settings.h"
 #include "scripted_dialogs.h"
 #include "shown_main_window.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -294,6 +296,28 @@ TEST_F(MainFormTest, SaveOfANeverSavedProjectAsksForAFileThenSavesThereWithoutAs
     action("ActionSave")->trigger(); // no file dialog this time
     EXPECT_NE(readFileBytes(file), before);
     EXPECT_TRUE(form->IsSaved());
+}
+
+TEST_F(MainFormTest, FileDialogsStartInTheDocumentsFolderWhileTheConfigurationNamesNone)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    SetConfigValue(QStringLiteral("OpenPath"), QString());
+    dialogs.fileLists.enqueue({});
+    QTest::mouseClick(control("rbt_Add"), Qt::LeftButton);
+    dialogs.fileNames.enqueue(QString());
+    QTest::mouseClick(control("rbt_Open"), Qt::LeftButton);
+    addPage();
+    dialogs.fileNames.enqueue(QString());
+    QTest::mouseClick(control("rbt_Save"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.startFolders, QStringList({documents, documents, documents}));
+
+    // A folder the configuration names is where they start.
+    SetConfigValue(QStringLiteral("OpenPath"), dir.path());
+    dialogs.startFolders.clear();
+    dialogs.fileLists.enqueue({});
+    QTest::mouseClick(control("rbt_Add"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.startFolders, QStringList{dir.path()});
 }
 
 TEST_F(MainFormTest, SaveCancelledInTheDialogLeavesTheProjectModified)
@@ -588,6 +612,41 @@ TEST_F(MainFormTest, MusicButtonShowsTheMusicDialogWhoseListEndsWithTheProject)
     EXPECT_TRUE(form->findChild<TMusicForm *>()->Records().empty());
 }
 
+TEST_F(MainFormTest, WorkFolderRemovedFromOutsideIsSaidAndTheSavedProjectReopened)
+{
+    const QString file = makeProjectFile();
+    addPage(); // a change not saved
+    ASSERT_TRUE(QDir(GetWorkRoot(true)).removeRecursively());
+    dialogs.buttons.enqueue(QMessageBox::Yes);
+    QTest::mouseClick(control("rbt_music"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("was removed from outside Tovex")));
+    EXPECT_TRUE(dialogs.messages[0].contains(file));
+    // The music dialog did not open on a project without its files; the saved one is back.
+    EXPECT_EQ(form->findChild<TMusicForm *>(), nullptr);
+    EXPECT_EQ(form->Project()->ProjectFile(), file);
+    EXPECT_EQ(pageCount(), 1);
+    EXPECT_TRUE(form->IsSaved());
+    EXPECT_TRUE(QFileInfo(GetTocFile(true)).isFile());
+}
+
+TEST_F(MainFormTest, WorkFolderOfANeverSavedProjectRemovedFromOutsideOffersANewProject)
+{
+    addPage();
+    ASSERT_TRUE(QDir(GetWorkRoot(true)).removeRecursively());
+    dialogs.buttons.enqueue(QMessageBox::No);
+    QTest::mouseClick(control("rbt_music"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("never saved")));
+    EXPECT_EQ(pageCount(), 1); // No: nothing changes, and the next command asks again
+    dialogs.buttons.enqueue(QMessageBox::Yes);
+    QTest::mouseClick(control("rbt_music"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(pageCount(), 0);
+    EXPECT_TRUE(form->IsSaved());
+    EXPECT_TRUE(QFileInfo(GetTocFile(true)).isFile());
+}
+
 TEST_F(MainFormTest, PublishAndBatchButtonsShowThePublishDialogInTheirModes)
 {
     addPage();
@@ -657,6 +716,9 @@ TEST_F(MainFormTest, AboutShowsTheAboutBoxModally)
         auto *about = form->findChild<TAboutForm *>();
         ASSERT_NE(about, nullptr);
         shown = about->isVisible() && about->isModal();
+        // The maker's link shows only in a build that names the maker's address.
+        EXPECT_EQ(about->findChild<QLabel *>(QStringLiteral("RzURLLabel1"))->isVisible(), !HomePageUrl().isEmpty());
+        EXPECT_EQ(about->findChild<QLabel *>(QStringLiteral("Label1"))->isVisible(), !HomePageUrl().isEmpty());
         QTest::mouseClick(about->findChild<QLabel *>(QStringLiteral("Image1")), Qt::LeftButton, {}, QPoint(50, 50));
     });
     action("ActionAbout")->trigger();

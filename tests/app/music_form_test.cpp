@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -315,6 +317,32 @@ TEST_F(MusicFormTest, VolumeSliderSetsTheRowsVolume)
     EXPECT_FALSE(form->rtb_vol->isVisible());
 }
 
+// The knob dragged with the mouse sets the volume; the dialog stays where it is.
+TEST_F(MusicFormTest, DraggingTheVolumeKnobSetsTheVolume)
+{
+    add(QStringLiteral("two minutes.mp3"));
+    QTest::mouseClick(form->rbt_vol, Qt::LeftButton);
+    ASSERT_TRUE(form->rtb_vol->isVisible());
+    const QPoint place = form->pos();
+    QStyleOptionSlider option;
+    option.initFrom(form->rtb_vol);
+    option.orientation = Qt::Vertical;
+    option.minimum = form->rtb_vol->minimum();
+    option.maximum = form->rtb_vol->maximum();
+    option.sliderPosition = option.sliderValue = form->rtb_vol->value();
+    const QPoint knob =
+        form->rtb_vol->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, form->rtb_vol).center();
+    fake->take();
+    QTest::mousePress(form->rtb_vol, Qt::LeftButton, {}, knob);
+    QTest::mouseMove(form->rtb_vol, knob - QPoint(0, 30));
+    QTest::mouseRelease(form->rtb_vol, Qt::LeftButton, {}, knob - QPoint(0, 30));
+    EXPECT_GT(form->Records()[0].Volume, 50);
+    EXPECT_EQ(form->Records()[0].Volume, form->rtb_vol->value());
+    EXPECT_TRUE(fake->calls.contains(QStringLiteral("SetAudioVolume(%1)").arg(form->rtb_vol->value())));
+    EXPECT_TRUE(form->rtb_vol->isVisible());
+    EXPECT_EQ(form->pos(), place);
+}
+
 TEST_F(MusicFormTest, AuditionPlaysEveryRowToItsEnd)
 {
     add(QStringLiteral("two minutes.mp3"));
@@ -465,17 +493,24 @@ TEST(MusicFormWithoutSound, SaysOnceThatItCannotPlay)
     EXPECT_EQ(form.ModalResult(), mrOk);
 }
 
+// The music dialogs made from now on play and convert with a fake library that knows the files of
+// lengths and finishes each conversion at once; fake points at the latest one.
+void useFakeLibrary(FakeAudioLibrary *&fake, const QMap<QString, qint64> &lengths)
+{
+    SetMusicAudioLibraryFactory([&fake, lengths] {
+        auto library = std::make_unique<FakeAudioLibrary>();
+        fake = library.get();
+        fake->lengths = lengths;
+        fake->onStartConvert = [](const WindowHandle &dialog) { dialog.post(CM_CONVERT_PROGRESS, -1); };
+        return library;
+    });
+}
+
 TEST(MusicDialog, ShowsModallyAndSetsTheBackgroundSound)
 {
     ScriptedDialogs dialogs;
     FakeAudioLibrary *fake = nullptr;
-    SetMusicAudioLibraryFactory([&] {
-        auto library = std::make_unique<FakeAudioLibrary>();
-        fake = library.get();
-        fake->lengths = {{QStringLiteral("a.mp3"), 30}};
-        fake->onStartConvert = [](const WindowHandle &dialog) { dialog.post(CM_CONVERT_PROGRESS, -1); };
-        return library;
-    });
+    useFakeLibrary(fake, {{QStringLiteral("a.mp3"), 30}});
     TMBook book;
     book.Chapters.Add();
     QWidget owner;
@@ -497,6 +532,86 @@ TEST(MusicDialog, ShowsModallyAndSetsTheBackgroundSound)
     FreeMusicForm();
     EXPECT_EQ(owner.findChild<TMusicForm *>(), nullptr);
     SetMusicAudioLibraryFactory(nullptr);
+}
+
+// An opened project's music is listed, so that OK keeps it; deleting the row removes it.
+TEST(MusicDialog, ListsTheBooksMusicSoThatOkKeepsIt)
+{
+    ScriptedDialogs dialogs;
+    FakeAudioLibrary *fake = nullptr;
+    useFakeLibrary(fake, {{QStringLiteral("bg.mp3"), 42}});
+    QTemporaryDir work;
+    SetTempDir(work.path() + QLatin1Char('/'));
+    QDir().mkpath(GetSoundsDir(true));
+    writeFileBytes(TMusicForm::OutputFile(), "converted music");
+    TMBook book;
+    book.Chapters.Add();
+    book.Chapters[0]->bgsound = TMusicForm::OutputFile();
+    QWidget owner;
+    Watchdog watchdog;
+    QStringList row;
+    QTimer::singleShot(0, [&] {
+        auto *form = owner.findChild<TMusicForm *>();
+        ASSERT_EQ(form->rlv_music->topLevelItemCount(), 1);
+        QTreeWidgetItem *item = form->rlv_music->topLevelItem(0);
+        row = QStringList{item->text(0), item->text(1), item->text(2), item->text(3)};
+        QTest::mouseClick(form->rbt_ok, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowMusicDialog(&owner, &book, nullptr));
+    EXPECT_EQ(row, QStringList({"bg.mp3", "00:00:00", "00:00:42", "00:00:42"}));
+    EXPECT_EQ(book.Chapters[0]->bgsound, TMusicForm::OutputFile());
+    EXPECT_EQ(readFileBytes(TMusicForm::OutputFile()), "converted music");
+    EXPECT_FALSE(fake->calls.contains(QStringLiteral("StartConvert")));
+
+    // A new showing of the same project keeps its list; a reopened project lists its music again.
+    ResetMusicDialog();
+    QTimer::singleShot(0, [&] {
+        auto *form = owner.findChild<TMusicForm *>();
+        form->rlv_music->topLevelItem(0)->setSelected(true);
+        QTest::mouseClick(form->rbt_del, Qt::LeftButton);
+        QTest::mouseClick(form->rbt_ok, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowMusicDialog(&owner, &book, nullptr));
+    EXPECT_TRUE(book.Chapters[0]->bgsound.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(TMusicForm::OutputFile()));
+    FreeMusicForm();
+    SetMusicAudioLibraryFactory(nullptr);
+    SetTempDir(QString());
+}
+
+// The listed music changed by the user is converted from itself into itself.
+TEST(MusicDialogWithTheRealLibrary, ConvertsTheListedMusicIntoItself)
+{
+    QTemporaryDir work;
+    SetTempDir(work.path() + QLatin1Char('/'));
+    QDir().mkpath(GetSoundsDir(true));
+    WriteTestTone(work.filePath(QStringLiteral("tone.wav")), 9.0);
+    ScriptedDialogs dialogs;
+    TMBook book;
+    book.Chapters.Add();
+    {
+        TMusicForm form(CreateAudioLibrary());
+        form.show();
+        form.SetBook(&book, nullptr);
+        dialogs.fileNames.enqueue(work.filePath(QStringLiteral("tone.wav")));
+        form.rbt_addClick();
+        Watchdog watchdog(60000);
+        form.rbt_okClick();
+        ASSERT_EQ(form.ModalResult(), mrOk) << dialogs.messages.join(QLatin1Char('\n')).toStdString();
+    }
+    book.Chapters[0]->bgsound = TMusicForm::OutputFile();
+    TMusicForm form(CreateAudioLibrary());
+    form.show();
+    form.SetBook(&book, nullptr);
+    form.ListBookMusic();
+    ASSERT_EQ(form.Records().size(), 1u);
+    form.ktb_bar->SetSegStartPos(3);
+    emit form.ktb_bar->OnStartChange(form.ktb_bar);
+    Watchdog watchdog(60000);
+    form.rbt_okClick();
+    ASSERT_EQ(form.ModalResult(), mrOk) << dialogs.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NEAR(MeasureAudioFile(TMusicForm::OutputFile()), 9 - 3, 1);
+    SetTempDir(QString());
 }
 
 // The dialog over the real library: sounds made here, trimmed, converted into bg.mp3.

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -167,6 +168,67 @@ TEST(ProcessForm, ShownModallyAgainEndsEachTimeByTheWorkersMessage)
         });
         EXPECT_EQ(form.ShowModal(), showing.result) << showing.message;
         worker.join();
+    }
+}
+
+// The document import shows one dialog again for the office conversion, which cannot say how far
+// it is: that showing moves to and fro from its start instead of standing at the last 100 %.
+TEST(ProcessForm, EachShowingIsBusyUntilAWorkerReportsAPercent)
+{
+    Watchdog watchdog;
+    TProcessForm form;
+    const WindowHandle handle = form.Handle();
+    QTimer::singleShot(0, [&] { handle.post(CM_PUBLISH_FINISH); });
+    ASSERT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(bar(form)->value(), 100);
+
+    struct Seen
+    {
+        bool busy;
+        int maximum;
+    };
+    QList<Seen> seen;
+    const auto look = [&] { seen << Seen{form.Busy(), bar(form)->maximum()}; };
+    QTimer::singleShot(0, [&] {
+        look();
+        handle.send(CM_PRINT_STEP);
+        look();
+        handle.send(CM_PROGRESS_STEP, 1, 4);
+        look();
+        handle.post(CM_PRINT_DONE);
+    });
+    ASSERT_EQ(form.ShowModal(), mrOk);
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_TRUE(seen[0].busy);
+    EXPECT_EQ(seen[0].maximum, 0); // a moving bar
+    EXPECT_TRUE(seen[1].busy);
+    EXPECT_EQ(seen[1].maximum, 0);
+    EXPECT_FALSE(seen[2].busy);
+    EXPECT_EQ(seen[2].maximum, 100);
+    EXPECT_EQ(bar(form)->value(), 25);
+}
+
+TEST(ProcessForm, OpensCentredOnItsOwner)
+{
+    Watchdog watchdog;
+    QWidget owner;
+    owner.setGeometry(140, 90, 900, 640);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    for (const bool withOwner : {true, false}) {
+        TProcessForm form(withOwner ? &owner : nullptr);
+        if (!withOwner) {
+            owner.activateWindow();
+            QApplication::setActiveWindow(&owner);
+        }
+        QPoint centre;
+        QTimer::singleShot(0, [&] {
+            centre = form.frameGeometry().center();
+            form.Handle().post(CM_PRINT_DONE);
+        });
+        form.ShowModal();
+        const QPoint offset = centre - owner.frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << withOwner << " " << centre.x() << "," << centre.y();
     }
 }
 

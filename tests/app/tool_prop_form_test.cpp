@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QImage>
 #include <QLabel>
@@ -58,6 +59,7 @@ protected:
     {
         m_mode = IsPublishMode.load();
         IsPublishMode = false;
+        SetTempDir(m_temp.path() + QLatin1Char('/'));
         elements.Add(std::make_unique<TMImg>(&elements));
         FlashAdapter = std::make_unique<TFlashAdapter>();
         FlashAdapter->SetFlash(&flash);
@@ -68,6 +70,7 @@ protected:
     {
         ToolPropForm.reset();
         FlashAdapter.reset();
+        SetTempDir(QString());
         IsPublishMode = m_mode;
     }
 
@@ -94,8 +97,28 @@ protected:
     RecordingFlash flash;
     TToolPropForm *form() const { return ToolPropForm.get(); }
 
+    // A file of the given name in the work folder's pages folder, where chosen files are kept.
+    static QString placedFile(const QString &name)
+    {
+        QDir().mkpath(GetPagesDir(true));
+        const QString path = GetPagesDir(true) + name;
+        writeFileBytes(path, "placed");
+        return path;
+    }
+    // The file at path is a copy of source in the pages folder, named after it.
+    static void expectCopyOf(const QString &path, const QString &source)
+    {
+        const QFileInfo copy(path);
+        const QFileInfo original(source);
+        EXPECT_EQ(copy.absolutePath() + QLatin1Char('/'), GetPagesDir(true));
+        EXPECT_TRUE(copy.fileName().startsWith(original.completeBaseName() + QLatin1Char('_'))) << path.toStdString();
+        EXPECT_EQ(copy.suffix(), original.suffix());
+        EXPECT_EQ(readFileBytes(path), readFileBytes(source));
+    }
+
 private:
     bool m_mode = false;
+    QTemporaryDir m_temp;
 };
 
 struct LayoutCase
@@ -249,9 +272,14 @@ TEST_P(RoundTrip, LoadThenStoreKeepsTheElement)
     element->width = 67;
     element->height = 89;
     FlashAdapter->SetIndex(1);
+    // A file the work folder already holds is kept where it is.
+    auto *file = dynamic_cast<TBasicVisualPageFileElement *>(element);
+    const auto *clip = dynamic_cast<TMImg *>(element);
+    if (file && !(clip && clip->yt))
+        file->SetSrc(placedFile(QFileInfo(file->src()).fileName()));
     const QString before = element->SaveToXMLString(GetParam().tag);
     form()->ShowElementPanel();
-    if (auto *file = dynamic_cast<TBasicVisualPageFileElement *>(element))
+    if (file)
         dialogs.fileNames << file->src();
     GetParam().store(*form());
     EXPECT_EQ(element->SaveToXMLString(GetParam().tag), before);
@@ -498,31 +526,43 @@ TEST_F(FilePanel, ChosenImageGivesItsPixelSizeAndTheScales)
     dialogs.fileNames << file(QStringLiteral("cover.png"));
     QTest::mouseClick(form()->rdt_openButton, Qt::LeftButton);
     auto want = expected(*image);
-    EXPECT_EQ(image->src(), file(QStringLiteral("cover.png")));
+    expectCopyOf(image->src(), file(QStringLiteral("cover.png")));
     EXPECT_EQ(image->orgwd, 40);
     EXPECT_EQ(image->orght, 20);
     EXPECT_DOUBLE_EQ(image->scaleX, 2.0);
     EXPECT_DOUBLE_EQ(image->scaleY, 3.0);
-    EXPECT_EQ(form()->rdt_open->text(), file(QStringLiteral("cover.png")));
+    EXPECT_EQ(form()->rdt_open->text(), image->src());
     EXPECT_EQ(Config().ElemImg, folder());
     EXPECT_EQ(flash.requests, QStringList{changed(want->SaveToXMLString(QStringLiteral("img")))});
 }
 
-TEST_F(FilePanel, MissingOrUnreadableFileHasNoNaturalSize)
+TEST_F(FilePanel, UnreadablePictureHasNoNaturalSize)
 {
     writeFileBytes(file(QStringLiteral("broken.png")), "not a picture");
     auto *image = current<TMImg>();
     image->scaleX = 0.5;
     form()->ShowImagePanel();
-    for (const QString &name : {file(QStringLiteral("gone.jpg")), file(QStringLiteral("broken.png"))}) {
-        dialogs.fileNames << name;
-        QTest::mouseClick(form()->rdt_openButton, Qt::LeftButton);
-        EXPECT_EQ(image->src(), name);
-        EXPECT_EQ(image->orgwd, 0);
-        EXPECT_EQ(image->orght, 0);
-        EXPECT_DOUBLE_EQ(image->scaleX, 1.0);
-        EXPECT_DOUBLE_EQ(image->scaleY, 1.0);
-    }
+    dialogs.fileNames << file(QStringLiteral("broken.png"));
+    QTest::mouseClick(form()->rdt_openButton, Qt::LeftButton);
+    expectCopyOf(image->src(), file(QStringLiteral("broken.png")));
+    EXPECT_EQ(image->orgwd, 0);
+    EXPECT_EQ(image->orght, 0);
+    EXPECT_DOUBLE_EQ(image->scaleX, 1.0);
+    EXPECT_DOUBLE_EQ(image->scaleY, 1.0);
+}
+
+TEST_F(FilePanel, FileThatCannotBeCopiedIsSaidAndChangesNothing)
+{
+    auto *image = current<TMImg>();
+    image->SetSrc(placedFile(QStringLiteral("old.png")));
+    form()->ShowImagePanel();
+    const QString before = image->SaveToXMLString(QStringLiteral("img"));
+    dialogs.fileNames << file(QStringLiteral("gone.jpg"));
+    QTest::mouseClick(form()->rdt_openButton, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.constFirst().contains(QStringLiteral("gone.jpg")));
+    EXPECT_EQ(image->SaveToXMLString(QStringLiteral("img")), before);
+    EXPECT_TRUE(flash.requests.isEmpty());
 }
 
 TEST_F(FilePanel, CancelledDialogChangesNothing)
@@ -655,9 +695,10 @@ TEST_F(FilePanel, SoundsAutoPlayIsItsRestartSwitch)
     EXPECT_FALSE(sound->restart);
     auto want = expected(*sound);
     EXPECT_EQ(flash.requests, QStringList{changed(want->SaveToXMLString(QStringLiteral("snd")))});
+    writeFileBytes(file(QStringLiteral("theme.aac")), "sound");
     dialogs.fileNames << file(QStringLiteral("theme.aac"));
     QTest::mouseClick(form()->rdt_openButton, Qt::LeftButton);
-    EXPECT_EQ(sound->src(), file(QStringLiteral("theme.aac")));
+    expectCopyOf(sound->src(), file(QStringLiteral("theme.aac")));
     EXPECT_EQ(Config().ElemSound, folder());
 }
 
@@ -944,9 +985,12 @@ TEST_F(PropertiesPanel, AnimatedGifTakesFileButHasNoLink)
     form()->ShowElementPanel();
     EXPECT_EQ(form()->rdt_open->text(), QStringLiteral("anim/run.gif"));
     EXPECT_FALSE(form()->rbt_action->isEnabled());
-    dialogs.fileNames << QStringLiteral("anim/walk.gif");
+    QTemporaryDir outside;
+    const QString walk = outside.filePath(QStringLiteral("walk.gif"));
+    writeFileBytes(walk, "GIF89a");
+    dialogs.fileNames << walk;
     QTest::mouseClick(form()->rdt_openButton, Qt::LeftButton);
-    EXPECT_EQ(gif->src(), QStringLiteral("anim/walk.gif"));
+    expectCopyOf(gif->src(), walk);
     EXPECT_EQ(flash.requests.size(), 1);
 }
 

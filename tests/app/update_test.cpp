@@ -262,6 +262,25 @@ TEST_F(UpdateFormTest, ASilentServerEndsAtTheTimeLimitWithTheFailureText)
     EXPECT_FALSE(form->pbDownload->isVisible());
 }
 
+TEST_F(UpdateFormTest, ABuildWithoutUpdateServerSaysSoInsteadOfFailing)
+{
+    auto form = std::make_unique<TUpdateForm>();
+    form->ServerAddress.clear();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->CheckDone(); }, 5000));
+    EXPECT_EQ(form->lblConnecting->text(),
+              QStringLiteral("This build of Tovex names no update server, so it cannot look for a newer version."));
+    EXPECT_FALSE(form->pbDownload->isVisible());
+    EXPECT_FALSE(form->lblDownloadNow->isVisible());
+    EXPECT_TRUE(m_dialogs.messages.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(UpdateIniPath()));
+    const QString artifacts = qEnvironmentVariable("TOVEX_ARTIFACT_DIR");
+    if (!artifacts.isEmpty()) {
+        QDir().mkpath(artifacts);
+        EXPECT_TRUE(form->grab().save(artifacts + QStringLiteral("/update_dialog_without_server.png")));
+    }
+}
+
 TEST_F(UpdateFormTest, ClosingTheDialogStopsTheDownloadsAndWaitsForThem)
 {
     m_server.silent = true;

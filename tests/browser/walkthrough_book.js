@@ -8,10 +8,10 @@
 // folder.
 //
 // usage: node walkthrough_book.js <published book folder> <artifact folder> <title> <toc title>
-//        <toc page> <background colour #rrggbb> <text of page 1>
+//        <toc page> <background colour #rrggbb> <text of page 1> [<bookmark title> <bookmark page>]
 // The book has twelve pages; page 1 carries the text and a hot spot linked to page 5 that the
 // walkthrough drew, page 2 the document's link to page 11; the outline names page 1 "The Quay" and
-// page 11 "The Lighthouse".
+// page 11 "The Lighthouse". A bookmark, when given, opens the page it was entered for.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -60,7 +60,7 @@ async function picturesLoaded(page) {
 }
 
 async function main() {
-    const [root, artifacts, title, tocTitle, tocPageText, background, welcome] = process.argv.slice(2);
+    const [root, artifacts, title, tocTitle, tocPageText, background, welcome, bookmarkTitle, bookmarkPageText] = process.argv.slice(2);
     const tocPage = Number(tocPageText);
     check(fs.existsSync(path.join(root || '', 'index.html')), 'no published book at ' + root);
     fs.mkdirSync(artifacts, { recursive: true });
@@ -131,6 +131,25 @@ async function main() {
         await picturesLoaded(page);
         await page.waitForTimeout(600);
         await page.screenshot({ path: path.join(artifacts, '20_browser_link_and_music.png'), timeout: WAIT });
+
+        // The bookmark entered for a page opens that page.
+        if (bookmarkTitle) {
+            const bookmarkPage = Number(bookmarkPageText);
+            await page.click('.tv-btn-firstpage');
+            await waitForPages(page, '1', 'first page button');
+            await page.click('.tv-btn-bookmarks');
+            const marks = page.locator('.tv-panel a.tv-item');
+            await marks.first().waitFor({ timeout: WAIT });
+            const shownMarks = await marks.allTextContents();
+            check(shownMarks.some((shown) => shown.trim().startsWith(bookmarkTitle)),
+                'the bookmarks lack "' + bookmarkTitle + '": ' + JSON.stringify(shownMarks));
+            await marks.filter({ hasText: bookmarkTitle }).first().click();
+            await waitForPages(page, spreadLabel(bookmarkPage), 'the bookmark "' + bookmarkTitle + '"');
+            await page.keyboard.press('Escape');
+            await page.locator('.tv-panel').waitFor({ state: 'hidden', timeout: WAIT });
+            await picturesLoaded(page);
+            await page.screenshot({ path: path.join(artifacts, '20b_browser_bookmark.png'), timeout: WAIT });
+        }
 
         // ---- the mobile version on a phone-sized window
         const phone = await context.newPage();

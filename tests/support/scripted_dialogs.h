@@ -23,6 +23,7 @@ public:
     // What was shown.
     QStringList messages;
     QStringList openedUrls;
+    QStringList startFolders;  // where each file or folder dialog started
 
     int messageBox(QWidget *, QMessageBox::Icon, const QString &, const QString &text, QMessageBox::StandardButtons buttonsShown,
                    QMessageBox::StandardButton defaultButton) override
@@ -37,23 +38,30 @@ public:
         }
         return buttons.dequeue();
     }
-    QString openFileName(QWidget *, const QString &caption, const QString &, const QString &) override
+    QString openFileName(QWidget *, const QString &caption, const QString &folder, const QString &) override
     {
+        startFolders << folder;
         return nextFileName(caption);
     }
-    QStringList openFileNames(QWidget *, const QString &caption, const QString &, const QString &) override
+    QStringList openFileNames(QWidget *, const QString &caption, const QString &folder, const QString &) override
     {
+        startFolders << folder;
         if (fileLists.isEmpty()) {
             ADD_FAILURE() << "unexpected file dialog: " << caption.toStdString();
             return {};
         }
         return fileLists.dequeue();
     }
-    QString saveFileName(QWidget *, const QString &caption, const QString &, const QString &) override
+    QString saveFileName(QWidget *, const QString &caption, const QString &path, const QString &) override
     {
+        startFolders << path;
         return nextFileName(caption);
     }
-    QString folderName(QWidget *, const QString &caption, const QString &) override { return nextFileName(caption); }
+    QString folderName(QWidget *, const QString &caption, const QString &folder) override
+    {
+        startFolders << folder;
+        return nextFileName(caption);
+    }
     QColor colorName(QWidget *, const QColor &) override
     {
         if (colors.isEmpty()) {

@@ -135,7 +135,7 @@ const MAG = `<?xml version="1.0" encoding="UTF-8"?>
       pagewidth="600" pageheight="800" startpage="3" slidedelay="2.5" zoommaxscale="4" keynextpage="107"
       thumbpath="res/thumbnails/thumb_{{num}}.png" searchindex="res\\other\\search.txt">
   <background><box anchors="0,0,pw,ph" background="gradient(linear-vertical,16711680,255)" pos="0" alpha="0.5"/></background>
-  <bookmarks><bookmark title="Start" page="2" color="65280"/></bookmarks>
+  <bookmarks><bookmark title="Start" page="2" color="65280"/><bookmark title="Cover" page="0" color="255"/></bookmarks>
   <chapter bgsound="res/sounds/bg.mp3" fade="1000" bgcolor="4291611852">
     <page bgcolor="4294967295" stiff="true" turningenabled="true">
       <img left="0" top="0" width="600" height="800" src="res/pages/page_0000.swf" page="1"/>
@@ -164,7 +164,8 @@ test('mag.xml', async (t) => {
         assert.equal(book.keys.prev, 37);
         assert.equal(book.searchIndex, 'res/other/search.txt');
         assert.equal(book.music, 'res/sounds/bg.mp3');
-        assert.deepEqual(book.bookmarks, [{ title: 'Start', page: 2, color: '#00ff00' }]);
+        // Stored from 0, read from 1: the bookmark entered for page 3 opens page 3.
+        assert.deepEqual(book.bookmarks, [{ title: 'Start', page: 3, color: '#00ff00' }, { title: 'Cover', page: 1, color: '#0000ff' }]);
         assert.deepEqual(book.background, { kind: 'gradient', repeat: false, alpha: 0.5, anchors: '0,0,pw,ph', type: 'linear-vertical', colors: ['#ff0000', '#0000ff'] });
     });
     await t.test('pages and their elements', () => {

@@ -39,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -102,6 +103,9 @@ const QStringList BarButtons{QStringLiteral("print"),     QStringLiteral("share"
                              QStringLiteral("zoomin"),    QStringLiteral("zoomout"),   QStringLiteral("fullscreen"),
                              QStringLiteral("firstpage"), QStringLiteral("previous"),  QStringLiteral("next"),
                              QStringLiteral("lastpage")};
+const QString BookmarkTitle = QStringLiteral("Lighthouse view");
+const int BookmarkPage = 9;
+const QColor PhotoColour(0xd2, 0x6a, 0x1e);
 
 class Walkthrough : public ::testing::Test
 {
@@ -286,6 +290,30 @@ protected:
         ASSERT_TRUE(run.finished) << run.output.toStdString();
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     }
+    // How the page editor draws its element at index: "loaded" once its picture has pixels, else
+    // what it shows instead ("File not found", "loading", "none").
+    QString editorPictureOf(TShockwaveFlashEx *editor, int index)
+    {
+        return evaluateScript(editor->view()->page(),
+                              QStringLiteral("(function(){var e=window.tovexEditor,it=e&&e.items[%1];if(!it)return 'none';"
+                                             "var img=it.node.querySelector('img.pe-fill');"
+                                             "if(!img)return it.node.textContent||'no picture';"
+                                             "return img.complete&&img.naturalWidth>0?'loaded':'loading';})()")
+                                  .arg(index))
+            .toString();
+    }
+    // How the preview draws the picture elements whose file name begins with name: "loaded" once one
+    // has pixels.
+    QString previewPictureOf(const QString &name)
+    {
+        return evaluateScript(form->PreviewControl()->view()->page(),
+                              QStringLiteral("(function(){var p=Array.from(document.querySelectorAll('.tv-slot img.tv-img'))"
+                                             ".filter(function(i){return decodeURIComponent(i.src).indexOf('/%1')>=0;});"
+                                             "if(!p.length)return 'none';"
+                                             "return p.some(function(i){return i.complete&&i.naturalWidth>0;})?'loaded':'broken';})()")
+                                  .arg(name))
+            .toString();
+    }
 
     Watchdog watchdog{540000};
     QTemporaryDir dir;
@@ -438,6 +466,37 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     QTest::qWait(300);
     picture(form.get(), QStringLiteral("07_design"));
 
+    // ---- a picture drawn on page 3 and its file chosen in the properties: the editor shows the
+    // picture itself, from the copy the work folder keeps
+    const QString photo = dir.filePath(QStringLiteral("harbourphoto.png"));
+    {
+        QImage image(240, 160, QImage::Format_RGB32);
+        image.fill(PhotoColour);
+        ASSERT_TRUE(image.save(photo));
+    }
+    click(strip->viewport(), strip->CurrentLayout().slotBox(2).center());
+    ASSERT_EQ(form->CurrentPage(), 2);
+    TShockwaveFlashEx *photoEditor = form->PageIndexForEditor(false) == 2 ? form->RightEditor() : form->LeftEditor();
+    TBasicVisualPageElements &photoPage = form->Book()->Chapters[0]->Pages[2]->elem;
+    const int photoIndex = photoPage.Count();
+    ASSERT_TRUE(waitUntil([&] { return editorElementCount(photoEditor) == photoIndex; }, 30000)) << "the editor shows no page 3";
+    click(ToolPaintForm->rbt_image);
+    ASSERT_NO_FATAL_FAILURE(dragInEditor(photoEditor, {80, 120}, {320, 280}));
+    ASSERT_TRUE(waitUntil([&] { return photoPage.Count() == photoIndex + 1; })) << "no picture made";
+    auto *placed = dynamic_cast<TMImg *>(photoPage.GetItem(photoIndex));
+    ASSERT_NE(placed, nullptr);
+    dialogs.fileNames.enqueue(photo);
+    click(ToolPropForm->rdt_openButton);
+    EXPECT_TRUE(placed->src().startsWith(GetWorkRoot(true))) << placed->src().toStdString();
+    EXPECT_EQ(readFileBytes(placed->src()), readFileBytes(photo));
+    QString drawn;
+    EXPECT_TRUE(waitUntil([&] { return (drawn = editorPictureOf(photoEditor, photoIndex)) == QStringLiteral("loaded"); }, 15000))
+        << "the editor shows " << drawn.toStdString();
+    QTest::qWait(300);
+    picture(form.get(), QStringLiteral("07b_design_picture"));
+    click(strip->viewport(), strip->CurrentLayout().slotBox(0).center());
+    ASSERT_EQ(form->CurrentPage(), 0);
+
     // ---- settings: the book's title, a background colour and an entry of the table of contents
     dialogs.colors.enqueue(Background);
     {
@@ -530,6 +589,17 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
         << "the preview does not show the text of page 1";
     EXPECT_TRUE(waitForPageSettled(form->PreviewControl()->view()->page()));
     picture(form.get(), QStringLiteral("12_preview"));
+    // The picture placed on page 3 shows in the preview too; then back to the first page.
+    evaluateScript(form->PreviewControl()->view()->page(), QStringLiteral("document.querySelector('.tv-btn-next').click()"));
+    EXPECT_TRUE(waitUntil([&] { return (shown = previewShows()) == QStringLiteral("Page 2-3 of 12, loaded"); }, 30000))
+        << shown.toStdString();
+    EXPECT_TRUE(waitForPageSettled(form->PreviewControl()->view()->page()));
+    EXPECT_TRUE(waitUntil([&] { return (drawn = previewPictureOf(QStringLiteral("harbourphoto_"))) == QStringLiteral("loaded"); }, 30000))
+        << "the preview shows the picture as " << drawn.toStdString();
+    picture(form.get(), QStringLiteral("12b_preview_picture"));
+    evaluateScript(form->PreviewControl()->view()->page(), QStringLiteral("document.querySelector('.tv-btn-firstpage').click()"));
+    EXPECT_TRUE(waitUntil([&] { return (shown = previewShows()) == QStringLiteral("Page 1 of 12, loaded"); }, 30000))
+        << shown.toStdString();
 
     // ---- save, close, and open again after a new start of the program
     projectFile = dir.filePath(QStringLiteral("harbour walk.tovex"));
@@ -585,6 +655,65 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
         EXPECT_TRUE(hasEntry(toc, 11, QStringLiteral("The Lighthouse")));
     }
     picture(form.get(), QStringLiteral("15_reopened"));
+
+    // ---- the music of the reopened project is listed in its dialog, and OK keeps it
+    {
+        WhenShown<TMusicForm> music([this](TMusicForm &f) {
+            ASSERT_EQ(f.rlv_music->topLevelItemCount(), 1);
+            const QTreeWidgetItem *row = f.rlv_music->topLevelItem(0);
+            EXPECT_EQ(row->text(0), QStringLiteral("bg.mp3"));
+            EXPECT_EQ(row->text(1), QStringLiteral("00:00:00"));
+            EXPECT_EQ(row->text(2), row->text(3));
+            picture(&f, QStringLiteral("15b_music_reopened"));
+            click(f.rbt_ok);
+        });
+        click(control("rbt_music"));
+        EXPECT_TRUE(music.done());
+    }
+    ASSERT_EQ(form->Book()->Chapters[0]->bgsound, TMusicForm::OutputFile()) << dialogs.messages.join('\n').toStdString();
+    EXPECT_NEAR(MeasureAudioFile(TMusicForm::OutputFile()), 5, 1);
+
+    // ---- a bookmark for page 9, with the bookmark button on the navigation bar
+    {
+        WhenShown<TSettingForm> settings([this](TSettingForm &f) {
+            QTabBar *tabs = f.rpc_setting->tabBar();
+            click(tabs, tabs->tabRect(f.rpc_setting->indexOf(f.TabSheet6)).center());
+            if (!f.rcb_bookmark->isChecked())
+                click(f.rcb_bookmark, QPoint(6, f.rcb_bookmark->height() / 2));
+            EXPECT_TRUE(f.rcb_bookmark->isChecked());
+            click(tabs, tabs->tabRect(f.rpc_setting->indexOf(f.TabSheet5)).center());
+            ASSERT_EQ(f.rpc_setting->currentWidget(), f.TabSheet5);
+            QTreeWidget *list = f.tlv_bookmark;
+            click(f.rbt_add);
+            const int row = list->topLevelItemCount() - 1;
+            ASSERT_GE(row, 0);
+            const auto editCell = [list, row](int column, const QString &text) {
+                const QRect cell = list->visualRect(list->model()->index(row, column));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+                QCoreApplication::processEvents();
+                QLineEdit *editor = nullptr;
+                for (QLineEdit *edit : list->viewport()->findChildren<QLineEdit *>())
+                    if (edit->isVisible())
+                        editor = edit;
+                ASSERT_NE(editor, nullptr) << "no editor for column " << column;
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(editor, text);
+                QTest::keyClick(editor, Qt::Key_Return);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(list->topLevelItem(row)->text(column), text);
+            };
+            editCell(0, BookmarkTitle);
+            editCell(1, QString::number(BookmarkPage));
+            picture(&f, QStringLiteral("15c_settings_bookmark"));
+            click(f.rbt_ok);
+        });
+        click(control("rbt_Setting"));
+        EXPECT_TRUE(settings.done());
+    }
+    ASSERT_EQ(form->Book()->bookmarks.Count(), 1);
+    EXPECT_EQ(form->Book()->bookmarks[0]->title, BookmarkTitle);
+    EXPECT_EQ(form->Book()->bookmarks[0]->page, BookmarkPage - 1); // the book counts from 0
 
     // ---- publish as HTML with the mobile version
     const QString output = dir.filePath(QStringLiteral("published"));
@@ -656,7 +785,8 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
         GTEST_SKIP() << missing.toStdString();
     const BrowserScriptRun run =
         runBrowserScript(QStringLiteral("walkthrough_book.js"), {publishedBook, pictures, BookTitle, TocTitle,
-                                                                 QString::number(TocPage), Background.name(), WelcomeText});
+                                                                 QString::number(TocPage), Background.name(), WelcomeText,
+                                                                 BookmarkTitle, QString::number(BookmarkPage)});
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     // The book published straight after the import, and the one published after the last settings.

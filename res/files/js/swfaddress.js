@@ -547,7 +547,8 @@
             passwordFrom: toNum(a.pwstart, 0),
             background: parseBox(box ? box.attrs : {}),
             bookmarks: (bookmarks ? bookmarks.children : []).map(function (b) {
-                return { title: b.attrs.title || '', page: Math.max(1, Math.floor(toNum(b.attrs.page, 1))), color: cssColor(b.attrs.color, '#888888') };
+                // The book counts bookmark pages from 0; the reader from 1.
+                return { title: b.attrs.title || '', page: Math.max(0, Math.floor(toNum(b.attrs.page, 0))) + 1, color: cssColor(b.attrs.color, '#888888') };
             }),
             music: music,
             pages: pages

@@ -57,6 +57,9 @@ TAboutForm::TAboutForm(QWidget *owner) : TBaseForm(owner)
     RzURLLabel1->setTextFormat(Qt::RichText);
     RzURLLabel1->setCursor(Qt::PointingHandCursor);
     connect(RzURLLabel1, &QLabel::linkActivated, this, [](const QString &address) { Dialogs().openUrl(address); });
+    // A build without the maker's address shows no link.
+    Label1->setVisible(!HomePageUrl().isEmpty());
+    RzURLLabel1->setVisible(!HomePageUrl().isEmpty());
 
     lb_version = label(pnl_body, "lb_version", QStringLiteral(".0.0"), {421, 122}, 19, QColor(0x62, 0x62, 0x62),
                        {QStringLiteral("Arial Rounded MT Bold"), QStringLiteral("DejaVu Sans")});

@@ -42,6 +42,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
@@ -53,6 +54,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVersionNumber>
@@ -237,8 +239,17 @@ QAction *TMainForm::AddAction(const char *name, const char *category, const QStr
         action->setToolTip(ShortHint(hint));
         action->setStatusTip(hint.section(QLatin1Char('|'), 1));
     }
+    // Commands that work on the files of the open project.
+    static const QSet<QString> workFolderCommands{
+        QStringLiteral("ActionImport"),  QStringLiteral("ActionInsert"),       QStringLiteral("ActionDesign"),
+        QStringLiteral("ActionPreview"), QStringLiteral("ActionPublish"),      QStringLiteral("ActionBatchConvert"),
+        QStringLiteral("ActionSetting"), QStringLiteral("ActionSound"),        QStringLiteral("ActionDeleteItem")};
+    const bool usesWorkFolder = workFolderCommands.contains(action->objectName());
     if (handler)
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        connect(action, &QAction::triggered, this, [this, handler, usesWorkFolder] {
+            if (!usesWorkFolder || WorkFolderPresent())
+                (this->*handler)();
+        });
     act_List.insert(action->objectName(), action);
     return action;
 }
@@ -249,10 +260,15 @@ void TMainForm::CreateActions()
     AddAction("ActionOpenProject", "File", QString(), QString(), &TMainForm::ActionOpenProjectExecute);
     // The open dialog itself; the open command runs it.
     AddAction("ActionOpen", "File", QString(), QStringLiteral("Open|Opens an existing file"), nullptr);
-    connect(AddAction("ActionSave", "File", QString(), QString(), nullptr), &QAction::triggered, this,
-            [this] { ActionSaveExecute(); });
+    connect(AddAction("ActionSave", "File", QString(), QString(), nullptr), &QAction::triggered, this, [this] {
+        if (WorkFolderPresent())
+            ActionSaveExecute();
+    });
     connect(AddAction("ActionSaveAs", "File", QStringLiteral("Save &As..."), QString(), nullptr), &QAction::triggered,
-            this, [this] { ActionSaveAsExecute(); });
+            this, [this] {
+                if (WorkFolderPresent())
+                    ActionSaveAsExecute();
+            });
     AddAction("ActionClear", "BookView", QString(), QString(), nullptr);
     AddAction("ActionCloseProject", "File", QStringLiteral("Close Project"), QString(),
               &TMainForm::ActionCloseProjectExecute);
@@ -1108,6 +1124,29 @@ bool TMainForm::QueryCloseProject()
     return true;
 }
 
+bool TMainForm::WorkFolderPresent()
+{
+    // Gone or emptied; a folder that still holds something is left to the command's own checks.
+    const QDir root(GetWorkRoot(true));
+    if (!FProject || (root.exists() && !root.isEmpty()))
+        return true;
+    const QString saved = FProject->ProjectFile();
+    AppLog().WriteError(QStringLiteral("The work folder %1 was removed from outside.").arg(GetWorkRoot(true)));
+    // What is left of the project in memory refers to files that are gone: it is closed unasked.
+    if (!saved.isEmpty() && QFileInfo(saved).isFile()) {
+        if (AskYesNo(this, FormatLangText(QStringLiteral("LANG_WORK_FOLDER_GONE"), QDir::toNativeSeparators(saved))) ==
+            QMessageBox::Yes) {
+            ClearProject();
+            OpenProjectFile(saved);
+            UpdateProjectActions();
+        }
+    } else if (AskYesNo(this, GetLangText(QStringLiteral("LANG_WORK_FOLDER_GONE_UNSAVED"))) == QMessageBox::Yes) {
+        ClearProject();
+        NewProject();
+    }
+    return false;
+}
+
 void TMainForm::ClearProject()
 {
     ClearStrip();
@@ -1195,7 +1234,7 @@ void TMainForm::ActionOpenProjectExecute()
     SetView(PageView);
     // The file first: a cancelled dialog leaves the open project as it is.
     const QString fileName =
-        Dialogs().openFileName(this, QStringLiteral("Open"), Config().OpenPath, ProjectFilter);
+        Dialogs().openFileName(this, QStringLiteral("Open"), DialogStartFolder(Config().OpenPath), ProjectFilter);
     if (fileName.isEmpty())
         return;
     if (!QueryCloseProject())
@@ -1222,7 +1261,10 @@ bool TMainForm::ActionSaveAsExecute()
 
 bool TMainForm::SaveAs()
 {
-    QString fileName = Dialogs().saveFileName(this, QStringLiteral("Save As"), FProject->ProjectFile(), ProjectFilter);
+    // A project never saved starts in the folder of the open dialog.
+    const QString start =
+        FProject->ProjectFile().isEmpty() ? DialogStartFolder(Config().OpenPath) : FProject->ProjectFile();
+    QString fileName = Dialogs().saveFileName(this, QStringLiteral("Save As"), start, ProjectFilter);
     if (fileName.isEmpty())
         return false;
     if (QFileInfo(fileName).suffix().isEmpty())
@@ -1356,7 +1398,8 @@ void TMainForm::ActionImportExecute()
         return;
     // The dialog opens in the folder of the last import, with the supported files listed.
     const QStringList files =
-        Dialogs().openFileNames(this, QStringLiteral("Open"), Config().OpenPath, DialogFilter(ImportFilter));
+        Dialogs().openFileNames(this, QStringLiteral("Open"), DialogStartFolder(Config().OpenPath),
+                                DialogFilter(ImportFilter));
     if (files.isEmpty())
         return;
     ActionImportAccept(files);
@@ -1370,6 +1413,10 @@ void TMainForm::ActionImportAccept(const QStringList &files)
     for (const QString &file : files) {
         if (!QFileInfo::exists(file)) {
             ShowInfo(this, QFileInfo(file).fileName() + QStringLiteral("File does not exist! Please try again."));
+            return;
+        }
+        if (const QString problem = ImportFileProblem(file); !problem.isEmpty()) {
+            ShowInfo(this, problem);
             return;
         }
     }
@@ -1660,6 +1707,8 @@ void TMainForm::rbt_AddClick()
         ShowInfo(this, QStringLiteral("Please create a new project first!"));
         return;
     }
+    if (!WorkFolderPresent())
+        return;
     if (FPartialImport) {
         ImportRemainingPages();
         return;

@@ -95,6 +95,10 @@ public:
     // if any, has been closed); false leaves everything as it was.
     void NewProject();
     bool QueryCloseProject();
+    // True while the open project's work folder is there. When something outside the program removed
+    // it, says so and offers to reopen the last saved project file (or, for a project never saved,
+    // to start a new one); false then, and the command that asked does not run.
+    bool WorkFolderPresent();
     void ClearProject();
     // Opens fileName as the project; on failure the window is left without a project and the
     // user is told why. True when the project was opened.

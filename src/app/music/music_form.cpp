@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -345,6 +346,33 @@ void TMusicForm::SetBook(TMBook *book, TFBProject *project)
     m_project = project;
 }
 
+void TMusicForm::ListBookMusic()
+{
+    if (!m_records.empty() || !m_book || m_book->Chapters.Count() == 0)
+        return;
+    const QString music = m_book->Chapters[0]->bgsound;
+    if (music.isEmpty() || !QFileInfo(music).isFile())
+        return;
+    qint64 length = 0;
+    QString reason;
+    if (!m_library->LoadAudioFile(music, length, &reason)) {
+        AppLog().WriteError(QStringLiteral("The book's music %1 cannot be listed: %2").arg(music, reason));
+        return;
+    }
+    AppendRow(KeptMusicRecord(QFileInfo(music).absoluteFilePath(), length));
+}
+
+void TMusicForm::AppendRow(const TInput &record)
+{
+    m_records.push_back(record);
+    rlv_music->setFocus();
+    rlv_music->addTopLevelItem(new QTreeWidgetItem(rlv_music));
+    const int row = rlv_music->topLevelItemCount() - 1;
+    SetRowTexts(row);
+    rlv_music->clearSelection();
+    SelectRow(row);
+}
+
 QString TMusicForm::OutputFile()
 {
     return QDir(GetSoundsDir(true)).absoluteFilePath(QStringLiteral("bg.mp3"));
@@ -434,7 +462,7 @@ void TMusicForm::rlv_musicChange()
 void TMusicForm::rbt_addClick()
 {
     const QString file =
-        Dialogs().openFileName(this, QStringLiteral("Add Music"), Config().ElemMusic,
+        Dialogs().openFileName(this, QStringLiteral("Add Music"), DialogStartFolder(Config().ElemMusic),
                                FileFilterToNameFilters(QString::fromLatin1(MusicFileFilter)).join(QStringLiteral(";;")));
     if (file.isEmpty())
         return;
@@ -450,13 +478,7 @@ void TMusicForm::rbt_addClick()
     record.StartTime = 0;
     record.EndTime = length;
     record.TotalTime = length;
-    m_records.push_back(record);
-    rlv_music->setFocus();
-    rlv_music->addTopLevelItem(new QTreeWidgetItem(rlv_music));
-    const int row = rlv_music->topLevelItemCount() - 1;
-    SetRowTexts(row);
-    rlv_music->clearSelection();
-    SelectRow(row);
+    AppendRow(record);
 }
 
 void TMusicForm::rbt_delClick()
@@ -579,9 +601,16 @@ void TMusicForm::rtb_volChange(int value)
 
 bool TMusicForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == rtb_vol && event->type() == QEvent::Leave)
+    // The slider's own presses and drags set the volume; they never drag the dialog.
+    if (watched != rtb_vol)
+        return TBaseForm::eventFilter(watched, event);
+    // A knob dragged past the slider's edge keeps the slider until it is let go.
+    if (event->type() == QEvent::Leave && !rtb_vol->isSliderDown())
         rtb_vol->hide();
-    return TBaseForm::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonRelease &&
+        !rtb_vol->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+        rtb_vol->hide();
+    return false;
 }
 
 void TMusicForm::ktb_barStartChange()
@@ -748,6 +777,10 @@ void TMusicForm::rbt_okClick()
     if (m_playing)
         rbt_stopClick();
     rbt_stoplistenClick();
+    if (m_records.size() == 1 && IsUntouchedKeptMusic(m_records.front(), output)) {
+        SetModalResult(mrOk);
+        return;
+    }
     int task = -1;
     for (const TInput &record : m_records) {
         const TInput copy = record;
@@ -822,6 +855,7 @@ bool ShowMusicDialog(QWidget *owner, TMBook *book, TFBProject *project)
     if (!form)
         form = new TMusicForm(libraryFactory()(), owner);
     form->SetBook(book, project);
+    form->ListBookMusic();
     if (form->ShowModal() != mrOk)
         return false;
     if (!form->Records().empty() && book && book->Chapters.Count() > 0)

@@ -32,6 +32,9 @@ public:
     ~TMusicForm() override;
 
     void SetBook(TMBook *book, TFBProject *project);
+    // With an empty list and a book that has background music (an opened project), that music
+    // becomes the one row, so that OK keeps it unless the user deletes the row.
+    void ListBookMusic();
     // Empties the list (a new or opened project starts without music).
     void ResetList();
     // The records of the rows, in list order.
@@ -111,6 +114,8 @@ private:
     // Swaps the selected row with the one step rows away and selects it there.
     void MoveSelectedRow(int step);
     void SetRowTexts(int row);
+    // Appends a row for record and selects it.
+    void AppendRow(const TInput &record);
     void StartRow(int row);
     bool PlaybackAvailable();
 

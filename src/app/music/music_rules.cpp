@@ -1,5 +1,7 @@
 #include "app/music/music_rules.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 const char *const MusicFileFilter =
@@ -17,6 +19,27 @@ TrimmedTime TrimmedStartTime(const TInput &input, qint64 segStart, qint64 segEnd
     if (segEnd - segStart >= input.HeadTime + input.TailTime)
         return {segStart, false};
     return {std::max<qint64>(0, segEnd - input.TailTime - input.HeadTime), true};
+}
+
+TInput KeptMusicRecord(const QString &fileName, qint64 length)
+{
+    TInput record;
+    record.FileName = fileName;
+    record.StartTime = 0;
+    record.EndTime = length;
+    record.TotalTime = length;
+    record.Volume = 128;
+    record.HeadFlag = false;
+    record.TailFlag = false;
+    return record;
+}
+
+bool IsUntouchedKeptMusic(const TInput &input, const QString &output)
+{
+    const TInput kept = KeptMusicRecord(input.FileName, input.TotalTime);
+    return QFileInfo(input.FileName) == QFileInfo(output) && input.StartTime == kept.StartTime &&
+           input.EndTime == kept.EndTime && input.Volume == kept.Volume && input.HeadFlag == kept.HeadFlag &&
+           input.TailFlag == kept.TailFlag;
 }
 
 TrimmedTime TrimmedEndTime(const TInput &input, qint64 segStart, qint64 segEnd)

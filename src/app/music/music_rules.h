@@ -23,3 +23,10 @@ TrimmedTime TrimmedStartTime(const TInput &input, qint64 segStart, qint64 segEnd
 // The end handle moved to segEnd: the span keeps at least HeadTime + TailTime seconds, the end never
 // beyond the file's length.
 TrimmedTime TrimmedEndTime(const TInput &input, qint64 segStart, qint64 segEnd);
+
+// The row that stands for a book's converted music (fileName, length seconds long): the whole file
+// at its own level, without fades of its own, since the conversion already gave it its fades.
+TInput KeptMusicRecord(const QString &fileName, qint64 length);
+// True when input is still the kept music of output as KeptMusicRecord made it: converting it again
+// would only re-encode the same sound.
+bool IsUntouchedKeptMusic(const TInput &input, const QString &output);

@@ -489,7 +489,8 @@ void TPublishForm::rbt_moreClick()
 
 void TPublishForm::rbdt_folderButtonClick()
 {
-    const QString folder = Dialogs().folderName(this, QStringLiteral("Select Directory"), rbdt_folder->text());
+    const QString folder = Dialogs().folderName(this, QStringLiteral("Select Directory"),
+                                                  DialogStartFolder(rbdt_folder->text()));
     if (!folder.isEmpty())
         rbdt_folder->setText(QDir::fromNativeSeparators(folder));
 }
@@ -526,7 +527,7 @@ void TPublishForm::AddFiles(const QStringList &files)
 void TPublishForm::rbt_addClick()
 {
     const QStringList files =
-        Dialogs().openFileNames(this, QStringLiteral("Add"), Config().OpenPath,
+        Dialogs().openFileNames(this, QStringLiteral("Add"), DialogStartFolder(Config().OpenPath),
                                 FileFilterToNameFilters(QString::fromLatin1(PublishFileFilter)).join(QStringLiteral(";;")));
     AddFiles(files);
 }

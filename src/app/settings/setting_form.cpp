@@ -1008,7 +1008,8 @@ void TSettingForm::rtb_backChange()
 
 void TSettingForm::rbdt_fileButtonClick()
 {
-    const QString file = Dialogs().openFileName(this, QStringLiteral("Background"), QFileInfo(rbdt_file->text()).path(),
+    const QString file = Dialogs().openFileName(this, QStringLiteral("Background"),
+                                                DialogStartFolder(QFileInfo(rbdt_file->text()).path()),
                                                 qtFilter(BackgroundFileFilter));
     if (!file.isEmpty())
         rbdt_file->setText(QFileInfo(file).absoluteFilePath());
@@ -1016,7 +1017,8 @@ void TSettingForm::rbdt_fileButtonClick()
 
 void TSettingForm::rbdt_logoButtonClick()
 {
-    const QString file = Dialogs().openFileName(this, QStringLiteral("Logo"), QFileInfo(rbdt_logo->text()).path(),
+    const QString file = Dialogs().openFileName(this, QStringLiteral("Logo"),
+                                                DialogStartFolder(QFileInfo(rbdt_logo->text()).path()),
                                                 qtFilter(LogoFileFilter));
     if (!file.isEmpty())
         rbdt_logo->setText(QFileInfo(file).absoluteFilePath());

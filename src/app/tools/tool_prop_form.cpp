@@ -8,6 +8,7 @@
 #include "app/user_dialogs.h"
 #include "common/error.h"
 #include "common/fitting.h"
+#include "engine/import/media_import.h"
 #include "media/image_file.h"
 #include "media/swf_header.h"
 #include "model/page_elements.h"
@@ -738,11 +739,20 @@ void TToolPropForm::rdt_openButtonClick()
                            : choice.configKey == QStringLiteral("ElemSWF")   ? config.ElemSWF
                            : choice.configKey == QStringLiteral("ElemVideo") ? config.ElemVideo
                                                                              : config.ElemSound;
-    const QString fileName = Dialogs().openFileName(this, QStringLiteral("Open"), folder,
+    const QString fileName = Dialogs().openFileName(this, QStringLiteral("Open"), DialogStartFolder(folder),
                                                     FileFilterToNameFilters(choice.filter).join(QStringLiteral(";;")));
     if (fileName.isEmpty())
         return;
-    rdt_open->setText(fileName);
+    // The editor and the preview serve only the work folder, and a saved project carries only what
+    // lies in it: the element refers to a copy there.
+    QString placed;
+    try {
+        placed = CopyElementFile(fileName);
+    } catch (const TovexError &error) {
+        ShowError(this, error.message());
+        return;
+    }
+    rdt_open->setText(placed);
     store();
     SetConfigValue(choice.configKey, QFileInfo(fileName).absolutePath() + QLatin1Char('/'));
     sendChanged();

@@ -194,6 +194,13 @@ void TUpdateForm::StartCheck()
     m_closing = false;
     m_done = false;
     m_iniFetched = m_whatsNewFetched = false;
+    if (ServerAddress.isEmpty()) {
+        // A build that names no maker's address has nowhere to ask.
+        lblConnecting->setText(lang("LANG_UPDATE_NO_SERVER"));
+        pbDownload->hide();
+        m_done = true;
+        return;
+    }
     m_worker = std::make_unique<TDownloadThread>(WindowHandle(this));
     m_worker->ReportOkAs2 = true;
     m_worker->TimeoutMs = TimeoutMs;

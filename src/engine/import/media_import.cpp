@@ -55,6 +55,34 @@ private:
 
 } // namespace
 
+QString ImportedFileName(const QString &folder, const QString &source)
+{
+    const QString name = QFileInfo(source).fileName();
+    const QString extension = name.right(LowerExtension(name).size());
+    const QString base = name.left(name.size() - extension.size());
+    return folder + base + QLatin1Char('_') + NewGuidString() + extension;
+}
+
+QString CopyElementFile(const QString &source)
+{
+    const QFileInfo file(source);
+    const QString workRoot = QDir(GetWorkRoot(true)).canonicalPath();
+    const QString path = file.canonicalFilePath();
+    if (!path.isEmpty() && !workRoot.isEmpty() && path.startsWith(workRoot + QLatin1Char('/')))
+        return file.absoluteFilePath();
+    if (!file.isFile())
+        throw TovexError(QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(source)));
+    const QString pagesDir = GetPagesDir(true);
+    if (!QDir().mkpath(pagesDir))
+        throw TovexError(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(pagesDir)));
+    const QString target = ImportedFileName(pagesDir, source);
+    QFile input(source);
+    if (!input.copy(target))
+        throw TovexError(QStringLiteral("Cannot copy %1 into the work folder: %2")
+                             .arg(QDir::toNativeSeparators(source), input.errorString()));
+    return target;
+}
+
 struct TImportImageThread::MediaFiles
 {
     enum Kind { Picture, Swf, Video };
@@ -128,11 +156,8 @@ TImportImageThread::MediaFiles TImportImageThread::PrepareMediaFiles(const QStri
     if (!QFileInfo(source).isFile())
         throw TovexError(QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(source)));
 
-    const QString name = QFileInfo(source).fileName();
-    const QString extension = name.right(LowerExtension(name).size());
-    const QString base = name.left(name.size() - extension.size());
     MediaFiles files;
-    files.target = pagesDir + base + QLatin1Char('_') + NewGuidString() + extension;
+    files.target = ImportedFileName(pagesDir, source);
     WrittenFiles written;
 
     if (IsImageFile(source, false) && LowerExtension(source) != QLatin1String(".gif")) {

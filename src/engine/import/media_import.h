@@ -12,6 +12,17 @@
 class TFBProject;
 class TMBook;
 
+// The name an imported file gets in folder (ending with "/"): the source's name with "_", a new
+// GUID and the source's extension appended, so that importing the same file again never collides.
+QString ImportedFileName(const QString &folder, const QString &source);
+
+// Copies a file the user chose for a page element (picture, SWF movie, video, sound) into the work
+// folder's pages folder under ImportedFileName and returns the copy's full path, so that the page
+// editor and the preview, which serve only the work folder, show it and the saved project carries
+// it. A file already inside the work folder is returned as it is. Throws TovexError when the file
+// cannot be read or copied.
+QString CopyElementFile(const QString &source);
+
 // Imports a list of media files, each as one new page at the end of the book's first chapter (made
 // when the book has none), with its files in the work folder's pages folder named with a new GUID,
 // a table-of-contents entry and a thumbnail message. Reports to the progress window: CM_PROGRESS_START
