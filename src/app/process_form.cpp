@@ -180,9 +180,23 @@ int TProcessForm::ShowModalForWorker(QThread *worker, const std::function<void()
     });
     watch.start();
 
+    // The worker is asked to stop the moment the dialog closes with Cancel, before any event queued
+    // behind the click (a worker's next step waiting on this thread) is handled.
+    bool cancelAsked = false;
+    const auto askToCancel = [&] {
+        if (!cancelAsked && guarded && !guarded->isFinished() && cancel) {
+            cancelAsked = true;
+            cancel();
+        }
+    };
+    const QMetaObject::Connection cancelOnClose = connect(this, &QDialog::finished, this, [&](int closedWith) {
+        if (closedWith == mrCancel)
+            askToCancel();
+    });
     const int result = ShowModal();
-    if (result == mrCancel && guarded && !guarded->isFinished() && cancel)
-        cancel();
+    disconnect(cancelOnClose);
+    if (result == mrCancel)
+        askToCancel();
 
     if (!ended) {
         QEventLoop loop;
@@ -196,7 +210,7 @@ int TProcessForm::ShowModalForWorker(QThread *worker, const std::function<void()
 }
 
 int RunLoadProjectWithProgress(const WindowHandle &mainWindow, const QString &fileName, TFBProject *project,
-                               TMBook *book, QString *errorMessage)
+                               TMBook *book, QString *errorMessage, const std::function<void()> &committed)
 {
     TProcessForm dialog;
 
@@ -218,6 +232,8 @@ int RunLoadProjectWithProgress(const WindowHandle &mainWindow, const QString &fi
             outcome->message = message;
         },
         Qt::DirectConnection);
+    if (committed)
+        QObject::connect(worker, &TLoadProjectThread::committed, worker, committed, Qt::DirectConnection);
 
     const int result = dialog.ShowModalForWorker(worker, [&worker] {
         if (worker)

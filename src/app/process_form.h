@@ -70,6 +70,9 @@ private:
 // then errorMessage, when given, receives the reason, empty for a cancel, and book and project are
 // as they were). Cancel closes the dialog at once and stops the extraction of the project file;
 // the routine returns only when the worker has ended, and when the project was already in place
-// every page has reached mainWindow. Call on the user-interface thread.
+// every page has reached mainWindow. committed, when given, is called on this thread once the
+// project is in place (the work folder holds the opened project), before the first page reaches
+// mainWindow; it is not called when the open fails or is cancelled. Call on the user-interface thread.
 int RunLoadProjectWithProgress(const WindowHandle &mainWindow, const QString &fileName, TFBProject *project,
-                               TMBook *book, QString *errorMessage = nullptr);
+                               TMBook *book, QString *errorMessage = nullptr,
+                               const std::function<void()> &committed = {});

@@ -203,6 +203,22 @@ QString GetFolderName(const QString &path)
     return rest.mid(rest.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+bool IsInsideFolder(const QString &path, const QString &folder, bool followLinks)
+{
+    // A drive or share of a path written on Windows names no folder here.
+    if (path.isEmpty() || folder.isEmpty() || (HasDrive(path) && !QDir::isAbsolutePath(path)))
+        return false;
+    QString inner = QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+    QString outer = QDir::cleanPath(QDir(folder).absolutePath());
+    if (followLinks && QFileInfo::exists(inner)) {
+        inner = QFileInfo(inner).canonicalFilePath();
+        const QString canonicalFolder = QFileInfo(outer).canonicalFilePath();
+        if (!canonicalFolder.isEmpty())
+            outer = canonicalFolder;
+    }
+    return !inner.isEmpty() && inner.startsWith(WithTrailingSlash(outer));
+}
+
 bool HasDrive(const QString &path)
 {
     if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1String("//")))

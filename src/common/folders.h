@@ -43,5 +43,10 @@ QString GetFolderName(const QString &path);
 // "//srv/share") in paths written on Windows.
 bool HasDrive(const QString &path);
 
+// True when path lies inside folder (below it, not the folder itself) once "." and ".." are
+// resolved. With followLinks, an existing path counts by where its links lead, and so does folder
+// (their canonical paths); a path that does not exist counts by its text alone.
+bool IsInsideFolder(const QString &path, const QString &folder, bool followLinks);
+
 // text without prefix when text begins with prefix (case-sensitive); otherwise text unchanged.
 QString RemovePrefix(const QString &text, const QString &prefix);

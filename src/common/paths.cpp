@@ -3,6 +3,7 @@
 #include "common/error.h"
 
 #include "common/folders.h"
+#include "common/log.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -288,4 +289,21 @@ QString PathToUrl(const QString &path)
 QString UrlToPath(const QString &text)
 {
     return QString(text).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString WorkFilePath(const QString &reference)
+{
+    if (reference.isEmpty())
+        return reference;
+    const QString path = UrlToPath(reference);
+    return HasDrive(path) ? path : AppendFilesDir(GetWorkRoot(true)) + path;
+}
+
+QString BookFilePath(const QString &reference)
+{
+    const QString path = WorkFilePath(reference);
+    if (path.isEmpty() || IsInsideFolder(path, GetWorkRoot(true), true))
+        return path;
+    AppLog().Write(QStringLiteral("[Book]: %1 lies outside the work folder and is not used").arg(reference));
+    return QString();
 }

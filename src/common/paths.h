@@ -105,3 +105,13 @@ QString GetIndexFile(bool absolute);
 QString PathToUrl(const QString &path);
 // A reference back into a path: backslashes (from references written on Windows) become "/".
 QString UrlToPath(const QString &text);
+
+// The file a reference of the book names (an element's source, a video's preview, a page's print
+// or text file): a relative reference below the work folder's files folder, an absolute one as it
+// stands, backslashes turned into "/"; empty for an empty reference.
+QString WorkFilePath(const QString &reference);
+// WorkFilePath of reference when that file lies inside the work folder, links followed; otherwise
+// empty, with a log line naming the reference. The book's files are copied into the work folder
+// when they are placed, so a file elsewhere comes from a crafted project and is never read for the
+// book nor published.
+QString BookFilePath(const QString &reference);

@@ -38,63 +38,50 @@ private:
     QIODevice &m_file;
 };
 
-// Passes pugixml's output on without the control characters XML 1.0 cannot hold, not even as
-// character references (all below U+0020 but tab, line feed and carriage return), so that strict
-// readers take every file. pugixml writes each of them as a decimal reference ("&#1;"), and a '&'
-// of the text itself as "&amp;", so dropping those references drops exactly those characters. A
-// reference cut by the end of a chunk is held until the next one.
-class ControlCharFilter : public pugi::xml_writer
+// Passes pugixml's output on without the characters XML 1.0 cannot hold, not even as character
+// references, so that strict readers take every file. pugixml writes the control characters as
+// decimal references ("&#1;"), and a '&' of the text itself as "&amp;", so dropping those
+// references drops exactly those characters; U+FFFE and U+FFFF it writes as they are (UTF-8
+// EF BF BE and EF BF BF), and those bytes are dropped. What is cut by the end of a chunk is held
+// until the next one.
+class XmlCharFilter : public pugi::xml_writer
 {
 public:
-    explicit ControlCharFilter(pugi::xml_writer &next) : m_next(next) {}
-    ~ControlCharFilter() override { flush(); }
+    explicit XmlCharFilter(pugi::xml_writer &next) : m_next(next) {}
+    ~XmlCharFilter() override { flush(); }
 
     void write(const void *bytes, size_t size) override
     {
-        const char *data = static_cast<const char *>(bytes);
-        // Most chunks hold no reference at all.
-        if (m_held.empty() && size > 0 && data[size - 1] != '&' &&
-            std::string_view(data, size).find("&#") == std::string_view::npos) {
-            m_next.write(data, size);
+        const std::string_view data(static_cast<const char *>(bytes), size);
+        // Most chunks hold nothing to look at.
+        if (m_held.empty() && data.find_first_of(Marks) == std::string_view::npos) {
+            m_next.write(data.data(), data.size());
             return;
         }
         std::string text = std::move(m_held);
         m_held.clear();
-        text.append(data, size);
+        text.append(data);
         std::string out;
         out.reserve(text.size());
         size_t i = 0;
         while (i < text.size()) {
-            const size_t amp = text.find('&', i);
-            if (amp == std::string::npos) {
+            const size_t mark = text.find_first_of(Marks, i);
+            if (mark == std::string::npos) {
                 out.append(text, i, std::string::npos);
                 break;
             }
-            out.append(text, i, amp - i);
-            if (amp + 1 == text.size()) {
-                m_held.assign(1, '&'); // completed by the next chunk
+            out.append(text, i, mark - i);
+            const size_t skip = text[mark] == '&' ? referenceToDrop(text, mark) : noncharacterToDrop(text, mark);
+            if (skip == Incomplete) {
+                m_held = text.substr(mark); // completed by the next chunk
                 break;
             }
-            size_t end = amp + 1;
-            if (end < text.size() && text[end] == '#') {
-                ++end;
-                while (end < text.size() && end - amp < 6 && std::isdigit(static_cast<unsigned char>(text[end])))
-                    ++end;
-                if (end == text.size() && end - amp < 6) {
-                    m_held = text.substr(amp); // completed by the next chunk
-                    i = text.size();
-                    break;
-                }
-                if (end < text.size() && text[end] == ';' && end > amp + 2) {
-                    const int code = std::atoi(text.c_str() + amp + 2);
-                    if (code < 0x20 && code != '\t' && code != '\n' && code != '\r') {
-                        i = end + 1;
-                        continue;
-                    }
-                }
+            if (skip > 0) {
+                i = mark + skip;
+                continue;
             }
-            out += '&';
-            i = amp + 1;
+            out += text[mark];
+            i = mark + 1;
         }
         if (!out.empty())
             m_next.write(out.data(), out.size());
@@ -109,6 +96,40 @@ public:
     }
 
 private:
+    static constexpr std::string_view Marks{"&\xEF"};
+    static constexpr size_t Incomplete = std::string::npos;
+
+    // The length of the reference at text[at] ('&') when it names a character XML cannot hold,
+    // 0 when it is kept, Incomplete when the text ends before it does.
+    static size_t referenceToDrop(const std::string &text, size_t at)
+    {
+        size_t end = at + 1;
+        if (end == text.size())
+            return Incomplete;
+        if (text[end] != '#')
+            return 0;
+        ++end;
+        while (end < text.size() && end - at < 10 && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end == text.size())
+            return end - at < 10 ? Incomplete : 0;
+        if (text[end] != ';' || end == at + 2)
+            return 0;
+        const long code = std::strtol(text.c_str() + at + 2, nullptr, 10);
+        return IsXmlChar(static_cast<char32_t>(code)) ? 0 : end + 1 - at;
+    }
+
+    // 3 when text[at] (0xEF) starts U+FFFE or U+FFFF, 0 when it starts another character,
+    // Incomplete when the text ends before that is known.
+    static size_t noncharacterToDrop(const std::string &text, size_t at)
+    {
+        if (at + 2 >= text.size())
+            return Incomplete;
+        const auto second = static_cast<unsigned char>(text[at + 1]);
+        const auto third = static_cast<unsigned char>(text[at + 2]);
+        return second == 0xBF && (third == 0xBE || third == 0xBF) ? 3 : 0;
+    }
+
     pugi::xml_writer &m_next;
     std::string m_held;
 };
@@ -119,15 +140,50 @@ unsigned parseOptions(XmlLayout layout)
            | (layout == XmlLayout::AsLoaded ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
 }
 
-void checkParsed(const pugi::xml_parse_result &result, const QString &what)
+void checkParsed(pugi::xml_document &doc, const pugi::xml_parse_result &result, const QString &what)
 {
     if (!result)
         throw TovexError(QStringLiteral("%1 is not valid XML: %2 at offset %3")
                              .arg(what, QString::fromUtf8(result.description()))
                              .arg(result.offset));
+    // The walks over what was read recurse into the elements: a document nested past any real one
+    // is refused here, before it can exhaust the stack.
+    struct DepthLimit : pugi::xml_tree_walker
+    {
+        bool for_each(pugi::xml_node &) override { return depth() < MaxXmlDepth; }
+    } limit;
+    if (!doc.traverse(limit)) {
+        doc.reset();
+        throw TovexError(QStringLiteral("%1 nests its elements deeper than %2 levels, which no file of ours does; "
+                                        "it is not read.")
+                             .arg(what)
+                             .arg(MaxXmlDepth));
+    }
 }
 
 } // namespace
+
+bool IsXmlChar(char32_t code)
+{
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+QString XmlCharsOnly(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            kept += c;
+            kept += text.at(++i);
+        } else if (!c.isSurrogate() && IsXmlChar(c.unicode())) {
+            kept += c;
+        }
+    }
+    return kept;
+}
 
 void ResetXmlDocument(pugi::xml_document &doc)
 {
@@ -145,7 +201,7 @@ void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayo
     // pugixml's output goes straight into the file: collecting a large document in memory first
     // costs more than serialising it. A failed write leaves an error that makes commit fail.
     FileWriter fileWriter(file);
-    ControlCharFilter writer(fileWriter);
+    XmlCharFilter writer(fileWriter);
     if (doc.first_child().type() != pugi::node_declaration)
         file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     const unsigned format = layout == XmlLayout::Indented ? pugi::format_indent : pugi::format_raw;
@@ -157,7 +213,8 @@ void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayo
 
 void LoadXmlText(pugi::xml_document &doc, const QByteArray &text, const QString &what, XmlLayout layout)
 {
-    checkParsed(doc.load_buffer(text.constData(), static_cast<size_t>(text.size()), parseOptions(layout),
+    checkParsed(doc,
+                doc.load_buffer(text.constData(), static_cast<size_t>(text.size()), parseOptions(layout),
                                 pugi::encoding_auto),
                 what);
 }
@@ -182,7 +239,7 @@ void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout lay
         pugi::get_memory_deallocation_function()(buffer);
         throw TovexError(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
     }
-    checkParsed(doc.load_buffer_inplace_own(buffer, static_cast<size_t>(size), parseOptions(layout),
+    checkParsed(doc, doc.load_buffer_inplace_own(buffer, static_cast<size_t>(size), parseOptions(layout),
                                             pugi::encoding_auto),
                 path);
 }
@@ -191,8 +248,36 @@ QString XmlNodeText(const pugi::xml_node &node)
 {
     ByteArrayWriter bytes;
     {
-        ControlCharFilter writer(bytes);
+        XmlCharFilter writer(bytes);
         node.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     }
     return QString::fromUtf8(bytes.data);
+}
+
+namespace {
+
+// text without its NULs; text itself when it holds none.
+std::string_view withoutNuls(std::string_view text, std::string &storage)
+{
+    if (text.find('\0') == std::string_view::npos)
+        return text;
+    storage.assign(text);
+    std::erase(storage, '\0');
+    return storage;
+}
+
+} // namespace
+
+bool SetXmlValue(pugi::xml_attribute attribute, std::string_view text)
+{
+    std::string storage;
+    const std::string_view value = withoutNuls(text, storage);
+    return attribute.set_value(value.data(), value.size());
+}
+
+bool SetXmlValue(pugi::xml_text element, std::string_view text)
+{
+    std::string storage;
+    const std::string_view value = withoutNuls(text, storage);
+    return element.set(value.data(), value.size());
 }

@@ -5,6 +5,8 @@
 
 #include <pugixml.hpp>
 
+#include <string_view>
+
 // Empties doc and gives it the declaration version "1.0" encoding "UTF-8".
 void ResetXmlDocument(pugi::xml_document &doc);
 
@@ -14,16 +16,21 @@ enum class XmlLayout {
 };
 
 // Writes doc to path through a temporary file renamed into place, with the declaration
-// version "1.0" encoding "UTF-8" (added when doc has none). Control characters that XML 1.0 cannot
-// hold (all below U+0020 but tab, line feed and carriage return) are left out. Throws TovexError
-// when the file cannot be written.
+// version "1.0" encoding "UTF-8" (added when doc has none). The characters that XML 1.0 cannot hold
+// (all below U+0020 but tab, line feed and carriage return, U+FFFE and U+FFFF) are left out, the
+// rest of their text is kept. Throws TovexError when the file cannot be written.
 void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayout layout = XmlLayout::Indented);
 
 // The largest XML file LoadXmlDocument reads: a book of many thousand pages stays far below it.
 constexpr qint64 MaxXmlFileBytes = qint64(256) << 20;
 
+// The deepest nesting of elements LoadXmlDocument and LoadXmlText read: a book, its settings or a
+// table of contents nests far less deeply.
+constexpr int MaxXmlDepth = 256;
+
 // Parses the file at path into doc. Throws TovexError naming the file, the fault and its offset
-// when the file cannot be read, is larger than MaxXmlFileBytes or is not well-formed XML. A text that is only white space is
+// when the file cannot be read, is larger than MaxXmlFileBytes or is not well-formed XML, and
+// naming the file when its elements nest deeper than MaxXmlDepth (doc is then empty). A text that is only white space is
 // kept as an element's value; AsLoaded keeps the white space between elements too.
 void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout layout = XmlLayout::Indented);
 
@@ -31,9 +38,22 @@ void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout lay
 void LoadXmlText(pugi::xml_document &doc, const QByteArray &text, const QString &what,
                  XmlLayout layout = XmlLayout::Indented);
 
-// The XML text of one node without declaration or indentation; control characters are left out as
-// SaveXmlDocument does.
+// The XML text of one node without declaration or indentation; the characters XML 1.0 cannot hold
+// are left out as SaveXmlDocument does.
 QString XmlNodeText(const pugi::xml_node &node);
+
+// True for the characters XML 1.0 can hold (tab, line feed, carriage return, U+0020 to U+D7FF,
+// U+E000 to U+FFFD and U+10000 to U+10FFFF).
+bool IsXmlChar(char32_t code);
+// text without the characters XML 1.0 cannot hold (lone surrogates included), the rest kept, for
+// writers that refuse them instead of leaving them out.
+QString XmlCharsOnly(const QString &text);
+
+// Sets an attribute's value or an element's text from UTF-8 text. pugixml ends a text at its first
+// NUL, so NULs are left out here rather than cutting the text short; the other characters XML 1.0
+// cannot hold are left out when the document is written.
+bool SetXmlValue(pugi::xml_attribute attribute, std::string_view text);
+bool SetXmlValue(pugi::xml_text element, std::string_view text);
 
 // Convenience conversions between pugixml's UTF-8 and QString.
 inline QString fromXml(const char *text)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 // ---- links ----
 
@@ -166,7 +167,7 @@ void TMBox::SaveToXML(pugi::xml_node element) const
             return std::strcmp(skip.first, prop.name) == 0 && text == skip.second;
         });
         if (!isDefault)
-            element.append_attribute(prop.name).set_value(text.c_str());
+            SetXmlValue(element.append_attribute(prop.name), text);
     }
 }
 
@@ -330,8 +331,47 @@ void TMBook::SaveToXML(pugi::xml_node element) const
         Buttons->SaveToXML(element.append_child(ButtonsElement));
 }
 
+namespace {
+
+// The element children of node's children named name (letter case ignored), as the lists read them.
+template <class Visit>
+void forEachItem(pugi::xml_node node, const char *name, Visit visit)
+{
+    for (pugi::xml_node list : node.children())
+        if (list.type() == pugi::node_element && strcasecmp(list.name(), name) == 0)
+            for (pugi::xml_node item : list.children())
+                if (item.type() == pugi::node_element)
+                    visit(item);
+}
+
+// Refuses a book that claims more pages or page parts than any real one, before building any.
+void checkBookSize(pugi::xml_node book)
+{
+    qsizetype pages = 0;
+    qsizetype parts = 0;
+    forEachItem(book, "Chapters", [&](pugi::xml_node chapter) {
+        forEachItem(chapter, "Pages", [&](pugi::xml_node page) {
+            ++pages;
+            for (const char *list : {"elem", "links"})
+                forEachItem(page, list, [&](pugi::xml_node) { ++parts; });
+        });
+    });
+    if (pages > MaxBookPages)
+        throw TovexError(QStringLiteral("the book claims %1 pages, more than the %2 a book may have; it is not read.")
+                             .arg(pages)
+                             .arg(MaxBookPages));
+    if (parts > MaxBookPageParts)
+        throw TovexError(QStringLiteral("the book claims %1 page elements and links, more than the %2 a book may have; "
+                                        "it is not read.")
+                             .arg(parts)
+                             .arg(MaxBookPageParts));
+}
+
+} // namespace
+
 void TMBook::LoadFromXML(pugi::xml_node element)
 {
+    checkBookSize(element);
     // Read first, so that the book's own key-code and zoombar attributes have the last word.
     if (pugi::xml_node buttons = element.child(ButtonsElement))
         Buttons->LoadFromXML(buttons);

@@ -79,7 +79,7 @@ void TMBasicObject::SaveToXML(pugi::xml_node element) const
         if (IsDefaultValue(prop.name, text))
             continue;
         pugi::xml_attribute attr = element.append_attribute(prop.name);
-        if (!attr || !attr.set_value(text.c_str()))
+        if (!attr || !SetXmlValue(attr, text))
             AppLog().Write(QStringLiteral("Error on SaveXMLAttr: the attribute could not be written  PropName:%1")
                                .arg(QLatin1String(prop.name)));
     }

@@ -35,7 +35,7 @@ bool sameName(const char *a, const char *b)
 
 void SetNodeAttribute(pugi::xml_node element, const char *name, const std::string &text)
 {
-    element.append_attribute(name).set_value(text.c_str());
+    SetXmlValue(element.append_attribute(name), text);
 }
 
 void WriteObjectPropToXml(const TBasicMobileProject &object, const PropInfo &prop, pugi::xml_node element)

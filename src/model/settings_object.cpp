@@ -1,4 +1,5 @@
 #include "model/settings_object.h"
+#include "common/xml_file.h"
 
 #include <cstring>
 
@@ -30,7 +31,7 @@ void TFBBasicProject::SaveToXML(pugi::xml_node element) const
         } else {
             text.clear();
             propvalue::appendText(text, *this, prop);
-            child.text().set(text.c_str());
+            SetXmlValue(child.text(), text);
         }
     }
 }

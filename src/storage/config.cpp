@@ -183,7 +183,7 @@ void SetConfigValue(const QString &key, const QString &value)
     } else {
         target = root.append_child(name.constData());
     }
-    target.text().set(value.toUtf8().constData());
+    SetXmlValue(target.text(), value.toStdString());
 
     try {
         SaveXmlDocument(doc, fileName);
@@ -214,7 +214,7 @@ void WriteDefaultConfig(pugi::xml_node root)
         {"ElemMusic", documents},
     }};
     for (const auto &[name, value] : defaults)
-        root.append_child(name).text().set(value.toUtf8().constData());
+        SetXmlValue(root.append_child(name).text(), value.toStdString());
 }
 
 void CreateDefaultConfig(const QString &fileName)

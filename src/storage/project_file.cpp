@@ -166,6 +166,48 @@ void rebaseWorkPaths(pugi::xml_node node, const QString &workRoot)
     }
 }
 
+// Clears every file reference of the book that leads outside the work folder, with one log line
+// naming it; web addresses stay. The book's files are copied into the work folder when they are
+// placed, so such a path comes from a crafted project, and publishing would copy the file it names
+// into the book.
+void refuseOutsidePaths(TMBook &book, const QString &workRoot)
+{
+    const auto outside = [&](const QString &reference) {
+        return !reference.isEmpty() && !IsHttpUrl(reference) && !IsInsideFolder(WorkFilePath(reference), workRoot, false);
+    };
+    const auto refuse = [](const QString &what, const QString &reference) {
+        AppLog().Write(QStringLiteral("[Project]: %1 refused: %2 lies outside the work folder").arg(what, reference));
+    };
+    for (int c = 0; c < book.Chapters.Count(); ++c) {
+        TMChapter &chapter = *book.Chapters[c];
+        if (outside(chapter.bgsound)) {
+            refuse(QStringLiteral("the music of chapter %1").arg(c + 1), chapter.bgsound);
+            chapter.bgsound.clear();
+        }
+        for (int p = 0; p < chapter.Pages.Count(); ++p) {
+            TMPage &page = *chapter.Pages[p];
+            const QString where = QStringLiteral("page %1").arg(p + 1);
+            for (QString *reference : {&page.download, &page.print, &page.searchtxt}) {
+                if (outside(*reference)) {
+                    refuse(QStringLiteral("a file of ") + where, *reference);
+                    reference->clear();
+                }
+            }
+            for (int e = 0; e < page.elem.Count(); ++e) {
+                const QString element = QStringLiteral("element %1 of %2").arg(e + 1).arg(where);
+                if (auto *file = dynamic_cast<TBasicVisualPageFileElement *>(page.elem[e]); file && outside(file->src())) {
+                    refuse(element, file->src());
+                    file->SetSrc(QString());
+                }
+                if (auto *video = dynamic_cast<TMVid *>(page.elem[e]); video && outside(video->preview)) {
+                    refuse(QStringLiteral("the preview of ") + element, video->preview);
+                    video->preview.clear();
+                }
+            }
+        }
+    }
+}
+
 // Parses one of the project's XML files and checks its root element.
 void loadProjectXml(pugi::xml_document &doc, const QString &path, const char *root)
 {
@@ -230,6 +272,7 @@ void TProjectOpener::Extract(const QString &fileName, const std::atomic_bool *ca
         loadProjectXml(book, stagingFolder + BookFileName, "book");
         rebaseWorkPaths(book.document_element(), WithTrailingSlash(workRoot));
         staged->book.LoadFromXML(book.document_element());
+        refuseOutsidePaths(staged->book, workRoot);
         pugi::xml_document project;
         loadProjectXml(project, stagingFolder + ProjectFileName, "project");
         staged->project.LoadFromFile(stagingFolder + ProjectFileName);
@@ -315,6 +358,7 @@ void TLoadProjectThread::CommitProject()
             for (int i = 0; i < pages.Count(); ++i)
                 m_pageThumbs.append(PageThumbPath(*pages[i]));
         }
+        emit committed();
     } catch (const TovexError &e) {
         m_error = e.message();
     } catch (const std::exception &e) {

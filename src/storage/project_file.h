@@ -110,6 +110,10 @@ signals:
     // can read, when the project could not be opened, or with an empty message when it was
     // cancelled (book, project and work folder are unchanged in both cases).
     void done(bool ok, const QString &message);
+    // Emitted on the thread that started the worker once the opened project has replaced the work
+    // folder, book and project, before the first page message: from here on the open cannot fail
+    // or be cancelled.
+    void committed();
 
 protected:
     void run() override;

@@ -106,7 +106,7 @@ void AddTocItem(const QString &tocFile, const QString &title, int page)
         newTocDocument(doc);
     pugi::xml_node item = tocRoot(doc, tocFile).append_child("item");
     item.append_attribute("page") = page;
-    item.append_attribute("value") = title.toUtf8().constData();
+    SetXmlValue(item.append_attribute("value"), title.toStdString());
     SaveXmlDocument(doc, tocFile);
 }
 

@@ -5,6 +5,8 @@
 #include "app/settings/setting_values.h"
 
 #include "app/bitmap_button.h"
+#include "app/process_form.h"
+#include "app/strip/book_viewer.h"
 #include "app/main/about_form.h"
 #include "app/main/startup.h"
 #include "app/ui_language.h"
@@ -13,6 +15,7 @@
 #include "model/book.h"
 #include "model/home_page.h"
 #include "model/project_settings.h"
+#include "platform/messages.h"
 #include "scripted_dialogs.h"
 #include "shown_main_window.h"
 #include "storage/config.h"
@@ -488,22 +491,81 @@ TEST_F(MainFormTest, OpenCancelledInItsDialogKeepsTheOpenProject)
     EXPECT_TRUE(action("ActionSaveAs")->isEnabled());
 }
 
-TEST_F(MainFormTest, DamagedFileNeverBecomesTheProjectsFile)
+TEST_F(MainFormTest, DamagedFileNeverBecomesTheProjectsFileAndTheOpenProjectStays)
 {
+    addPage();
+    TMBook *book = form->Book();
     const QString file = path("damaged.tovex");
     writeFileBytes(file, "PK\x03\x04 not really an archive");
     dialogs.fileNames.enqueue(file);
+    dialogs.buttons.enqueue(QMessageBox::No);
     action("ActionOpenProject")->trigger();
 
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith(QStringLiteral("The project could not be opened")))
-        << dialogs.messages[0].toStdString();
-    EXPECT_EQ(form->Project(), nullptr);
-    EXPECT_EQ(form->Book(), nullptr);
-    EXPECT_FALSE(action("ActionSave")->isEnabled());
-    EXPECT_FALSE(action("ActionSaveAs")->isEnabled());
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(dialogs.messages[0], ModifiedQuestion);
+    EXPECT_TRUE(dialogs.messages[1].startsWith(QStringLiteral("The project could not be opened")))
+        << dialogs.messages[1].toStdString();
+    EXPECT_EQ(form->Book(), book);
+    EXPECT_EQ(pageCount(), 1);
+    EXPECT_EQ(form->Project()->ProjectFile(), QString());
+    EXPECT_FALSE(form->IsSaved());
+    EXPECT_TRUE(action("ActionSave")->isEnabled());
     EXPECT_EQ(control<QLabel>("lb_Title")->text(), "Tovex");
     EXPECT_EQ(readFileBytes(file), QByteArray("PK\x03\x04 not really an archive"));
+}
+
+// Presses the progress dialog's Cancel as soon as the dialog hears from its worker, which is before
+// the worker can have put an opened project in place.
+class CancelOnFirstReport : public QObject
+{
+public:
+    CancelOnFirstReport() { qApp->installEventFilter(this); }
+    ~CancelOnFirstReport() override { qApp->removeEventFilter(this); }
+    bool clicked = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const TWindowMessageEvent *message = TWindowMessageEvent::from(event);
+        auto *dialog = qobject_cast<TProcessForm *>(watched);
+        if (!clicked && dialog && message && message->message() == CM_PROGRESS_START) {
+            clicked = true;
+            QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("rbt_cancel")), Qt::LeftButton);
+        }
+        return false;
+    }
+};
+
+TEST_F(MainFormTest, CancelWhileOpeningAnotherProjectKeepsTheOpenOneAsItWas)
+{
+    const QString other = makeProjectFile();
+    action("ActionNew")->trigger();
+    addPage();
+    addPage();
+    saveAs(path("first.tovex"));
+    addPage();
+    TMBook *book = form->Book();
+    const QMap<QString, QByteArray> workBefore = folderContents(GetWorkRoot(true));
+    ASSERT_FALSE(workBefore.isEmpty());
+    const int stripBefore = form->PageStrip()->Items().Count();
+
+    CancelOnFirstReport canceller;
+    dialogs.fileNames.enqueue(other);
+    dialogs.buttons.enqueue(QMessageBox::No);
+    action("ActionOpenProject")->trigger();
+
+    EXPECT_TRUE(canceller.clicked);
+    EXPECT_EQ(dialogs.messages, QStringList{ModifiedQuestion}) << "a cancel is no error to show";
+    EXPECT_EQ(form->Book(), book);
+    EXPECT_EQ(pageCount(), 3);
+    EXPECT_EQ(control<QLabel>("lb_Title")->text(), "first.tovex");
+    EXPECT_EQ(form->Project()->ProjectFile(), path("first.tovex"));
+    EXPECT_EQ(folderContents(GetWorkRoot(true)), workBefore);
+    EXPECT_FALSE(form->IsSaved());
+    EXPECT_TRUE(action("ActionSave")->isEnabled());
+    EXPECT_TRUE(action("ActionImport")->isEnabled());
+    EXPECT_TRUE(control("rbt_Save")->isEnabled());
+    EXPECT_EQ(form->PageStrip()->Items().Count(), stripBefore);
 }
 
 TEST_F(MainFormTest, OpenKeepsPagesAndTableOfContentsAndResetsTheImportState)

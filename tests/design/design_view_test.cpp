@@ -18,6 +18,7 @@
 #include "common/paths.h"
 #include "gui_waits.h"
 #include "import_dialog_script.h"
+#include "../import/loopback_listener.h"
 #include "model/book.h"
 #include "model/page_elements.h"
 #include "pdf_maker.h"
@@ -393,6 +394,45 @@ TEST_F(DesignViewTest, LinkedTextIsSavedReopenedAndDeletedWithTheKey)
     EXPECT_EQ(ToolLayerForm->RowCount(), 0);
     EXPECT_FALSE(form->IsSaved());
     ASSERT_TRUE(waitUntil([&] { return editorBoxes(right).size() == 1; })) << "the editor still shows it";
+}
+
+TEST_F(DesignViewTest, OpeningAProjectWithWebSourcesFetchesNothing)
+{
+    LoopbackListener server;
+    ASSERT_NE(server.port(), 0);
+    const QString web = QStringLiteral("http://127.0.0.1:%1/").arg(server.port());
+    ASSERT_NO_FATAL_FAILURE(importPdf(4));
+    // Web sources on the page the design view opens on and on one it does not show.
+    for (const int index : {0, 3}) {
+        TMPage *held = page(index);
+        held->download = web + QStringLiteral("download.pdf");
+        for (const QString &name : {QStringLiteral("picture.png"), QStringLiteral("animation.gif")}) {
+            auto image = std::make_unique<TMImg>(nullptr);
+            image->SetSrc(web + name);
+            held->elem.Add(std::move(image));
+        }
+        auto sound = std::make_unique<TMSnd>(nullptr);
+        sound->SetSrc(web + QStringLiteral("sound.mp3"));
+        held->elem.Add(std::move(sound));
+        auto video = std::make_unique<TMVid>(nullptr);
+        video->SetSrc(web + QStringLiteral("clip.mp4"));
+        video->preview = web + QStringLiteral("clip.png");
+        held->elem.Add(std::move(video));
+    }
+    const QString file = dir.filePath(QStringLiteral("web.tovex"));
+    dialogs.fileNames.enqueue(file);
+    ASSERT_TRUE(form->ActionSaveAsExecute());
+    action("ActionCloseProject")->trigger();
+    ASSERT_EQ(form->Book(), nullptr);
+
+    dialogs.fileNames.enqueue(file);
+    action("ActionOpenProject")->trigger();
+    ASSERT_NE(form->Book(), nullptr);
+    ASSERT_EQ(pageCount(), 4);
+    ASSERT_TRUE(waitForPage(form->RightEditor(), 0));
+    ASSERT_NO_FATAL_FAILURE(choosePage(3));
+    ASSERT_TRUE(waitForPage(form->LeftEditor(), 3));
+    EXPECT_EQ(server.requests(), QStringList());
 }
 
 TEST_F(DesignViewTest, SpreadsOfASixPageBook)

@@ -4,6 +4,7 @@
 
 #include "sample_pdf.h"
 #include "common/paths.h"
+#include "common/xml_file.h"
 #include "media/swf_header.h"
 #include "swf_movie.h"
 
@@ -233,6 +234,39 @@ TEST_F(PageToolsTest, ExporterTakesThePdfToolCommandLines)
     EXPECT_EQ(tool("pdfxml", {"-linkxml", path("sample.pdf")}).exitCode, 4);
     EXPECT_EQ(tool("pdfxml", {path("missing.pdf"), "-outlinexml", path("t.xml")}).exitCode, 1);
     EXPECT_FALSE(QFile::exists(path("t.xml")));
+}
+
+TEST_F(PageToolsTest, ExporterLeavesOutControlCharactersAndKeepsEveryOutlineEntryAndLink)
+{
+    PdfMaker pdf;
+    PdfPage first;
+    first.lines << "Links";
+    first.links = {{36, 700, 200, 720, QByteArray("http://example.com/a\x01" "b"), 0},
+                   {36, 600, 200, 620, "http://example.com/plain", 0}};
+    pdf.pages = {first, PdfPage{}};
+    // A title in PDFDocEncoding and one in UTF-16 (with its byte order mark), each with a control character.
+    pdf.outline = {{QByteArray("Intro\x07" "duction"), 1, {{QByteArray("\xFE\xFF\0S\0u\0b\0\x01\0e", 12), 2, {}}}},
+                   {"Plain", 2, {}}};
+    pdf.save(path("control.pdf"));
+
+    const RunResult outline = tool("pdfxml", {path("control.pdf"), "-outlinexml", path("toc.xml")});
+    ASSERT_TRUE(outline.succeeded()) << qPrintable(outline.output);
+    const RunResult links = tool("pdfxml", {"-f", "1", "-l", "1", "-linkxml", path("control.pdf"), path("links.xml")});
+    ASSERT_TRUE(links.succeeded()) << qPrintable(links.output);
+
+    pugi::xml_document toc;
+    LoadXmlDocument(toc, path("toc.xml"));
+    QStringList titles;
+    for (const pugi::xpath_node &item : toc.select_nodes("//item"))
+        titles << fromXml(item.node().attribute("value").value());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Introduction"), QStringLiteral("Sube"), QStringLiteral("Plain")}));
+
+    TLinkPos read(path("links.xml"));
+    ASSERT_EQ(read.Count(), 2);
+    read.SetIndex(0);
+    EXPECT_EQ(read.Src(), QStringLiteral("http://example.com/ab"));
+    read.SetIndex(1);
+    EXPECT_EQ(read.Src(), QStringLiteral("http://example.com/plain"));
 }
 
 TEST_F(PageToolsTest, ExporterWritesAnEmptyOutlineForADocumentWithout)

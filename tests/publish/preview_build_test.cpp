@@ -253,19 +253,20 @@ TEST_F(PreviewBuild, SearchTextHoldsTwoLinesPerPage)
     ASSERT_TRUE(CreateWorkFolders());
     addPages(book, 6);
     TMPages &pages = book.Chapters[0]->Pages;
-    const QString two = temp.filePath(QStringLiteral("two.txt"));
+    // Each page's text lies beside its picture in the work folder, where the import puts it.
+    const QString two = workFile(QStringLiteral("res/pages/two.txt"));
     writeFileBytes(two, "x\r\ny\r\n");
-    const QString mixed = temp.filePath(QStringLiteral("mixed.txt"));
+    const QString mixed = workFile(QStringLiteral("res/pages/mixed.txt"));
     writeFileBytes(mixed, "a\rb\nc\n\nd\xe9\x0c");
     // References relative to the files folder, written with backslashes on Windows.
     writeFileBytes(workFile(QStringLiteral("res/pages/p.txt")), "rel");
     pages[0]->searchtxt = two;
-    pages[1]->searchtxt = temp.filePath(QStringLiteral("missing.txt"));
+    pages[1]->searchtxt = workFile(QStringLiteral("res/pages/missing.txt"));
     pages[2]->searchtxt = mixed;
     pages[3]->searchtxt = QString();
     pages[4]->searchtxt = QStringLiteral("res\\pages\\p.txt");
     // A CR before a CR LF ends an empty line; a last line ended by a lone CR gets one blank.
-    const QString crs = temp.filePath(QStringLiteral("crs.txt"));
+    const QString crs = workFile(QStringLiteral("res/pages/crs.txt"));
     writeFileBytes(crs, "e\r\r\nf\r");
     pages[5]->searchtxt = crs;
     writeFileBytes(GetSearchFile(true), "an earlier, longer search text");

@@ -450,6 +450,42 @@ TEST_F(Publishing, RewritesReferencesOfPublishedFilesOnly)
               GetPagesDir(true) + QStringLiteral("page.jpg"));
 }
 
+TEST_F(Publishing, CopiesNoFileFromOutsideTheWorkFolderNorThroughALinkOutOfIt)
+{
+    const QString secret = tmp.filePath(QStringLiteral("home/ann/.ssh/id_rsa"));
+    writeFileBytes(secret, "PRIVATE KEY");
+    const QString link = GetPagesDir(true) + QStringLiteral("innocent.png");
+    ASSERT_TRUE(QFile::link(secret, link));
+    const QString escape = QDir(work).relativeFilePath(secret);
+    ASSERT_TRUE(escape.startsWith(QStringLiteral("../")));
+    book.Buttons->print = true;
+    book.Chapters[0]->bgsound = link;
+    TMPage *page = addPage();
+    page->print = secret;
+    page->searchtxt = link;
+    addElement<TMImg>(page, GetPagesDir(true) + QStringLiteral("second.png"), 600, 800);
+    addElement<TMImg>(page, secret, 10, 10);
+    addElement<TMSnd>(page, escape);
+    addElement<TMImg>(page, link, 10, 10);
+    addElement<TMVid>(page, GetPagesDir(true) + QStringLiteral("clip.mp4"), 640, 360)->preview = link;
+
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+    const QMap<QString, QByteArray> files = folderContents(root());
+    for (auto file = files.begin(); file != files.end(); ++file)
+        EXPECT_FALSE(file.value().contains("PRIVATE KEY")) << file.key().toStdString();
+    const TMPage &published4 = *published.Chapters[0]->Pages[3];
+    const auto src = [&](int e) { return static_cast<TBasicVisualPageFileElement *>(published4.elem[e])->src(); };
+    EXPECT_EQ(src(0), QStringLiteral("res/pages/page_0003.png"));
+    EXPECT_EQ(src(1), secret);
+    EXPECT_EQ(src(2), escape);
+    EXPECT_EQ(src(3), link);
+    EXPECT_EQ(src(4), QStringLiteral("res/pages/page_0003_elem_4.mp4"));
+    EXPECT_EQ(static_cast<TMVid *>(published4.elem[4])->preview, link);
+    EXPECT_EQ(published4.print, QString());
+    EXPECT_EQ(published.Chapters[0]->bgsound, link);
+}
+
 TEST_F(Publishing, PrintButtonOffLeavesNoPrintFile)
 {
     book.Buttons->print = false;

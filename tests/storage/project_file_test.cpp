@@ -4,6 +4,7 @@
 #include "model/project_settings.h"
 #include "platform/recording_receiver.h"
 #include "common/error.h"
+#include "common/log.h"
 #include "common/paths.h"
 #include "storage/zip.h"
 #include "hand_made_zip.h"
@@ -289,6 +290,106 @@ TEST_F(ProjectFileTest, APartialBookStartsFreshAndAWrongRootIsRefused)
     EXPECT_EQ(m_book.Chapters.Count(), 0) << "no page points at the files of the open project";
 }
 
+// A project file holding the given book.xml and an empty project.xml.
+QString projectWithBook(const QString &folder, const QByteArray &bookXml, const QByteArray &projectXml = "<project/>")
+{
+    writeFileBytes(folder + QStringLiteral("/content/book.xml"), bookXml);
+    writeFileBytes(folder + QStringLiteral("/content/project.xml"), projectXml);
+    const QString file = folder + QStringLiteral("/hostile.tovex");
+    EXPECT_TRUE(ZipFolder(folder + QStringLiteral("/content"), file, 9));
+    return file;
+}
+
+TEST_F(ProjectFileTest, DeeplyNestedXmlIsRefusedInsteadOfExhaustingTheStack)
+{
+    const int depth = 200000;
+    const QByteArray nested = QByteArray("<Chapters>").repeated(depth) + QByteArray("</Chapters>").repeated(depth);
+    const struct
+    {
+        const char *name;
+        QByteArray book;
+        QByteArray project;
+    } cases[] = {{"book.xml", "<book>" + nested + "</book>", "<project/>"},
+                 {"project.xml", "<book/>", "<project>" + nested + "</project>"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = projectWithBook(folder.path(), c.book, c.project);
+        expectRefused(file, QString::fromLatin1(c.name) + QStringLiteral(" nests its elements deeper than"));
+    }
+}
+
+TEST_F(ProjectFileTest, ABookClaimingMorePagesOrElementsThanAnyRealOneIsRefusedBeforeItIsBuilt)
+{
+    const qsizetype pages = MaxBookPages + 1;
+    const qsizetype parts = MaxBookPageParts + 1;
+    const struct
+    {
+        const char *name;
+        QByteArray book;
+        QString says;
+    } cases[] = {{"one page too many", "<book><Chapters><chapter><Pages>" + QByteArray("<page/>").repeated(pages) +
+                                           "</Pages></chapter></Chapters></book>",
+                  QStringLiteral("%1 pages").arg(pages)},
+                 {"one element or link too many on one page",
+                  "<book><Chapters><chapter><Pages><page><elem>" + QByteArray("<img/>").repeated(parts - 1) +
+                      "</elem><links><link/></links></page></Pages></chapter></Chapters></book>",
+                  QStringLiteral("%1 page elements and links").arg(parts)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        expectRefused(projectWithBook(folder.path(), c.book), c.says);
+    }
+}
+
+TEST_F(ProjectFileTest, FilePathsOutsideTheWorkFolderAreRefusedWhenOpened)
+{
+    const QString logFolder = path(QStringLiteral("log"));
+    StartAppLog(logFolder);
+    const QString secret = path(QStringLiteral("home/ann/.ssh/id_rsa"));
+    writeFileBytes(secret, "PRIVATE KEY");
+    const QString escape = QDir(AppendFilesDir(m_work)).relativeFilePath(secret);
+    ASSERT_TRUE(escape.startsWith(QStringLiteral("../")));
+    const QString inside = m_work + QStringLiteral("files/res/pages/page1.png");
+    const QString web = QStringLiteral("https://example.com/picture.png");
+    const QByteArray book = QStringLiteral(
+                                "<book><Chapters><chapter bgsound=\"%1\"><Pages>"
+                                "<page download=\"%1\" print=\"%2\" searchtxt=\"res/pages/page1.txt\"><elem>"
+                                "<img src=\"%2\"/><img src=\"%1\"/><snd src=\"%3\"/><gif src=\"%4\"/>"
+                                "<vid src=\"res/pages/clip.mp4\" preview=\"%1\"/><img src=\"%5\"/>"
+                                "<img src=\"D:\\secret\\photo.jpg\"/>"
+                                "</elem></page></Pages></chapter></Chapters></book>")
+                                .arg(secret, inside, escape, QStringLiteral("res/pages/../../../../outside.gif"), web)
+                                .toUtf8();
+    TMBook opened;
+    TFBProject project;
+    TProjectOpener(&project, &opened).Open(projectWithBook(path(QStringLiteral("crafted")), book));
+    EndAppLog();
+
+    ASSERT_EQ(opened.Chapters.Count(), 1);
+    const TMChapter &chapter = *opened.Chapters[0];
+    EXPECT_EQ(chapter.bgsound, QString());
+    ASSERT_EQ(chapter.Pages.Count(), 1);
+    const TMPage &page = *chapter.Pages[0];
+    EXPECT_EQ(page.download, QString());
+    EXPECT_EQ(page.print, inside);
+    EXPECT_EQ(page.searchtxt, QStringLiteral("res/pages/page1.txt"));
+    ASSERT_EQ(page.elem.Count(), 7);
+    const auto src = [&](int e) { return static_cast<const TBasicVisualPageFileElement *>(page.elem[e])->src(); };
+    const QString kept[] = {inside, QString(), QString(), QString(), QStringLiteral("res/pages/clip.mp4"), web, QString()};
+    for (int e = 0; e < 7; ++e)
+        EXPECT_EQ(src(e), kept[e]) << "element " << e + 1;
+    EXPECT_EQ(static_cast<const TMVid *>(page.elem[4])->preview, QString());
+
+    // One line names each refused path.
+    const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
+    EXPECT_EQ(log.count(secret), 4) << log.toStdString();
+    for (const QString &refused : {escape, QStringLiteral("res/pages/../../../../outside.gif"),
+                                   QStringLiteral("D:\\secret\\photo.jpg")})
+        EXPECT_EQ(log.count(refused), 1) << refused.toStdString() << log.toStdString();
+    EXPECT_FALSE(log.contains(web));
+}
+
 TEST_F(ProjectFileTest, PathsIntoTheSavedWorkFolderMoveToThePresentOne)
 {
     const struct
@@ -297,7 +398,6 @@ TEST_F(ProjectFileTest, PathsIntoTheSavedWorkFolderMoveToThePresentOne)
         const char *opened; // relative to the present work folder; empty: kept as saved
     } cases[] = {{"/tmp/tovex-1001/TovexTemp/files/res/pages/page1.swf", "files/res/pages/page1.swf"},
                  {"C:\\Users\\ann\\AppData\\Local\\Temp\\TovexTemp\\files\\res\\pages\\p.png", "files/res/pages/p.png"},
-                 {"/home/ann/pictures/photo.jpg", ""},
                  {"res/pages/relative.png", ""}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.saved);

@@ -119,18 +119,30 @@ TEST_F(TocFile, ImportOfMissingOutlineDoesNothing)
     EXPECT_EQ(outline(book), "");
 }
 
-TEST_F(TocFile, DeepOutlineIsWalkedWithoutRecursion)
+TEST_F(TocFile, AnOutlineNestedDeeperThanAnyRealOneIsRefusedAndTheContentsStay)
 {
-    constexpr int depth = 100000;
-    std::string xml = "<toc>";
-    for (int i = 0; i < depth; ++i)
-        xml += "<item page=\"2\" value=\"x\">";
-    for (int i = 0; i < depth; ++i)
-        xml += "</item>";
-    xml += "</toc>";
-    const QString source = write(QStringLiteral("deep.xml"), xml.c_str());
+    const auto nested = [](int depth) {
+        std::string xml = "<toc>";
+        for (int i = 0; i < depth; ++i)
+            xml += "<item page=\"2\" value=\"x\">";
+        for (int i = 0; i < depth; ++i)
+            xml += "</item>";
+        return xml + "</toc>";
+    };
     CreateTocXml(book);
-    TocXml()->ImportToc(source, {QStringLiteral("2")}, 4);
+    const QByteArray before = readFileBytes(book);
+    const QString deep = write(QStringLiteral("deep.xml"), nested(100000).c_str());
+    try {
+        TocXml()->ImportToc(deep, {QStringLiteral("2")}, 4);
+        ADD_FAILURE() << "the outline must be refused";
+    } catch (const TovexError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("deeper than"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(readFileBytes(book), before);
+
+    // As deep as a file may nest: the outline's entries, the root included, are read whole.
+    const QString deepest = write(QStringLiteral("deepest.xml"), nested(MaxXmlDepth - 1).c_str());
+    TocXml()->ImportToc(deepest, {QStringLiteral("2")}, 4);
     pugi::xml_document doc;
     LoadXmlDocument(doc, book);
     EXPECT_EQ(doc.document_element().first_child().attribute("page").as_int(), 5);

@@ -30,8 +30,13 @@
 //
 // Outline file: <toc><item page="n" value="title">sub-entries</item>...</toc>, page 0 for an
 // entry that opens no page.
+//
+// Characters XML cannot hold (control characters in a title, a link address or a word) are left
+// out of what is written, so that one of them costs neither its entry nor the rest of the file.
 #include "page_words.h"
 #include "pdf_open.h"
+
+#include "common/xml_file.h"
 
 #include <GlobalParams.h>
 #include <PDFDoc.h>
@@ -177,7 +182,7 @@ void writeLinks(QXmlStreamWriter &xml, const Poppler::Document &document, const 
             }
             const QRectF area = link->linkArea().normalized(); // 0..1 of the page, from the top left
             xml.writeStartElement(QStringLiteral("link"));
-            xml.writeTextElement(QStringLiteral("src"), target);
+            xml.writeTextElement(QStringLiteral("src"), XmlCharsOnly(target));
             xml.writeTextElement(QStringLiteral("left"), number(area.left() * scaleX));
             xml.writeTextElement(QStringLiteral("right"), number(area.right() * scaleX));
             xml.writeTextElement(QStringLiteral("top"), number(area.top() * scaleY));
@@ -196,7 +201,7 @@ void writeOutlineItems(QXmlStreamWriter &xml, const QList<Poppler::OutlineItem> 
         const int page = destination && item.externalFileName().isEmpty() ? std::max(0, destination->pageNumber()) : 0;
         xml.writeStartElement(QStringLiteral("item"));
         xml.writeAttribute(QStringLiteral("page"), QString::number(page));
-        xml.writeAttribute(QStringLiteral("value"), item.name());
+        xml.writeAttribute(QStringLiteral("value"), XmlCharsOnly(item.name()));
         writeOutlineItems(xml, item.children());
         xml.writeEndElement();
     }

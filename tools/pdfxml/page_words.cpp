@@ -1,5 +1,7 @@
 #include "page_words.h"
 
+#include "common/xml_file.h"
+
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
@@ -22,7 +24,7 @@ void writePage(QXmlStreamWriter &xml, const Poppler::Page &page, int number)
     xml.writeAttribute(QStringLiteral("width"), pdfwords::number(size.width()));
     xml.writeAttribute(QStringLiteral("height"), pdfwords::number(size.height()));
     for (const std::unique_ptr<Poppler::TextBox> &word : page.textList()) {
-        const QString text = word->text().trimmed();
+        const QString text = XmlCharsOnly(word->text()).trimmed();
         const QRectF box = word->boundingBox().normalized();
         if (text.isEmpty() || box.isEmpty())
             continue;

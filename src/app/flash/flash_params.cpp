@@ -66,7 +66,7 @@ void TFlashParamMerger::addArgument(const char *kind, const QString &text)
     pugi::xml_node argument = m_arguments.append_child(kind);
     // An empty text adds no text node: the argument is written as an empty element.
     if (!text.isEmpty())
-        argument.text().set(text.toUtf8().constData());
+        SetXmlValue(argument.text(), text.toStdString());
 }
 
 QString TFlashParamMerger::GetRequest() const

@@ -1105,7 +1105,7 @@ void TMainForm::NewProject()
     UpdateStatus();
 }
 
-bool TMainForm::QueryCloseProject()
+bool TMainForm::QuerySaveChanges()
 {
     if (!FProject && !FBook)
         return true;
@@ -1119,6 +1119,13 @@ bool TMainForm::QueryCloseProject()
         if (answer == QMessageBox::Yes && !ActionSaveExecute())
             return false;
     }
+    return true;
+}
+
+bool TMainForm::QueryCloseProject()
+{
+    if (!QuerySaveChanges())
+        return false;
     SetView(PageView);
     ClearProject();
     return true;
@@ -1149,6 +1156,12 @@ bool TMainForm::WorkFolderPresent()
 
 void TMainForm::ClearProject()
 {
+    ReleaseProject();
+    DeleteFolder(GetWorkRoot(true));
+}
+
+void TMainForm::ReleaseProject()
+{
     ClearStrip();
     FreeUndoStore();
     UpdateStatus();
@@ -1160,27 +1173,39 @@ void TMainForm::ClearProject()
     FLastImportFiles.clear();
     FCurrentPage = 0;
     UpdateProjectActions();
-    DeleteFolder(GetWorkRoot(true));
     ResetTitle();
     SetSaved(true);
 }
 
 bool TMainForm::OpenProjectFile(const QString &fileName)
 {
-    // The loader sends each page's thumbnail, then CM_PAGES_LOADED attaches the change event.
-    ClearStrip();
-    CreateDefaultBook(FBook);
-    CreateDefaultProject(FProject);
-    lb_Title->setText(QFileInfo(fileName).fileName());
-
+    // The file is read into a book and settings of their own: the open project, its work folder,
+    // strip and title stay as they are until the opened one has taken the work folder's place, so
+    // that a cancelled or failed open leaves it untouched.
+    std::unique_ptr<TMBook> book;
+    std::unique_ptr<TFBProject> project;
+    CreateDefaultBook(book);
+    CreateDefaultProject(project);
+    bool committed = false;
     QString error;
-    RunLoadProjectWithProgress(WindowHandle(this), fileName, FProject.get(), FBook.get(), &error);
-    if (!error.isEmpty()) {
+    RunLoadProjectWithProgress(WindowHandle(this), fileName, project.get(), book.get(), &error, [&] {
+        // The work folder is the opened project's now; the loader sends each page's thumbnail
+        // next, then CM_PAGES_LOADED attaches the change event.
+        committed = true;
+        ReleaseProject();
+        FBook = std::move(book);
+        FProject = std::move(project);
+        lb_Title->setText(QFileInfo(fileName).fileName());
+    });
+    if (!committed) {
         // A project that did not open never takes the file's name, so no later save can overwrite
         // the file with a partial book.
-        AppLog().WriteError(QStringLiteral("Project %1 not opened: %2").arg(fileName, error));
-        ClearProject();
-        ShowError(this, FormatLangText(QStringLiteral("LANG_OPEN_FAILED"), error));
+        if (error.isEmpty()) {
+            AppLog().Write(QStringLiteral("Opening %1 was cancelled; the open project stays").arg(fileName));
+        } else {
+            AppLog().WriteError(QStringLiteral("Project %1 not opened: %2").arg(fileName, error));
+            ShowError(this, FormatLangText(QStringLiteral("LANG_OPEN_FAILED"), error));
+        }
         return false;
     }
     FProject->SetProjectFile(fileName);
@@ -1231,15 +1256,18 @@ void TMainForm::ActionNewExecute()
 
 void TMainForm::ActionOpenProjectExecute()
 {
+    const int previousView = View();
     SetView(PageView);
     // The file first: a cancelled dialog leaves the open project as it is.
     const QString fileName =
         Dialogs().openFileName(this, QStringLiteral("Open"), DialogStartFolder(Config().OpenPath), ProjectFilter);
     if (fileName.isEmpty())
         return;
-    if (!QueryCloseProject())
+    if (!QuerySaveChanges())
         return;
-    OpenProjectFile(fileName);
+    // The open project is replaced only when the chosen one has opened.
+    if (!OpenProjectFile(fileName) && FBook && previousView == PageDesign)
+        ActionDesignExecute();
     UpdateProjectActions();
 }
 

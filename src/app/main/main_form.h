@@ -91,17 +91,20 @@ public:
     // The settings dialog was accepted: the project has changed.
     void SettingsAccepted();
 
-    // Project operations. QueryCloseProject returns true when the caller may go on (the project,
-    // if any, has been closed); false leaves everything as it was.
+    // Project operations. QuerySaveChanges asks about unsaved changes and saves when told to; true
+    // when the caller may go on. QueryCloseProject does so, then closes the project; false leaves
+    // everything as it was.
     void NewProject();
+    bool QuerySaveChanges();
     bool QueryCloseProject();
     // True while the open project's work folder is there. When something outside the program removed
     // it, says so and offers to reopen the last saved project file (or, for a project never saved,
     // to start a new one); false then, and the command that asked does not run.
     bool WorkFolderPresent();
     void ClearProject();
-    // Opens fileName as the project; on failure the window is left without a project and the
-    // user is told why. True when the project was opened.
+    // Opens fileName as the project, which replaces the open one only once it is in place; when the
+    // open is cancelled or fails (the user is told why) the open project stays as it was. True when
+    // the project was opened.
     bool OpenProjectFile(const QString &fileName);
     // Saves to the project's file; the user is told the outcome. True when saved.
     bool SaveProjectFile();
@@ -247,6 +250,9 @@ private:
     void AttachStripChange(bool attached);
     void EnsurePreviewControl();
     void ClearStrip();
+    // Lets go of the open project (strip, table of contents, book, settings, import state, title)
+    // and leaves the work folder as it is.
+    void ReleaseProject();
     // The design view (main_form_design.cpp).
     void EnsurePageEditors();
     void FreeToolWindows();

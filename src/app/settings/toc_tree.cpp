@@ -43,7 +43,7 @@ void writeItems(pugi::xml_node parent, const TTocNode &node)
     for (const auto &child : node.children) {
         pugi::xml_node item = parent.append_child("item");
         item.append_attribute("page").set_value(child->data.page);
-        item.append_attribute("value").set_value(child->data.title.toUtf8().constData());
+        SetXmlValue(item.append_attribute("value"), child->data.title.toStdString());
         writeItems(item, *child);
     }
 }

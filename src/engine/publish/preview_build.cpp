@@ -84,13 +84,11 @@ void applyStiffPages(TMPages &pages, bool hardcover, bool hardpage)
 }
 
 // The bytes of a page's search file; empty when there is none.
-QByteArray readSearchFile(const QString &searchFile, const QString &filesDir)
+QByteArray readSearchFile(const QString &searchFile)
 {
-    if (searchFile.isEmpty())
+    const QString path = BookFilePath(searchFile);
+    if (path.isEmpty())
         return {};
-    QString path = UrlToPath(searchFile);
-    if (QFileInfo(path).isRelative())
-        path = filesDir + path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
@@ -194,12 +192,11 @@ QByteArray BookSearchText(const TMBook &book)
         return {};
     // All files are read first, so that the text is put together in a buffer of its final size
     // instead of one that is copied again each time it grows.
-    const QString filesDir = workFilesDir();
     QList<QByteArray> texts;
     texts.reserve(pages->Count());
     qsizetype size = 0;
     for (int i = 0; i < pages->Count(); ++i) {
-        texts.append(readSearchFile((*pages)[i]->searchtxt, filesDir));
+        texts.append(readSearchFile((*pages)[i]->searchtxt));
         size += texts.back().size() + 1 + pageEnd.size();
     }
     QByteArray text;

@@ -43,15 +43,6 @@ struct PublishStopped
 {
 };
 
-// A file reference of the book: absolute paths as they are, relative ones below the work
-// folder's files folder, where the preview build puts them.
-QString workFile(const QString &reference)
-{
-    if (reference.isEmpty() || HasDrive(reference))
-        return reference;
-    return AppendFilesDir(GetWorkRoot(true)) + UrlToPath(reference);
-}
-
 // "page n: file" for every page whose own picture, movie or video (its first element's file) is
 // gone from the work folder.
 QStringList missingPageFiles(const TMBook &book)
@@ -66,9 +57,9 @@ QStringList missingPageFiles(const TMBook &book)
                                : nullptr;
         if (!file || file->src().isEmpty() || IsHttpUrl(file->src()))
             continue;
-        const QString source = workFile(file->src());
+        const QString source = BookFilePath(file->src());
         if (!QFileInfo(source).isFile())
-            missing << QStringLiteral("page %1: %2").arg(i + 1).arg(source);
+            missing << QStringLiteral("page %1: %2").arg(i + 1).arg(source.isEmpty() ? file->src() : source);
     }
     return missing;
 }
@@ -398,7 +389,7 @@ void TPublishThread::CopyPublishSounds(const QString &fd)
         return;
     TMChapter &chapter = *m_book.Chapters[0];
     const QString relative = GetSoundsDir(false) + QStringLiteral("bg.mp3");
-    if (copyFileOver(workFile(chapter.bgsound), fd + relative))
+    if (copyFileOver(BookFilePath(chapter.bgsound), fd + relative))
         chapter.bgsound = PathToUrl(relative);
 }
 
@@ -420,7 +411,7 @@ void TPublishThread::publishBackground(const QString &fd)
     if (!background.usefile)
         return;
     QString relative = GetBackgroundDir(false) + QStringLiteral("background") + extensionOf(background.filename);
-    if (!copyFileOver(workFile(background.filename), fd + relative)) {
+    if (!copyFileOver(WorkFilePath(background.filename), fd + relative)) {
         // The box names the file that is really there: the fallback picture is a JPEG.
         relative = GetBackgroundDir(false) + QStringLiteral("background.jpg");
         if (!copyFileOver(GetAppBackgroundDir(true) + QStringLiteral("background.jpg"), fd + relative)) {
@@ -437,7 +428,7 @@ void TPublishThread::publishLogo(const QString &fd)
 {
     const QString toolbarFile = fd + GetOtherDir(false) + QStringLiteral("toolbardata.xml");
     const TFBLogo &logo = m_project.logo;
-    const QString source = workFile(logo.filename);
+    const QString source = WorkFilePath(logo.filename);
     if (logo.usefile && isFile(source)) {
         QString extension = extensionOf(source);
         if (extension.compare(QLatin1String(".bmp"), Qt::CaseInsensitive) == 0)
@@ -538,10 +529,10 @@ TPublishThread::PagePictures TPublishThread::pagePictures(const TMPage &page, in
     bool swfPage = false;
     TBasicVisualPageElement *first = page.elem.Count() > 0 ? page.elem[0] : nullptr;
     if (auto *image = dynamic_cast<TMImg *>(first)) {
-        pictures.source = workFile(image->src());
+        pictures.source = BookFilePath(image->src());
         swfPage = LowerExtension(image->src()) == QLatin1String(".swf");
     } else if (auto *video = dynamic_cast<TMVid *>(first)) {
-        pictures.source = workFile(video->src());
+        pictures.source = BookFilePath(video->src());
         pictures.videoPage = true;
     }
     if (first && !pictures.source.isEmpty()) {
@@ -640,7 +631,7 @@ void TPublishThread::publishPage(const QString &fd, TMPage &page, int index, con
         const QString relative = GetPagesDir(false) + QStringLiteral("page_") + nnnn + extensionOf(page.print);
         // The page's own picture serves when it was published under that name; otherwise the
         // print file itself is published there.
-        if (relative == firstPublished || copyFileOver(workFile(page.print), fd + relative))
+        if (relative == firstPublished || copyFileOver(BookFilePath(page.print), fd + relative))
             page.print = PathToUrl(relative);
         else
             page.print.clear();
@@ -659,7 +650,7 @@ QString TPublishThread::CopyElementFiles(const QString &fd, TBasicVisualPageElem
     const QString base = GetPagesDir(false) + QStringLiteral("page_") + nnnn;
     const QString relative = (j == 0 ? base : base + QStringLiteral("_elem_%1").arg(j)) + extensionOf(fileElement->src());
     QString published;
-    if (copyFileOver(workFile(fileElement->src()), fd + relative)) {
+    if (copyFileOver(BookFilePath(fileElement->src()), fd + relative)) {
         fileElement->SetSrc(PathToUrl(relative));
         published = relative;
         if (LowerExtension(relative) == QLatin1String(".swf"))
@@ -671,7 +662,7 @@ QString TPublishThread::CopyElementFiles(const QString &fd, TBasicVisualPageElem
     if (auto *video = dynamic_cast<TMVid *>(&element); video && !video->preview.isEmpty()) {
         const QString previewRelative = GetPagesDir(false) + QStringLiteral("preview_") + nnnn
                                         + QStringLiteral("_elem_%1").arg(j) + extensionOf(video->preview);
-        if (copyFileOver(workFile(video->preview), fd + previewRelative))
+        if (copyFileOver(BookFilePath(video->preview), fd + previewRelative))
             video->preview = PathToUrl(previewRelative);
         else
             AppLog().Write(QStringLiteral("Video preview missing: ") + video->preview);

@@ -1,6 +1,5 @@
 #include "engine/publish/word_positions.h"
 
-#include "common/folders.h"
 #include "common/paths.h"
 #include "engine/import/page_words.h"
 #include "engine/publish/text_output.h"
@@ -18,14 +17,6 @@ double tenth(double value)
     return std::round(value * 10) / 10;
 }
 
-// A page's search text file: a relative reference lies below the work folder's files folder.
-QString pageTextFile(const QString &reference)
-{
-    if (reference.isEmpty() || HasDrive(reference))
-        return reference;
-    return AppendFilesDir(GetWorkRoot(true)) + UrlToPath(reference);
-}
-
 } // namespace
 
 QByteArray PageWordsJson(const TMBook &book)
@@ -40,7 +31,7 @@ QByteArray PageWordsJson(const TMBook &book)
             const TBasicVisualPageElement &picture = *page.elem[0];
             if (picture.width <= 0 || picture.height <= 0)
                 continue;
-            const std::optional<PageWords> words = LoadPageWords(PageWordsFile(pageTextFile(page.searchtxt)));
+            const std::optional<PageWords> words = LoadPageWords(PageWordsFile(BookFilePath(page.searchtxt)));
             if (!words || words->words.empty())
                 continue;
             // The word boxes measure the document's page, which the picture shows whole.
