@@ -5,6 +5,7 @@
 #include "common/log.h"
 #include "common/paths.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 int main(int argc, char *argv[])
@@ -13,13 +14,14 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
+    // The runtime folder of the lock may lie in the per-user data folder, which is named for the program.
+    QCoreApplication::setApplicationName(QStringLiteral("Tovex"));
     TSingleInstance instance;
     if (!instance.TryLock())
         return instance.HandOver(HandOverText(arguments)) ? 0 : 1;
 
     InitMovieHostBeforeApplication();
     TApplication app(argc, argv);
-    TApplication::setApplicationName(QStringLiteral("Tovex"));
     TApplication::setApplicationVersion(QStringLiteral(TOVEX_VERSION));
     SetAppDir(TApplication::applicationDirPath());
     StartAppLog();

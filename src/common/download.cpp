@@ -22,7 +22,7 @@ void reportFailure(bool logErrors, const QString &message)
 } // namespace
 
 bool DownloadFile(const QString &url, const QString &file, bool logErrors, const DownloadProgress &progress,
-                  int timeoutMs, const std::atomic_bool *cancel)
+                  int timeoutMs, const std::atomic_bool *cancel, qint64 maxBytes)
 {
     const QString cancelled = QStringLiteral("The download was cancelled.");
     if (cancel && *cancel) {
@@ -45,13 +45,32 @@ bool DownloadFile(const QString &url, const QString &file, bool logErrors, const
     QNetworkRequest request(address);
     request.setTransferTimeout(timeoutMs);
     QNetworkReply *reply = manager.get(request);
+    // Held in memory only until written out, and never more than this.
+    reply->setReadBufferSize(256 * 1024);
     QString failure;
+    bool tooLarge = false;
+    qint64 received = 0;
     QEventLoop loop;
 
+    const auto refuseTooLarge = [&] {
+        if (!failure.isEmpty())
+            return;
+        tooLarge = true;
+        failure = QStringLiteral("The answer from %1 is larger than %2 KB, more than it can be; the download was "
+                                 "stopped.")
+                      .arg(url)
+                      .arg(maxBytes / 1024);
+        reply->abort();
+    };
     auto takeData = [&] {
-        if (!reply->isOpen())
+        if (!reply->isOpen() || tooLarge)
             return;
         const QByteArray data = reply->readAll();
+        received += data.size();
+        if (maxBytes > 0 && received > maxBytes) {
+            refuseTooLarge();
+            return;
+        }
         if (!data.isEmpty() && target.write(data) != data.size() && failure.isEmpty()) {
             failure = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), target.errorString());
             reply->abort();
@@ -59,6 +78,10 @@ bool DownloadFile(const QString &url, const QString &file, bool logErrors, const
     };
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, takeData);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 done, qint64 total) {
+        if (maxBytes > 0 && (total > maxBytes || done > maxBytes)) {
+            refuseTooLarge();
+            return;
+        }
         if (!progress)
             return;
         bool stop = false;
@@ -90,7 +113,7 @@ bool DownloadFile(const QString &url, const QString &file, bool logErrors, const
         failure = reply->errorString();
     if (!failure.isEmpty()) {
         target.cancelWriting();
-        reportFailure(logErrors, failure);
+        reportFailure(logErrors || tooLarge, failure);
         return false;
     }
     if (!target.commit()) {

@@ -18,6 +18,8 @@ using DownloadProgress = std::function<void(qint64 done, qint64 total, int statu
 // loop. Never throws: returns false on failure and, with logErrors, writes the error's message,
 // CR LF and "Please check the validity of URL and try again." as one log line. timeoutMs ends a
 // download during which nothing arrives for that long. cancel, when given, is a request any thread
-// may set: the download then ends within a moment, also while the server sends nothing.
+// may set: the download then ends within a moment, also while the server sends nothing. maxBytes,
+// when above 0, is the most the answer may hold: a larger one (announced or sent) is read no
+// further and fails, and that is always logged, since no working server sends it.
 bool DownloadFile(const QString &url, const QString &file, bool logErrors, const DownloadProgress &progress = {},
-                  int timeoutMs = 30000, const std::atomic_bool *cancel = nullptr);
+                  int timeoutMs = 30000, const std::atomic_bool *cancel = nullptr, qint64 maxBytes = 0);

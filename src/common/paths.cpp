@@ -43,16 +43,16 @@ LayoutState &layout()
 std::atomic<bool> batchModeValue{false};
 
 // True when path is a real folder (not a link) owned by this user and closed to everyone else.
-// A folder of ours with wider rights is narrowed.
-bool isPrivateFolder(const QString &path)
+// A folder of ours with wider rights is narrowed when narrow is set, and refused otherwise.
+bool isPrivateFolder(const QString &path, bool narrow = true)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         return false;
-    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        return false;
-    return true;
+    if ((info.st_mode & 077) == 0)
+        return true;
+    return narrow && ::chmod(native.constData(), 0700) == 0;
 }
 
 QString makePrivateFolder(const QString &path)
@@ -164,6 +164,17 @@ QString LangConfigPath()
 QString GetTempDir()
 {
     return resolveTempDir();
+}
+
+QString GetRuntimeDir()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime, false))
+        return WithTrailingSlash(QDir::cleanPath(runtime));
+    // Without a runtime folder of the session: one of our own in this user's data folder, where no
+    // other user can make the name first.
+    const QString own = makePrivateFolder(UserDataDir() + QStringLiteral("run"));
+    return own.isEmpty() ? QString() : WithTrailingSlash(own);
 }
 
 void SetTempDir(const QString &folder)

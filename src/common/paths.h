@@ -35,6 +35,12 @@ QString GetTempDir();
 // Replaces the temporary folder (tests, or a caller that needs another root); empty restores it.
 void SetTempDir(const QString &folder);
 
+// This user's runtime folder, with a trailing "/": $XDG_RUNTIME_DIR when it is a folder of this
+// user closed to everyone else; otherwise "run/" in the per-user data folder, made private. A name
+// that no other user can take first. Empty when neither can be had. Needs no application object
+// once the application name is set.
+QString GetRuntimeDir();
+
 // Batch publishing redirects the work folder to BatchRootName while BatchMode is on.
 bool BatchMode();
 void SetBatchMode(bool on);

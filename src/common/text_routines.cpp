@@ -140,3 +140,31 @@ QString ReplaceAll(const QString &text, const QString &before, const QString &af
         return text;
     return QString(text).replace(before, after);
 }
+
+QString OneLineText(const QString &text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            line += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            line += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            line += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            line += QStringLiteral("\\t");
+            break;
+        default:
+            if (c.category() == QChar::Other_Control || c.unicode() == 0x2028 || c.unicode() == 0x2029)
+                line += QStringLiteral("\\u{%1}").arg(c.unicode(), 0, 16);
+            else
+                line += c;
+        }
+    }
+    return line;
+}

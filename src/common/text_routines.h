@@ -41,3 +41,7 @@ double NormalizeFloat(double x);
 // Every occurrence of before replaced by after, left to right without rescanning replaced text.
 // An empty before changes nothing.
 QString ReplaceAll(const QString &text, const QString &before, const QString &after);
+
+// text as one line for the log: a backslash doubled, line breaks and tabs as \n, \r and \t, every
+// other control character (and the line and paragraph separators) as \u{hex}.
+QString OneLineText(const QString &text);

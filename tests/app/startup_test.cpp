@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDataStream>
+#include <QLocalSocket>
 #include <QLabel>
 #include <QProcess>
 #include <QScreen>
@@ -25,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +99,56 @@ TEST(SingleInstance, SecondInstanceInTheSameFolderFindsTheLockTaken)
     EXPECT_TRUE(delivered);
     EXPECT_EQ(received, QStringList{"a.pdf b.pdf"});
     EXPECT_EQ(activations, 1);
+}
+
+// A record announcing more than a command line can hold is refused before its text is read: the
+// running instance closes the connection while the sender still has most of it to send.
+TEST(SingleInstance, AHandOverLargerThanACommandLineIsRefusedUnread)
+{
+    Watchdog watchdog;
+    QTemporaryDir dir, logFolder;
+    StartAppLog(logFolder.path());
+    TSingleInstance first(dir.path());
+    ASSERT_TRUE(first.TryLock());
+    ASSERT_TRUE(first.Listen());
+    QStringList received;
+    QObject::connect(&first, &TSingleInstance::commandLineReceived, [&](const QString &text) { received << text; });
+
+    QLocalSocket sender;
+    sender.connectToServer(first.serverName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sender.state() == QLocalSocket::ConnectedState; }, 10000));
+    constexpr quint32 announced = 64 * 1024 * 1024;
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << HandOverRecordId << announced;
+    sender.write(header);
+    qint64 sent = header.size();
+    const QByteArray chunk(256 * 1024, 'x');
+    while (sender.state() == QLocalSocket::ConnectedState && sent < announced) {
+        if (sender.bytesToWrite() < chunk.size()) {
+            sender.write(chunk);
+            sent += chunk.size();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QTest::qWait(50);
+    const QString logText = QString::fromUtf8(readFileBytes(AppLog().filePath()));
+    EndAppLog();
+    EXPECT_LT(sent, qint64(announced) / 4) << "the running instance read on";
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_TRUE(logText.contains(QStringLiteral("hand-over was refused unread"))) << logText.toStdString();
+
+    // A record of a command line's size still arrives.
+    QThread *later = QThread::create([&] {
+        TSingleInstance second(dir.path());
+        second.HandOver(QString(1000, QLatin1Char('a')));
+    });
+    later->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+    later->wait();
+    delete later;
+    EXPECT_EQ(received, QStringList{QString(1000, QLatin1Char('a'))});
 }
 
 // ---- two real processes ----
@@ -216,6 +270,96 @@ TEST_F(TwoProcesses, LockOfAKilledInstanceDoesNotBlockTheNextStart)
     // And it listens: a later start reaches it.
     EXPECT_EQ(runLaterStart({QStringLiteral("c.pdf")}), 0);
     EXPECT_TRUE(waitForLog(QStringLiteral("Command line of a later start (not used): c.pdf")));
+}
+
+// Text that a later start hands over stays one line in the log: a line break in it forges none.
+TEST_F(TwoProcesses, HandedOverTextStaysOneLogLine)
+{
+    start(first);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Program Version: "))) << log().toStdString();
+    EXPECT_EQ(runLaterStart({QStringLiteral("a.pdf\n2031-01-01 00:00:00 [Application]: forged"),
+                             QStringLiteral("b\\c\r.pdf")}),
+              0);
+    ASSERT_TRUE(waitForLog(QStringLiteral(
+        "Command line of a later start (not used): a.pdf\\n2031-01-01 00:00:00 [Application]: forged b\\\\c\\r.pdf")))
+        << log().toStdString();
+    for (const QString &line : log().split(QLatin1Char('\n')))
+        EXPECT_FALSE(line.startsWith(QStringLiteral("2031-01-01"))) << line.toStdString();
+}
+
+struct RuntimeFolderCase
+{
+    const char *what;
+    bool set;                  // XDG_RUNTIME_DIR is given
+    QFile::Permissions rights; // of the folder it names
+};
+
+// Another user who made the shared temporary folder's name for this user first gains nothing: the
+// lock lives in this user's runtime folder, or, where there is none that is private, in a folder
+// of the user's own data. A later start still reaches the running one.
+TEST_F(TwoProcesses, ALaterStartFindsTheRunningOneWhateverTheSharedTemporaryFolderHolds)
+{
+    const RuntimeFolderCase cases[] = {
+        {"private runtime folder", true, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner},
+        {"no runtime folder", false, {}},
+        {"runtime folder open to everyone", true, QFileDevice::Permissions(0x7777)},
+    };
+    // The name the temporary folder would have, taken by a link to a folder of someone else.
+    const QString shared = dir.filePath(QStringLiteral("TMPDIR"));
+    QDir().mkpath(dir.filePath(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")),
+                            shared + QStringLiteral("/tovex-%1").arg(::getuid())));
+    const QString runtime = dir.filePath(QStringLiteral("XDG_RUNTIME_DIR"));
+    for (const RuntimeFolderCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(runtime).removeRecursively();
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (c.set) {
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+            QFile::setPermissions(runtime, c.rights);
+        } else {
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        }
+        QFile::remove(logFile);
+        start(first);
+        ASSERT_TRUE(waitForLog(QStringLiteral("Program Version: "))) << log().toStdString();
+        EXPECT_EQ(runLaterStart({QStringLiteral("c.pdf")}), 0);
+        EXPECT_TRUE(waitForLog(QStringLiteral("Command line of a later start (not used): c.pdf"))) << log().toStdString();
+        EXPECT_FALSE(log().contains(QStringLiteral("cannot reach"))) << log().toStdString();
+        EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(),
+                  c.rights != (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        first.kill();
+        first.waitForFinished(30000);
+    }
+}
+
+// Without a private temporary folder the program says why in its error box instead of aborting.
+TEST_F(TwoProcesses, AStartWithoutAPrivateTemporaryFolderSaysWhy)
+{
+    const QString notAFolder = dir.filePath(QStringLiteral("not-a-folder"));
+    writeFileBytes(notAFolder, "a file");
+    env.insert(QStringLiteral("TMPDIR"), notAFolder);
+    start(first);
+    const QString said = QStringLiteral("[Application]: Error:No private temporary folder can be made in ");
+    EXPECT_TRUE(waitFor([&] { return log().contains(said) || first.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(log().contains(said)) << log().toStdString();
+    // The error box waits for the user; the program neither crashed nor went on to its window.
+    EXPECT_EQ(first.state(), QProcess::Running) << "exit code " << first.exitCode();
+    EXPECT_FALSE(log().contains(QStringLiteral("Program Version: ")));
+
+    // In the program, the box comes through the dialogs service and the start ends with code 1.
+    ScriptedDialogs dialogs;
+    QTemporaryDir instanceFolder;
+    const QByteArray systemTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    TSingleInstance instance(instanceFolder.path());
+    ASSERT_TRUE(instance.TryLock());
+    EXPECT_EQ(RunFirstInstance(instance), 1);
+    qputenv("TMPDIR", systemTemp);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(QStringLiteral("Application Error:No private temporary folder")))
+        << dialogs.messages[0].toStdString();
 }
 
 // ---- system report ----

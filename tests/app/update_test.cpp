@@ -4,6 +4,7 @@
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "app/update/download_thread.h"
+#include "common/log.h"
 #include "common/paths.h"
 #include "platform/recording_receiver.h"
 #include "scripted_dialogs.h"
@@ -338,6 +339,71 @@ TEST(DownloadThread, ReportsEachFileAndTheLastResult)
     EXPECT_EQ(readFileBytes(dir.filePath(QStringLiteral("a"))).size(), 64 * 1024);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("b"))));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("c"))));
+}
+
+// An update server that answers with no end: after the headers it sends until the client goes, or
+// until a limit far beyond any update file, which a download that never stops would reach.
+class EndlessServer
+{
+public:
+    EndlessServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+                    sendMore(socket);
+                });
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { sendMore(socket); });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/download/whatsnew.xml").arg(m_server.serverPort()); }
+
+    static constexpr qint64 Limit = 256 * 1024 * 1024;
+    qint64 sent = 0;
+
+private:
+    void sendMore(QTcpSocket *socket)
+    {
+        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 0)
+            return;
+        if (sent >= Limit) {
+            socket->disconnectFromHost();
+            return;
+        }
+        const QByteArray chunk(64 * 1024, '[');
+        sent += socket->write(chunk);
+    }
+
+    QTcpServer m_server;
+};
+
+TEST(DownloadThread, AnEndlessAnswerIsCutOffWithAMessage)
+{
+    EndlessServer server;
+    QTemporaryDir dir;
+    StartAppLog(dir.filePath(QStringLiteral("Log")));
+    RecordingReceiver window;
+    const QString file = dir.filePath(QStringLiteral("whatsnew.xml"));
+    {
+        TDownloadThread worker(window.handle());
+        worker.AddDownload(server.url(), file);
+        worker.start();
+        ASSERT_TRUE(window.waitForMessage(CM_DOWNLOAD_DONE, 120000));
+    }
+    const QByteArray log = readFileBytes(AppLog().filePath());
+    EndAppLog();
+    EXPECT_EQ(window.messages().last().wParam, 0);
+    EXPECT_LT(server.sent, EndlessServer::Limit);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    EXPECT_TRUE(log.contains("/download/whatsnew.xml is larger than 1024 KB, more than it can be; the download was stopped."))
+        << log.constData();
 }
 
 TEST(UpdateFormLook, AfterACheckThatFoundANewVersion)

@@ -26,6 +26,7 @@
 
 #include <pugixml.hpp>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -600,12 +601,26 @@ TEST(ProcessWatcherTest, SeesASecretOnACommandLineAndInAnEnvironment)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TOVEX_SECRET"), QString::fromUtf8(secret));
     shell.setProcessEnvironment(environment);
-    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3; :"), QStringLiteral("sh"),
+    // The shell waits for its input to end, which comes once the watcher has seen it.
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat >/dev/null"), QStringLiteral("sh"),
                                        QString::fromUtf8(secret)});
+    ASSERT_TRUE(shell.waitForStarted(10000));
+    EXPECT_TRUE(watcher.waitUntilSeen(QStringLiteral("sh")));
+    shell.closeWriteChannel();
     ASSERT_TRUE(shell.waitForFinished(10000));
     watcher.stop();
     EXPECT_TRUE(watcher.leaks().contains(QStringLiteral("sh: command line"))) << watcher.leaks().join(u',').toStdString();
     EXPECT_TRUE(watcher.leaks().contains(QStringLiteral("sh: environment")));
+}
+
+TEST(ProcessWatcherTest, AWatchThatSawNoChildProcessFails)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ProcessWatcher watcher("secret");
+            watcher.stop();
+        },
+        "saw no child process");
 }
 
 TEST_F(DocumentImportTest, WrongPasswordThenCancelEndsTheImportSilently)

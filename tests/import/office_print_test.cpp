@@ -27,6 +27,15 @@
 
 #include <signal.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cstddef>
+#include <thread>
+
 namespace {
 
 // ---- Documents made by the test -------------------------------------------------------------
@@ -591,6 +600,58 @@ TEST_F(LibreOfficeTest, ALinkedPictureIsNeverFetched)
     ASSERT_TRUE(printer.PrintOfficeFile(file)) << printer.ErrorText().toStdString();
     EXPECT_EQ(pdfPageCount(TempPdfFile()), 1);
     EXPECT_EQ(listener.requests(), fetched) << "the conversion fetched the linked picture";
+}
+
+// Runs body on a thread of its own on which no namespace can be made, as on a system that does not
+// allow them; what it starts inherits that.
+void withoutNamespaces(const std::function<void()> &body)
+{
+    std::thread thread([&] {
+        sock_filter code[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_unshare, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{4, code};
+        ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
+        ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program), 0);
+        ASSERT_NE(::unshare(CLONE_NEWNET), 0);
+        body();
+    });
+    thread.join();
+}
+
+// Where no network of its own can be made, the converter is still kept off the network: an HTML
+// document (which LibreOffice takes whatever its name) does not fetch its stylesheet.
+TEST_F(LibreOfficeTest, WithoutANetworkNamespaceAStylesheetIsNeverFetched)
+{
+    LoopbackListener listener;
+    ASSERT_NE(listener.port(), 0);
+    const QString file = path(QStringLiteral("page.doc"));
+    writeFileBytes(file, "<!DOCTYPE html>\n<html><head><title>Page</title><link rel=\"stylesheet\" href=\"http://127.0.0.1:" +
+                             QByteArray::number(listener.port()) +
+                             "/style.css\"></head><body><h1>Styled page</h1><p>Hello</p></body></html>\n");
+    // LibreOffice on its own fetches the stylesheet.
+    QProcess plain;
+    plain.start(OfficeConverterPath(), {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                        profileArgument(path(QStringLiteral("DefaultProfile/"))),
+                                        QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
+                                        path(QStringLiteral("plain")), file});
+    ASSERT_TRUE(plain.waitForFinished(120000));
+    const QStringList fetched = listener.requests();
+    ASSERT_FALSE(fetched.isEmpty()) << "the document must link a stylesheet LibreOffice would fetch";
+
+    bool printed = false;
+    QString error;
+    withoutNamespaces([&] {
+        TOfficePrinter printer;
+        printed = printer.PrintOfficeFile(file);
+        error = printer.ErrorText();
+    });
+    ASSERT_TRUE(printed) << error.toStdString();
+    EXPECT_GE(pdfPageCount(TempPdfFile()), 1);
+    EXPECT_EQ(listener.requests(), fetched) << "the conversion fetched the stylesheet";
 }
 
 TEST_F(LibreOfficeTest, CancelEndsLibreOffice)

@@ -11,7 +11,10 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -28,12 +31,26 @@ public:
     }
     ~ProcessWatcher() { stop(); }
 
-    // Ends the watch; safe to call more than once.
+    // Ends the watch; safe to call more than once. A watch that saw no child process at all could
+    // not have seen a secret either: that fails the test.
     void stop()
     {
         m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
+        if (!m_thread.joinable())
+            return;
+        m_thread.join();
+        if (programs().isEmpty())
+            ADD_FAILURE() << "the process watcher saw no child process: it cannot tell whether a secret leaked";
+    }
+    // Waits until a descendant running program has been seen, at most timeoutMs.
+    bool waitUntilSeen(const QString &program, int timeoutMs = 60000) const
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 10) {
+            if (programs().contains(program))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return programs().contains(program);
     }
     // "program: what" for every program seen carrying the secret, sorted.
     QStringList leaks() const

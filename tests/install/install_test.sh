@@ -25,6 +25,9 @@ desktop="$prefix/share/applications/tovex.desktop"
 desktop-file-validate "$desktop" || fail "the desktop entry is not valid"
 [ -f "$prefix/share/icons/hicolor/256x256/apps/tovex.png" ] || fail "no icon"
 grep -q '^Icon=tovex$' "$desktop" || fail "the desktop entry names another icon"
+# The program opens nothing it is started with: the entry passes no files and offers it for no file types.
+grep -q '^Exec=tovex$' "$desktop" || fail "the desktop entry hands files to a program that does not open them"
+if grep -q '^MimeType=' "$desktop"; then fail "the desktop entry offers the program for file types it does not open"; fi
 
 # The installed program from a program folder nobody may write to, with per-user folders of its own.
 chmod -R a-w "$program"

@@ -3,6 +3,7 @@
 #include "app/flash/flash_params.h"
 #include "app/flash/movie_bridge.h"
 #include "app/flash/movie_scheme.h"
+#include "app/flash/movie_web_page.h"
 #include "app/flash/shockwave_flash.h"
 
 #include "common/error.h"
@@ -17,6 +18,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QMouseEvent>
 #include <QElapsedTimer>
@@ -197,6 +199,88 @@ TEST_F(MovieHost, PageEditorReportsAnElementDraggedWithTheMouse)
                                            QStringLiteral("<number>1</number><number>130</number><number>100</number>"))
                                        .chopped(QStringLiteral("</arguments></invoke>").size())))
         << changed.toStdString();
+}
+
+// Takes every address the desktop is asked to open, so that no program outside starts.
+class DesktopOpener : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DesktopOpener(QStringList schemes) : m_schemes(std::move(schemes))
+    {
+        for (const QString &scheme : m_schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~DesktopOpener() override
+    {
+        for (const QString &scheme : m_schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QStringList opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url.toString(); }
+
+private:
+    QStringList m_schemes;
+};
+
+struct LinkCase
+{
+    const char *url;
+    const char *how; // see "link" in echo.html
+    bool clicked;    // false: the page opens it by script, without a click
+    bool opened;
+};
+
+// Only web and mail addresses leave the program, and only after a click; nothing else reaches the
+// desktop (which would start whatever program owns the scheme).
+TEST_F(MovieHost, OnlyAClickedWebOrMailAddressOpensOutside)
+{
+    const LinkCase cases[] = {
+        {"http://example.test/script", "open", false, false},
+        {"mailto:someone@example.test", "location", false, false},
+        {"smb://server.example.test/share", "open", true, false},
+        {"smb://server.example.test/share", "anchor", true, false},
+        {"ssh://server.example.test", "location", true, false},
+        {"tovex-test-app:run", "open", true, false},
+        {"http://example.test/page", "anchor", true, true},
+        {"https://example.test/window", "open", true, true},
+        {"https://example.test/here", "self", true, true},
+        {"mailto:someone@example.test", "location", true, true},
+    };
+    // (A file address the web view refuses by itself, before the page could ask.)
+    DesktopOpener desktop({"http", "https", "mailto", "smb", "ssh", "file", "tovex-test-app"});
+    QList<QPair<QString, bool>> asked;
+    QObject::connect(m_control.page(), &TMovieWebPage::ExternalUrlRequested,
+                     [&](const QUrl &url, bool opened) { asked.append({url.toString(), opened}); });
+    load();
+    QStringList expectedOpened;
+    for (const LinkCase &c : cases) {
+        const QString url = QString::fromLatin1(c.url);
+        SCOPED_TRACE(std::string(c.url) + " " + c.how + (c.clicked ? " clicked" : " by script"));
+        asked.clear();
+        const QString arguments = QStringLiteral("<string>%1</string><string>%2</string>").arg(url, QLatin1String(c.how));
+        if (c.clicked) {
+            m_control.CallFunction(request(QStringLiteral("link"), arguments));
+            ASSERT_TRUE(waitForCall(QStringLiteral("linked")));
+            QWidget *target = input();
+            ASSERT_NE(target, nullptr);
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+        } else {
+            m_control.CallFunction(request(QStringLiteral("go"), arguments));
+        }
+        ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }, 20000)) << "the page never asked to leave";
+        EXPECT_EQ(asked.constFirst(), qMakePair(url, c.opened));
+        if (c.opened)
+            expectedOpened << url;
+        EXPECT_EQ(desktop.opened, expectedOpened);
+    }
+    // The page stayed where it was.
+    EXPECT_EQ(m_control.view()->url().scheme(), QLatin1String(kMovieScheme));
+    m_control.CallFunction(request(QStringLiteral("echo"), QStringLiteral("<number>1</number>")));
+    ASSERT_TRUE(waitForCall(QStringLiteral("echo")));
+    EXPECT_EQ(desktop.opened, expectedOpened);
 }
 
 TEST_F(MovieHost, UnloadsAndReloads)
@@ -499,3 +583,5 @@ TEST_F(MovieHostLook, ShowsTheMovie)
 }
 
 } // namespace
+
+#include "movie_host_test.moc"

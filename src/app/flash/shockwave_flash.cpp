@@ -2,6 +2,7 @@
 
 #include "app/flash/movie_bridge.h"
 #include "app/flash/movie_scheme.h"
+#include "app/flash/movie_web_page.h"
 #include "common/error.h"
 #include "common/log.h"
 #include "common/paths.h"
@@ -75,6 +76,8 @@ TShockwaveFlashEx::TShockwaveFlashEx(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new QWebEngineView(this);
+    m_page = new TMovieWebPage(m_view);
+    m_view->setPage(m_page);
     layout->addWidget(m_view);
     m_view->installEventFilter(this);
     for (QObject *child : m_view->children())
@@ -220,6 +223,8 @@ bool TShockwaveFlashEx::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
         auto *mouse = static_cast<QMouseEvent *>(event);
+        if (event->type() == QEvent::MouseButtonRelease)
+            m_page->NoteUserInput();
         const auto message = MouseMessageFor(event->type(), mouse->button());
         return message && routeMouse(target, *message, mouse->position(), mouse->modifiers());
     }
@@ -228,6 +233,7 @@ bool TShockwaveFlashEx::eventFilter(QObject *watched, QEvent *event)
         return routeMouse(target, HostMouseMessage::Wheel, wheel->position(), wheel->modifiers());
     }
     case QEvent::KeyPress:
+        m_page->NoteUserInput();
         return routeKey(watched, event);
     case QEvent::FocusIn:
         emit OnEnter(this);

@@ -14,6 +14,7 @@ class QMenu;
 class QWebChannel;
 class QWebEngineView;
 class TMovieBridge;
+class TMovieWebPage;
 
 // Starts with no movie, the movie's own context menu off and clicks reaching the movie.
 // User-interface thread only.
@@ -52,6 +53,7 @@ public:
     void Activate();
 
     QWebEngineView *view() const { return m_view; }
+    TMovieWebPage *page() const { return m_page; }
 
 signals:
     // A movie's request, exactly as the movie sent it (one well-formed XML element).
@@ -83,6 +85,7 @@ private:
     bool routeKey(QObject *target, QEvent *event);
 
     QWebEngineView *m_view = nullptr; // child
+    TMovieWebPage *m_page = nullptr;  // the view's page, child of the view
     QWebChannel *m_channel = nullptr; // child while a movie is loaded
     QPointer<TMovieBridge> m_bridge;  // child while a movie is loaded
     QString m_movie;

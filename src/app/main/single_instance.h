@@ -23,6 +23,9 @@ QString HandOverText(const QStringList &arguments);
 // The record sent for text: the id (1688), the byte count of the text plus its terminating zero,
 // then the text in the local 8-bit encoding and a zero byte; numbers are 32-bit little-endian.
 QByteArray HandOverRecord(const QString &text);
+// Whether the first 8 bytes of a record announce one: the id, and a length a command line can
+// have (up to 1 MB).
+bool HandOverHeaderAcceptable(const QByteArray &header);
 // The text of a complete record; false (text untouched) when bytes hold no complete record.
 bool ReadHandOverRecord(const QByteArray &bytes, QString &text);
 
@@ -32,8 +35,9 @@ class TSingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    // folder: where the lock and the server's socket go (this user's private temporary folder by
-    // default); both names hold the user id.
+    // folder: where the lock and the server's socket go (this user's runtime folder by default);
+    // both names hold the user id. Without such a folder there is no lock: every start runs as
+    // the first, and Listen fails.
     explicit TSingleInstance(const QString &folder = QString());
     ~TSingleInstance() override;
 
@@ -61,7 +65,8 @@ signals:
 private:
     void readConnection(class QLocalSocket *socket);
 
+    QString m_folder;
     QString m_serverName;
-    QLockFile m_lock;
+    std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QLocalServer> m_server;
 };

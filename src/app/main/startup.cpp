@@ -10,6 +10,8 @@
 #include "app/user_dialogs.h"
 #include "common/error.h"
 #include "common/log.h"
+#include "common/paths.h"
+#include "common/text_routines.h"
 
 #include <exception>
 #include <memory>
@@ -84,7 +86,7 @@ void StartProgramWindow(TSingleInstance &instance, std::unique_ptr<TMainForm> &m
 
     QObject::connect(&instance, &TSingleInstance::activationRequested, mainForm.get(), &TMainForm::BringToFront);
     QObject::connect(&instance, &TSingleInstance::commandLineReceived, mainForm.get(), [](const QString &text) {
-        AppLog().Write(QStringLiteral("[Application]: Command line of a later start (not used): ") + text);
+        AppLog().Write(QStringLiteral("[Application]: Command line of a later start (not used): ") + OneLineText(text));
     });
     QObject::connect(mainForm.get(), &TMainForm::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     ReportFirstPaint(mainForm.get());
@@ -100,8 +102,12 @@ int RunFirstInstance(TSingleInstance &instance)
     int exitCode = 1;
     const bool ended = RunTrapped([&] {
         try {
+            // The work folders live in the private temporary folder: without one nothing can run.
+            GetTempDir();
             if (!instance.Listen())
-                AppLog().Write(QStringLiteral("[Application]: Later starts cannot reach this one: ") + instance.serverName());
+                AppLog().Write(QStringLiteral("[Application]: Later starts cannot reach this one: ") +
+                               (instance.serverName().isEmpty() ? QStringLiteral("no private runtime folder")
+                                                                : instance.serverName()));
             report = std::make_unique<TSystemReportJob>();
             StartProgramWindow(instance, mainForm);
             exitCode = QApplication::exec();

@@ -37,7 +37,7 @@ void TDownloadThread::ProcessQueue()
         const bool done = DownloadFile(
             url, file, false,
             [this](qint64 bytes, qint64 total, int, const QString &, bool &) { DownloadProgress(bytes, total); },
-            TimeoutMs, &m_cancel);
+            TimeoutMs, &m_cancel, MaxBytes);
         result = done ? (ReportOkAs2 ? 2 : 1) : 0;
         m_notify.send(CM_DOWNLOAD_ITEM_DONE, result, 0, file);
     }

@@ -32,6 +32,9 @@ public:
     bool ReportOkAs2 = false;
     // A download during which nothing arrives for this long fails.
     int TimeoutMs = 20000;
+    // The most one file may hold; a server sending more is cut off (and that is logged). The update
+    // files are a few kilobytes.
+    qint64 MaxBytes = 1024 * 1024;
 
     // Any thread; the download under way ends within a moment.
     void Cancel() { m_cancel = true; }

@@ -20,12 +20,19 @@
 #include <pugixml.hpp>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 
@@ -177,13 +184,17 @@ QString freeProfile(const QString &profile)
 }
 
 // How the converter is kept off the network: a network namespace of its own, which needs the
-// right to make one (root's, or an unprivileged user namespace). Decided in the parent, done in the
-// child between fork and exec, where only system calls may run.
+// right to make one (root's, or an unprivileged user namespace), or else a system-call filter that
+// refuses every socket but local ones. Decided in the parent, done in the child between fork and
+// exec, where only system calls may run.
 struct NetworkIsolation
 {
     QByteArray uidMap;  // "uid uid 1": the user's own id inside its user namespace
     QByteArray gidMap;
 };
+
+// The converter's exit code when neither way could be had; it then never ran.
+constexpr int NotIsolatedExitCode = 121;
 
 void writeWhole(const char *path, const QByteArray &text)
 {
@@ -194,17 +205,76 @@ void writeWhole(const char *path, const QByteArray &text)
     ::close(fd);
 }
 
+#if defined(__x86_64__)
+constexpr __u32 NativeAudit = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr __u32 NativeAudit = AUDIT_ARCH_AARCH64;
+#else
+#error "no system-call filter for this processor"
+#endif
+
+constexpr sock_filter statement(__u16 code, __u32 k)
+{
+    return sock_filter{code, 0, 0, k};
+}
+
+constexpr sock_filter jumpIfEqual(__u32 k, __u8 whenEqual, __u8 otherwise)
+{
+    return sock_filter{BPF_JMP | BPF_JEQ | BPF_K, whenEqual, otherwise, k};
+}
+
+// The low word of the first argument (the socket's family).
+constexpr __u32 FirstArgument = offsetof(seccomp_data, args)
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+                                + 4
+#endif
+    ;
+
+// Refuses sockets of every family but local (Unix) and kernel (netlink) ones, and io_uring, which
+// could make them without the socket call; every system call of another calling convention is
+// refused too. Everything else runs as before. The filter stays with every program started after it.
+constexpr std::array<sock_filter, 12> SocketFilter = {
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+    jumpIfEqual(NativeAudit, 1, 0),
+    statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#if defined(__x86_64__)
+    // x32 calls carry this bit and numbers of their own.
+    sock_filter{BPF_JMP | BPF_JGE | BPF_K, 6, 0, 0x40000000},
+#else
+    jumpIfEqual(~0u, 6, 0),
+#endif
+    jumpIfEqual(__NR_io_uring_setup, 5, 0),
+    jumpIfEqual(__NR_socket, 0, 3),
+    statement(BPF_LD | BPF_W | BPF_ABS, FirstArgument),
+    jumpIfEqual(AF_UNIX, 1, 0),
+    jumpIfEqual(AF_NETLINK, 0, 1),
+    statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+};
+
+bool filterSockets()
+{
+    // The filter's program is written here, on the child's own stack: nothing is allocated.
+    std::array<sock_filter, SocketFilter.size()> code = SocketFilter;
+    const sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // In the child: a network of its own (no interface but a loopback that is down), falling back to a
-// user namespace with the same ids, and to the shared network when neither is allowed.
-void isolateNetwork(const NetworkIsolation &isolation)
+// user namespace with the same ids, and to the socket filter. False when none could be had.
+bool isolateNetwork(const NetworkIsolation &isolation)
 {
     if (::unshare(CLONE_NEWNET) == 0)
-        return;
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
-        return;
-    writeWhole("/proc/self/setgroups", "deny");
-    writeWhole("/proc/self/uid_map", isolation.uidMap);
-    writeWhole("/proc/self/gid_map", isolation.gidMap);
+        return true;
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0) {
+        writeWhole("/proc/self/setgroups", "deny");
+        writeWhole("/proc/self/uid_map", isolation.uidMap);
+        writeWhole("/proc/self/gid_map", isolation.gidMap);
+        return true;
+    }
+    return filterSockets();
 }
 
 // A PDF file as LibreOffice writes it when it finishes: the header at the start and the end marker
@@ -453,7 +523,8 @@ TOfficePrinter::RunResult TOfficePrinter::runConverter(const QString &program, c
     process.setChildProcessModifier([&isolation] {
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        isolateNetwork(isolation);
+        if (!isolateNetwork(isolation))
+            ::_exit(NotIsolatedExitCode);
     });
     process.setStandardInputFile(QProcess::nullDevice());
 
@@ -488,6 +559,10 @@ TOfficePrinter::RunResult TOfficePrinter::runConverter(const QString &program, c
     result.output = QString::fromLocal8Bit(process.readAll());
     result.exitCode = process.exitCode();
     result.crashed = process.exitStatus() == QProcess::CrashExit;
+    if (!result.crashed && result.exitCode == NotIsolatedExitCode && result.output.isEmpty())
+        throw TovexError(QStringLiteral("LibreOffice was not started: this system lets it be kept off the network "
+                                        "neither by a network of its own nor by a system-call filter, and a "
+                                        "document could fetch from the Internet while it is converted."));
     return result;
 }
 
