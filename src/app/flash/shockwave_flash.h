@@ -83,8 +83,8 @@ private:
     bool routeKey(QObject *target, QEvent *event);
 
     QWebEngineView *m_view = nullptr; // child
-    QWebChannel *m_channel = nullptr; // child while a movie is loaded
-    QPointer<TMovieBridge> m_bridge;  // child while a movie is loaded
+    QWebChannel *m_channel = nullptr; // child, the page's channel for the control's whole life
+    QPointer<TMovieBridge> m_bridge;  // child while a movie is loaded, published on m_channel
     QString m_movie;
     QString m_site; // origin of the control's site, for its lifetime
     QPointer<QMenu> m_popupMenu;
