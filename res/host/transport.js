@@ -1,6 +1,7 @@
 // window.flashHost: a movie page's side of the movie host control. The control runs this before the
 // page's own scripts, as the body of a function that receives `config` ({ movieFolder: the absolute
-// folder of the movie file, ending in "/" }) and that also holds Qt's web channel client (QWebChannel).
+// folder of the movie file, ending in "/"; bridge: the name the host's end is published under for this
+// load }) and that also holds Qt's web channel client (QWebChannel).
 // Requests cross in the ExternalInterface XML form, unchanged in both directions.
 'use strict';
 if (window.flashHost) {
@@ -100,7 +101,7 @@ function connect(attempt) {
         return;
     }
     new QWebChannel(qt.webChannelTransport, function (channel) {
-        bridge = channel.objects.flashHostBridge;
+        bridge = channel.objects[config.bridge];
         bridge.deliver.connect(deliver);
         outbox.splice(0).forEach(send);
     });

@@ -142,7 +142,7 @@ protected:
 
     int pageCount() const { return book.Chapters.Count() == 0 ? 0 : book.Chapters[0]->Pages.Count(); }
 
-    Watchdog watchdog{120000};
+    Watchdog watchdog;
     QTemporaryDir folder;
     TFBProject project;
     TMBook book;

@@ -642,7 +642,7 @@ TEST(MusicDialogWithTheRealLibrary, ConvertsTrimmedRowsIntoTheBackgroundMusic)
     form.ktb_bar->SetSegStartPos(2);
     emit form.ktb_bar->OnStartChange(form.ktb_bar);
     ASSERT_EQ(form.Records()[0].StartTime, 2);
-    Watchdog watchdog(60000);
+    Watchdog watchdog;
     form.rbt_okClick();
     ASSERT_EQ(form.ModalResult(), mrOk) << dialogs.messages.join(QLatin1Char('\n')).toStdString();
     AudioDecoder decoder(TMusicForm::OutputFile(), 44100, 2);

@@ -163,7 +163,7 @@ protected:
     QTemporaryDir m_tmp;
     QString m_output;
     ScriptedDialogs m_dialogs;
-    Watchdog m_watchdog{120000};
+    Watchdog m_watchdog;
     std::unique_ptr<TFBProject> m_project;
     std::unique_ptr<TMBook> m_book;
 };

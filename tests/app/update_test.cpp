@@ -119,7 +119,7 @@ protected:
 
     UpdateServer m_server;
     ScriptedDialogs m_dialogs;
-    Watchdog m_watchdog{60000};
+    Watchdog m_watchdog;
 };
 
 struct VersionCase

@@ -15,8 +15,10 @@ function check(condition, what) {
 }
 
 // How long Chromium may take to start. Its first start on a fresh machine builds the font caches,
-// and several browser tests start at once; a page step's own limit is far too short for that.
-const STARTUP_WAIT = 120000;
+// several browser tests start at once, and a shared machine may be busy far beyond its cores; a
+// page step's own limit is far too short for that. The programs that run these scripts, and CTest,
+// wait longer than this and a script's own run together.
+const STARTUP_WAIT = 360000;
 
 // The published book's folder given as the command line's argument at index; the run stops when it
 // holds no book.

@@ -265,7 +265,7 @@ protected:
              viewPoint(editor, box.left + box.width, box.top + box.height));
     }
 
-    Watchdog watchdog{240000};
+    Watchdog watchdog;
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     ImportDialogScript importScript;

@@ -93,7 +93,7 @@ protected:
             << calls.join('\n').toStdString();
     }
 
-    Watchdog watchdog{120000};
+    Watchdog watchdog;
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     std::unique_ptr<TMainForm> form;

@@ -138,7 +138,8 @@ BrowserScriptRun runBrowserScript(const QString &script, const QStringList &argu
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStandardPaths::findExecutable(QStringLiteral("node")), QStringList{browserScripts() + script} + arguments);
     BrowserScriptRun run;
-    run.finished = process.waitForFinished(300000);
+    // Longer than any script's own limit, Chromium's start on a busy machine included.
+    run.finished = process.waitForFinished(15 * 60 * 1000);
     if (!run.finished)
         process.kill();
     run.output = QString::fromUtf8(process.readAll());

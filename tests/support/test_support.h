@@ -76,11 +76,13 @@ private:
     bool m_entered;
 };
 
-// Ends the test binary when a modal loop hangs, instead of leaving CTest waiting.
+// Ends the test binary when a modal loop hangs, instead of leaving CTest waiting. Only a hang may
+// trip it: the limit is far beyond what any test takes on a machine busy many times over, and a test
+// program's CTest limit leaves room for it.
 class Watchdog
 {
 public:
-    explicit Watchdog(int ms = 20000)
+    explicit Watchdog(int ms = 5 * 60 * 1000)
     {
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [] { qFatal("A modal loop did not end"); });

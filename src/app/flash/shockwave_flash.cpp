@@ -41,9 +41,9 @@ QString readScript(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-// The transport, with Qt's web channel client, inside one function that receives the movie's settings;
-// empty when a part of it is missing.
-QString transportScript(const QString &movieFolder)
+// The transport, with Qt's web channel client, inside one function that receives the movie's settings
+// and the name of its bridge; empty when a part of it is missing.
+QString transportScript(const QString &movieFolder, const QString &bridgeName)
 {
     static QString body;
     if (body.isEmpty()) {
@@ -53,7 +53,7 @@ QString transportScript(const QString &movieFolder)
             return {};
         body = channel + QLatin1Char('\n') + transport;
     }
-    const QJsonObject config{{QStringLiteral("movieFolder"), movieFolder}};
+    const QJsonObject config{{QStringLiteral("movieFolder"), movieFolder}, {QStringLiteral("bridge"), bridgeName}};
     return QStringLiteral("(function (config) {\n%1\n})(%2);\n")
         .arg(body, QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
 }
@@ -82,6 +82,11 @@ TShockwaveFlashEx::TShockwaveFlashEx(QWidget *parent) : QWidget(parent)
     m_view->installEventFilter(this);
     for (QObject *child : m_view->children())
         watchInput(child);
+    // One channel for the page's whole life: taking it off the page would destroy the engine's end of
+    // the transport, which the engine may still be using while the page changes. Each movie's bridge
+    // is published on it instead, and taken off again when the movie goes.
+    m_channel = new QWebChannel(this);
+    m_view->page()->setWebChannel(m_channel);
     SetMenu(false);
     connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
         if (!ok && MovieLoaded())
@@ -132,7 +137,11 @@ void TShockwaveFlashEx::SetMovie(const QString &movie)
         return;
     }
     const QString movieFolder = file.absolutePath() + QLatin1Char('/');
-    const QString transport = transportScript(movieFolder);
+    // Each load's bridge has a name of its own on the control's one channel, so that a late call of an
+    // earlier page never reaches this one's bridge.
+    static int loads = 0;
+    const QString bridgeName = kBridgeName + QString::number(++loads);
+    const QString transport = transportScript(movieFolder, bridgeName);
     if (transport.isEmpty())
         return;
     QWebEngineScript script;
@@ -150,29 +159,22 @@ void TShockwaveFlashEx::SetMovie(const QString &movie)
         AppLog().WriteError(message);
         emit FlashCallError(message);
     });
-    // A channel of its own for each load, so that nothing of an earlier page reaches this one.
-    m_channel = new QWebChannel(this);
-    m_channel->registerObject(kBridgeName, m_bridge);
-    m_view->page()->setWebChannel(m_channel);
+    m_channel->registerObject(bridgeName, m_bridge);
     m_view->load(QUrl(m_site + QStringLiteral("/page/") + page->entry));
 }
 
 void TShockwaveFlashEx::unload()
 {
-    if (!m_channel)
+    if (!m_bridge)
         return;
-    // The bridge may be the sender of the call that unloads it: it goes when that call is over.
-    m_view->page()->setWebChannel(nullptr);
     QWebEngineScriptCollection &scripts = m_view->page()->scripts();
     for (const QWebEngineScript &script : scripts.find(kScriptName))
         scripts.remove(script);
-    if (m_bridge) {
-        m_bridge->disconnect(this);
-        m_bridge->deleteLater();
-    }
+    // The bridge may be the sender of the call that unloads it: it goes when that call is over.
+    m_channel->deregisterObject(m_bridge);
+    m_bridge->disconnect(this);
+    m_bridge->deleteLater();
     m_bridge = nullptr;
-    m_channel->deleteLater();
-    m_channel = nullptr;
     TMovieSchemeHandler::instance().SetSiteFolders(m_site, QString(), QString());
     m_view->setUrl(QUrl(m_site + QLatin1Char('/')));
 }

@@ -86,8 +86,8 @@ private:
 
     QWebEngineView *m_view = nullptr; // child
     TMovieWebPage *m_page = nullptr;  // the view's page, child of the view
-    QWebChannel *m_channel = nullptr; // child while a movie is loaded
-    QPointer<TMovieBridge> m_bridge;  // child while a movie is loaded
+    QWebChannel *m_channel = nullptr; // child, the page's channel for the control's whole life
+    QPointer<TMovieBridge> m_bridge;  // child while a movie is loaded, published on m_channel
     QString m_movie;
     QString m_site; // origin of the control's site, for its lifetime
     QPointer<QMenu> m_popupMenu;
