@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +48,16 @@ namespace {
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The pages a published pages folder holds: a page converted from a document has its movie and,
+// beside it, the picture the movie shows; both carry the page's name.
+qsizetype pagesIn(const QString &folder)
+{
+    QSet<QString> names;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+        names.insert(entry.completeBaseName());
+    return names.size();
 }
 
 void makePicture(const QString &path, int width, int height, const QColor &colour, int blocks = 0)
@@ -552,8 +563,8 @@ TEST_F(BatchPublishTest, SeparateBooksLeaveOutTheBrokenSourceAndGoOn)
 
     EXPECT_EQ(form->ModalResult(), mrOk);
     EXPECT_EQ(entriesOf(m_output), (QStringList{QStringLiteral("guide"), QStringLiteral("poster")}));
-    EXPECT_EQ(entriesOf(outputFile(QStringLiteral("guide/files/res/pages"))).size(), 3);
-    EXPECT_EQ(entriesOf(outputFile(QStringLiteral("poster/files/res/pages"))).size(), 1);
+    EXPECT_EQ(pagesIn(outputFile(QStringLiteral("guide/files/res/pages"))), 3);
+    EXPECT_EQ(pagesIn(outputFile(QStringLiteral("poster/files/res/pages"))), 1);
     // The accepted settings: no mobile version.
     EXPECT_FALSE(QFileInfo::exists(outputFile(QStringLiteral("guide/files/res/mobile/properties.json"))));
     // Each page title is the book's name.
@@ -575,7 +586,7 @@ TEST_F(BatchPublishTest, MergedBookHoldsThePagesOfEveryReadableSource)
 
     EXPECT_EQ(form->ModalResult(), mrOk);
     EXPECT_EQ(entriesOf(m_output), QStringList{QStringLiteral("Merged")});
-    EXPECT_EQ(entriesOf(outputFile(QStringLiteral("Merged/files/res/pages"))).size(), 4);
+    EXPECT_EQ(pagesIn(outputFile(QStringLiteral("Merged/files/res/pages"))), 4);
     EXPECT_TRUE(readFileBytes(outputFile(QStringLiteral("Merged/index.html"))).contains("All in one"));
     ASSERT_FALSE(m_dialogs.messages.isEmpty());
     EXPECT_TRUE(m_dialogs.messages.last().contains(QStringLiteral("broken.jpg")));
@@ -612,7 +623,7 @@ TEST_F(BatchPublishTest, QuickImportedBookIsImportedAgainInFullOrNotPublished)
     form->rdt_name->setText(QStringLiteral("Full"));
     publish(*form);
     EXPECT_EQ(form->ModalResult(), mrOk);
-    EXPECT_EQ(entriesOf(outputFile(QStringLiteral("Full/files/res/pages"))).size(), 3);
+    EXPECT_EQ(pagesIn(outputFile(QStringLiteral("Full/files/res/pages"))), 3);
     // The open book stays as it was.
     EXPECT_EQ(m_book->Chapters[0]->Pages.Count(), openPages);
 
