@@ -1061,8 +1061,10 @@
             this.pageNodes.forEach((node, index) => {
                 if (!keep.has(index)) {
                     node.querySelectorAll('audio,video').forEach(function (m) { m.pause(); });
-                    // A picture let go of at once, not when the collector comes to its node.
-                    node.querySelectorAll('img').forEach(function (img) { img.removeAttribute('src'); });
+                    // A picture let go of at once, not when the collector comes to its node. Its
+                    // source is emptied, not removed: Chromium keeps an image outside the document
+                    // whose source attribute was removed (with its page) alive for good.
+                    node.querySelectorAll('img').forEach(function (img) { img.src = ''; });
                     node.style.backgroundImage = '';
                     node.remove();
                     this.pageNodes.delete(index);
@@ -1070,6 +1072,9 @@
             });
             this.pictureCache.forEach((entry, url) => {
                 if (!keep.has(entry.page)) {
+                    if (entry.picture && entry.picture.startsWith('blob:')) {
+                        URL.revokeObjectURL(entry.picture);
+                    }
                     this.pictureCache.delete(url);
                 }
             });

@@ -1,0 +1,94 @@
+// Reads a long published book whose pages carry their words (a text layer of one element a word)
+// in the system's Chromium, headless, served from loopback http, turning fifty times with the page
+// curl, and checks that the viewer stays as light as it was after the first spread: the elements
+// in the document and every DOM node alive in the page (DevTools Protocol Performance.getMetrics,
+// counted after a forced garbage collection, so that nodes kept only by scripts, listeners or
+// caches count too) within 1.5 times their number then, and no page's node alive beyond the pages
+// the viewer keeps around the open one.
+//
+// usage: node viewer_long_read.js <published book folder> <page count>
+// Every page carries about as many words as any other.
+'use strict';
+const harness = require('./harness');
+const { check, runScript, withBook } = harness;
+
+const WAIT = 20000;      // the longest any single step may take
+const OVERALL = 240000;  // the whole run
+const TURNS = 50;
+const GROWTH = 1.5;
+// The spread opened first, far enough in that the viewer keeps as many pages around it as later.
+const START = 6;
+
+// The elements in the document, the DOM nodes alive and the page nodes alive, after a collection.
+async function weigh(page) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('HeapProfiler.enable');
+    await cdp.send('HeapProfiler.collectGarbage');
+    await cdp.send('Performance.enable');
+    const metrics = (await cdp.send('Performance.getMetrics')).metrics;
+    const proto = await cdp.send('Runtime.evaluate', { expression: 'HTMLDivElement.prototype' });
+    const found = await cdp.send('Runtime.queryObjects', { prototypeObjectId: proto.result.objectId });
+    const pages = await cdp.send('Runtime.callFunctionOn', {
+        objectId: found.objects.objectId,
+        functionDeclaration: 'function () { return this.filter(function (d) { return d.classList.contains("tv-page"); }).length; }',
+        returnByValue: true
+    });
+    await cdp.detach();
+    return {
+        elements: await page.evaluate(() => document.getElementsByTagName('*').length),
+        nodes: metrics.find((m) => m.name === 'Nodes').value,
+        pages: pages.result.value,
+        kept: await page.evaluate(() => window.tovexViewer.pageNodes.size)
+    };
+}
+
+async function main() {
+    const root = harness.bookFolder(2);
+    const count = Number(process.argv[3]);
+    check(count > START + TURNS * 2 + 4, 'the book is too short for ' + TURNS + ' turns: ' + count + ' pages');
+    await withBook(root, WAIT, async (context, base, problems) => {
+        const page = await context.newPage();
+        await page.goto(base + 'index.html#page=' + START, { waitUntil: 'load', timeout: WAIT });
+        await harness.waitForPages(page, START + '-' + (START + 1), count, 'opening the book', WAIT);
+        // The first spread with its text layers and pictures, the neighbours built.
+        await page.waitForFunction(() => document.querySelectorAll('.tv-slot .tv-word').length > 0 &&
+            Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete), null, { timeout: WAIT });
+        const first = await weigh(page);
+        check(first.elements > 200, 'the pages show no word layers: ' + first.elements + ' elements in the document');
+        // Quick turns, each one a curl.
+        await page.evaluate(() => { window.tovexViewer.book.turnSpeed = 0.8; });
+        await page.focus('.tv-stage');
+        // The turns seen curling, looked at in every animation frame.
+        await page.evaluate(() => {
+            window.curledTurns = new Set();
+            const look = () => {
+                const turn = window.tovexViewer.turn;
+                if (turn && turn.curl) {
+                    window.curledTurns.add(turn.to);
+                }
+                requestAnimationFrame(look);
+            };
+            requestAnimationFrame(look);
+        });
+        for (let turn = 1; turn <= TURNS; turn++) {
+            const label = (START + 2 * turn) + '-' + (START + 2 * turn + 1);
+            await page.keyboard.press('ArrowRight');
+            await harness.waitForPages(page, label, count, 'turn ' + turn, WAIT);
+            await page.waitForFunction(() => !window.tovexViewer.turn, null, { timeout: WAIT });
+        }
+        const curls = await page.evaluate(() => window.curledTurns.size);
+        check(curls === TURNS, 'only ' + curls + ' of ' + TURNS + ' turns curled');
+        await page.waitForFunction(() => document.querySelectorAll('.tv-slot .tv-word').length > 0 &&
+            Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete), null, { timeout: WAIT });
+        const last = await weigh(page);
+        console.log('after the first spread: ' + JSON.stringify(first) + '; after ' + TURNS + ' turns: ' + JSON.stringify(last));
+        check(last.elements <= GROWTH * first.elements, 'the document grew from ' + first.elements + ' to ' + last.elements +
+            ' elements over ' + TURNS + ' turns');
+        check(last.nodes <= GROWTH * first.nodes, 'the DOM nodes alive grew from ' + first.nodes + ' to ' + last.nodes +
+            ' over ' + TURNS + ' turns');
+        check(last.pages <= last.kept, last.pages + ' page nodes are alive where the viewer keeps ' + last.kept);
+        check(problems.length === 0, 'console messages:\n  ' + problems.join('\n  '));
+    });
+}
+
+runScript(main, OVERALL);
