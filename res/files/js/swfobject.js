@@ -145,6 +145,11 @@
         '.tv-curl-clip,.tv-curl-back{z-index:1}',
         '.tv-curl-back{background:#fff;box-shadow:0 0 14px rgba(0,0,0,.28)}',
         '.tv-curl-strip{width:100px}.tv-curl .tv-page{z-index:0}',
+        // Each moving part is a layer of its own, painted once a turn: a frame only moves the
+        // layers, it repaints nothing. The text layers, invisible anyway, are left out while a page
+        // turns, so that putting the pages in place for a turn lays out no words.
+        '.tv-curl-clip,.tv-curl-flat,.tv-curl-front,.tv-curl-back,.tv-curl-below{will-change:transform}',
+        '.tv-curl-strip{will-change:transform,opacity}.tv-turning .tv-text{display:none}',
         '.tv-curl-crease{background:linear-gradient(to right,rgba(0,0,0,.3),rgba(0,0,0,.08) 45%,rgba(0,0,0,0))}',
         '.tv-curl-drop{background:linear-gradient(to right,rgba(0,0,0,.5),rgba(0,0,0,.14) 30%,rgba(0,0,0,0))}',
         '.tv-curl-shine{background:linear-gradient(to right,rgba(0,0,0,.32),rgba(255,255,255,.3) 30%,rgba(255,255,255,.08) 55%,rgba(0,0,0,.1) 80%,rgba(0,0,0,0))}',
@@ -261,6 +266,19 @@
             measuring.font = '100px sans-serif';
         }
         return measuring.measureText(text).width / 100;
+    }
+
+    // Runs work when the browser is idle (soon, where it cannot tell); gives what cancelIdleWork takes.
+    function idleWork(work) {
+        return window.requestIdleCallback ? requestIdleCallback(work, { timeout: 1000 }) : -setTimeout(work, 0);
+    }
+
+    function cancelIdleWork(id) {
+        if (id > 0) {
+            cancelIdleCallback(id);
+        } else if (id < 0) {
+            clearTimeout(-id);
+        }
     }
 
     function probeImage(url) {
@@ -1078,7 +1096,18 @@
                     this.pictureCache.delete(url);
                 }
             });
-            keep.forEach((p) => this.pageNode(p));
+            // The pages around are built when the browser has time, one at a time, so that a turn
+            // that just ended does not wait for them; a turn that needs one first builds it itself.
+            cancelIdleWork(this.pendingBuild);
+            const build = Array.from(keep).filter((p) => !this.pageNodes.has(p));
+            const next = () => {
+                this.pendingBuild = 0;
+                if (build.length) {
+                    this.pageNode(build.shift());
+                    this.pendingBuild = idleWork(next);
+                }
+            };
+            this.pendingBuild = idleWork(next);
         }
 
         // ---------------------------------------------------------------- layout
@@ -1325,6 +1354,7 @@
                 this.startCurl(turn, frontNode, backNode, !!fromTop);
             }
             this.centerCover(this.double ? (forward ? dest : from) : {});
+            this.bookBox.classList.add('tv-turning');
             this.turn = turn;
             this.setTurnProgress(0);
         }
@@ -1460,6 +1490,7 @@
             }
             cancelAnimationFrame(turn.frame);
             this.turn = null;
+            this.bookBox.classList.remove('tv-turning');
             this.leaf.style.willChange = '';
             this.leaf.style.opacity = '';
             if (completed) {
