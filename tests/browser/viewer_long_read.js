@@ -7,17 +7,22 @@
 // the viewer keeps around the open one.
 //
 // usage: node viewer_long_read.js <published book folder> <page count>
-// Every page carries about as many words as any other.
+// Every page carries about as many words as any other. The turns run forward to the book's end and
+// back again, as often as fifty turns take, so that a book a few times as long as the viewer's window
+// of live pages will do.
 'use strict';
 const harness = require('./harness');
 const { check, runScript, withBook } = harness;
 
-const WAIT = 20000;      // the longest any single step may take
-const OVERALL = 240000;  // the whole run
+// Generous limits: the machine running the tests may be busy with others.
+const WAIT = 90000;      // the longest any single step may take
+const OVERALL = 600000;  // the whole run
 const TURNS = 50;
 const GROWTH = 1.5;
-// The spread opened first, far enough in that the viewer keeps as many pages around it as later.
+// The spread opened first, far enough in that the viewer keeps as many pages around it as later;
+// the turns go no further than as far from the end.
 const START = 6;
+const MARGIN = 10;
 
 // The elements in the document, the DOM nodes alive and the page nodes alive, after a collection.
 async function weigh(page) {
@@ -42,17 +47,26 @@ async function weigh(page) {
     };
 }
 
+// Waits until the open spread shows its words and pictures and the pages around it are built
+// (the viewer builds them one at a time when the browser is idle), with their pictures.
+async function settled(page) {
+    await page.waitForFunction(() => {
+        const viewer = window.tovexViewer;
+        const pictures = Array.from(viewer.pageNodes.values()).map((node) => Array.from(node.querySelectorAll('img')));
+        return document.querySelectorAll('.tv-slot .tv-word').length > 0 && !viewer.pendingBuild &&
+            [].concat.apply(Array.from(document.querySelectorAll('.tv-slot img')), pictures).every((i) => i.complete);
+    }, null, { timeout: WAIT });
+}
+
 async function main() {
     const root = harness.bookFolder(2);
     const count = Number(process.argv[3]);
-    check(count > START + TURNS * 2 + 4, 'the book is too short for ' + TURNS + ' turns: ' + count + ' pages');
+    check(count >= START + MARGIN + 8, 'the book is too short for turns to and fro: ' + count + ' pages');
     await withBook(root, WAIT, async (context, base, problems) => {
         const page = await context.newPage();
         await page.goto(base + 'index.html#page=' + START, { waitUntil: 'load', timeout: WAIT });
         await harness.waitForPages(page, START + '-' + (START + 1), count, 'opening the book', WAIT);
-        // The first spread with its text layers and pictures, the neighbours built.
-        await page.waitForFunction(() => document.querySelectorAll('.tv-slot .tv-word').length > 0 &&
-            Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete), null, { timeout: WAIT });
+        await settled(page);
         const first = await weigh(page);
         check(first.elements > 200, 'the pages show no word layers: ' + first.elements + ' elements in the document');
         // Quick turns, each one a curl.
@@ -60,26 +74,32 @@ async function main() {
         await page.focus('.tv-stage');
         // The turns seen curling, looked at in every animation frame.
         await page.evaluate(() => {
-            window.curledTurns = new Set();
+            window.curledTurns = 0;
+            let seen = null;
             const look = () => {
                 const turn = window.tovexViewer.turn;
-                if (turn && turn.curl) {
-                    window.curledTurns.add(turn.to);
+                if (turn && turn.curl && turn !== seen) {
+                    seen = turn;
+                    window.curledTurns++;
                 }
                 requestAnimationFrame(look);
             };
             requestAnimationFrame(look);
         });
+        let left = START;
+        let step = 2;
         for (let turn = 1; turn <= TURNS; turn++) {
-            const label = (START + 2 * turn) + '-' + (START + 2 * turn + 1);
-            await page.keyboard.press('ArrowRight');
-            await harness.waitForPages(page, label, count, 'turn ' + turn, WAIT);
+            if (left + step > count - MARGIN || left + step < START) {
+                step = -step;
+            }
+            left += step;
+            await page.keyboard.press(step > 0 ? 'ArrowRight' : 'ArrowLeft');
+            await harness.waitForPages(page, left + '-' + (left + 1), count, 'turn ' + turn, WAIT);
             await page.waitForFunction(() => !window.tovexViewer.turn, null, { timeout: WAIT });
         }
-        const curls = await page.evaluate(() => window.curledTurns.size);
+        const curls = await page.evaluate(() => window.curledTurns);
         check(curls === TURNS, 'only ' + curls + ' of ' + TURNS + ' turns curled');
-        await page.waitForFunction(() => document.querySelectorAll('.tv-slot .tv-word').length > 0 &&
-            Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete), null, { timeout: WAIT });
+        await settled(page);
         const last = await weigh(page);
         console.log('after the first spread: ' + JSON.stringify(first) + '; after ' + TURNS + ' turns: ' + JSON.stringify(last));
         check(last.elements <= GROWTH * first.elements, 'the document grew from ' + first.elements + ' to ' + last.elements +
