@@ -1724,7 +1724,8 @@
                 if (own === level) {
                     layer = each;
                 } else if (own > level) {
-                    each.querySelectorAll('img').forEach(function (img) { img.removeAttribute('src'); });
+                    // Emptied, not removed, as a page's pictures are (see trimPages).
+                    each.querySelectorAll('img').forEach(function (img) { img.src = ''; });
                     each.remove();
                 }
             });
@@ -1741,7 +1742,7 @@
         dropTiles(only) {
             (only ? [only] : Array.from(this.pageNodes.values())).forEach(function (node) {
                 node.querySelectorAll('.tv-tiles').forEach(function (layer) {
-                    layer.querySelectorAll('img').forEach(function (img) { img.removeAttribute('src'); });
+                    layer.querySelectorAll('img').forEach(function (img) { img.src = ''; });
                     layer.remove();
                 });
             });
