@@ -1354,6 +1354,8 @@
                 this.startCurl(turn, frontNode, backNode, !!fromTop);
             }
             this.centerCover(this.double ? (forward ? dest : from) : {});
+            cancelIdleWork(this.pendingWords);
+            this.pendingWords = 0;
             this.bookBox.classList.add('tv-turning');
             this.turn = turn;
             this.setTurnProgress(0);
@@ -1490,7 +1492,13 @@
             }
             cancelAnimationFrame(turn.frame);
             this.turn = null;
-            this.bookBox.classList.remove('tv-turning');
+            // The words come back when the browser has time: laying them out at once would hold
+            // up the turn's last frame, and a reader turning on at once does not need them.
+            cancelIdleWork(this.pendingWords);
+            this.pendingWords = idleWork(() => {
+                this.pendingWords = 0;
+                this.bookBox.classList.remove('tv-turning');
+            });
             this.leaf.style.willChange = '';
             this.leaf.style.opacity = '';
             if (completed) {
