@@ -26,23 +26,11 @@ const MARGIN = 10;
 
 // The elements in the document, the DOM nodes alive and the page nodes alive, after a collection.
 async function weigh(page) {
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('HeapProfiler.enable');
-    await cdp.send('HeapProfiler.collectGarbage');
-    await cdp.send('Performance.enable');
-    const metrics = (await cdp.send('Performance.getMetrics')).metrics;
-    const proto = await cdp.send('Runtime.evaluate', { expression: 'HTMLDivElement.prototype' });
-    const found = await cdp.send('Runtime.queryObjects', { prototypeObjectId: proto.result.objectId });
-    const pages = await cdp.send('Runtime.callFunctionOn', {
-        objectId: found.objects.objectId,
-        functionDeclaration: 'function () { return this.filter(function (d) { return d.classList.contains("tv-page"); }).length; }',
-        returnByValue: true
-    });
-    await cdp.detach();
+    const live = await harness.liveObjects(page, 'HTMLDivElement.prototype', 'function (d) { return d.classList.contains("tv-page"); }');
     return {
         elements: await page.evaluate(() => document.getElementsByTagName('*').length),
-        nodes: metrics.find((m) => m.name === 'Nodes').value,
-        pages: pages.result.value,
+        nodes: live.metrics.find((m) => m.name === 'Nodes').value,
+        pages: live.count,
         kept: await page.evaluate(() => window.tovexViewer.pageNodes.size)
     };
 }
