@@ -180,6 +180,26 @@ async function waitForPaintedPages(page, what, timeout, minShare = 0.001) {
     }
 }
 
+// After a forced garbage collection: how many objects alive in page come from the prototype named
+// by the expression `prototype` (such as "HTMLImageElement.prototype") and pass `test` (the source
+// of a function of one such object), and the page's DevTools Protocol performance metrics then.
+async function liveObjects(page, prototype, test) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('HeapProfiler.enable');
+    await cdp.send('HeapProfiler.collectGarbage');
+    await cdp.send('Performance.enable');
+    const metrics = (await cdp.send('Performance.getMetrics')).metrics;
+    const proto = await cdp.send('Runtime.evaluate', { expression: prototype });
+    const found = await cdp.send('Runtime.queryObjects', { prototypeObjectId: proto.result.objectId });
+    const counted = await cdp.send('Runtime.callFunctionOn', {
+        objectId: found.objects.objectId,
+        functionDeclaration: 'function () { return this.filter(' + test + ').length; }',
+        returnByValue: true
+    });
+    await cdp.detach();
+    return { count: counted.result.value, metrics };
+}
+
 // Runs main, printing PASS or FAIL with the reason (and failing the process); a run longer than
 // overall milliseconds besides starting Chromium fails.
 function runScript(main, overall) {
@@ -198,6 +218,6 @@ function runScript(main, overall) {
 }
 
 module.exports = {
-    artifactFolder, bookFolder, check, darkShares, decodePng, launch, runScript, serve, spreadLabel, waitForPages, waitForPaintedPages,
-    watchProblems, withBook
+    artifactFolder, bookFolder, check, darkShares, decodePng, launch, liveObjects, runScript, serve, spreadLabel, waitForPages,
+    waitForPaintedPages, watchProblems, withBook
 };

@@ -1,41 +1,97 @@
-// How smoothly a published book turns its pages on a slow machine: frames per second of the
-// viewer's page curl against the flat card turn, both in the same browser and run, with the CPU
-// slowed down four times (DevTools Protocol Emulation.setCPUThrottlingRate).
-// The reference is the flat card turn because it is the turn every page had before pages curled:
-// the viewer still runs that code for stiff pages (unchanged but for being cut to the book's
-// edges), so the bench marks every page of the open book stiff to get it. A turn is timed in the page from the first to the last animation
-// frame that shows it; the figure is frames shown per second over those turns, with the longest
-// gap between two frames beside it. Five paired rounds (the order alternating) of four turns each
-// (forwards twice, back twice) at device pixel ratio 1 and 2 on a 1280x800 window; prints each
-// round and the medians.
+// How smoothly and how lightly a published book turns its pages on a slow machine: our viewer's
+// page curl against the page-flip library (npm "page-flip", its canvas mode fed the same page
+// pictures, as its documentation sets it up, turning for as long as ours), both served from
+// loopback by the same server, in the same browser and run, with the CPU slowed down four times
+// (DevTools Protocol Emulation.setCPUThrottlingRate). page-flip is the reference because it is
+// what a web developer picks for a page-turning book, and it curls its pages as ours do.
 //
-// usage: node turn_bench.js <published book folder> [first page to open, default 4]
-// The pages turned (the open spread and the next one) must not be stiff themselves.
+// Smoothness: a turn is timed in the page from the first to the last animation frame that shows
+// it; the figure is frames shown per second over four turns (forwards twice, back twice), with the
+// longest gap between two frames beside it. Five paired rounds (the order alternating) at device
+// pixel ratio 1 and 2 on a 1280x800 window; prints each round and the medians.
+// Weight: the DOM nodes alive and the JavaScript heap in use (Performance.getMetrics, after a
+// forced garbage collection) after the first spread and after fifty turns (to the book's end and
+// back as often as it takes), ours against page-flip's, without slowdown.
+//
+// The book should be one made from a real document, as readers get it: a PDF imported and
+// published by Tovex (its pages are movies: page-flip gets the pictures taken out of them), or the
+// pictures of a real PDF's pages (pdftoppm) published as a book of pictures.
+//
+// usage: [TOVEX_BENCH_ROUNDS=n] node turn_bench.js <published book folder> [first page to open, default 4]
+// The pages turned (the open spread and the next one) must not be stiff.
 'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { bookFolder, runScript, waitForPages, withBook } = require('./harness');
+const B = require('../../res/files/js/swfaddress.js');
 
-const WAIT = 20000;
-const OVERALL = 400000;
-const ROUNDS = 5;
+const WAIT = 30000;
+const OVERALL = 900000;
+const ROUNDS = Number(process.env.TOVEX_BENCH_ROUNDS) || 5;  // TOVEX_BENCH_ROUNDS sets fewer for a quick look
 const THROTTLE = 4;
 const WIDTH = 1280;
 const HEIGHT = 800;
 const KEYS = ['ArrowRight', 'ArrowRight', 'ArrowLeft', 'ArrowLeft'];
+const LONG_TURNS = 50;
 
-// Counts, in the page, the animation frames from the first to the last one that shows a turn.
-function watchNextTurn() {
+// The book's page pictures as files page-flip can load, in page order, and their size: the
+// pictures themselves, or those taken out of the page movies into folder.
+async function pagePictures(root, folder) {
+    const pagesDir = path.join(root, 'files', 'res', 'pages');
+    const names = fs.readdirSync(pagesDir).filter((f) => /^page_\d+\.(jpg|png|swf)$/i.test(f)).sort();
+    const pictures = [];
+    for (const name of names) {
+        if (!/\.swf$/i.test(name)) {
+            pictures.push({ address: '/files/res/pages/' + name, file: path.join(pagesDir, name) });
+            continue;
+        }
+        const picture = await B.swfBitmapFromMovie(new Uint8Array(fs.readFileSync(path.join(pagesDir, name))));
+        if (!picture) {
+            throw new Error(name + ' holds no picture');
+        }
+        const file = name.replace(/\.swf$/i, picture.mime === 'image/png' ? '.png' : '.jpg');
+        fs.writeFileSync(path.join(folder, file), picture.bytes);
+        pictures.push({ address: '/pictures/' + file, file: path.join(folder, file) });
+    }
+    if (pictures.length < 8) {
+        throw new Error('the book has too few page pictures in ' + pagesDir);
+    }
+    const size = require('node:child_process').execFileSync('file', ['-L', pictures[0].file]).toString();
+    // The picture's size is the last "W x H" that file(1) names (a JPEG's density comes first).
+    const sizes = Array.from(size.replace(/^[^:]*:/, '').matchAll(/(\d+) ?x ?(\d+)/g));
+    const match = sizes[sizes.length - 1];
+    return { addresses: pictures.map((p) => p.address), width: match ? Number(match[1]) : 612, height: match ? Number(match[2]) : 792 };
+}
+
+// The page-flip page over the pictures, in its documented canvas set-up, turning in duration ms;
+// window.flipState follows its state.
+function pageFlipHtml(pictures, duration) {
+    return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>page-flip</title>' +
+        '<style>html,body{margin:0;height:100%;background:#303030}#book{margin:0 auto}</style></head><body>' +
+        '<div id="book"></div><script src="/pageflip-lib/page-flip.browser.js"></script><script>' +
+        'window.flip = new St.PageFlip(document.getElementById("book"), { width: ' + pictures.width + ', height: ' + pictures.height +
+        ', size: "stretch", maxWidth: 2000, maxHeight: 2000, showCover: true, flippingTime: ' + duration + ' });' +
+        'window.flipState = "read"; window.flip.on("changeState", function (e) { window.flipState = e.data; });' +
+        'window.flip.loadFromImages(' + JSON.stringify(pictures.addresses) + ');</script></body></html>';
+}
+
+// Counts, in the page, the animation frames from the first to the last one at which turning()
+// holds, starting with the next frame after start() was called.
+function watchTurn(source) {
     return new Promise((resolve) => {
-        const viewer = window.tovexViewer;
+        const turning = new Function('return (' + source + ')();');
         let frames = 0;
         let first = 0;
         let last = 0;
         let longest = 0;
-        let curled = false;
+        const started = performance.now();
         const step = (now) => {
-            if (viewer.turn) {
+            if (!first && now - started > 20000) {
+                resolve({ frames: 0, ms: 0, longest: 0 });
+            } else if (turning()) {
                 if (!first) {
                     first = now;
-                    curled = !!viewer.turn.curl;
                 } else {
                     longest = Math.max(longest, now - last);
                 }
@@ -43,7 +99,7 @@ function watchNextTurn() {
                 last = now;
                 requestAnimationFrame(step);
             } else if (first) {
-                resolve({ frames: frames, ms: last - first, longest: longest, curled: curled });
+                resolve({ frames: frames, ms: last - first, longest: longest });
             } else {
                 requestAnimationFrame(step);
             }
@@ -52,47 +108,123 @@ function watchNextTurn() {
     });
 }
 
-// Four turns by key; frames per second over all of them and the longest frame gap.
-async function timeTurns(page, card) {
+// The two books as the bench drives them: how each opens, turns and tells that a turn runs.
+const OURS = {
+    name: 'ours',
+    async open(page, address, firstPage) {
+        await page.goto(address + 'index.html#page=' + firstPage, { waitUntil: 'load', timeout: WAIT });
+        await page.waitForFunction(() => !!window.tovexViewer && !!window.tovexViewer.book && !!document.querySelector('.tv-live') &&
+            /^Page /.test(document.querySelector('.tv-live').textContent), null, { timeout: WAIT });
+        const count = await page.evaluate(() => window.tovexViewer.book.pages.length);
+        const label = await page.evaluate(() => document.querySelector('.tv-live').textContent.split(' ')[1]);
+        await waitForPages(page, label, count, 'opening the book', WAIT);
+        // Every picture of the pages around is loaded before the clock runs.
+        await page.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete), null, { timeout: WAIT });
+        await page.focus('.tv-stage');
+        return count;
+    },
+    turning: function () { return !!window.tovexViewer.turn; },
+    async turn(page, forward) {
+        const label = await page.evaluate(() => document.querySelector('.tv-live').textContent);
+        const curled = page.evaluate(() => new Promise((resolve) => {
+            const look = () => (window.tovexViewer.turn ? resolve(!!window.tovexViewer.turn.curl) : requestAnimationFrame(look));
+            look();
+        }));
+        await page.keyboard.press(forward ? 'ArrowRight' : 'ArrowLeft');
+        if (!await curled) {
+            throw new Error('our viewer turned a page flat');
+        }
+        return label;
+    },
+    async settled(page, label) {
+        await page.waitForFunction((before) => document.querySelector('.tv-live').textContent !== before && !window.tovexViewer.turn,
+            label, { timeout: WAIT });
+    }
+};
+
+const PAGE_FLIP = {
+    name: 'page-flip',
+    async open(page, address, firstPage) {
+        await page.goto(address + 'pageflip/index.html', { waitUntil: 'load', timeout: WAIT });
+        await page.waitForFunction(() => !!window.flip && window.flip.getPageCount() > 0, null, { timeout: WAIT });
+        await page.evaluate((index) => window.flip.turnToPage(index), firstPage - 1);
+        // Its pictures are loaded before the clock runs.
+        await page.waitForFunction(() => Array.from(window.flip.getPageCollection().pages || [])
+            .every((p) => !p.image || p.image.complete), null, { timeout: WAIT }).catch(() => {});
+        return page.evaluate(() => window.flip.getPageCount());
+    },
+    turning: function () { return window.flipState === 'flipping'; },
+    async turn(page, forward) {
+        const before = await page.evaluate(() => window.flip.getCurrentPageIndex());
+        await page.evaluate((next) => (next ? window.flip.flipNext() : window.flip.flipPrev()), forward);
+        return before;
+    },
+    async settled(page, before) {
+        await page.waitForFunction((was) => window.flip.getCurrentPageIndex() !== was && window.flipState === 'read',
+            before, { timeout: WAIT });
+    }
+};
+
+async function openBook(context, address, who, firstPage, dpr) {
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width: WIDTH, height: HEIGHT, deviceScaleFactor: dpr, mobile: false });
+    const count = await who.open(page, address, firstPage);
+    await page.waitForTimeout(500);
+    return { page, cdp, count };
+}
+
+// Four turns; frames per second over all of them and the longest frame gap.
+async function timeTurns(page, who) {
     let frames = 0;
     let ms = 0;
     let longest = 0;
     for (const key of KEYS) {
-        const label = await page.evaluate(() => document.querySelector('.tv-live').textContent);
-        const watched = page.evaluate(watchNextTurn);
-        await page.keyboard.press(key);
+        const watched = page.evaluate(watchTurn, who.turning.toString());
+        const before = await who.turn(page, key === 'ArrowRight');
         const turn = await watched;
-        if (turn.curled === card) {
-            throw new Error('the ' + (card ? 'card' : 'curl') + ' run turned a page ' + (turn.curled ? 'that curled' : 'flat'));
+        if (!turn.frames) {
+            throw new Error(who.name + ' did not turn');
         }
         frames += turn.frames - 1;
         ms += turn.ms;
         longest = Math.max(longest, turn.longest);
-        await page.waitForFunction((before) => document.querySelector('.tv-live').textContent !== before && !window.tovexViewer.turn,
-            label, { timeout: WAIT });
+        await who.settled(page, before);
     }
     return { fps: frames / (ms / 1000), longest: longest };
 }
 
-async function openBook(context, address, firstPage, dpr, card) {
-    const page = await context.newPage();
-    const cdp = await context.newCDPSession(page);
-    await cdp.send('Emulation.setDeviceMetricsOverride', { width: WIDTH, height: HEIGHT, deviceScaleFactor: dpr, mobile: false });
-    await page.goto(address + '#page=' + firstPage, { waitUntil: 'load', timeout: WAIT });
-    await page.waitForFunction(() => !!window.tovexViewer && !!window.tovexViewer.book && !!document.querySelector('.tv-live') &&
-        /^Page /.test(document.querySelector('.tv-live').textContent), null, { timeout: WAIT });
-    const count = await page.evaluate(() => window.tovexViewer.book.pages.length);
-    const label = await page.evaluate(() => document.querySelector('.tv-live').textContent.split(' ')[1]);
-    await waitForPages(page, label, count, 'opening the book', WAIT);
-    if (card) {
-        await page.evaluate(() => window.tovexViewer.book.pages.forEach((p) => { p.stiff = true; }));
+// The DOM nodes alive and the JavaScript heap in use (MB), after a garbage collection.
+async function weigh(cdp) {
+    await cdp.send('HeapProfiler.enable');
+    await cdp.send('HeapProfiler.collectGarbage');
+    await cdp.send('Performance.enable');
+    const metrics = (await cdp.send('Performance.getMetrics')).metrics;
+    const value = (name) => metrics.find((m) => m.name === name).value;
+    return { nodes: value('Nodes'), heap: value('JSHeapUsedSize') / 1e6 };
+}
+
+// Fifty turns, to the end of the book and back as often as it takes: the weight after the first
+// spread and after the turns.
+async function weighTurns(context, address, who, firstPage) {
+    const { page, cdp, count } = await openBook(context, address, who, firstPage, 1);
+    const first = await weigh(cdp);
+    let at = firstPage;
+    let forward = true;
+    for (let turn = 0; turn < LONG_TURNS; turn++) {
+        if (forward && at + 4 > count) {
+            forward = false;
+        } else if (!forward && at - 4 < 1) {
+            forward = true;
+        }
+        const before = await who.turn(page, forward);
+        await who.settled(page, before);
+        at += forward ? 2 : -2;
     }
-    // Every picture of the pages around is loaded before the clock runs.
-    await page.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete), null, { timeout: WAIT });
-    await page.waitForTimeout(500);
-    await page.focus('.tv-stage');
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: THROTTLE });
-    return { page, cdp };
+    const last = await weigh(cdp);
+    await cdp.detach();
+    await page.close();
+    return { first, last };
 }
 
 function median(values) {
@@ -103,31 +235,55 @@ function median(values) {
 async function main() {
     const root = bookFolder(2);
     const firstPage = Number(process.argv[3] || 4);
-    await withBook(root, WAIT, async (context, base) => {
-        const address = base + 'index.html';
-        console.log('page turns at ' + THROTTLE + 'x CPU slowdown, ' + WIDTH + 'x' + HEIGHT + ', frames per second (longest frame gap ms)');
-        for (const dpr of [1, 2]) {
-            const curl = [];
-            const card = [];
-            for (let round = 0; round < ROUNDS; round++) {
-                const order = round % 2 === 0 ? [false, true] : [true, false];
-                for (const flat of order) {
-                    const { page, cdp } = await openBook(context, address, firstPage, dpr, flat);
-                    (flat ? card : curl).push(await timeTurns(page, flat));
-                    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-                    await cdp.detach();
-                    await page.close();
+    const bench = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-turn-bench-'));
+    const pictureFolder = path.join(bench, 'pictures');
+    fs.mkdirSync(pictureFolder);
+    const pictures = await pagePictures(root, pictureFolder);
+    const duration = B.turnDuration(B.parseMag(fs.existsSync(path.join(root, 'files', 'mag.xml'))
+        ? fs.readFileSync(path.join(root, 'files', 'mag.xml')) : '<book/>').turnSpeed);
+    fs.mkdirSync(path.join(bench, 'pageflip'));
+    fs.writeFileSync(path.join(bench, 'pageflip', 'index.html'), pageFlipHtml(pictures, duration));
+    const routes = {
+        '/pageflip/': path.join(bench, 'pageflip'),
+        '/pictures/': pictureFolder,
+        '/pageflip-lib/': path.join(__dirname, 'node_modules', 'page-flip', 'dist', 'js')
+    };
+    try {
+        await withBook(root, WAIT, async (context, base) => {
+            console.log(pictures.addresses.length + ' pages of ' + pictures.width + 'x' + pictures.height + ' px, turns of ' + duration + ' ms');
+            console.log('page turns at ' + THROTTLE + 'x CPU slowdown, ' + WIDTH + 'x' + HEIGHT + ', frames per second (longest frame gap ms)');
+            for (const dpr of [1, 2]) {
+                const results = { ours: [], 'page-flip': [] };
+                for (let round = 0; round < ROUNDS; round++) {
+                    for (const who of round % 2 === 0 ? [OURS, PAGE_FLIP] : [PAGE_FLIP, OURS]) {
+                        const { page, cdp } = await openBook(context, base, who, firstPage, dpr);
+                        await cdp.send('Emulation.setCPUThrottlingRate', { rate: THROTTLE });
+                        results[who.name].push(await timeTurns(page, who));
+                        await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+                        await cdp.detach();
+                        await page.close();
+                    }
+                    const ours = results.ours[round];
+                    const reference = results['page-flip'][round];
+                    console.log('DPR ' + dpr + ' round ' + (round + 1) + ': ours ' + ours.fps.toFixed(1) + ' (' + ours.longest.toFixed(0) +
+                        '), page-flip ' + reference.fps.toFixed(1) + ' (' + reference.longest.toFixed(0) + ')');
                 }
-                console.log('DPR ' + dpr + ' round ' + (round + 1) + ': curl ' + curl[round].fps.toFixed(1) + ' (' +
-                    curl[round].longest.toFixed(0) + '), card ' + card[round].fps.toFixed(1) + ' (' + card[round].longest.toFixed(0) + ')');
+                const fps = (name) => median(results[name].map((r) => r.fps));
+                const gap = (name) => median(results[name].map((r) => r.longest));
+                console.log('DPR ' + dpr + ' median: ours ' + fps('ours').toFixed(1) + ' fps (longest gap ' + gap('ours').toFixed(0) +
+                    ' ms), page-flip ' + fps('page-flip').toFixed(1) + ' fps (longest gap ' + gap('page-flip').toFixed(0) +
+                    ' ms), ours/page-flip ' + (fps('ours') / fps('page-flip')).toFixed(2));
             }
-            const curlFps = median(curl.map((r) => r.fps));
-            const cardFps = median(card.map((r) => r.fps));
-            console.log('DPR ' + dpr + ' median: curl ' + curlFps.toFixed(1) + ' fps (longest gap ' + median(curl.map((r) => r.longest)).toFixed(0) +
-                ' ms), card ' + cardFps.toFixed(1) + ' fps (longest gap ' + median(card.map((r) => r.longest)).toFixed(0) +
-                ' ms), curl/card ' + (curlFps / cardFps).toFixed(2));
-        }
-    });
+            console.log(LONG_TURNS + ' turns, DOM nodes alive and JS heap MB after a garbage collection: after the first spread -> after the turns');
+            for (const who of [OURS, PAGE_FLIP]) {
+                const { first, last } = await weighTurns(context, base, who, firstPage);
+                console.log(who.name + ': nodes ' + first.nodes + ' -> ' + last.nodes + ' (x' + (last.nodes / first.nodes).toFixed(2) +
+                    '), heap ' + first.heap.toFixed(1) + ' -> ' + last.heap.toFixed(1) + ' MB (x' + (last.heap / first.heap).toFixed(2) + ')');
+            }
+        }, routes);
+    } finally {
+        fs.rmSync(bench, { recursive: true, force: true });
+    }
 }
 
 runScript(main, OVERALL);

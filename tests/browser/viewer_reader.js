@@ -53,18 +53,9 @@ async function expectFocus(page, selector, what) {
 
 // Every image object alive in the page after a garbage collection that shows a page picture.
 async function livePagePictures(page) {
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('HeapProfiler.enable');
-    await cdp.send('HeapProfiler.collectGarbage');
-    const proto = await cdp.send('Runtime.evaluate', { expression: 'HTMLImageElement.prototype' });
-    const found = await cdp.send('Runtime.queryObjects', { prototypeObjectId: proto.result.objectId });
-    const counted = await cdp.send('Runtime.callFunctionOn', {
-        objectId: found.objects.objectId,
-        functionDeclaration: 'function () { return this.filter(function (i) { return /res\\/pages\\//.test(i.getAttribute("src") || ""); }).length; }',
-        returnByValue: true
-    });
-    await cdp.detach();
-    return counted.result.value;
+    const live = await harness.liveObjects(page, 'HTMLImageElement.prototype',
+        'function (i) { return /res\\/pages\\//.test(i.getAttribute("src") || ""); }');
+    return live.count;
 }
 
 // The size and place of every control shown inside the element `within`.

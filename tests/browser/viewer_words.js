@@ -55,8 +55,9 @@ async function main() {
         await results.first().click();
         await harness.waitForPages(page, '2-3', 3, 'search hit', WAIT);
         await page.keyboard.press('Escape');
-        await page.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete),
-            null, { timeout: WAIT });
+        // The pictures shown, and the words back over them (after a turn, once the browser has time).
+        await page.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete) &&
+            !document.querySelector('.tv-turning'), null, { timeout: WAIT });
 
         const found = await page.evaluate(() => {
             const picture = document.querySelector('.tv-right img.tv-img').getBoundingClientRect();

@@ -33,6 +33,7 @@
 #include <pugixml.hpp>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -1115,6 +1116,70 @@ TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
     ASSERT_NO_FATAL_FAILURE(publishWithViewer());
 
     expectBrowserScriptPasses(QStringLiteral("viewer_reader.js"), {root(), QString::number(pageCount), artifactDir()});
+}
+
+// A sixty-page book made from a PDF of seven pages of forty lines, each page with the positions of
+// its words (as the import keeps them), turned fifty times by tests/browser/viewer_long_read.js: the
+// viewer holds no more elements and DOM nodes than after the first spread, give or take the pages'
+// own, and no page it let go stays alive.
+TEST_F(ViewerInBrowser, StaysAsLightAfterFiftyTurnsOfPagesWithTheirWordsInChromium)
+{
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    const int pageCount = 60;
+    const int documentPages = 7;
+    PdfMaker pdf;
+    QList<QByteArray> texts;
+    for (int p = 1; p <= documentPages; ++p) {
+        PdfPage page;
+        QByteArray text;
+        for (int line = 1; line <= 40; ++line) {
+            page.lines << "Page " + QByteArray::number(p) + " line " + QByteArray::number(line) +
+                              " carries a few more words to read across";
+            text += page.lines.last() + "\r\n";
+        }
+        pdf.pages << page;
+        texts << text;
+    }
+    const QString document = GetPagesDir(true) + QStringLiteral("long.pdf");
+    pdf.save(document);
+    const PdfToolPaths tools = PdfToolPaths::Find();
+    ASSERT_FALSE(tools.qorswf.isEmpty() || tools.swfrender.isEmpty()) << "the page tools are not built";
+    TQuickPDF reader;
+    ASSERT_TRUE(reader.SetFileName(document));
+    std::map<int, QString> words;
+    for (int p = 1; p <= documentPages; ++p) {
+        // The movie, the picture beside it, the page's text and its words, as the import leaves them.
+        const QString base = GetPagesDir(true) + QStringLiteral("long_%1").arg(p);
+        ASSERT_EQ(QProcess::execute(tools.qorswf, {QStringLiteral("-p"), QString::number(p), document, base + ".swf"}), 0);
+        ASSERT_EQ(QProcess::execute(tools.swfrender, {base + ".swf", QStringLiteral("-o"), base + ".png"}), 0);
+        writeFileBytes(base + ".txt", texts[p - 1]);
+        words[p] = PageWordsFile(base + ".txt");
+    }
+    ASSERT_EQ(ExportPageWords(reader, words, nullptr), documentPages);
+
+    book.Chapters[0]->Pages.Clear();
+    book.pagewidth = 612;
+    book.pageheight = 792;
+    book.zoommaxscale = 1; // no zoom pictures: they take long and play no part here
+    QByteArray searchText;
+    for (int number = 1; number <= pageCount; ++number) {
+        const int p = (number - 1) % documentPages + 1;
+        const QString base = GetPagesDir(true) + QStringLiteral("long_%1").arg(p);
+        TMPage *page = addPage();
+        page->print = base + ".swf";
+        page->searchtxt = base + ".txt";
+        // The movie fills the page, as the import places it.
+        TMImg *picture = addElement<TMImg>(page, page->print, 612, 792);
+        picture->width = 612;
+        picture->height = 792;
+        searchText += texts[p - 1] + "\x0c\r\n";
+    }
+    writeFileBytes(GetSearchFile(true), searchText);
+    ASSERT_NO_FATAL_FAILURE(publishWithViewer());
+
+    expectBrowserScriptPasses(QStringLiteral("viewer_long_read.js"), {root(), QString::number(pageCount)});
 }
 
 // A book of pages converted from a PDF, published with its document and zoomed into step by step in

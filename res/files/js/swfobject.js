@@ -148,6 +148,11 @@
         '.tv-curl-clip,.tv-curl-back{z-index:1}',
         '.tv-curl-back{background:#fff;box-shadow:0 0 14px rgba(0,0,0,.28)}',
         '.tv-curl-strip{width:100px}.tv-curl .tv-page{z-index:0}',
+        // Each moving part is a layer of its own, painted once a turn: a frame only moves the
+        // layers, it repaints nothing. The text layers, invisible anyway, are left out while a page
+        // turns, so that putting the pages in place for a turn lays out no words.
+        '.tv-curl-clip,.tv-curl-flat,.tv-curl-front,.tv-curl-back,.tv-curl-below{will-change:transform}',
+        '.tv-curl-strip{will-change:transform,opacity}.tv-turning .tv-text{display:none}',
         '.tv-curl-crease{background:linear-gradient(to right,rgba(0,0,0,.3),rgba(0,0,0,.08) 45%,rgba(0,0,0,0))}',
         '.tv-curl-drop{background:linear-gradient(to right,rgba(0,0,0,.5),rgba(0,0,0,.14) 30%,rgba(0,0,0,0))}',
         '.tv-curl-shine{background:linear-gradient(to right,rgba(0,0,0,.32),rgba(255,255,255,.3) 30%,rgba(255,255,255,.08) 55%,rgba(0,0,0,.1) 80%,rgba(0,0,0,0))}',
@@ -270,6 +275,19 @@
             measuring.font = '100px sans-serif';
         }
         return measuring.measureText(text).width / 100;
+    }
+
+    // Runs work when the browser is idle (soon, where it cannot tell); gives what cancelIdleWork takes.
+    function idleWork(work) {
+        return window.requestIdleCallback ? requestIdleCallback(work, { timeout: 1000 }) : -setTimeout(work, 0);
+    }
+
+    function cancelIdleWork(id) {
+        if (id > 0) {
+            cancelIdleCallback(id);
+        } else if (id < 0) {
+            clearTimeout(-id);
+        }
     }
 
     function probeImage(url) {
@@ -1071,8 +1089,10 @@
             this.pageNodes.forEach((node, index) => {
                 if (!keep.has(index)) {
                     node.querySelectorAll('audio,video').forEach(function (m) { m.pause(); });
-                    // A picture let go of at once, not when the collector comes to its node.
-                    node.querySelectorAll('img').forEach(function (img) { img.removeAttribute('src'); });
+                    // A picture let go of at once, not when the collector comes to its node. Its
+                    // source is emptied, not removed: Chromium keeps an image outside the document
+                    // whose source attribute was removed (with its page) alive for good.
+                    node.querySelectorAll('img').forEach(function (img) { img.src = ''; });
                     node.style.backgroundImage = '';
                     node.remove();
                     this.pageNodes.delete(index);
@@ -1080,10 +1100,24 @@
             });
             this.pictureCache.forEach((entry, url) => {
                 if (!keep.has(entry.page)) {
+                    if (entry.picture && entry.picture.startsWith('blob:')) {
+                        URL.revokeObjectURL(entry.picture);
+                    }
                     this.pictureCache.delete(url);
                 }
             });
-            keep.forEach((p) => this.pageNode(p));
+            // The pages around are built when the browser has time, one at a time, so that a turn
+            // that just ended does not wait for them; a turn that needs one first builds it itself.
+            cancelIdleWork(this.pendingBuild);
+            const build = Array.from(keep).filter((p) => !this.pageNodes.has(p));
+            const next = () => {
+                this.pendingBuild = 0;
+                if (build.length) {
+                    this.pageNode(build.shift());
+                    this.pendingBuild = idleWork(next);
+                }
+            };
+            this.pendingBuild = idleWork(next);
         }
 
         // ---------------------------------------------------------------- layout
@@ -1328,6 +1362,9 @@
                 this.startCurl(turn, frontNode, backNode, !!fromTop);
             }
             this.centerCover(this.double ? (forward ? dest : from) : {});
+            cancelIdleWork(this.pendingWords);
+            this.pendingWords = 0;
+            this.bookBox.classList.add('tv-turning');
             this.turn = turn;
             this.setTurnProgress(0);
         }
@@ -1463,6 +1500,13 @@
             }
             cancelAnimationFrame(turn.frame);
             this.turn = null;
+            // The words come back when the browser has time: laying them out at once would hold
+            // up the turn's last frame, and a reader turning on at once does not need them.
+            cancelIdleWork(this.pendingWords);
+            this.pendingWords = idleWork(() => {
+                this.pendingWords = 0;
+                this.bookBox.classList.remove('tv-turning');
+            });
             this.leaf.style.willChange = '';
             this.leaf.style.opacity = '';
             if (completed) {
