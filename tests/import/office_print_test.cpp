@@ -539,6 +539,18 @@ protected:
 
     static QString path(const QString &name) { return s_temp->filePath(name); }
 
+    // Converts file with LibreOffice on its own, with a profile of its defaults and none of our
+    // precautions; false when it did not end.
+    static bool convertPlainly(const QString &file)
+    {
+        QProcess plain;
+        plain.start(OfficeConverterPath(), {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                            profileArgument(path(QStringLiteral("DefaultProfile/"))),
+                                            QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
+                                            path(QStringLiteral("plain")), file});
+        return plain.waitForFinished(120000);
+    }
+
     static inline std::unique_ptr<QTemporaryDir> s_temp;
 };
 
@@ -586,12 +598,7 @@ TEST_F(LibreOfficeTest, ALinkedPictureIsNeverFetched)
     writePackage(file, wordDocumentLinkingPicture("http://127.0.0.1:" + QByteArray::number(listener.port()) + "/pixel.png"));
 
     // LibreOffice on its own, with a profile of its defaults, fetches the picture.
-    QProcess plain;
-    plain.start(OfficeConverterPath(), {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                        profileArgument(path(QStringLiteral("DefaultProfile/"))),
-                                        QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
-                                        path(QStringLiteral("plain")), file});
-    ASSERT_TRUE(plain.waitForFinished(120000));
+    ASSERT_TRUE(convertPlainly(file));
     const QStringList fetched = listener.requests();
     ASSERT_FALSE(fetched.isEmpty()) << "the document must link a picture LibreOffice would fetch";
     EXPECT_TRUE(fetched.first().contains(QStringLiteral("/pixel.png"))) << fetched.first().toStdString();
@@ -633,12 +640,7 @@ TEST_F(LibreOfficeTest, WithoutANetworkNamespaceAStylesheetIsNeverFetched)
                              QByteArray::number(listener.port()) +
                              "/style.css\"></head><body><h1>Styled page</h1><p>Hello</p></body></html>\n");
     // LibreOffice on its own fetches the stylesheet.
-    QProcess plain;
-    plain.start(OfficeConverterPath(), {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                        profileArgument(path(QStringLiteral("DefaultProfile/"))),
-                                        QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
-                                        path(QStringLiteral("plain")), file});
-    ASSERT_TRUE(plain.waitForFinished(120000));
+    ASSERT_TRUE(convertPlainly(file));
     const QStringList fetched = listener.requests();
     ASSERT_FALSE(fetched.isEmpty()) << "the document must link a stylesheet LibreOffice would fetch";
 
