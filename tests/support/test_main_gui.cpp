@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -38,6 +39,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     for (const int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
         std::signal(signal, reportCrash);
+#ifdef TOVEX_SOFTWARE_GL_DRIVER
+    // Mesa unloads its GL driver when the last context goes. The leak check at exit would then count
+    // what the driver keeps in its own globals as leaked from a module it can no longer name; loaded
+    // for good, the driver's memory stays reachable and only real leaks are reported.
+    dlopen(TOVEX_SOFTWARE_GL_DRIVER, RTLD_NOW | RTLD_NODELETE);
+#endif
     InitMovieHostBeforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovex"));
