@@ -32,6 +32,7 @@
 #include "tone_maker.h"
 #include "when_shown.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -290,6 +291,25 @@ protected:
         ASSERT_TRUE(run.finished) << run.output.toStdString();
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     }
+    // Edits cell of view in place as a user does: a click, a double click, the old text selected and
+    // typed over, Return; the cell then holds text.
+    void editCell(QAbstractItemView *view, const QModelIndex &cell, const QString &text)
+    {
+        const QPoint centre = view->visualRect(cell).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+        QCoreApplication::processEvents();
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *edit : view->viewport()->findChildren<QLineEdit *>())
+            if (edit->isVisible())
+                editor = edit;
+        ASSERT_NE(editor, nullptr) << "no editor for " << cell.row() << "," << cell.column();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cell.data().toString(), text);
+    }
     // How the page editor draws its element at index: "loaded" once its picture has pixels, else
     // what it shows instead ("File not found", "loading", "none").
     QString editorPictureOf(TShockwaveFlashEx *editor, int index)
@@ -519,25 +539,8 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
             click(f.rbt_addtoc);
             ASSERT_EQ(f.ContentModel->rowCount(), before + 1);
             QTreeView *tree = f.vts_content;
-            const auto editCell = [tree](int row, int column, const QString &text) {
-                const QModelIndex cell = tree->model()->index(row, column);
-                const QRect box = tree->visualRect(cell);
-                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
-                QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, box.center());
-                QCoreApplication::processEvents();
-                QLineEdit *editor = nullptr;
-                for (QLineEdit *edit : tree->viewport()->findChildren<QLineEdit *>())
-                    if (edit->isVisible())
-                        editor = edit;
-                ASSERT_NE(editor, nullptr) << "no editor for " << row << "," << column;
-                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClicks(editor, text);
-                QTest::keyClick(editor, Qt::Key_Return);
-                QCoreApplication::processEvents();
-                EXPECT_EQ(tree->model()->index(row, column).data().toString(), text);
-            };
-            editCell(before, 0, TocTitle);
-            editCell(before, 1, QString::number(TocPage));
+            editCell(tree, tree->model()->index(before, 0), TocTitle);
+            editCell(tree, tree->model()->index(before, 1), QString::number(TocPage));
             picture(&f, QStringLiteral("09_settings_contents"));
             click(f.rbt_ok);
         });
@@ -687,24 +690,8 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
             click(f.rbt_add);
             const int row = list->topLevelItemCount() - 1;
             ASSERT_GE(row, 0);
-            const auto editCell = [list, row](int column, const QString &text) {
-                const QRect cell = list->visualRect(list->model()->index(row, column));
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-                QCoreApplication::processEvents();
-                QLineEdit *editor = nullptr;
-                for (QLineEdit *edit : list->viewport()->findChildren<QLineEdit *>())
-                    if (edit->isVisible())
-                        editor = edit;
-                ASSERT_NE(editor, nullptr) << "no editor for column " << column;
-                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClicks(editor, text);
-                QTest::keyClick(editor, Qt::Key_Return);
-                QCoreApplication::processEvents();
-                EXPECT_EQ(list->topLevelItem(row)->text(column), text);
-            };
-            editCell(0, BookmarkTitle);
-            editCell(1, QString::number(BookmarkPage));
+            editCell(list, list->model()->index(row, 0), BookmarkTitle);
+            editCell(list, list->model()->index(row, 1), QString::number(BookmarkPage));
             picture(&f, QStringLiteral("15c_settings_bookmark"));
             click(f.rbt_ok);
         });
