@@ -113,7 +113,7 @@ double engineAlone(const QStringList &files, const QString &output)
                 throw std::runtime_error("cannot open the document");
             worker.BuildPageList(QStringLiteral("all"));
             worker.Release();
-            worker.WaitForEnd();
+            worker.waitForEnd();
         }
         if (book->Chapters[0]->Pages.Count() != PagesPerFile)
             throw std::runtime_error("the import left pages out");
@@ -123,9 +123,9 @@ double engineAlone(const QStringList &files, const QString &output)
         options.mobileVersion = true;
         options.openOutput = false;
         TPublishThread job(progress.handle(), *project, *book, output, QFileInfo(file).completeBaseName(), options);
-        job.Publish();
-        if (!job.ErrorText().isEmpty())
-            throw std::runtime_error(job.ErrorText().toStdString());
+        job.execute();
+        if (!job.errorText().isEmpty())
+            throw std::runtime_error(job.errorText().toStdString());
         FreeTocXml();
     }
     return clock.nsecsElapsed() / 1e9;

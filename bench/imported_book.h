@@ -45,7 +45,7 @@ inline void ImportBenchPdf(TFBProject &project, TMBook &book, const QString &doc
             throw TovexError(QStringLiteral("cannot open the document"));
         worker.BuildPageList(QString());
         worker.Release();
-        worker.WaitForEnd();
+        worker.waitForEnd();
     }
     FreeTocXml();
     if (book.Chapters.Count() == 0 || book.Chapters[0]->Pages.Count() != pageCount)

@@ -60,7 +60,7 @@ void BM_MediaImportAgainstQImage(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         // No windows: the messages are dropped.
-        TImportImageThread(WindowHandle(), WindowHandle(), photos, &project, &book).Execute();
+        TImportImageThread(WindowHandle(), WindowHandle(), photos, &project, &book).execute();
         const double seconds = clock.nsecsElapsed() / 1e9;
         ours += seconds;
         state.SetIterationTime(seconds);

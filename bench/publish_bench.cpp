@@ -236,10 +236,10 @@ double publish(WorkFolder &work, double zoom, const QString &name)
     QElapsedTimer timer;
     timer.start();
     TPublishThread job(WindowHandle(), work.m_project, work.m_book, work.scratch(QString()), name, options);
-    job.Publish();
+    job.execute();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    if (!job.ErrorText().isEmpty())
-        throw std::runtime_error(job.ErrorText().toStdString());
+    if (!job.errorText().isEmpty())
+        throw std::runtime_error(job.errorText().toStdString());
     return seconds;
 }
 

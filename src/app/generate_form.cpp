@@ -145,7 +145,7 @@ void TGenerateForm::rbt_okClick()
 void TGenerateForm::rbt_cancelClick()
 {
     if (m_worker)
-        m_worker->Cancel();
+        m_worker->cancel();
     SetModalResult(mrCancel);
 }
 

@@ -11,5 +11,5 @@ int RunImportImagesWithProgress(TFBProject *project, TMBook *book, const QString
     TProcessForm dialog(owner ? owner->window() : nullptr);
     TImportImageThread worker(dialog.Handle(), mainWindow, files, project, book);
     worker.start();
-    return dialog.ShowModalForWorker(&worker, [&worker] { worker.Cancel(); });
+    return dialog.ShowModalForWorker(&worker);
 }

@@ -2,6 +2,7 @@
 
 #include "app/bitmap_button.h"
 #include "app/form_skin.h"
+#include "common/worker.h"
 #include "storage/project_file.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -151,9 +151,9 @@ void TProcessForm::HandleMessage(const TWindowMessageEvent &message)
     repaint();
 }
 
-int TProcessForm::ShowModalForWorker(QThread *worker, const std::function<void()> &cancel)
+int TProcessForm::ShowModalForWorker(Worker *worker)
 {
-    const QPointer<QThread> guarded(worker);
+    const QPointer<Worker> guarded(worker);
     bool ended = false;
     QEventLoop *waitLoop = nullptr;
 
@@ -184,9 +184,9 @@ int TProcessForm::ShowModalForWorker(QThread *worker, const std::function<void()
     // behind the click (a worker's next step waiting on this thread) is handled.
     bool cancelAsked = false;
     const auto askToCancel = [&] {
-        if (!cancelAsked && guarded && !guarded->isFinished() && cancel) {
+        if (!cancelAsked && guarded && !guarded->isFinished()) {
             cancelAsked = true;
-            cancel();
+            guarded->cancel();
         }
     };
     const QMetaObject::Connection cancelOnClose = connect(this, &QDialog::finished, this, [&](int closedWith) {
@@ -235,10 +235,7 @@ int RunLoadProjectWithProgress(const WindowHandle &mainWindow, const QString &fi
     if (committed)
         QObject::connect(worker, &TLoadProjectThread::committed, worker, committed, Qt::DirectConnection);
 
-    const int result = dialog.ShowModalForWorker(worker, [&worker] {
-        if (worker)
-            worker->Cancel();
-    });
+    const int result = dialog.ShowModalForWorker(worker);
     if (errorMessage)
         *errorMessage = outcome->ok ? QString() : outcome->message;
     return result;

@@ -10,7 +10,7 @@
 class BitmapButton;
 class QLabel;
 class QProgressBar;
-class QThread;
+class Worker;
 class TFBProject;
 class TMBook;
 
@@ -37,13 +37,12 @@ public:
     bool Busy() const { return m_busy; }
 
     // Shows the dialog modally while worker (already started, reporting to Handle()) runs. When the
-    // dialog ends with Cancel while the worker still runs, cancel is called once, to ask the worker
-    // to stop. Returns the modal result only after the worker has ended; the events of the program
+    // dialog ends with Cancel while the worker still runs, the worker is cancelled once. Returns the modal result only after the worker has ended; the events of the program
     // keep flowing meanwhile (a worker may wait on the user-interface thread, for a sent message or
     // a synchronised call), though user input waits until then, so that the caller never goes on
     // while the worker still changes what the caller owns. A worker that ends without closing the
     // dialog leaves it with mrCancel. worker may free itself when it ends (deleteLater).
-    int ShowModalForWorker(QThread *worker, const std::function<void()> &cancel);
+    int ShowModalForWorker(Worker *worker);
 
 protected:
     void customEvent(QEvent *event) override;

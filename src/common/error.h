@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 class TovexError : public std::runtime_error
@@ -18,3 +19,19 @@ public:
 private:
     QString m_message;
 };
+
+// Raised when a cancel request stopped the work under way (a tool killed, a worker's next step not
+// taken). A cancel is no failure: the type derives from neither TovexError nor std::exception, so
+// the handlers that turn failures into messages let it pass on to the worker, which ends cancelled.
+class RunCancelled
+{
+};
+
+// The text of a caught exception for a message or a log line: a TovexError's own message,
+// otherwise what() as the system wrote it.
+inline QString ExceptionText(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const TovexError *>(&error))
+        return own->message();
+    return QString::fromLocal8Bit(error.what());
+}

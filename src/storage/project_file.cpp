@@ -345,68 +345,54 @@ TLoadProjectThread::TLoadProjectThread(const QString &fileName, TFBProject *proj
 {
 }
 
-void TLoadProjectThread::CommitProject()
+TLoadProjectThread::~TLoadProjectThread()
 {
-    // A cancel that reached this thread before the commit still keeps the open project.
-    if (m_cancel.load())
-        return;
-    try {
-        m_opener->Commit();
-        m_committed = true;
-        if (m_book->Chapters.Count() > 0) {
-            const TMPages &pages = m_book->Chapters[0]->Pages;
-            for (int i = 0; i < pages.Count(); ++i)
-                m_pageThumbs.append(PageThumbPath(*pages[i]));
-        }
-        emit committed();
-    } catch (const TovexError &e) {
-        m_error = e.message();
-    } catch (const std::exception &e) {
-        m_error = QString::fromLocal8Bit(e.what());
-    }
+    stop();
 }
 
-void TLoadProjectThread::run()
+void TLoadProjectThread::work()
 {
     m_progressWindow.post(CM_PROGRESS_START);
-    bool cancelled = false;
+    // Removes what it unpacked, unless committed, before the end is reported.
+    std::unique_ptr<TProjectOpener> opener = std::move(m_opener);
     try {
         // The project settings are copied here while the user-interface thread waits in the
         // progress dialog, which changes none of them.
-        m_opener->Extract(m_fileName, &m_cancel);
-    } catch (const TovexError &e) {
-        cancelled = m_cancel.load();
-        if (!cancelled)
-            m_error = e.message();
-    } catch (const std::exception &e) {
-        m_error = QString::fromLocal8Bit(e.what());
+        opener->Extract(m_fileName, &cancelFlag());
+    } catch (const TovexError &) {
+        // An extraction the cancel cut short is the cancel.
+        throwIfCancelled();
+        throw;
     }
-    cancelled = cancelled || (m_error.isEmpty() && m_cancel.load());
-    // The commit replaces what the user-interface thread shows, so it runs there; this object lives
-    // on that thread.
-    if (!cancelled && m_error.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { CommitProject(); }, Qt::BlockingQueuedConnection);
-        cancelled = !m_committed && m_error.isEmpty();
-    }
-    m_opener.reset();
-    if (cancelled) {
-        AppLog().Write(QStringLiteral("[TLoadProjectThread]: opening %1 was cancelled").arg(m_fileName));
-        m_progressWindow.post(CM_PROGRESS_CANCEL);
-        emit done(false, QString());
-        return;
-    }
-    if (!m_error.isEmpty()) {
-        AppLog().WriteError(QStringLiteral("[TLoadProjectThread]: Error: %1").arg(m_error));
-        m_progressWindow.post(CM_PROGRESS_CANCEL);
-        emit done(false, m_error);
-        return;
-    }
-    const qint64 count = m_pageThumbs.size();
+    // The commit replaces what the user-interface thread shows, so it runs there. A cancel that
+    // reached the worker before the commit began still keeps the open project.
+    QStringList pageThumbs;
+    runOnOwnerThread([&] {
+        opener->Commit();
+        if (m_book->Chapters.Count() > 0) {
+            const TMPages &pages = m_book->Chapters[0]->Pages;
+            for (int i = 0; i < pages.Count(); ++i)
+                pageThumbs.append(PageThumbPath(*pages[i]));
+        }
+        emit committed();
+    });
+    opener.reset();
+    const qint64 count = pageThumbs.size();
     for (qint64 i = 0; i < count; ++i) {
         m_progressWindow.post(CM_PROGRESS_STEP, i, count);
-        m_mainWindow.send(CM_ADD_PAGE_THUMB, 0, 0, m_pageThumbs.at(i));
+        m_mainWindow.send(CM_ADD_PAGE_THUMB, 0, 0, pageThumbs.at(i));
     }
     m_mainWindow.send(CM_PAGES_LOADED);
     m_progressWindow.post(CM_PUBLISH_FINISH);
-    emit done(true, QString());
+}
+
+void TLoadProjectThread::reportEnd(Outcome outcome)
+{
+    if (outcome == Outcome::Done)
+        return;
+    if (outcome == Outcome::Cancelled)
+        AppLog().Write(QStringLiteral("[TLoadProjectThread]: opening %1 was cancelled").arg(m_fileName));
+    else
+        AppLog().WriteError(QStringLiteral("[TLoadProjectThread]: Error: %1").arg(errorText()));
+    m_progressWindow.post(CM_PROGRESS_CANCEL);
 }

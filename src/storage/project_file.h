@@ -2,12 +2,12 @@
 // its opener and the worker that opens one under the progress dialog.
 #pragma once
 
+#include "common/worker.h"
 #include "platform/messages.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -85,7 +85,15 @@ QString PageThumbPath(const class TMPage &page);
 // the main window, sends CM_PAGES_LOADED, and posts CM_PUBLISH_FINISH. When the project cannot be
 // opened it posts CM_PROGRESS_CANCEL instead of the page messages (the dialog closes with Cancel)
 // and reports the reason through done(). The worker deletes itself when it has ended.
-class TLoadProjectThread : public QThread
+//
+// done() (Worker) reports the end on the thread that started the worker: ok false, with a message a
+// user can read, when the project could not be opened, or with an empty message when it was
+// cancelled (book, project and work folder are unchanged in both cases).
+//
+// cancel() while the project file is extracted stops the worker: book, project and work folder stay
+// as they were. Once the project is in place the worker goes on: every page still reaches the main
+// window, which relies on them; only the progress window, closed by then, misses its messages.
+class TLoadProjectThread : public Worker
 {
     Q_OBJECT
 
@@ -94,47 +102,27 @@ public:
     // the book must outlive the worker. The result turns null once the worker has deleted itself.
     static QPointer<TLoadProjectThread> Start(const QString &fileName, TFBProject *project, TMBook *book,
                                               const WindowHandle &progressWindow, const WindowHandle &mainWindow);
-
-    // Asks the worker to stop. While the project file is extracted that stops it: book, project and
-    // work folder stay as they were, and done() reports false with an empty message. Once the
-    // project is in place the worker goes on: every page still reaches the main window, which
-    // relies on them; only the progress window, closed by then, misses its messages. Any thread.
-    void Cancel()
-    {
-        m_cancel = true;
-        requestInterruption();
-    }
+    ~TLoadProjectThread() override;
 
 signals:
-    // Emitted once from the worker's thread at the end of the job: ok false, with a message a user
-    // can read, when the project could not be opened, or with an empty message when it was
-    // cancelled (book, project and work folder are unchanged in both cases).
-    void done(bool ok, const QString &message);
     // Emitted on the thread that started the worker once the opened project has replaced the work
     // folder, book and project, before the first page message: from here on the open cannot fail
     // or be cancelled.
     void committed();
 
 protected:
-    void run() override;
+    void work() override;
+    // Logs a cancel or a failure and posts CM_PROGRESS_CANCEL.
+    void reportEnd(Outcome outcome) override;
 
 private:
     TLoadProjectThread(const QString &fileName, TFBProject *project, TMBook *book, const WindowHandle &progressWindow,
                        const WindowHandle &mainWindow);
 
-    // Puts the extracted project in place and collects the page pictures; on the thread that
-    // started the worker.
-    void CommitProject();
-
     QString m_fileName;
     std::unique_ptr<TProjectOpener> m_opener;
-    std::atomic_bool m_cancel{false};
     TFBProject *m_project;
     TMBook *m_book;
     WindowHandle m_progressWindow;
     WindowHandle m_mainWindow;
-    // Written by CommitProject before run() reads them (the blocking call orders the two).
-    QStringList m_pageThumbs;
-    QString m_error;
-    bool m_committed = false;
 };

@@ -124,7 +124,7 @@ TEST_F(GenerateFormWorkerTest, CancelButtonsCancelTheWorker)
         form.SetWorker(&worker);
         QTimer::singleShot(0, &form, [&] { form.findChild<BitmapButton *>(QString::fromLatin1(button))->click(); });
         EXPECT_EQ(form.ShowModal(), mrCancel) << button;
-        EXPECT_TRUE(worker.IsCancelled()) << button;
+        EXPECT_TRUE(worker.isCancelled()) << button;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "model/project_settings.h"
 #include "platform/recording_receiver.h"
 #include "common/paths.h"
+#include "common/worker.h"
 #include "storage/project_file.h"
 #include "test_support.h"
 
@@ -233,19 +234,22 @@ TEST(ProcessForm, OpensCentredOnItsOwner)
 }
 
 // A worker that sends as long as nobody asks it to stop, and once more after that.
-class PollingWorker : public QThread
+class PollingWorker : public Worker
 {
 public:
     explicit PollingWorker(const WindowHandle &progress) : m_progress(progress) {}
+    ~PollingWorker() override { stop(); }
     std::atomic<bool> sawStop{false};
     std::atomic<int> stepsAfterStop{0};
+    std::atomic<int> cancelCalls{0};
 
 protected:
-    void run() override
+    void cancelRequested() override { ++cancelCalls; }
+    void work() override
     {
         m_progress.post(CM_PROGRESS_START);
         for (int i = 0; i < 100000; ++i) {
-            if (isInterruptionRequested()) {
+            if (isCancelled()) {
                 sawStop = true;
                 break;
             }
@@ -266,22 +270,43 @@ TEST(ProcessForm, CancelButtonAsksTheWorkerToStopAndWaitsForIt)
     Watchdog watchdog;
     TProcessForm form;
     PollingWorker worker(form.Handle());
-    int cancelCalls = 0;
     QObject::connect(bar(form), &QProgressBar::valueChanged, &form, [&](int v) {
         if (v == 5)
             cancelButton(form)->click();
     });
     worker.start();
-    const int result = form.ShowModalForWorker(&worker, [&] {
-        ++cancelCalls;
-        worker.requestInterruption();
-    });
+    const int result = form.ShowModalForWorker(&worker);
     EXPECT_EQ(result, mrCancel);
-    EXPECT_EQ(cancelCalls, 1);
+    EXPECT_EQ(worker.cancelCalls, 1);
     EXPECT_TRUE(worker.isFinished()) << "the worker has ended before the routine returns";
     EXPECT_TRUE(worker.sawStop);
     EXPECT_EQ(worker.stepsAfterStop, 1);
 }
+
+// A worker that posts its messages and ends; it counts the cancel requests it gets into cancels.
+// It frees itself once it has finished, so its destructor has nothing to stop.
+class PostingWorker : public Worker
+{
+public:
+    PostingWorker(const WindowHandle &progress, QList<unsigned> messages, int &cancels)
+        : m_progress(progress), m_messages(std::move(messages)), m_cancels(cancels)
+    {
+        connect(this, &QThread::finished, this, &QObject::deleteLater);
+    }
+
+protected:
+    void cancelRequested() override { ++m_cancels; }
+    void work() override
+    {
+        for (unsigned m : m_messages)
+            m_progress.post(m);
+    }
+
+private:
+    WindowHandle m_progress;
+    QList<unsigned> m_messages;
+    int &m_cancels;
+};
 
 struct EndingCase
 {
@@ -302,16 +327,11 @@ TEST(ProcessForm, WorkerEndingRightAfterItsLastMessage)
     for (const EndingCase &c : cases) {
         Watchdog watchdog;
         TProcessForm form;
-        const WindowHandle handle = form.Handle();
-        QPointer<QThread> worker(QThread::create([handle, messages = c.messages] {
-            for (unsigned m : messages)
-                handle.post(m);
-        }));
-        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-        bool cancelled = false;
+        int cancels = 0;
+        QPointer<PostingWorker> worker(new PostingWorker(form.Handle(), c.messages, cancels));
         worker->start();
-        EXPECT_EQ(form.ShowModalForWorker(worker, [&] { cancelled = true; }), c.result) << c.name;
-        EXPECT_FALSE(cancelled) << c.name << ": a worker that has ended is not asked to stop";
+        EXPECT_EQ(form.ShowModalForWorker(worker), c.result) << c.name;
+        EXPECT_EQ(cancels, 0) << c.name << ": a worker that has ended is not asked to stop";
         EXPECT_FALSE(form.isVisible()) << c.name;
         for (QDeadlineTimer deadline(5000); worker && !deadline.hasExpired();)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

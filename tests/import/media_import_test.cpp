@@ -358,7 +358,7 @@ TEST_F(MediaImportTest, CancelStopsBetweenFilesAndStillFinishes)
     TImportImageThread worker(receiver.handle(), receiver.handle(), files, &project, &book);
     receiver.onMessage = [&](const RecordedMessage &m) {
         if (m.message == CM_PROGRESS_STEP && m.wParam == 1)
-            worker.Cancel();
+            worker.cancel();
     };
     worker.start();
     ASSERT_TRUE(receiver.waitForMessage(CM_PUBLISH_FINISH, 60000));

@@ -201,7 +201,7 @@ protected:
         options.openOutput = false;
         TPublishThread job(receiver.handle(), project, book, output, name, options, prompt);
         run(job);
-        errorText = job.ErrorText();
+        errorText = job.errorText();
         published.AssignBook(job.book());
     }
 
@@ -585,7 +585,7 @@ TEST_F(Publishing, RefusesNamesThatAreNoFolderName)
         EXPECT_TRUE(fresh.hasMessage(CM_PROGRESS_CANCEL));
         EXPECT_FALSE(fresh.hasMessage(CM_PUBLISH_FINISH));
         EXPECT_FALSE(fresh.hasMessage(CM_PROGRESS_STEP));
-        EXPECT_FALSE(job.ErrorText().isEmpty());
+        EXPECT_FALSE(job.errorText().isEmpty());
     }
     EXPECT_TRUE(replace.asked.isEmpty());
     EXPECT_EQ(readFileBytes(output + QStringLiteral("keep.txt")), QByteArray("mine"));
@@ -631,7 +631,7 @@ TEST_F(Publishing, OutputQuestionAnswers)
         EXPECT_EQ(QFileInfo::exists(root() + QStringLiteral("index.html")), c.publishes);
         EXPECT_EQ(fresh.hasMessage(CM_PUBLISH_FINISH), c.publishes);
         EXPECT_EQ(fresh.hasMessage(CM_PROGRESS_CANCEL), !c.publishes);
-        EXPECT_TRUE(job.ErrorText().isEmpty());
+        EXPECT_TRUE(job.errorText().isEmpty());
     }
 }
 
@@ -681,9 +681,9 @@ TEST_F(Publishing, CancelStopsTheJob)
     options.openOutput = false;
     {
         TPublishThread job(receiver.handle(), project, book, output, QStringLiteral("Book"), options);
-        job.Cancel();
+        job.cancel();
         run(job);
-        EXPECT_TRUE(job.ErrorText().isEmpty());
+        EXPECT_TRUE(job.errorText().isEmpty());
     }
     EXPECT_TRUE(cancelled());
     EXPECT_FALSE(receiver.hasMessage(CM_PROGRESS_STEP));
@@ -694,7 +694,7 @@ TEST_F(Publishing, CancelStopsTheJob)
     RecordingReceiver second;
     FakePrompt prompt(TOutputAnswer::Replace);
     TPublishThread job(second.handle(), project, book, output, QStringLiteral("Book"), options, &prompt);
-    prompt.onAsk = [&job] { job.Cancel(); };
+    prompt.onAsk = [&job] { job.cancel(); };
     run(job);
     EXPECT_TRUE(second.hasMessage(CM_PROGRESS_CANCEL));
     EXPECT_FALSE(second.hasMessage(CM_PUBLISH_FINISH));

@@ -42,7 +42,7 @@ TEST_F(SwitchThread, RunsBothPassesOnTheUserInterfaceThreadAndReportsEachStep)
                                              {CM_PROGRESS_STEP, 60, 100, {}, nullptr},
                                              {CM_PUBLISH_FINISH, 0, 0, {}, nullptr}}));
     EXPECT_EQ(passThread, QThread::currentThread());
-    EXPECT_TRUE(worker.errorMessage().isEmpty());
+    EXPECT_TRUE(worker.errorText().isEmpty());
     EXPECT_TRUE(readZipEntries(GetStyleFile(true)).count("mag.xml"));
     EXPECT_TRUE(QFileInfo::exists(GetBookSwf(true)));
 }
@@ -58,7 +58,7 @@ TEST_F(SwitchThread, ABuildThatRaisesEndsWithCancel)
     ASSERT_TRUE(worker.wait(5000));
 
     EXPECT_EQ(progress.messageNumbers(), (QList<unsigned>{CM_PROGRESS_START, CM_PROGRESS_STEP, CM_PROGRESS_CANCEL}));
-    EXPECT_EQ(worker.errorMessage(), QStringLiteral("settings rejected"));
+    EXPECT_EQ(worker.errorText(), QStringLiteral("settings rejected"));
 }
 
 TEST_F(SwitchThread, AFirstPassThatRaisesSkipsTheRest)
@@ -73,7 +73,7 @@ TEST_F(SwitchThread, AFirstPassThatRaisesSkipsTheRest)
 
     EXPECT_EQ(progress.messageNumbers(), (QList<unsigned>{CM_PROGRESS_START, CM_PROGRESS_CANCEL}));
     EXPECT_FALSE(secondPass);
-    EXPECT_FALSE(worker.errorMessage().isEmpty());
+    EXPECT_FALSE(worker.errorText().isEmpty());
 }
 
 TEST_F(SwitchThread, CancelledBeforeStartRunsNoPass)

@@ -443,7 +443,7 @@ protected:
             finished = true;
         });
         if (cancel)
-            thread->Cancel();
+            thread->cancel();
         QDeadlineTimer deadline(10000);
         while (thread && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -1541,15 +1541,15 @@ void TMainForm::ActionPreviewExecute()
 bool TMainForm::BuildPreview()
 {
     TProcessForm progress(this);
-    TSwitchThread worker(*FProject, *FBook, progress.Handle(), this);
+    TSwitchThread worker(*FProject, *FBook, progress.Handle());
     worker.maker().SaveSettingsToBook = AcceptedSettingsHook();
     worker.start();
     progress.SetDisplayText(QStringLiteral("Copying necessary files, please wait..."));
-    const int result = progress.ShowModalForWorker(&worker, [&worker] { worker.cancel(); });
+    const int result = progress.ShowModalForWorker(&worker);
     worker.wait();
-    if (!worker.errorMessage().isEmpty())
-        AppLog().WriteError(QStringLiteral("Preview not built: ") + worker.errorMessage());
-    return result == mrOk && worker.errorMessage().isEmpty();
+    if (!worker.errorText().isEmpty())
+        AppLog().WriteError(QStringLiteral("Preview not built: ") + worker.errorText());
+    return result == mrOk && worker.errorText().isEmpty();
 }
 
 void TMainForm::SWF_DisplayFlashCall(const QString &request)

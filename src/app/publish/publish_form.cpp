@@ -652,9 +652,9 @@ bool TPublishForm::runJob(const TFBProject &project, const TMBook &book, const Q
     progress.SetDisplayText(QStringLiteral("Publishing file: ") + QFileInfo(name).fileName());
     m_job->start();
     m_inJob = true;
-    const int result = progress.ShowModalForWorker(m_job.get(), [this] { m_job->Cancel(); });
+    const int result = progress.ShowModalForWorker(m_job.get());
     m_inJob = false;
-    const QString error = m_job->ErrorText();
+    const QString error = m_job->errorText();
     m_job.reset();
     m_question.SetOwner(this);
     if (result == mrOk) {
@@ -766,10 +766,8 @@ void TPublishForm::stopJob()
     if (!m_job)
         return;
     m_question.Close();
-    m_job->Cancel();
     // The job may be waiting for its question on this thread, which now answers Cancel at once.
-    while (!m_job->wait(20))
-        QCoreApplication::sendPostedEvents(&m_question, QEvent::MetaCall);
+    m_job->stop();
     if (!m_inJob)
         m_job.reset();
 }

@@ -2,15 +2,11 @@
 
 #include "common/download.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-
 TDownloadThread::TDownloadThread(const WindowHandle &notify) : m_notify(notify) {}
 
 TDownloadThread::~TDownloadThread()
 {
-    Cancel();
-    WaitForEnd();
+    stop();
 }
 
 void TDownloadThread::AddDownload(const QString &url, const QString &file)
@@ -19,25 +15,17 @@ void TDownloadThread::AddDownload(const QString &url, const QString &file)
     m_files.append(file);
 }
 
-void TDownloadThread::WaitForEnd()
-{
-    // The worker may wait for a receiver on this thread to handle a sent message: deliver the window
-    // messages queued here meanwhile, or neither side would go on.
-    while (!wait(QDeadlineTimer(20)))
-        QCoreApplication::sendPostedEvents(nullptr, TWindowMessageEvent::eventType());
-}
-
-void TDownloadThread::ProcessQueue()
+void TDownloadThread::work()
 {
     int result = 0;
-    while (!m_urls.isEmpty() && !m_cancel) {
+    while (!m_urls.isEmpty() && !isCancelled()) {
         m_notify.post(CM_DOWNLOAD_ITEM_START);
         const QString url = m_urls.takeFirst();
         const QString file = m_files.takeFirst();
         const bool done = DownloadFile(
             url, file, false,
             [this](qint64 bytes, qint64 total, int, const QString &, bool &) { DownloadProgress(bytes, total); },
-            TimeoutMs, &m_cancel, MaxBytes);
+            TimeoutMs, &cancelFlag(), MaxBytes);
         result = done ? (ReportOkAs2 ? 2 : 1) : 0;
         m_notify.send(CM_DOWNLOAD_ITEM_DONE, result, 0, file);
     }

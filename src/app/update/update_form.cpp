@@ -221,8 +221,7 @@ void TUpdateForm::stopWorker()
         return;
     // Whatever the worker still reports is of no use to a closing dialog.
     m_closing = true;
-    m_worker->Cancel();
-    m_worker->WaitForEnd();
+    m_worker->stop();
     m_worker.reset();
 }
 
@@ -275,7 +274,7 @@ void TUpdateForm::CMDownloadDone()
     m_outcome = EvaluateUpdateCheck(lblCurVerNum->text(), m_iniFetched, m_whatsNewFetched, UpdateIniPath(),
                                     WhatsNewPath());
     if (m_worker) {
-        m_worker->WaitForEnd();
+        m_worker->waitForEnd();
         m_worker.reset();
     }
     if (m_outcome.showWhatsNew) {

@@ -13,9 +13,7 @@
 #include "common/text_routines.h"
 #include "storage/toc_file.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRect>
@@ -140,6 +138,8 @@ public:
                 reader.SetCancelFlag(&m_cancel);
                 try {
                     reader.ReadDocument(outline);
+                } catch (const RunCancelled &) {
+                    // The import stops as a whole.
                 } catch (const std::exception &) {
                     // Each page then asks for its own.
                 }
@@ -221,7 +221,7 @@ private:
         } catch (const RunCancelled &) {
             files.cancelled = true;
         } catch (const std::exception &e) {
-            files.error = QString::fromUtf8(e.what());
+            files.error = ExceptionText(e);
         }
         return files;
     }
@@ -231,17 +231,13 @@ private:
     {
         try {
             pdf.ExportPageHtml(job.page, job.bookPage);
-        } catch (const RunCancelled &) {
-            throw;
-        } catch (...) {
+        } catch (const std::exception &) {
             files.htmlFailure = std::current_exception();
         }
         if (!files.htmlFailure) {
             try {
                 files.links = pdf.ExportPageLinks(job.page, job.bookPage);
-            } catch (const RunCancelled &) {
-                throw;
-            } catch (...) {
+            } catch (const std::exception &) {
                 files.linksFailure = std::current_exception();
             }
         }
@@ -280,17 +276,15 @@ TImportFileThread::TImportFileThread(WindowHandle mainWindow, WindowHandle progr
     , m_environment(std::move(environment))
     , m_pdf(m_environment.tools)
 {
-    m_pdf.SetCancelFlag(&m_terminated);
+    m_pdf.SetCancelFlag(&cancelFlag());
     if (m_environment.officeConverter)
-        m_office = m_environment.officeConverter(&m_terminated);
-    m_thread.reset(QThread::create([this] { Execute(); }));
-    m_thread->start();
+        m_office = m_environment.officeConverter(&cancelFlag());
+    start();
 }
 
 TImportFileThread::~TImportFileThread()
 {
-    Cancel();
-    WaitForEnd();
+    stop();
 }
 
 void TImportFileThread::SetProgressWindow(WindowHandle window)
@@ -345,7 +339,7 @@ bool TImportFileThread::OpenSource()
     {
         const std::lock_guard lock(m_mutex);
         // Taken up once the worker waits; only one request at a time.
-        if (m_terminated.load() || m_command != Command::None)
+        if (isCancelled() || m_command != Command::None)
             return false;
         m_command = Command::Print;
     }
@@ -408,40 +402,15 @@ void TImportFileThread::Release()
     m_wake.notify_all();
 }
 
-void TImportFileThread::Cancel()
+void TImportFileThread::cancelRequested()
 {
     {
+        // Taken, so that a worker between its check of the request and its wait is woken too.
         const std::lock_guard lock(m_mutex);
-        m_terminated = true;
     }
     m_wake.notify_all();
     if (m_office)
         m_office->KillPrinterProcesses();
-}
-
-void TImportFileThread::WaitForEnd()
-{
-    if (!m_thread)
-        return;
-    if (QCoreApplication::instance() && !m_thread->isFinished()) {
-        // The worker sends messages to windows of this thread and waits until they are handled.
-        QEventLoop loop;
-        QObject::connect(m_thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        if (!m_thread->isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    m_thread->wait();
-}
-
-bool TImportFileThread::IsFinished() const
-{
-    return !m_thread || m_thread->isFinished();
-}
-
-QString TImportFileThread::ErrorText() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_error;
 }
 
 QStringList TImportFileThread::ImportedPages() const
@@ -459,13 +428,12 @@ WindowHandle TImportFileThread::progress() const
 void TImportFileThread::setError(const QString &text)
 {
     logLine(text);
-    const std::lock_guard lock(m_mutex);
-    m_error = text;
+    setErrorText(text);
 }
 
 bool TImportFileThread::stopped()
 {
-    if (!m_terminated.load())
+    if (!isCancelled())
         return false;
     if (!m_cancelPosted) {
         m_cancelPosted = true;
@@ -476,36 +444,39 @@ bool TImportFileThread::stopped()
 
 // ---------------------------------------------------------------------------------------------
 
-void TImportFileThread::Execute()
+void TImportFileThread::work()
 {
-    try {
-        // The converter check (at once for a PDF).
-        bool ready = IsPdf();
-        if (!ready) {
-            if (!m_office) {
-                setError(QStringLiteral("Office documents cannot be imported: no office converter is installed."));
-            } else if (m_office->EnsurePrinter(FileName())) {
-                m_printerCheckedFor = FileName();
-                ready = true;
-            } else {
-                setError(m_office->ErrorText());
-            }
+    // The converter check (at once for a PDF).
+    bool ready = IsPdf();
+    if (!ready) {
+        if (!m_office) {
+            setError(QStringLiteral("Office documents cannot be imported: no office converter is installed."));
+        } else if (m_office->EnsurePrinter(FileName())) {
+            m_printerCheckedFor = FileName();
+            ready = true;
+        } else {
+            setError(m_office->ErrorText());
         }
-        if (!ready) {
-            progress().post(CM_PROGRESS_CANCEL);
-            Cancel();
-            return;
-        }
-        progress().post(CM_PUBLISH_FINISH);
-        if (!waitForCommand())
-            return;
-        progress().post(CM_PROGRESS_START);
-        importPages();
-    } catch (const RunCancelled &) {
+    }
+    if (!ready) {
+        progress().post(CM_PROGRESS_CANCEL);
+        cancel();
+        return;
+    }
+    progress().post(CM_PUBLISH_FINISH);
+    if (!waitForCommand())
+        return;
+    progress().post(CM_PROGRESS_START);
+    importPages();
+}
+
+void TImportFileThread::reportEnd(Outcome outcome)
+{
+    if (outcome == Outcome::Cancelled) {
         stopped();
-    } catch (const std::exception &e) {
+    } else if (outcome == Outcome::Failed) {
         // Never leave the progress dialog waiting for a worker that has gone.
-        setError(QStringLiteral("The import stopped: %1").arg(QString::fromUtf8(e.what())));
+        logLine(QStringLiteral("The import stopped: %1").arg(errorText()));
         progress().post(CM_PROGRESS_CANCEL);
     }
 }
@@ -516,8 +487,8 @@ bool TImportFileThread::waitForCommand()
         Command command = Command::None;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_terminated.load() || m_command != Command::None; });
-            if (m_terminated.load())
+            m_wake.wait(lock, [this] { return isCancelled() || m_command != Command::None; });
+            if (isCancelled())
                 return false;
             command = std::exchange(m_command, Command::None);
         }
@@ -549,7 +520,7 @@ void TImportFileThread::printOffice()
         progress().post(CM_PRINT_DONE);
         return;
     }
-    if (!m_terminated.load())
+    if (!isCancelled())
         setError(m_office->ErrorText().isEmpty() ? QStringLiteral("%1 could not be converted.").arg(QFileInfo(source).fileName())
                                                  : m_office->ErrorText());
     progress().post(CM_PROGRESS_CANCEL);
@@ -589,7 +560,7 @@ void TImportFileThread::importPages()
     // render while a converting thread waits for its picture or writes its page's other files.
     const int threads = m_environment.parallelPages > 0 ? m_environment.parallelPages : 2 * QThread::idealThreadCount();
     PageConverter converter(m_pdf, std::move(jobs), threads, m_project->RasterizeMode(), m_project->Quality(),
-                            m_project->settings.extracttoc, m_terminated);
+                            m_project->settings.extracttoc, cancelFlag());
     // The words of the pages with their boxes, in one run over the document beside the conversion;
     // the files of pages that end up left out are removed once both are done.
     std::map<int, QString> words;
@@ -597,9 +568,11 @@ void TImportFileThread::importPages()
         words[n.toInt()] = PageWordsFile(pageFile(n, QStringLiteral(".txt")));
     std::jthread wordsRun([this, words, reader = TQuickPDF(m_pdf)] {
         try {
-            ExportPageWords(reader, words, &m_terminated);
+            ExportPageWords(reader, words, &cancelFlag());
+        } catch (const RunCancelled &) {
+            // The import stops as a whole.
         } catch (const std::exception &) {
-            // Cancelled: the import stops as a whole.
+            // The pages then keep no word positions.
         }
     });
 
@@ -617,7 +590,7 @@ void TImportFileThread::importPages()
         lastExported = std::max(lastExported, files.bookPage);
         progress().send(CM_PROGRESS_STEP, i + 1, total);
         importPage(n, n.toInt(), files);
-        if (m_terminated.load())
+        if (isCancelled())
             break;
     }
     if (stopped())
@@ -666,11 +639,9 @@ bool TImportFileThread::importPage(const QString &n, int p, const PageFiles &fil
         if (stopped())
             return false;
         AddPdfPage(p, picture, QSize(width, height), files);
-    } catch (const RunCancelled &) {
-        throw;
     } catch (const std::exception &e) {
         logLine(QStringLiteral("page %1 of %2 could not be imported and is left out: %3")
-                    .arg(n, FileName(), QString::fromUtf8(e.what())));
+                    .arg(n, FileName(), ExceptionText(e)));
         return false;
     }
     return true;
@@ -726,10 +697,8 @@ void TImportFileThread::AddPdfPage(int p, const QString &picture, QSize pictureS
     }
     try {
         AddPageLinks(p, pages.Count(), placement, pictureSize, files);
-    } catch (const RunCancelled &) {
-        throw;
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("the links of page %1 could not be read: %2").arg(p).arg(QString::fromUtf8(e.what())));
+        logLine(QStringLiteral("the links of page %1 could not be read: %2").arg(p).arg(ExceptionText(e)));
     }
 }
 
@@ -774,7 +743,7 @@ void TImportFileThread::ImportOutline(const QString &outlineFile, int pagesBefor
         toc->ImportToc(outlineFile, ImportedPages(), pagesBefore);
     } catch (const std::exception &e) {
         AppLog().Write(QStringLiteral("toc convert error!"));
-        logLine(QString::fromUtf8(e.what()));
+        logLine(ExceptionText(e));
     }
 }
 
@@ -822,8 +791,8 @@ bool openDocument(TImportFileThread &worker, DocumentImportUi &ui, const PdfTool
     if (!worker.OpenSource())
         return false;
     if (!ui.ShowProgress(QStringLiteral("Print the file: ") + name + QStringLiteral(" Please wait..."))) {
-        if (!worker.ErrorText().isEmpty())
-            ui.ShowMessage(worker.ErrorText());
+        if (!worker.errorText().isEmpty())
+            ui.ShowMessage(worker.errorText());
         return false;
     }
     if (!worker.OpenPdf(TempPdfFile())) {
@@ -847,9 +816,9 @@ DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const 
                              std::move(environment));
 
     if (!ui.ShowProgress(QStringLiteral("Checking printer"))) {
-        worker.Cancel();
-        if (!worker.ErrorText().isEmpty())
-            ui.ShowMessage(worker.ErrorText());
+        worker.cancel();
+        if (!worker.errorText().isEmpty())
+            ui.ShowMessage(worker.errorText());
         return out;
     }
 
@@ -858,20 +827,20 @@ DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const 
         const bool quickEnabled = book.Chapters.Count() == 0 || book.Chapters[0]->Pages.Count() == 0;
         DocumentImportUi::Choice choice;
         if (!ui.AskImport(source, quickEnabled, worker, choice)) {
-            worker.Cancel();
+            worker.cancel();
             return out;
         }
         choice.options.ApplyTo(project);
         worker.SetFileName(choice.source.trimmed());
         if (!openDocument(worker, ui, tools)) {
-            worker.Cancel();
+            worker.cancel();
             return out;
         }
         worker.BuildPageList(choice.range.trimmed());
         quick = choice.quick;
     } else {
         if (!openDocument(worker, ui, tools)) {
-            worker.Cancel();
+            worker.cancel();
             return out;
         }
         worker.BuildPageList(range);
@@ -879,7 +848,7 @@ DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const 
 
     worker.Release();
     if (!ui.ShowProgress(QStringLiteral("Processing file: ") + QFileInfo(worker.FileName()).fileName())) {
-        worker.Cancel();
+        worker.cancel();
         return out;
     }
     out.pageCount = worker.PageCount();

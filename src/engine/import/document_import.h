@@ -3,6 +3,7 @@
 // import dialogs, the password prompt and the progress dialog.
 #pragma once
 
+#include "common/worker.h"
 #include "engine/import/pdf_tools.h"
 #include "platform/messages.h"
 
@@ -15,7 +16,6 @@
 #include <memory>
 #include <mutex>
 
-class QThread;
 class TFBProject;
 class TMBook;
 class TTocXml;
@@ -72,16 +72,17 @@ struct DocumentImportEnvironment
 // The owner (one thread, normally the user-interface thread) calls every method; the destructor
 // cancels the worker and waits for it, so the worker never outlives the project and book it
 // changes. While released, the worker alone touches the book, the project and the page files.
-class TImportFileThread
+// cancel() also ends a tool or conversion the worker is running. errorText() tells why the
+// converter check or the office conversion failed, or why the import stopped.
+class TImportFileThread : public Worker
 {
 public:
     // mainWindow receives CM_ADD_PAGE_THUMB, progressWindow the progress messages. project and
     // book are not owned and must outlive this object. token makes the page file names unique.
+    // The worker starts at once.
     TImportFileThread(WindowHandle mainWindow, WindowHandle progressWindow, TFBProject *project, TMBook *book,
                       const QString &fileName, const QString &token, DocumentImportEnvironment environment = {});
-    ~TImportFileThread();
-    TImportFileThread(const TImportFileThread &) = delete;
-    TImportFileThread &operator=(const TImportFileThread &) = delete;
+    ~TImportFileThread() override;
 
     void SetProgressWindow(WindowHandle window);
     // The source document; only while the worker waits.
@@ -111,28 +112,26 @@ public:
 
     // Lets the waiting worker go on with the page loop.
     void Release();
-    // Marks the worker terminated and ends a tool or conversion it is running; any thread may call.
-    void Cancel();
-    bool IsCancelled() const { return m_terminated.load(); }
-    // Waits for the worker to end. Window messages the worker sends to this thread are handled
-    // meanwhile (user input is not), so a worker that waits for them cannot block the wait.
-    void WaitForEnd();
-    bool IsFinished() const;
 
     int PageCount() const { return m_pageCount; }
     int PageWidth() const { return m_pageWidth; }
     int PageHeight() const { return m_pageHeight; }
-    // Why the converter check or the office conversion failed; empty when neither did.
-    QString ErrorText() const;
     // The document's pages that became book pages, in order; complete once the worker ended.
     QStringList ImportedPages() const;
+
+protected:
+    // The converter check, then the requests of the owner until it releases or cancels the worker.
+    void work() override;
+    // CM_PROGRESS_CANCEL (once) after a cancel or a failure.
+    void reportEnd(Outcome outcome) override;
+    // Wakes a waiting worker and ends a conversion it is running.
+    void cancelRequested() override;
 
 private:
     enum class Command { None, Print, Release };
     struct PageFiles;
     class PageConverter;
 
-    void Execute();
     bool waitForCommand();
     void printOffice();
     void importPages();
@@ -143,6 +142,7 @@ private:
     void AddPageLinks(int p, int q, const QRect &placement, QSize pictureSize, const PageFiles &files);
     void ImportOutline(const QString &outlineFile, int pagesBefore);
     QString pageFile(const QString &n, const QString &extension) const;
+    // Logs text and keeps it as errorText().
     void setError(const QString &text);
     WindowHandle progress() const;
     // Cancel check between the steps of a page: posts CM_PROGRESS_CANCEL once when terminated.
@@ -163,7 +163,6 @@ private:
     int m_pageCount = 0;
     QStringList m_pageList;
 
-    std::atomic_bool m_terminated = false;
     bool m_cancelPosted = false;
     std::unique_ptr<OfficeConverter> m_office;
     QString m_printerCheckedFor; // the source the converter check succeeded for
@@ -171,10 +170,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     Command m_command = Command::None;
-    QString m_error;
     QStringList m_importedPages;
-
-    std::unique_ptr<QThread> m_thread;
 };
 
 // The user-interface side of a document import: the import dialog, the password prompt, the
@@ -199,7 +195,7 @@ public:
         DocumentImportOptions options;
     };
     // Shows the import dialog for source modally, its quick import box enabled when quickEnabled;
-    // false when it did not close with OK. worker is the import's worker (its Cancel is the
+    // false when it did not close with OK. worker is the import's worker (its cancel is the
     // dialog's Cancel).
     virtual bool AskImport(const QString &source, bool quickEnabled, TImportFileThread &worker, Choice &choice) = 0;
     // Asks for the password of fileName; false when the prompt was cancelled.

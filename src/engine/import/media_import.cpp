@@ -13,8 +13,6 @@
 #include "common/text_routines.h"
 #include "storage/toc_file.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,30 +102,28 @@ TImportImageThread::TImportImageThread(const WindowHandle &progressWindow, const
 
 TImportImageThread::~TImportImageThread()
 {
-    Cancel();
-    // The worker may be waiting for a receiver on this thread to handle a sent message: deliver the
-    // window messages queued here while waiting, or neither side would go on.
-    while (!wait(QDeadlineTimer(20)))
-        QCoreApplication::sendPostedEvents(nullptr, TWindowMessageEvent::eventType());
+    stop();
 }
 
-void TImportImageThread::Execute()
+void TImportImageThread::work()
 {
     m_progressWindow.send(CM_PROGRESS_START);
     const int total = int(m_files.size());
-    try {
-        for (int i = 0; i < total && !Cancelled(); ++i) {
-            const QString &file = m_files.at(i);
-            m_progressWindow.post(CM_PROGRESS_FILE, 0, 0, QFileInfo(file).fileName());
-            ImportMediaFile(file, firstChapter(*m_book).Pages.Count());
-            if (Cancelled())
-                break;
-            m_progressWindow.send(CM_PROGRESS_STEP, i + 1, total);
-        }
-    } catch (const std::exception &e) {
-        // Whatever went wrong, the progress dialog is still told that the job has ended.
-        AppLog().WriteError(QStringLiteral("[ImportImage]: Error: ") + QString::fromUtf8(e.what()));
+    for (int i = 0; i < total && !isCancelled(); ++i) {
+        const QString &file = m_files.at(i);
+        m_progressWindow.post(CM_PROGRESS_FILE, 0, 0, QFileInfo(file).fileName());
+        ImportMediaFile(file, firstChapter(*m_book).Pages.Count());
+        if (isCancelled())
+            break;
+        m_progressWindow.send(CM_PROGRESS_STEP, i + 1, total);
     }
+}
+
+void TImportImageThread::reportEnd(Outcome outcome)
+{
+    if (outcome == Outcome::Failed)
+        AppLog().WriteError(QStringLiteral("[ImportImage]: Error: ") + errorText());
+    // Whatever went wrong, the progress dialog is still told that the job has ended.
     m_progressWindow.send(CM_PUBLISH_FINISH);
 }
 
@@ -138,9 +134,7 @@ bool TImportImageThread::ImportMediaFile(const QString &source, int pageCount)
     try {
         files = PrepareMediaFiles(source);
     } catch (const std::exception &e) {
-        const QString reason =
-            dynamic_cast<const TovexError *>(&e) ? static_cast<const TovexError &>(e).message() : QString::fromUtf8(e.what());
-        AppLog().WriteError(QStringLiteral("[AddPage] Skipped file: ") + source + QStringLiteral(": ") + reason);
+        AppLog().WriteError(QStringLiteral("[AddPage] Skipped file: ") + source + QStringLiteral(": ") + ExceptionText(e));
         m_skipped << source;
         return false;
     }
@@ -270,7 +264,7 @@ void TImportImageThread::ResizeMediaImage(const QString &source, const QString &
 void TImportImageThread::MakeSwfThumbnail(const QString &movie)
 {
     TQuickPDF renderer(m_tools);
-    renderer.SetCancelFlag(&m_cancel);
+    renderer.SetCancelFlag(&cancelFlag());
     try {
         renderer.RenderSwfToPng(movie);
     } catch (const TovexError &e) {

@@ -1,13 +1,11 @@
 // Pictures, SWF movies and videos imported as pages of a book: the import worker.
 #pragma once
 
+#include "common/worker.h"
 #include "engine/import/pdf_tools.h"
 #include "platform/messages.h"
 
 #include <QStringList>
-#include <QThread>
-
-#include <atomic>
 
 class TFBProject;
 class TMBook;
@@ -37,21 +35,17 @@ QString CopyElementFile(const QString &source);
 // it has ended. The book and the project are not owned; the destructor asks the worker to stop and
 // waits for it (handling the window messages it sends to receivers on the destroying thread
 // meanwhile), so destroying the worker before them is always safe.
-class TImportImageThread : public QThread
+//
+// A cancel is seen between files, and stops a movie renderer the worker runs: the file whose movie
+// was being drawn is then left out too.
+class TImportImageThread : public Worker
 {
 public:
-    // Copies the list. Does not start the thread: call start(), or Execute() on a thread of your own.
+    // Copies the list. Does not start the thread: call start(), or execute() on a thread of your own.
     TImportImageThread(const WindowHandle &progressWindow, const WindowHandle &mainWindow, const QStringList &files,
                        TFBProject *project, TMBook *book, const PdfToolPaths &tools = PdfToolPaths::Find());
     ~TImportImageThread() override;
 
-    // Asks the worker to stop: it checks between files, and a movie renderer it runs is stopped.
-    // Any thread may call.
-    void Cancel() { m_cancel = true; }
-    bool Cancelled() const { return m_cancel; }
-
-    // The worker's body, which run() calls.
-    void Execute();
     // Imports one file as a new page; pageCount is the number of pages in the first chapter before it.
     // False, with a log line, when the file was skipped.
     bool ImportMediaFile(const QString &source, int pageCount);
@@ -69,7 +63,9 @@ public:
     const QStringList &SkippedFiles() const { return m_skipped; }
 
 protected:
-    void run() override { Execute(); }
+    void work() override;
+    // Logs a failure; CM_PUBLISH_FINISH however the job ended.
+    void reportEnd(Outcome outcome) override;
 
 private:
     struct MediaFiles;
@@ -83,6 +79,5 @@ private:
     TFBProject *m_project;
     TMBook *m_book;
     const PdfToolPaths m_tools;
-    std::atomic_bool m_cancel = false;
     QStringList m_skipped;
 };

@@ -179,7 +179,7 @@ std::optional<QByteArray> PageServer::wait(quint64 id, const RunOptions &options
         if (options.cancel && options.cancel->load()) {
             lock.unlock();
             kill();
-            throw RunCancelled(QStringLiteral("Cancelled"));
+            throw RunCancelled();
         }
         if (options.timeLimitMs > 0 && clock.elapsed() > options.timeLimitMs) {
             lock.unlock();

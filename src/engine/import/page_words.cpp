@@ -109,8 +109,6 @@ int ExportPageWords(const TQuickPDF &pdf, const std::map<int, QString> &targets,
     try {
         if (!RunProcess(pdf.Tools().pdfxml, arguments, true, options).succeeded())
             return 0;
-    } catch (const RunCancelled &) {
-        throw;
     } catch (const TovexError &e) {
         logLine(QStringLiteral("the word positions of %1 could not be read: %2").arg(pdf.FileName(), e.message()));
         return 0;

@@ -138,7 +138,7 @@ RunResult RunProcess(const QString &program, const QStringList &arguments, bool 
 {
     // A run asked for after the cancel does not start: a quick tool could end before the first check.
     if (options.cancel && options.cancel->load())
-        throw RunCancelled(QStringLiteral("Cancelled"));
+        throw RunCancelled();
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
@@ -172,7 +172,7 @@ RunResult RunProcess(const QString &program, const QStringList &arguments, bool 
             break;
         if (options.cancel && options.cancel->load()) {
             killAndWait(process);
-            throw RunCancelled(QStringLiteral("Cancelled"));
+            throw RunCancelled();
         }
         if (options.timeLimitMs > 0 && clock.elapsed() > options.timeLimitMs) {
             killAndWait(process);
@@ -460,7 +460,7 @@ TQuickPDF::ServerAnswer TQuickPDF::askPageServer(const QStringList &request, boo
                 if (!startIfNeeded)
                     return ServerAnswer::Unavailable;
                 if (options.cancel && options.cancel->load())
-                    throw RunCancelled(QStringLiteral("Cancelled"));
+                    throw RunCancelled();
                 QString error;
                 slot.server = PageServer::Start(m_tools.qorswf, absolute(m_fileName), m_password, options, error);
                 if (!slot.server) {
@@ -546,11 +546,9 @@ std::unique_lock<std::mutex> TQuickPDF::readyRun(RunKind kind, DocumentRun *&run
             else
                 makeOutlineRun(*run);
         }
-    } catch (const RunCancelled &) {
-        run->clear();
-        throw;
     } catch (const TovexError &) {
-        // Too slow for one run, or not started: each page is asked for on its own.
+        // Too slow for one run, or not started: each page is asked for on its own. A cancel passes,
+        // leaving the run as cleared above.
         run->clear();
     }
     run->key = key;

@@ -17,13 +17,6 @@
 
 class PageServer;
 
-// Raised by RunAndCapture when the caller's cancel flag stopped the tool.
-class RunCancelled : public TovexError
-{
-public:
-    using TovexError::TovexError;
-};
-
 // How one tool runs. The default waits at most five minutes and cannot be cancelled.
 struct RunOptions
 {

@@ -4,7 +4,7 @@
 
 void TPublishThread::PostProgress(int step)
 {
-    checkCancelled();
+    throwIfCancelled();
     postProgress(step);
 }
 

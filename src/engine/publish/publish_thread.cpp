@@ -38,11 +38,6 @@ namespace {
 
 constexpr int ProgressTotal = 30;
 
-// Thrown by checkCancelled; caught only by Publish.
-struct PublishStopped
-{
-};
-
 // "page n: file" for every page whose own picture, movie or video (its first element's file) is
 // gone from the work folder.
 QStringList missingPageFiles(const TMBook &book)
@@ -195,30 +190,12 @@ TPublishThread::TPublishThread(const WindowHandle &progress, const TFBProject &p
 
 TPublishThread::~TPublishThread()
 {
-    Cancel();
-    wait();
-}
-
-QString TPublishThread::ErrorText() const
-{
-    std::lock_guard lock(m_errorMutex);
-    return m_errorText;
+    stop();
 }
 
 bool TPublishThread::MobileVersionRequested() const
 {
     return m_options.mobileVersion && m_project.settings.genmobile;
-}
-
-void TPublishThread::run()
-{
-    Publish();
-}
-
-void TPublishThread::checkCancelled() const
-{
-    if (m_cancelled)
-        throw PublishStopped();
 }
 
 void TPublishThread::postProgress(int step) const
@@ -228,87 +205,80 @@ void TPublishThread::postProgress(int step) const
 
 void TPublishThread::beginStep(const char *logLine, int progress)
 {
-    checkCancelled();
+    throwIfCancelled();
     AppLog().Write(QLatin1String(logLine));
     postProgress(progress);
 }
 
-void TPublishThread::Publish()
+void TPublishThread::work()
 {
-    try {
-        const QString root = PublishOutputRoot(m_outputFolder, m_bookName);
-        AppLog().Write(QStringLiteral("Output:") + root);
-        // A book whose pages lost their files would be published with empty pages.
-        if (const QStringList missing = missingPageFiles(m_book); !missing.isEmpty()) {
-            constexpr int Named = 10;
-            QString list = missing.mid(0, Named).join(QStringLiteral("\n"));
-            if (missing.size() > Named)
-                list += QStringLiteral("\n(and %1 more)").arg(missing.size() - Named);
-            throw TovexError(QStringLiteral("The book cannot be published: the files of %1 of its pages are missing:\n%2")
-                                 .arg(missing.size())
-                                 .arg(list));
-        }
-
-        if (!IsFolderEmpty(root)) {
-            const TOutputAnswer answer = m_prompt ? m_prompt->AskReplaceOutput(root) : TOutputAnswer::Cancel;
-            if (answer == TOutputAnswer::Cancel) {
-                AppLog().Write(QStringLiteral("Cancel to clear output folder."));
-                m_progress.post(CM_PROGRESS_CANCEL);
-                return;
-            }
-            checkCancelled();
-            if (answer == TOutputAnswer::Replace && !DeleteFolder(root))
-                throw TovexError(QStringLiteral("The output folder %1 could not be cleared.").arg(root));
-        }
-        makeFolder(root);
-
-        switch (m_options.publishType) {
-        case PublishHtml:
-            AppLog().Write(QStringLiteral("HtmlPublishFiles"));
-            HtmlPublishFiles(root);
-            break;
-        case PublishZip:
-            AppLog().Write(QStringLiteral("ZipPublishFiles"));
-            ZipPublishFiles(root);
-            break;
-        case PublishExe:
-        case PublishScreenSaver:
-            AppLog().Write(QStringLiteral("EXEPublishFiles"));
-            EXEPublishFiles(root, m_options.publishType == PublishScreenSaver);
-            break;
-        case PublishApp:
-            AppLog().Write(QStringLiteral("APPPublishFiles"));
-            APPPublishFiles(root);
-            break;
-        case PublishSwf:
-            AppLog().Write(QStringLiteral("SWFPublishFiles"));
-            SWFPublishFiles(root);
-            break;
-        default:
-            break;
-        }
-        checkCancelled();
-
-        AppLog().Write(QStringLiteral("CM_PUBLISH_FINISH"));
-        m_progress.post(CM_PUBLISH_FINISH);
-        if (m_options.openOutput)
-            OpenInExplorer(root, false);
-        return;
-    } catch (const PublishStopped &) {
-        AppLog().Write(QStringLiteral("Publishing stopped."));
-    } catch (const TovexError &error) {
-        std::lock_guard lock(m_errorMutex);
-        m_errorText = error.message();
-    } catch (const std::exception &error) {
-        std::lock_guard lock(m_errorMutex);
-        m_errorText = QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        std::lock_guard lock(m_errorMutex);
-        m_errorText = QStringLiteral("Unknown failure.");
+    const QString root = PublishOutputRoot(m_outputFolder, m_bookName);
+    AppLog().Write(QStringLiteral("Output:") + root);
+    // A book whose pages lost their files would be published with empty pages.
+    if (const QStringList missing = missingPageFiles(m_book); !missing.isEmpty()) {
+        constexpr int Named = 10;
+        QString list = missing.mid(0, Named).join(QStringLiteral("\n"));
+        if (missing.size() > Named)
+            list += QStringLiteral("\n(and %1 more)").arg(missing.size() - Named);
+        throw TovexError(QStringLiteral("The book cannot be published: the files of %1 of its pages are missing:\n%2")
+                             .arg(missing.size())
+                             .arg(list));
     }
-    const QString error = ErrorText();
-    if (!error.isEmpty())
-        AppLog().WriteError(QStringLiteral("Publish: Error: ") + error);
+
+    if (!IsFolderEmpty(root)) {
+        const TOutputAnswer answer = m_prompt ? m_prompt->AskReplaceOutput(root) : TOutputAnswer::Cancel;
+        if (answer == TOutputAnswer::Cancel) {
+            AppLog().Write(QStringLiteral("Cancel to clear output folder."));
+            m_progress.post(CM_PROGRESS_CANCEL);
+            return;
+        }
+        throwIfCancelled();
+        if (answer == TOutputAnswer::Replace && !DeleteFolder(root))
+            throw TovexError(QStringLiteral("The output folder %1 could not be cleared.").arg(root));
+    }
+    makeFolder(root);
+
+    switch (m_options.publishType) {
+    case PublishHtml:
+        AppLog().Write(QStringLiteral("HtmlPublishFiles"));
+        HtmlPublishFiles(root);
+        break;
+    case PublishZip:
+        AppLog().Write(QStringLiteral("ZipPublishFiles"));
+        ZipPublishFiles(root);
+        break;
+    case PublishExe:
+    case PublishScreenSaver:
+        AppLog().Write(QStringLiteral("EXEPublishFiles"));
+        EXEPublishFiles(root, m_options.publishType == PublishScreenSaver);
+        break;
+    case PublishApp:
+        AppLog().Write(QStringLiteral("APPPublishFiles"));
+        APPPublishFiles(root);
+        break;
+    case PublishSwf:
+        AppLog().Write(QStringLiteral("SWFPublishFiles"));
+        SWFPublishFiles(root);
+        break;
+    default:
+        break;
+    }
+    throwIfCancelled();
+
+    AppLog().Write(QStringLiteral("CM_PUBLISH_FINISH"));
+    m_progress.post(CM_PUBLISH_FINISH);
+    if (m_options.openOutput)
+        OpenInExplorer(root, false);
+}
+
+void TPublishThread::reportEnd(Outcome outcome)
+{
+    if (outcome == Outcome::Done)
+        return;
+    if (outcome == Outcome::Cancelled)
+        AppLog().Write(QStringLiteral("Publishing stopped."));
+    else
+        AppLog().WriteError(QStringLiteral("Publish: Error: ") + errorText());
     m_progress.post(CM_PROGRESS_CANCEL);
 }
 
@@ -340,7 +310,7 @@ void TPublishThread::HtmlPublishFiles(const QString &root)
     const QString fd = AppendFilesDir(root);
     PublishCommonFiles(root);
     if (MobileVersionRequested()) {
-        checkCancelled();
+        throwIfCancelled();
         postProgress(20);
         CopyPublishMobileHTMLFiles(fd, m_project);
     }
@@ -506,7 +476,7 @@ void TPublishThread::CopyPublishPages(const QString &fd)
     for (int first = 0; first < count; first += group) {
         const int last = std::min(count, first + group);
         for (int i = first; i < last; ++i) {
-            checkCancelled();
+            throwIfCancelled();
             postProgress(8 + i / block);
         }
         QtConcurrent::blockingMap(pictures.begin() + first, pictures.begin() + last,
@@ -518,7 +488,7 @@ void TPublishThread::CopyPublishPages(const QString &fd)
     PublishZoomDocuments(fd, zoom);
     WriteZoomDescription(fd, zoom);
     for (int i = 0; i < count; ++i) {
-        checkCancelled();
+        throwIfCancelled();
         publishPage(fd, *pages[i], i, pictures[i]);
     }
 }
@@ -577,7 +547,7 @@ void TPublishThread::makePictures(const QString &fd, PagePictures &page)
             page.thumbnailMade = true;
         } catch (const std::exception &error) {
             AppLog().Write(QStringLiteral("thumbnail failure"));
-            AppLog().WriteDebug(QString::fromLocal8Bit(error.what()));
+            AppLog().WriteDebug(ExceptionText(error));
         }
     }
     for (qsizetype k = 0; k < page.mobile.size(); ++k) {
@@ -712,7 +682,7 @@ void TPublishThread::CopyHtmlFiles(const QString &fd)
     const int count = m_book.Chapters.Count() > 0 ? m_book.Chapters[0]->Pages.Count() : 0;
     const int block = count < 8 ? 1 : count / 8;
     for (int i = 0; i < count; ++i) {
-        checkCancelled();
+        throwIfCancelled();
         postProgress(22 + i / block);
         const int n = i + 1;
         copyFileOver(GetHtmlDir(true) + QStringLiteral("Page_%1s.html").arg(n), htmlDir + QStringLiteral("page_%1.html").arg(n));

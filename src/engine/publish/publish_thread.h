@@ -2,6 +2,7 @@
 // work folder and its own copies of the book and project, and hands it to the output containers.
 #pragma once
 
+#include "common/worker.h"
 #include "engine/publish/containers.h"
 #include "model/book.h"
 #include "model/project_settings.h"
@@ -9,10 +10,6 @@
 #include "storage/nav_template.h"
 
 #include <QString>
-#include <QThread>
-
-#include <atomic>
-#include <mutex>
 
 // The output kinds, as the publish dialog passes them.
 enum TPublishType {
@@ -59,12 +56,12 @@ void CheckPublishBookName(const QString &name);
 // CheckPublishBookName refuses.
 QString PublishOutputRoot(const QString &outputFolder, const QString &bookName);
 
-// One publishing job on its own thread. The owner starts it (start()), may ask it to stop (Cancel)
+// One publishing job on its own thread. The owner starts it (start()), may ask it to stop (cancel)
 // and waits for it before freeing it; the destructor does both. The job reports only by window
 // messages to the progress handle: CM_PROGRESS_STEP (step, 30) as it goes, then CM_PUBLISH_FINISH
 // when the output is complete or CM_PROGRESS_CANCEL when the user declined the output question,
-// cancelled, or any step failed (ErrorText then holds why).
-class TPublishThread : public QThread, public TContainerJob
+// cancelled, or any step failed (errorText then holds why). execute() runs it on the calling thread.
+class TPublishThread : public Worker, public TContainerJob
 {
 public:
     // Copies project and book (the caller keeps its own) and the process-wide navigation-bar
@@ -74,15 +71,6 @@ public:
                    const QString &outputFolder, const QString &bookName, const TPublishOptions &options,
                    TPublishPrompt *prompt = nullptr);
     ~TPublishThread() override;
-
-    // Asks the job to stop at its next step or page; it then posts CM_PROGRESS_CANCEL. Any thread.
-    void Cancel() { m_cancelled = true; }
-    bool IsCancelled() const { return m_cancelled; }
-    // Why the job ended with CM_PROGRESS_CANCEL; empty after success or a declined question.
-    QString ErrorText() const;
-
-    // The whole job, on the calling thread (run() calls it). Never throws.
-    void Publish();
 
     // The common part of every output kind into root (with a trailing "/"): progress 1 to 19.
     void PublishCommonFiles(const QString &root) override;
@@ -123,11 +111,12 @@ public:
     void PostProgress(int step) override;
 
 protected:
-    void run() override;
+    // The whole job; a cancel stops it at its next step or page.
+    void work() override;
+    // CM_PROGRESS_CANCEL after a cancel or a failure.
+    void reportEnd(Outcome outcome) override;
 
 private:
-    // Throws the job's stop signal when Cancel was called.
-    void checkCancelled() const;
     // Writes the step's log line, then posts its progress.
     void beginStep(const char *logLine, int progress);
     void postProgress(int step) const;
@@ -156,7 +145,4 @@ private:
     QString m_bookName;
     TPublishOptions m_options;
     TPublishPrompt *m_prompt;
-    std::atomic_bool m_cancelled{false};
-    mutable std::mutex m_errorMutex;
-    QString m_errorText;
 };
