@@ -431,12 +431,8 @@ bool reportResult(const char *routine, QString *error, Work &&work)
         if (error)
             error->clear();
         return true;
-    } catch (const TovexError &e) {
-        AppLog().WriteError(QStringLiteral("[%1]: %2").arg(QLatin1String(routine), e.message()));
-        if (error)
-            *error = e.message();
     } catch (const std::exception &e) {
-        const QString message = QString::fromLocal8Bit(e.what());
+        const QString message = ExceptionText(e);
         AppLog().WriteError(QStringLiteral("[%1]: %2").arg(QLatin1String(routine), message));
         if (error)
             *error = message;

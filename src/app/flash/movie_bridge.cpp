@@ -33,10 +33,8 @@ void TMovieBridge::call(const QString &request)
     // A handler's failure ends here, at the edge of the event it came with.
     try {
         emit flashCall(request);
-    } catch (const TovexError &e) {
-        emit callFailed(e.message());
     } catch (const std::exception &e) {
-        emit callFailed(QString::fromLocal8Bit(e.what()));
+        emit callFailed(ExceptionText(e));
     }
 }
 

@@ -25,10 +25,8 @@ bool runReportingErrors(Step &&step, Report &&report)
     try {
         step();
         return true;
-    } catch (const TovexError &error) {
-        report(error.message());
     } catch (const std::exception &error) {
-        report(QString::fromLocal8Bit(error.what()));
+        report(ExceptionText(error));
     }
     return false;
 }
