@@ -12,8 +12,8 @@
 // A derived class does its job in work(), which runs on the worker's thread (start()) or on the
 // calling thread (execute()). The job polls the cancel request: it throws RunCancelled
 // (throwIfCancelled, or a routine given cancelFlag()) to stop, and any other exception to fail.
-// Either way the worker turns the end into its outcome: reportEnd() runs on the job's thread, where
-// a job posts its closing message, then done() reaches the thread that created the worker.
+// However it ends (returned, cancelled or failed), reportEnd() runs on the job's thread, where a
+// job posts its closing message, then done() reaches the thread that created the worker.
 //
 // The worker object belongs to the thread that created it (normally the user-interface thread),
 // which also runs what runOnOwnerThread hands over. The job uses the derived class's members, so a
