@@ -40,8 +40,6 @@ class Bridge : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_mode = IsPublishMode.load();
-        IsPublishMode = false;
         picture = append<TMImg>(elements);
         picture->width = 600;
         picture->height = 800;
@@ -51,7 +49,6 @@ protected:
         adapter.SetFlash(&flash);
         adapter.SetElements(&elements);
     }
-    void TearDown() override { IsPublishMode = m_mode; }
 
     QList<const TBasicVisualPageElement *> order() const
     {
@@ -68,9 +65,6 @@ protected:
     TMArea *c = nullptr;
     RecordingFlash flash;
     TFlashAdapter adapter;
-
-private:
-    bool m_mode = false;
 };
 
 TEST(FlashAdapter, StartsWithNothing)
@@ -276,8 +270,10 @@ TEST_P(SendsChangedElement, UnderTheTagOfItsClass)
     element->left = 77;
     adapter.SetIndex(4);
     adapter.SendElemChanged();
-    EXPECT_EQ(flash.requests,
-              QStringList{invoke(QStringLiteral("elemChanged"), number(4) + string(element->SaveToXMLString(GetParam().tag)))});
+    EXPECT_EQ(
+        flash.requests,
+        QStringList{invoke(QStringLiteral("elemChanged"),
+                           number(4) + string(element->SaveToXMLString(GetParam().tag, BookWriteMode::Publish)))});
     EXPECT_TRUE(flash.requests[0].contains(QStringLiteral("&lt;") + GetParam().tag + QStringLiteral(" left=\"77\"")));
 }
 
@@ -339,10 +335,10 @@ TEST_F(Bridge, ChangeAfterRemovingTheLastElementTouchesNoOther)
     adapter.RemoveElement();
     c = nullptr;
     b->left = 5;
-    const QString bBefore = b->SaveToXMLString(QStringLiteral("img"));
+    const QString bBefore = b->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish);
     adapter.SendElemChanged();
     EXPECT_EQ(flash.requests, QStringList{invoke(QStringLiteral("removeElem"), number(3))});
-    EXPECT_EQ(b->SaveToXMLString(QStringLiteral("img")), bBefore);
+    EXPECT_EQ(b->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish), bBefore);
 }
 
 TEST_F(Bridge, FailingRemoveKeepsTheDeletionQuietly)

@@ -57,8 +57,6 @@ class PropertiesPanel : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_mode = IsPublishMode.load();
-        IsPublishMode = false;
         SetTempDir(m_temp.path() + QLatin1Char('/'));
         elements.Add(std::make_unique<TMImg>(&elements));
         FlashAdapter = std::make_unique<TFlashAdapter>();
@@ -71,7 +69,6 @@ protected:
         ToolPropForm.reset();
         FlashAdapter.reset();
         SetTempDir(QString());
-        IsPublishMode = m_mode;
     }
 
     // Appends element as element 1 and makes it current.
@@ -117,7 +114,6 @@ protected:
     }
 
 private:
-    bool m_mode = false;
     QTemporaryDir m_temp;
 };
 
@@ -277,12 +273,12 @@ TEST_P(RoundTrip, LoadThenStoreKeepsTheElement)
     const auto *clip = dynamic_cast<TMImg *>(element);
     if (file && !(clip && clip->yt))
         file->SetSrc(placedFile(QFileInfo(file->src()).fileName()));
-    const QString before = element->SaveToXMLString(GetParam().tag);
+    const QString before = element->SaveToXMLString(GetParam().tag, BookWriteMode::Publish);
     form()->ShowElementPanel();
     if (file)
         dialogs.fileNames << file->src();
     GetParam().store(*form());
-    EXPECT_EQ(element->SaveToXMLString(GetParam().tag), before);
+    EXPECT_EQ(element->SaveToXMLString(GetParam().tag, BookWriteMode::Publish), before);
     EXPECT_EQ(flash.requests, QStringList{changed(before)});
 }
 
@@ -374,7 +370,7 @@ TEST_F(PropertiesPanel, TextLoadsEveryFieldWithoutWritingBack)
     text->color = 255; // blue in the model's order
     text->linktype = QStringLiteral("page");
     text->page = 12;
-    const QString before = text->SaveToXMLString(QStringLiteral("txt"));
+    const QString before = text->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish);
     form()->ShowTextPanel();
     EXPECT_TRUE(form()->rbt_bold->isChecked());
     EXPECT_FALSE(form()->rbt_itl->isChecked());
@@ -390,7 +386,7 @@ TEST_F(PropertiesPanel, TextLoadsEveryFieldWithoutWritingBack)
     EXPECT_EQ(form()->rd_y->text(), QStringLiteral("20"));
     EXPECT_EQ(form()->rd_width->text(), QStringLiteral("200"));
     EXPECT_EQ(form()->rd_height->text(), QStringLiteral("100"));
-    EXPECT_EQ(text->SaveToXMLString(QStringLiteral("txt")), before);
+    EXPECT_EQ(text->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish), before);
     EXPECT_TRUE(flash.requests.isEmpty());
 }
 
@@ -403,19 +399,19 @@ TEST_F(PropertiesPanel, TextStoresEachControlAndSendsTheElement)
 
     QTest::keyClicks(form()->rmm_text, QStringLiteral("Hi"));
     want->content = QStringLiteral("Hi");
-    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"))));
+    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish)));
 
     QTest::mouseClick(form()->rbt_bold, Qt::LeftButton);
     QTest::mouseClick(form()->rbt_itl, Qt::LeftButton);
     QTest::mouseClick(form()->rbt_uline, Qt::LeftButton);
     QTest::mouseClick(form()->rck_selectable, Qt::LeftButton);
     want->bold = want->italic = want->underline = want->selectable = true;
-    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"))));
+    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish)));
 
     form()->rcb_size->lineEdit()->selectAll();
     QTest::keyClicks(form()->rcb_size, QStringLiteral("24"));
     want->size = 24;
-    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"))));
+    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish)));
 
     form()->rfb_style->lineEdit()->selectAll();
     QTest::keyClicks(form()->rfb_style->lineEdit(), QStringLiteral("Courier"));
@@ -426,8 +422,9 @@ TEST_F(PropertiesPanel, TextStoresEachControlAndSendsTheElement)
     form()->rct_color->setCurrentIndex(form()->rct_color->findText(QStringLiteral("Red")));
     emit form()->rct_color->activated(form()->rct_color->currentIndex());
     want->color = 0xFF0000;
-    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"))));
-    EXPECT_EQ(text->SaveToXMLString(QStringLiteral("txt")), want->SaveToXMLString(QStringLiteral("txt")));
+    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish)));
+    EXPECT_EQ(text->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish),
+              want->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish));
 }
 
 TEST_F(PropertiesPanel, TextSizeBeingTypedKeepsTheElementsSize)
@@ -533,7 +530,8 @@ TEST_F(FilePanel, ChosenImageGivesItsPixelSizeAndTheScales)
     EXPECT_DOUBLE_EQ(image->scaleY, 3.0);
     EXPECT_EQ(form()->rdt_open->text(), image->src());
     EXPECT_EQ(Config().ElemImg, folder());
-    EXPECT_EQ(flash.requests, QStringList{changed(want->SaveToXMLString(QStringLiteral("img")))});
+    EXPECT_EQ(flash.requests,
+              QStringList{changed(want->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish))});
 }
 
 TEST_F(FilePanel, UnreadablePictureHasNoNaturalSize)
@@ -556,12 +554,12 @@ TEST_F(FilePanel, FileThatCannotBeCopiedIsSaidAndChangesNothing)
     auto *image = current<TMImg>();
     image->SetSrc(placedFile(QStringLiteral("old.png")));
     form()->ShowImagePanel();
-    const QString before = image->SaveToXMLString(QStringLiteral("img"));
+    const QString before = image->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish);
     dialogs.fileNames << file(QStringLiteral("gone.jpg"));
     QTest::mouseClick(form()->rdt_openButton, Qt::LeftButton);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages.constFirst().contains(QStringLiteral("gone.jpg")));
-    EXPECT_EQ(image->SaveToXMLString(QStringLiteral("img")), before);
+    EXPECT_EQ(image->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish), before);
     EXPECT_TRUE(flash.requests.isEmpty());
 }
 
@@ -570,10 +568,10 @@ TEST_F(FilePanel, CancelledDialogChangesNothing)
     auto *image = current<TMImg>();
     image->SetSrc(QStringLiteral("old.png"));
     form()->ShowImagePanel();
-    const QString before = image->SaveToXMLString(QStringLiteral("img"));
+    const QString before = image->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish);
     dialogs.fileNames << QString();
     QTest::mouseClick(form()->rdt_openButton, Qt::LeftButton);
-    EXPECT_EQ(image->SaveToXMLString(QStringLiteral("img")), before);
+    EXPECT_EQ(image->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish), before);
     EXPECT_TRUE(flash.requests.isEmpty());
     EXPECT_EQ(form()->rdt_open->text(), QStringLiteral("old.png"));
 }
@@ -599,7 +597,8 @@ TEST_F(FilePanel, ChosenMovieGivesItsStageSizeAndKeepsPlayOnlyWhenActive)
     EXPECT_FALSE(movie->onlywhenactive);
     EXPECT_EQ(Config().ElemSWF, folder());
     EXPECT_EQ(flash.requests.size(), 2);
-    EXPECT_EQ(flash.requests.last(), changed(expected(*movie)->SaveToXMLString(QStringLiteral("img"))));
+    EXPECT_EQ(flash.requests.last(),
+              changed(expected(*movie)->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish)));
 }
 
 TEST_F(FilePanel, SelectingAMovieOnlyShowsItsSwitch)
@@ -608,10 +607,10 @@ TEST_F(FilePanel, SelectingAMovieOnlyShowsItsSwitch)
     movie->SetIsSwf(true);
     movie->onlywhenactive = false;
     form()->rcb_playwhen->setChecked(true);
-    const QString before = movie->SaveToXMLString(QStringLiteral("img"));
+    const QString before = movie->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish);
     form()->ShowSwfPanel();
     EXPECT_FALSE(form()->rcb_playwhen->isChecked());
-    EXPECT_EQ(movie->SaveToXMLString(QStringLiteral("img")), before);
+    EXPECT_EQ(movie->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish), before);
     EXPECT_TRUE(flash.requests.isEmpty());
 }
 
@@ -673,7 +672,7 @@ TEST_P(VideoSwitches, LoadAndStoreTheThreeCheckBoxes)
     want->onlywhenactive = !t.onlywhenactive;
     want->loop = !t.loop;
     ASSERT_EQ(flash.requests.size(), 3);
-    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("vid"))));
+    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("vid"), BookWriteMode::Publish)));
 }
 
 INSTANTIATE_TEST_SUITE_P(PropertiesPanel, VideoSwitches,
@@ -694,7 +693,8 @@ TEST_F(FilePanel, SoundsAutoPlayIsItsRestartSwitch)
     QTest::mouseClick(form()->rcb_autoplay, Qt::LeftButton);
     EXPECT_FALSE(sound->restart);
     auto want = expected(*sound);
-    EXPECT_EQ(flash.requests, QStringList{changed(want->SaveToXMLString(QStringLiteral("snd")))});
+    EXPECT_EQ(flash.requests,
+              QStringList{changed(want->SaveToXMLString(QStringLiteral("snd"), BookWriteMode::Publish))});
     writeFileBytes(file(QStringLiteral("theme.aac")), "sound");
     dialogs.fileNames << file(QStringLiteral("theme.aac"));
     QTest::mouseClick(form()->rdt_openButton, Qt::LeftButton);
@@ -745,7 +745,8 @@ TEST_P(ClipStore, RefreshBuildsThePlayerAddressAndReadsItBack)
     EXPECT_EQ(clip->src(), t.src);
     EXPECT_TRUE(clip->yt);
     auto want = expected(*clip);
-    EXPECT_EQ(flash.requests, QStringList{changed(want->SaveToXMLString(QStringLiteral("img")))});
+    EXPECT_EQ(flash.requests,
+              QStringList{changed(want->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish))});
     // Shown again, the boxes give the same address.
     form()->rdt_id->clear();
     form()->ShowYouTubePanel();
@@ -844,7 +845,7 @@ TEST_F(PropertiesPanel, HotSpotStoresColourAndTransparency)
     form()->rtb_hot->setValue(73);
     EXPECT_DOUBLE_EQ(area->alpha, 0.73);
     auto want = expected(*area);
-    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("area"))));
+    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("area"), BookWriteMode::Publish)));
     QTest::keyClick(form()->rtb_hot, Qt::Key_Right);
     EXPECT_DOUBLE_EQ(area->alpha, 0.74);
     emit form()->rct_hot->activated(form()->rct_hot->findText(QStringLiteral("Navy")));
@@ -870,7 +871,8 @@ TEST_F(PropertiesPanel, LinkChosenInTheDialogIsStoredAndSent)
     EXPECT_EQ(image->linktype, QStringLiteral("email"));
     EXPECT_EQ(image->email, QStringLiteral("reader@example.com"));
     EXPECT_EQ(form()->lb_action->text(), QStringLiteral("Send to Email: reade..."));
-    EXPECT_EQ(flash.requests, QStringList{changed(expected(*image)->SaveToXMLString(QStringLiteral("img")))});
+    EXPECT_EQ(flash.requests,
+              QStringList{changed(expected(*image)->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish))});
 }
 
 TEST_F(PropertiesPanel, CancelledLinkDialogChangesNothing)

@@ -601,7 +601,7 @@ TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
     const auto snapshot = [&] {
         QStringList xml;
         for (int i = 0; i < elements(0).Count(); ++i)
-            xml << elements(0).GetItem(i)->SaveToXMLString(QStringLiteral("e"));
+            xml << elements(0).GetItem(i)->SaveToXMLString(QStringLiteral("e"), BookWriteMode::Publish);
         return xml;
     };
     const QStringList before = snapshot();

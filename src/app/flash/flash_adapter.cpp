@@ -73,7 +73,7 @@ void TFlashAdapter::addElement(std::unique_ptr<TBasicVisualPageElement> element,
     const TBasicVisualPageElement &added = *element;
     Index = Elements->Add(std::move(element));
     modelChanged();
-    target.CallFunction(stringRequest(function, added.SaveToXMLString(tag)));
+    target.CallFunction(stringRequest(function, added.SaveToXMLString(tag, BookWriteMode::Publish)));
 }
 
 void TFlashAdapter::AddText(int left, int top, int width, int height)
@@ -190,7 +190,7 @@ void TFlashAdapter::SendElemChanged()
     modelChanged();
     TFlashParamMerger merger(QStringLiteral("elemChanged"));
     merger.AddNumber(QString::number(Index));
-    merger.AddString(element.SaveToXMLString(tagOf(element)));
+    merger.AddString(element.SaveToXMLString(tagOf(element), BookWriteMode::Publish));
     flash().CallFunction(merger.GetRequest());
 }
 
