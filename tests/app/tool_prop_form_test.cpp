@@ -3,7 +3,8 @@
 #include "app/tools/tool_prop_form.h"
 
 #include "app/bitmap_button.h"
-#include "app/flash/flash_adapter.h"
+#include "app/flash/design_session.h"
+#include "app/main/design_view.h"
 #include "app/tools/action_form.h"
 #include "app/tools/color_box.h"
 #include "common/error.h"
@@ -59,15 +60,14 @@ protected:
     {
         SetTempDir(m_temp.path() + QLatin1Char('/'));
         elements.Add(std::make_unique<TMImg>(&elements));
-        FlashAdapter = std::make_unique<TFlashAdapter>();
-        FlashAdapter->SetFlash(&flash);
-        FlashAdapter->SetElements(&elements);
+        session.SetFlash(&flash);
+        session.SetElements(&elements);
         ToolPropForm = std::make_unique<TToolPropForm>();
+        ToolPropForm->SetSession(&session);
     }
     void TearDown() override
     {
         ToolPropForm.reset();
-        FlashAdapter.reset();
         SetTempDir(QString());
     }
 
@@ -75,7 +75,7 @@ protected:
     template <class Element> Element *current()
     {
         Element *raw = append<Element>(elements);
-        FlashAdapter->SetIndex(1);
+        session.SetIndex(1);
         raw->left = 10;
         raw->top = 20;
         raw->width = 200;
@@ -92,6 +92,7 @@ protected:
 
     TBasicVisualPageElements elements{nullptr};
     RecordingFlash flash;
+    TDesignSession session;
     TToolPropForm *form() const { return ToolPropForm.get(); }
 
     // A file of the given name in the work folder's pages folder, where chosen files are kept.
@@ -148,7 +149,7 @@ TEST_P(PanelLayout, ShowsTheKindsPanelsAtTheirHeight)
 {
     const LayoutCase &t = GetParam();
     t.make(elements);
-    FlashAdapter->SetIndex(1);
+    session.SetIndex(1);
     (form()->*t.show)();
     EXPECT_TRUE(form()->isVisible());
     EXPECT_TRUE(form()->pnl_other->isEnabled());
@@ -233,12 +234,12 @@ TEST_F(PropertiesPanel, OptionsPageAndItsSwitchesFollowTheKind)
     EXPECT_FALSE(form()->RzComboBox1->isEnabled());
     EXPECT_TRUE(form()->rcb_playwhen->isEnabled());
     elements.Add(std::make_unique<TMVid>(&elements));
-    FlashAdapter->SetIndex(2);
+    session.SetIndex(2);
     form()->ShowVideoPanel();
     EXPECT_TRUE(form()->rcb_loop->isEnabled());
     EXPECT_TRUE(form()->rcb_autoplay->isEnabled());
     elements.Add(std::make_unique<TMArea>(&elements));
-    FlashAdapter->SetIndex(3);
+    session.SetIndex(3);
     form()->ShowHotSpotPanel();
     EXPECT_TRUE(form()->pnl_plays->isHidden());
     EXPECT_FALSE(form()->pnl_hotspot->isHidden());
@@ -267,7 +268,7 @@ TEST_P(RoundTrip, LoadThenStoreKeepsTheElement)
     element->top = 345;
     element->width = 67;
     element->height = 89;
-    FlashAdapter->SetIndex(1);
+    session.SetIndex(1);
     // A file the work folder already holds is kept where it is.
     auto *file = dynamic_cast<TBasicVisualPageFileElement *>(element);
     const auto *clip = dynamic_cast<TMImg *>(element);
@@ -899,7 +900,7 @@ TEST_F(PropertiesPanel, CancelledLinkDialogChangesNothing)
 TEST_F(PropertiesPanel, WithoutCurrentElementNothingIsLoadedStoredOrSent)
 {
     auto *text = current<TMTxt>();
-    FlashAdapter->SetIndex(0);
+    session.SetIndex(0);
     form()->ShowTextPanel();
     EXPECT_FALSE(form()->pnl_other->isEnabled());
     form()->rmm_textChange();
@@ -955,7 +956,7 @@ TEST_P(PanelChoice, ElementReadFromAProjectGetsThePanelOfItsKind)
     ASSERT_TRUE(document.load_string((std::string("<elem><img/>") + GetParam().xml + "</elem>").c_str()));
     elements.LoadFromXML(document.first_child());
     ASSERT_EQ(elements.Count(), 2);
-    FlashAdapter->SetIndex(1);
+    session.SetIndex(1);
     form()->ShowElementPanel();
     EXPECT_EQ(form()->Kind(), GetParam().kind);
     EXPECT_EQ(form()->lb_title->text(), GetParam().title);
@@ -1008,6 +1009,74 @@ TEST_F(PropertiesPanel, SetPropertiesEnabledMakesThePanelWhenMissing)
     EXPECT_TRUE(ToolPropForm->pnl_other->isEnabled());
 }
 
+// ---- following the design session ----
+
+TEST_F(PropertiesPanel, ShowsTheElementTheSessionChoosesAndTurnsOffForNone)
+{
+    append<TMTxt>(elements)->content = QStringLiteral("first");
+    append<TMArea>(elements);
+    session.ChooseElement(2);
+    EXPECT_EQ(form()->Kind(), TElementKind::HotSpot);
+    EXPECT_TRUE(form()->pnl_other->isEnabled());
+    session.ChooseElement(1);
+    EXPECT_EQ(form()->Kind(), TElementKind::Text);
+    EXPECT_EQ(form()->rmm_text->toPlainText(), QStringLiteral("first"));
+    EXPECT_TRUE(form()->pnl_other->isEnabled());
+    session.ChooseElement(0);
+    EXPECT_FALSE(form()->pnl_other->isEnabled());
+    EXPECT_EQ(form()->Kind(), TElementKind::Text) << "the last panel stays, turned off";
+    EXPECT_TRUE(flash.requests.isEmpty()) << "showing an element sends nothing";
+}
+
+TEST_F(PropertiesPanel, TurnsOffWhenTheSessionDeletesTheCurrentElement)
+{
+    append<TMTxt>(elements);
+    append<TMTxt>(elements);
+    session.ChooseElement(2);
+    ASSERT_TRUE(form()->pnl_other->isEnabled());
+    session.MoveElement(2, 1);
+    EXPECT_TRUE(form()->pnl_other->isEnabled()) << "the element moved, it is still current";
+    session.RemoveElement();
+    EXPECT_FALSE(form()->pnl_other->isEnabled());
+}
+
+TEST_F(PropertiesPanel, ShowsThePlaceTheMovieReports)
+{
+    append<TMTxt>(elements);
+    session.ChooseElement(1);
+    TElementChange change;
+    change.index = 1;
+    change.left = 31;
+    change.top = 32;
+    change.width = 330;
+    change.height = 340;
+    session.PlaceElement(change);
+    EXPECT_EQ(
+        (QStringList{form()->rd_x->text(), form()->rd_y->text(), form()->rd_width->text(), form()->rd_height->text()}),
+        (QStringList{QStringLiteral("31"), QStringLiteral("32"), QStringLiteral("330"), QStringLiteral("340")}));
+}
+
+TEST_F(PropertiesPanel, FollowsOnlyTheSessionItWasGiven)
+{
+    append<TMTxt>(elements);
+    append<TMArea>(elements);
+    TDesignSession other;
+    other.SetElements(&elements);
+    form()->SetSession(&other);
+    EXPECT_EQ(form()->Session(), &other);
+    session.ChooseElement(2);
+    EXPECT_NE(form()->Kind(), TElementKind::HotSpot) << "the former session is no longer heard";
+    other.ChooseElement(2);
+    EXPECT_EQ(form()->Kind(), TElementKind::HotSpot);
+    {
+        TDesignSession shortLived;
+        form()->SetSession(&shortLived);
+    }
+    EXPECT_EQ(form()->Session(), nullptr) << "a freed session leaves no dangling pointer";
+    form()->rmm_textChange();
+    EXPECT_TRUE(flash.requests.isEmpty());
+}
+
 TEST_F(PropertiesPanel, CloseButtonIsRememberedUntilShownAgain)
 {
     current<TMTxt>();
@@ -1039,7 +1108,7 @@ TEST_P(PropertiesLook, Panel)
     element->top = 48;
     element->width = 320;
     element->height = 180;
-    FlashAdapter->SetIndex(1);
+    session.SetIndex(1);
     form()->ShowElementPanel();
     // The kind's own title and the element's place, with every control of the panel in the window.
     EXPECT_EQ(form()->lb_title->text(), QString::fromLatin1(GetParam().title));
