@@ -92,7 +92,7 @@ std::string sampleText()
 {
     pugi::xml_document doc;
     ResetXmlDocument(doc);
-    sampleTree().SaveToXML(doc.append_child("book"));
+    sampleTree().SaveToXML(doc.append_child("book"), BookWriteMode::Project);
     std::ostringstream out;
     doc.save(out, "  ");
     return out.str();
@@ -104,7 +104,7 @@ void TreeWrite(benchmark::State &state)
     for (auto _ : state) {
         pugi::xml_document doc;
         ResetXmlDocument(doc);
-        root.SaveToXML(doc.append_child("book"));
+        root.SaveToXML(doc.append_child("book"), BookWriteMode::Project);
         std::ostringstream out;
         doc.save(out, "  ");
         benchmark::DoNotOptimize(out.str().size());

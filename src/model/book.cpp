@@ -72,10 +72,9 @@ void TMPage::SetIsSimplePage(bool value)
 
 QString TMPage::GetPublishXML() const
 {
-    IsPublishMode = true;
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("page");
-    SaveToXML(root);
+    SaveToXML(root, BookWriteMode::Publish);
     return XmlNodeText(root);
 }
 
@@ -149,7 +148,7 @@ const PropTable &TMBox::staticProps()
     return table;
 }
 
-void TMBox::SaveToXML(pugi::xml_node element) const
+void TMBox::SaveToXML(pugi::xml_node element, BookWriteMode) const
 {
     // The box leaves out its own defaults; anchors, background and pos are always written.
     static const std::pair<const char *, const char *> skipped[] = {
@@ -322,12 +321,12 @@ namespace {
 const char *const ButtonsElement = "buttons";
 }
 
-void TMBook::SaveToXML(pugi::xml_node element) const
+void TMBook::SaveToXML(pugi::xml_node element, BookWriteMode mode) const
 {
-    TMBasicObject::SaveToXML(element);
+    TMBasicObject::SaveToXML(element, mode);
     // The viewer takes the buttons from the navigation template, so mag.xml does without them;
     // book.xml keeps them so that the user's choices survive reopening the project.
-    if (!IsPublishMode)
+    if (mode == BookWriteMode::Project)
         Buttons->SaveToXML(element.append_child(ButtonsElement));
 }
 
@@ -392,20 +391,19 @@ void TMBook::LoadFromFile(const QString &fileName)
 
 void TMBook::SaveToFile(const QString &fileName) const
 {
-    saveToFile(fileName, false);
+    saveToFile(fileName, BookWriteMode::Project);
 }
 
 void TMBook::SaveToFileForPublish(const QString &fileName) const
 {
-    saveToFile(fileName, true);
+    saveToFile(fileName, BookWriteMode::Publish);
 }
 
-void TMBook::saveToFile(const QString &fileName, bool publish) const
+void TMBook::saveToFile(const QString &fileName, BookWriteMode mode) const
 {
-    IsPublishMode = publish;
     pugi::xml_document doc;
     ResetXmlDocument(doc);
-    SaveToXML(doc.append_child("book"));
+    SaveToXML(doc.append_child("book"), mode);
     SaveXmlDocument(doc, fileName);
 }
 

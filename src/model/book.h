@@ -61,7 +61,7 @@ public:
     void SetIsSimplePage(bool value);
 
     // The page as XML text for the page editor: a root "page" holding the page's attributes and its
-    // elements (publish mode: no links), without declaration. Sets IsPublishMode.
+    // elements (publish mode: no links), without declaration.
     QString GetPublishXML() const;
 
     qint64 bgcolor = 0xFFCCCCCC;
@@ -125,7 +125,7 @@ public:
     explicit TMBox(PersistentNode *owner) : TMBasicObject(owner) {}
     TOVEX_PERSISTENT(TMBox)
 
-    void SaveToXML(pugi::xml_node element) const override;
+    void SaveToXML(pugi::xml_node element, BookWriteMode mode) const override;
 
     QString anchors = QStringLiteral("0, 0, pw, ph");
     qint32 width = 0;
@@ -184,7 +184,7 @@ public:
     void AssignBook(const TMBook &source) { Assign(source); }
 
     // book.xml also carries the button settings as a "buttons" element (project mode only).
-    void SaveToXML(pugi::xml_node element) const override;
+    void SaveToXML(pugi::xml_node element, BookWriteMode mode) const override;
     // Throws TovexError, before anything is read, when element holds more than MaxBookPages pages or
     // MaxBookPageParts elements and links.
     void LoadFromXML(pugi::xml_node element) override;
@@ -292,7 +292,7 @@ private:
         (*Buttons).*Member = value;
     }
 
-    void saveToFile(const QString &fileName, bool publish) const;
+    void saveToFile(const QString &fileName, BookWriteMode mode) const;
 };
 
 // Makes dest a copy of source, button settings included.

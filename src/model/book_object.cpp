@@ -7,8 +7,6 @@
 #include <cstring>
 #include <strings.h>
 
-std::atomic_bool IsPublishMode{false};
-
 QString ClassNameToNodeName(const char *className)
 {
     if (className[0] == 'T' && std::strlen(className) >= 2)
@@ -39,7 +37,7 @@ TMBasicObjects *TMBasicObject::ownedList(const PropInfo &prop) const
     return static_cast<TMBasicObjects *>(prop.access->list(const_cast<TMBasicObject &>(*this)));
 }
 
-bool TMBasicObject::IsDefaultValue(const char *name, std::string_view text)
+bool TMBasicObject::IsDefaultValue(const char *name, std::string_view text, BookWriteMode mode)
 {
     struct Default
     {
@@ -56,16 +54,16 @@ bool TMBasicObject::IsDefaultValue(const char *name, std::string_view text)
     };
     for (const Default &d : defaults)
         if (std::strcmp(d.name, name) == 0 && text == d.text)
-            return !d.publishOnly || IsPublishMode;
+            return !d.publishOnly || mode == BookWriteMode::Publish;
     return false;
 }
 
-void TMBasicObject::SaveToXML(pugi::xml_node element) const
+void TMBasicObject::SaveToXML(pugi::xml_node element, BookWriteMode mode) const
 {
     std::string text;
     for (const PropInfo &prop : props().props()) {
         if (prop.kind == PropKind::Object || prop.kind == PropKind::List) {
-            SaveObjectProp(prop, element);
+            SaveObjectProp(prop, element, mode);
             continue;
         }
         text.clear();
@@ -76,7 +74,7 @@ void TMBasicObject::SaveToXML(pugi::xml_node element) const
                                .arg(e.message(), QLatin1String(prop.name)));
             continue;
         }
-        if (IsDefaultValue(prop.name, text))
+        if (IsDefaultValue(prop.name, text, mode))
             continue;
         pugi::xml_attribute attr = element.append_attribute(prop.name);
         if (!attr || !SetXmlValue(attr, text))
@@ -85,27 +83,27 @@ void TMBasicObject::SaveToXML(pugi::xml_node element) const
     }
 }
 
-void TMBasicObject::SaveObjectProp(const PropInfo &prop, pugi::xml_node element) const
+void TMBasicObject::SaveObjectProp(const PropInfo &prop, pugi::xml_node element, BookWriteMode mode) const
 {
     if (prop.kind == PropKind::Object) {
         if (const TMBasicObject *object = ownedObject(prop))
-            object->SaveToXML(element.append_child(prop.name));
+            object->SaveToXML(element.append_child(prop.name), mode);
         return;
     }
     const TMBasicObjects *list = ownedList(prop);
     if (!list)
         return;
-    if (!IsPublishMode) {
-        list->SaveToXML(element.append_child(prop.name));
+    if (mode == BookWriteMode::Project) {
+        list->SaveToXML(element.append_child(prop.name), mode);
         return;
     }
     const char *listClass = list->className();
     if (strcasecmp(listClass, "TMLinks") == 0)
         return;
     if (strcasecmp(listClass, "TMBookmarks") == 0)
-        list->SaveToXML(element.append_child(prop.name));
+        list->SaveToXML(element.append_child(prop.name), mode);
     else
-        list->SaveToXML(element);
+        list->SaveToXML(element, mode);
 }
 
 void TMBasicObject::LoadFromXML(pugi::xml_node element)
@@ -160,11 +158,11 @@ void TMBasicObject::LoadXMLNodes(pugi::xml_node element)
     }
 }
 
-QString TMBasicObject::SaveToXMLString(const QString &rootName) const
+QString TMBasicObject::SaveToXMLString(const QString &rootName, BookWriteMode mode) const
 {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child(rootName.toUtf8().constData());
-    SaveToXML(root);
+    SaveToXML(root, mode);
     return XmlNodeText(root.first_child() ? root.first_child() : root);
 }
 
@@ -176,13 +174,13 @@ bool TMBasicObjects::UsesItemNodeName(const char *className)
            || std::strcmp(className, "TMArea") == 0;
 }
 
-void TMBasicObjects::SaveToXML(pugi::xml_node element) const
+void TMBasicObjects::SaveToXML(pugi::xml_node element, BookWriteMode mode) const
 {
     for (int i = 0; i < Count(); ++i) {
         const TMBasicObject *item = GetItem(i);
         const QString name =
             UsesItemNodeName(item->className()) ? item->NodeName() : ClassNameToNodeName(item->className());
-        item->SaveToXML(element.append_child(name.toUtf8().constData()));
+        item->SaveToXML(element.append_child(name.toUtf8().constData()), mode);
     }
 }
 

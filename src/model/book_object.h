@@ -5,11 +5,13 @@
 
 #include <pugixml.hpp>
 
-#include <atomic>
-
-// Process-wide XML mode of the book tree: false writes book.xml (project mode), true mag.xml
-// (publish mode). Two writes in different modes must not overlap.
-extern std::atomic_bool IsPublishMode;
+// What a write of the book tree is for: Project writes book.xml, Publish writes mag.xml and the
+// page text of the page editor (no links, no button settings, the page and element lists inline,
+// an empty zoomsnap or gui left out). Each write names its mode, so writes never affect each other.
+enum class BookWriteMode {
+    Project,
+    Publish,
+};
 
 // "TMChapter" gives "chapter": the name from its third character, lower-cased.
 QString ClassNameToNodeName(const char *className);
@@ -26,7 +28,7 @@ public:
 
     virtual void Assign(const TMBasicObject &source) { AssignProps(source); }
     // Writes the properties as attributes (and owned objects as child elements) into element.
-    virtual void SaveToXML(pugi::xml_node element) const;
+    virtual void SaveToXML(pugi::xml_node element, BookWriteMode mode) const;
     // Reads attributes, then child elements. Throws TovexError on a bad attribute value after
     // writing "Error on LoadXMLAttr:" to the log.
     virtual void LoadFromXML(pugi::xml_node element);
@@ -34,7 +36,7 @@ public:
     void LoadXMLNodes(pugi::xml_node element);
 
     // The object as XML text of a stand-alone element named rootName (no declaration).
-    QString SaveToXMLString(const QString &rootName) const;
+    QString SaveToXMLString(const QString &rootName, BookWriteMode mode) const;
 
     // The element name under which a list writes this item when the item's class uses it.
     QString NodeName() const;
@@ -47,10 +49,10 @@ public:
 protected:
     // The attribute is left out when its text is the default of a few known properties (an empty
     // zoomsnap or gui only in publish mode: their constructor defaults are not empty).
-    static bool IsDefaultValue(const char *name, std::string_view text);
+    static bool IsDefaultValue(const char *name, std::string_view text, BookWriteMode mode);
 
 private:
-    void SaveObjectProp(const PropInfo &prop, pugi::xml_node element) const;
+    void SaveObjectProp(const PropInfo &prop, pugi::xml_node element, BookWriteMode mode) const;
 
     QString m_nodeName; // empty: derived from the class name
 };
@@ -64,7 +66,7 @@ public:
     TMBasicObject *GetItem(int index) const { return static_cast<TMBasicObject *>(PersistentList::GetItem(index)); }
 
     // One child element per item, named by the item's node name or its class name.
-    virtual void SaveToXML(pugi::xml_node element) const;
+    virtual void SaveToXML(pugi::xml_node element, BookWriteMode mode) const;
     // Frees the items, then reads one item of ItemClass per child element, whatever its name.
     virtual void LoadFromXML(pugi::xml_node element);
 

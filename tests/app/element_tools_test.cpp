@@ -2,7 +2,7 @@
 #include "app/tools/tool_paint_form.h"
 
 #include "app/bitmap_button.h"
-#include "app/flash/flash_adapter.h"
+#include "app/flash/design_session.h"
 #include "app/tools/action_form.h"
 #include "app/tools/tool_layer_form.h"
 #include "app/ui_language.h"
@@ -184,16 +184,15 @@ protected:
         append<TMImg>(elements)->SetSrc(QStringLiteral("C:\\pictures\\cover.png"));
         append<TMSnd>(elements)->SetSrc(QStringLiteral("media/theme.mp3"));
         append<TMArea>(elements);
-        FlashAdapter = std::make_unique<TFlashAdapter>();
-        FlashAdapter->SetFlash(&flash);
-        FlashAdapter->SetElements(&elements);
-        Refill();
+        session.SetFlash(&flash);
+        session.SetElements(&elements);
+        ToolLayerForm = std::make_unique<TToolLayerForm>();
+        ToolLayerForm->SetSession(&session);
         ToolLayerForm->show();
     }
     void TearDown() override
     {
         ToolLayerForm.reset();
-        FlashAdapter.reset();
         EndAppLog();
     }
 
@@ -232,6 +231,7 @@ protected:
 
     TBasicVisualPageElements elements{nullptr};
     RecordingFlash flash;
+    TDesignSession session;
 
 private:
     QTemporaryDir m_logDir;
@@ -266,7 +266,7 @@ TEST_F(LayerList, RowOfEveryKindWhateverWayItReachedMemory)
                          "<other left=\"1\"/></elem>");
     read.LoadFromXML(document.first_child());
     ASSERT_EQ(read.Count(), 3);
-    Refill();
+    ToolLayerForm->Refill();
     for (int i = 0; i < read.Count(); ++i)
         ToolLayerForm->AddRow(read.GetItem(i));
     EXPECT_EQ(rows(),
@@ -291,13 +291,13 @@ TEST_F(LayerList, SelectRowTakesAnElementIndexAndLogsABadRow)
 TEST_F(LayerList, ClickingARowSelectsItsElementInTheEditor)
 {
     clickRow(2);
-    EXPECT_EQ(FlashAdapter->Index, 3);
+    EXPECT_EQ(session.Index(), 3);
     EXPECT_EQ(flash.requests, QStringList{invoke(QStringLiteral("selectElem"), numbers({3}))});
 }
 
 TEST_F(LayerList, ClickingBesideTheRowsShowsTheCurrentElementAgain)
 {
-    FlashAdapter->SetIndex(2);
+    session.SetIndex(2);
     QTest::mouseClick(ToolLayerForm->rlv_display->viewport(), Qt::LeftButton, {},
                       QPoint(10, ToolLayerForm->rlv_display->viewport()->height() - 3));
     QCoreApplication::processEvents();
@@ -311,7 +311,7 @@ struct DeleteCase
     int row;
     QStringList rows;
     QStringList model;
-    int index;    // FlashAdapter.Index afterwards
+    int index;    // the session's Index afterwards
     int selected; // the row selected afterwards
     QStringList log;
 };
@@ -328,7 +328,7 @@ TEST_P(LayerDelete, RemovesTheElementFromPageEditorAndList)
     QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
     EXPECT_EQ(rows(), t.rows);
     EXPECT_EQ(model(), t.model);
-    EXPECT_EQ(FlashAdapter->Index, t.index);
+    EXPECT_EQ(session.Index(), t.index);
     EXPECT_EQ(ToolLayerForm->SelectedRow(), t.selected);
     EXPECT_EQ(flash.requests, QStringList{invoke(QStringLiteral("removeElem"), numbers({t.row + 1}))});
     EXPECT_EQ(logLines(), t.log);
@@ -417,6 +417,7 @@ TEST_P(LayerMove, ChangesTheStackingInListAndEditor)
 
 const QStringList kRows = {QStringLiteral("Text|Welcome"), QStringLiteral("Image|cover.png"),
                            QStringLiteral("Sound|theme.mp3"), QStringLiteral("HotSpot|_blank")};
+const QStringList kRowsAfterAdding = kRows + QStringList{QStringLiteral("HotSpot|_blank")};
 
 INSTANTIATE_TEST_SUITE_P(
     LayerList, LayerMove,
@@ -458,6 +459,53 @@ TEST_F(LayerList, PopupMenuOffersTheSameCommands)
     EXPECT_EQ(rows(), (QStringList{kRows[0], kRows[2], kRows[3]}));
 }
 
+TEST_F(LayerList, FollowsWhatOtherWindowsDoThroughTheSession)
+{
+    // The page editor chose an element, drew a new one, deleted the current one.
+    session.ChooseElement(3);
+    EXPECT_EQ(ToolLayerForm->SelectedRow(), 2);
+    session.AddHotSpot(0, 0, 10, 10);
+    EXPECT_EQ(rows(), kRowsAfterAdding);
+    session.ChooseElement(5);
+    EXPECT_EQ(ToolLayerForm->SelectedRow(), 4);
+    session.RemoveElement();
+    EXPECT_EQ(rows().size(), 4);
+    EXPECT_EQ(ToolLayerForm->SelectedRow(), -1);
+    // Another page of the book.
+    TBasicVisualPageElements other(nullptr);
+    append<TMImg>(other);
+    append<TMTxt>(other)->content = QStringLiteral("Other page");
+    session.OpenPage(&other, &flash);
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Text|Other page")});
+    EXPECT_EQ(ToolLayerForm->SelectedRow(), -1);
+    ToolLayerForm->SetSession(nullptr);
+    EXPECT_EQ(ToolLayerForm->RowCount(), 0);
+}
+
+TEST_F(LayerList, TellsTheOtherWindowsWhatItChose)
+{
+    QList<int> chosen;
+    QObject::connect(&session, &TDesignSession::ElementChosen, ToolLayerForm.get(),
+                     [&chosen](int index) { chosen << index; });
+    clickRow(1);
+    ToolLayerForm->SelectRow(4);
+    QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
+    ToolLayerForm->SelectRow(1);
+    QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
+    EXPECT_EQ(chosen, (QList<int>{2, 0, 1}));
+    EXPECT_EQ(rows(), (QStringList{kRows[1], kRows[2]}));
+}
+
+TEST_F(LayerList, ShowsAnEditedElementOnceTheEditIsOver)
+{
+    session.SetIndex(1);
+    static_cast<TMTxt *>(elements.GetItem(1))->content = QStringLiteral("Edited");
+    session.SendElemChanged();
+    EXPECT_EQ(rows().value(0), QStringLiteral("Text|Welcome")) << "not while the edit goes on";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows().value(0), QStringLiteral("Text|Edited"));
+}
+
 TEST_F(LayerList, HintsAndHeight)
 {
     EXPECT_EQ(ToolLayerForm->rbt_del->toolTip(), QStringLiteral("Delete"));
@@ -477,9 +525,10 @@ TEST_F(ToolWindowsLook, LayerList)
     append<TMImg>(elements)->SetSrc(QStringLiteral("movies/intro.swf"));
     append<TMSnd>(elements)->SetSrc(QStringLiteral("media/theme.mp3"));
     append<TMArea>(elements);
-    FlashAdapter = std::make_unique<TFlashAdapter>();
-    FlashAdapter->SetElements(&elements);
-    Refill();
+    TDesignSession session;
+    session.SetElements(&elements);
+    ToolLayerForm = std::make_unique<TToolLayerForm>();
+    ToolLayerForm->SetSession(&session);
     ToolLayerForm->show();
     ToolLayerForm->SelectRow(2);
     // A row for each element after the page picture, each naming its kind and its content; the
@@ -496,7 +545,6 @@ TEST_F(ToolWindowsLook, LayerList)
     expectControlsInsideAndDrawn(ToolLayerForm.get());
     keepPicture(ToolLayerForm.get(), QStringLiteral("tool_layer_list.png"));
     ToolLayerForm.reset();
-    FlashAdapter.reset();
 }
 
 // ---- link dialog ----

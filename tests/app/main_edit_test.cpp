@@ -3,17 +3,17 @@
 #include "app/main/main_form.h"
 
 #include "app/bitmap_button.h"
-#include "app/flash/flash_adapter.h"
+#include "app/flash/design_session.h"
 #include "app/flash/shockwave_flash.h"
 #include "app/generate_form.h"
-#include "app/strip/book_viewer.h"
 #include "app/main/startup.h"
+#include "app/strip/book_viewer.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "common/paths.h"
-#include "model/book.h"
 #include "gui_waits.h"
 #include "import_dialog_script.h"
+#include "model/book.h"
 #include "pdf_maker.h"
 #include "platform/messages.h"
 #include "scripted_dialogs.h"
@@ -183,8 +183,8 @@ TEST_F(MainEditTest, ImportsAPdfIntoTheStripAndOpensTheDesignView)
     EXPECT_FALSE(form->IsSaved());
     EXPECT_FALSE(form->PartialImport());
     EXPECT_EQ(Config().OpenPath, dir.path());
-    ASSERT_NE(FlashAdapter, nullptr);
-    EXPECT_EQ(FlashAdapter->Elements, &page(0)->elem);
+    ASSERT_NE(form->DesignSession(), nullptr);
+    EXPECT_EQ(form->DesignSession()->Elements(), &page(0)->elem);
 }
 
 TEST_F(MainEditTest, QuickImportOfALongDocumentThenTheRestOnTheNextPress)
@@ -229,7 +229,7 @@ TEST_F(MainEditTest, ImagesIntoABookWithPagesMakeTheLastPageCurrent)
     EXPECT_EQ(strip->ItemIndex(), 7);
     EXPECT_EQ(form->CurrentPage(), 7);
     EXPECT_EQ(strip->SelCount(), 1);
-    EXPECT_EQ(FlashAdapter->Elements, &page(7)->elem);
+    EXPECT_EQ(form->DesignSession()->Elements(), &page(7)->elem);
 }
 
 TEST_F(MainEditTest, RefusedImportsChangeNothing)
@@ -313,8 +313,8 @@ TEST_F(MainEditTest, ReorderAndDeleteKeepBookStripAndTableOfContentsInStep)
             EXPECT_EQ(toc.at(i + 1), QStringLiteral("P%1").arg(id)) << step << " at " << i;
         }
         EXPECT_EQ(form->CurrentPage(), strip->ItemIndex()) << step;
-        if (FlashAdapter->Elements) {
-            EXPECT_EQ(FlashAdapter->Elements, &page(form->CurrentPage())->elem) << step;
+        if (form->DesignSession()->Elements()) {
+            EXPECT_EQ(form->DesignSession()->Elements(), &page(form->CurrentPage())->elem) << step;
         }
     };
     expectInStep("imported");
@@ -367,7 +367,7 @@ TEST_F(MainEditTest, ReorderAndDeleteKeepBookStripAndTableOfContentsInStep)
     EXPECT_EQ(strip->Items().Count(), 0);
     EXPECT_TRUE(tocTitles().empty());
     EXPECT_EQ(form->View(), TMainForm::PageView);
-    EXPECT_EQ(FlashAdapter->Elements, nullptr);
+    EXPECT_EQ(form->DesignSession()->Elements(), nullptr);
 }
 
 TEST_F(MainEditTest, DeletingAPageBeforeTheCurrentOneKeepsTheCurrentPage)
@@ -376,7 +376,7 @@ TEST_F(MainEditTest, DeletingAPageBeforeTheCurrentOneKeepsTheCurrentPage)
     ASSERT_EQ(pageCount(), 5);
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, pageCentre(4));
     const TMPage *current = page(4);
-    ASSERT_EQ(FlashAdapter->Elements, &current->elem);
+    ASSERT_EQ(form->DesignSession()->Elements(), &current->elem);
     // Page 1 alone is marked; page 4 stays current.
     strip->Items()[4]->SetSelected(false);
     strip->Items()[1]->SetSelected(true);
@@ -387,7 +387,7 @@ TEST_F(MainEditTest, DeletingAPageBeforeTheCurrentOneKeepsTheCurrentPage)
     strip->OnDeletion = [&](TCustomBookViewer *sender, TPageItem *item) {
         handler(sender, item);
         afterDeletion = page(form->CurrentPage());
-        bridged = FlashAdapter->Elements;
+        bridged = form->DesignSession()->Elements();
     };
     action("ActionDeleteItem")->trigger();
     strip->OnDeletion = handler;
@@ -397,7 +397,7 @@ TEST_F(MainEditTest, DeletingAPageBeforeTheCurrentOneKeepsTheCurrentPage)
     EXPECT_EQ(bridged, &current->elem);
     // The strip's choice of the next current page reaches the window and the bridge.
     EXPECT_EQ(form->CurrentPage(), strip->ItemIndex());
-    EXPECT_EQ(FlashAdapter->Elements, &page(form->CurrentPage())->elem);
+    EXPECT_EQ(form->DesignSession()->Elements(), &page(form->CurrentPage())->elem);
 
     // Deleting the page being edited leaves the bridge without its freed element list.
     for (int i = 0; i < strip->Items().Count(); ++i)
@@ -405,7 +405,7 @@ TEST_F(MainEditTest, DeletingAPageBeforeTheCurrentOneKeepsTheCurrentPage)
     bool cleared = false;
     strip->OnDeletion = [&](TCustomBookViewer *sender, TPageItem *item) {
         handler(sender, item);
-        cleared = FlashAdapter->Elements == nullptr;
+        cleared = form->DesignSession()->Elements() == nullptr;
     };
     QTest::keyClick(strip, Qt::Key_Delete);
     strip->OnDeletion = handler;

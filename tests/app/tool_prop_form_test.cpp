@@ -3,7 +3,8 @@
 #include "app/tools/tool_prop_form.h"
 
 #include "app/bitmap_button.h"
-#include "app/flash/flash_adapter.h"
+#include "app/flash/design_session.h"
+#include "app/main/design_view.h"
 #include "app/tools/action_form.h"
 #include "app/tools/color_box.h"
 #include "common/error.h"
@@ -57,28 +58,24 @@ class PropertiesPanel : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_mode = IsPublishMode.load();
-        IsPublishMode = false;
         SetTempDir(m_temp.path() + QLatin1Char('/'));
         elements.Add(std::make_unique<TMImg>(&elements));
-        FlashAdapter = std::make_unique<TFlashAdapter>();
-        FlashAdapter->SetFlash(&flash);
-        FlashAdapter->SetElements(&elements);
+        session.SetFlash(&flash);
+        session.SetElements(&elements);
         ToolPropForm = std::make_unique<TToolPropForm>();
+        ToolPropForm->SetSession(&session);
     }
     void TearDown() override
     {
         ToolPropForm.reset();
-        FlashAdapter.reset();
         SetTempDir(QString());
-        IsPublishMode = m_mode;
     }
 
     // Appends element as element 1 and makes it current.
     template <class Element> Element *current()
     {
         Element *raw = append<Element>(elements);
-        FlashAdapter->SetIndex(1);
+        session.SetIndex(1);
         raw->left = 10;
         raw->top = 20;
         raw->width = 200;
@@ -95,6 +92,7 @@ protected:
 
     TBasicVisualPageElements elements{nullptr};
     RecordingFlash flash;
+    TDesignSession session;
     TToolPropForm *form() const { return ToolPropForm.get(); }
 
     // A file of the given name in the work folder's pages folder, where chosen files are kept.
@@ -117,7 +115,6 @@ protected:
     }
 
 private:
-    bool m_mode = false;
     QTemporaryDir m_temp;
 };
 
@@ -152,7 +149,7 @@ TEST_P(PanelLayout, ShowsTheKindsPanelsAtTheirHeight)
 {
     const LayoutCase &t = GetParam();
     t.make(elements);
-    FlashAdapter->SetIndex(1);
+    session.SetIndex(1);
     (form()->*t.show)();
     EXPECT_TRUE(form()->isVisible());
     EXPECT_TRUE(form()->pnl_other->isEnabled());
@@ -237,12 +234,12 @@ TEST_F(PropertiesPanel, OptionsPageAndItsSwitchesFollowTheKind)
     EXPECT_FALSE(form()->RzComboBox1->isEnabled());
     EXPECT_TRUE(form()->rcb_playwhen->isEnabled());
     elements.Add(std::make_unique<TMVid>(&elements));
-    FlashAdapter->SetIndex(2);
+    session.SetIndex(2);
     form()->ShowVideoPanel();
     EXPECT_TRUE(form()->rcb_loop->isEnabled());
     EXPECT_TRUE(form()->rcb_autoplay->isEnabled());
     elements.Add(std::make_unique<TMArea>(&elements));
-    FlashAdapter->SetIndex(3);
+    session.SetIndex(3);
     form()->ShowHotSpotPanel();
     EXPECT_TRUE(form()->pnl_plays->isHidden());
     EXPECT_FALSE(form()->pnl_hotspot->isHidden());
@@ -271,18 +268,18 @@ TEST_P(RoundTrip, LoadThenStoreKeepsTheElement)
     element->top = 345;
     element->width = 67;
     element->height = 89;
-    FlashAdapter->SetIndex(1);
+    session.SetIndex(1);
     // A file the work folder already holds is kept where it is.
     auto *file = dynamic_cast<TBasicVisualPageFileElement *>(element);
     const auto *clip = dynamic_cast<TMImg *>(element);
     if (file && !(clip && clip->yt))
         file->SetSrc(placedFile(QFileInfo(file->src()).fileName()));
-    const QString before = element->SaveToXMLString(GetParam().tag);
+    const QString before = element->SaveToXMLString(GetParam().tag, BookWriteMode::Publish);
     form()->ShowElementPanel();
     if (file)
         dialogs.fileNames << file->src();
     GetParam().store(*form());
-    EXPECT_EQ(element->SaveToXMLString(GetParam().tag), before);
+    EXPECT_EQ(element->SaveToXMLString(GetParam().tag, BookWriteMode::Publish), before);
     EXPECT_EQ(flash.requests, QStringList{changed(before)});
 }
 
@@ -374,7 +371,7 @@ TEST_F(PropertiesPanel, TextLoadsEveryFieldWithoutWritingBack)
     text->color = 255; // blue in the model's order
     text->linktype = QStringLiteral("page");
     text->page = 12;
-    const QString before = text->SaveToXMLString(QStringLiteral("txt"));
+    const QString before = text->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish);
     form()->ShowTextPanel();
     EXPECT_TRUE(form()->rbt_bold->isChecked());
     EXPECT_FALSE(form()->rbt_itl->isChecked());
@@ -390,7 +387,7 @@ TEST_F(PropertiesPanel, TextLoadsEveryFieldWithoutWritingBack)
     EXPECT_EQ(form()->rd_y->text(), QStringLiteral("20"));
     EXPECT_EQ(form()->rd_width->text(), QStringLiteral("200"));
     EXPECT_EQ(form()->rd_height->text(), QStringLiteral("100"));
-    EXPECT_EQ(text->SaveToXMLString(QStringLiteral("txt")), before);
+    EXPECT_EQ(text->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish), before);
     EXPECT_TRUE(flash.requests.isEmpty());
 }
 
@@ -403,19 +400,19 @@ TEST_F(PropertiesPanel, TextStoresEachControlAndSendsTheElement)
 
     QTest::keyClicks(form()->rmm_text, QStringLiteral("Hi"));
     want->content = QStringLiteral("Hi");
-    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"))));
+    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish)));
 
     QTest::mouseClick(form()->rbt_bold, Qt::LeftButton);
     QTest::mouseClick(form()->rbt_itl, Qt::LeftButton);
     QTest::mouseClick(form()->rbt_uline, Qt::LeftButton);
     QTest::mouseClick(form()->rck_selectable, Qt::LeftButton);
     want->bold = want->italic = want->underline = want->selectable = true;
-    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"))));
+    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish)));
 
     form()->rcb_size->lineEdit()->selectAll();
     QTest::keyClicks(form()->rcb_size, QStringLiteral("24"));
     want->size = 24;
-    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"))));
+    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish)));
 
     form()->rfb_style->lineEdit()->selectAll();
     QTest::keyClicks(form()->rfb_style->lineEdit(), QStringLiteral("Courier"));
@@ -426,8 +423,9 @@ TEST_F(PropertiesPanel, TextStoresEachControlAndSendsTheElement)
     form()->rct_color->setCurrentIndex(form()->rct_color->findText(QStringLiteral("Red")));
     emit form()->rct_color->activated(form()->rct_color->currentIndex());
     want->color = 0xFF0000;
-    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"))));
-    EXPECT_EQ(text->SaveToXMLString(QStringLiteral("txt")), want->SaveToXMLString(QStringLiteral("txt")));
+    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish)));
+    EXPECT_EQ(text->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish),
+              want->SaveToXMLString(QStringLiteral("txt"), BookWriteMode::Publish));
 }
 
 TEST_F(PropertiesPanel, TextSizeBeingTypedKeepsTheElementsSize)
@@ -533,7 +531,8 @@ TEST_F(FilePanel, ChosenImageGivesItsPixelSizeAndTheScales)
     EXPECT_DOUBLE_EQ(image->scaleY, 3.0);
     EXPECT_EQ(form()->rdt_open->text(), image->src());
     EXPECT_EQ(Config().ElemImg, folder());
-    EXPECT_EQ(flash.requests, QStringList{changed(want->SaveToXMLString(QStringLiteral("img")))});
+    EXPECT_EQ(flash.requests,
+              QStringList{changed(want->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish))});
 }
 
 TEST_F(FilePanel, UnreadablePictureHasNoNaturalSize)
@@ -556,12 +555,12 @@ TEST_F(FilePanel, FileThatCannotBeCopiedIsSaidAndChangesNothing)
     auto *image = current<TMImg>();
     image->SetSrc(placedFile(QStringLiteral("old.png")));
     form()->ShowImagePanel();
-    const QString before = image->SaveToXMLString(QStringLiteral("img"));
+    const QString before = image->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish);
     dialogs.fileNames << file(QStringLiteral("gone.jpg"));
     QTest::mouseClick(form()->rdt_openButton, Qt::LeftButton);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages.constFirst().contains(QStringLiteral("gone.jpg")));
-    EXPECT_EQ(image->SaveToXMLString(QStringLiteral("img")), before);
+    EXPECT_EQ(image->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish), before);
     EXPECT_TRUE(flash.requests.isEmpty());
 }
 
@@ -570,10 +569,10 @@ TEST_F(FilePanel, CancelledDialogChangesNothing)
     auto *image = current<TMImg>();
     image->SetSrc(QStringLiteral("old.png"));
     form()->ShowImagePanel();
-    const QString before = image->SaveToXMLString(QStringLiteral("img"));
+    const QString before = image->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish);
     dialogs.fileNames << QString();
     QTest::mouseClick(form()->rdt_openButton, Qt::LeftButton);
-    EXPECT_EQ(image->SaveToXMLString(QStringLiteral("img")), before);
+    EXPECT_EQ(image->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish), before);
     EXPECT_TRUE(flash.requests.isEmpty());
     EXPECT_EQ(form()->rdt_open->text(), QStringLiteral("old.png"));
 }
@@ -599,7 +598,8 @@ TEST_F(FilePanel, ChosenMovieGivesItsStageSizeAndKeepsPlayOnlyWhenActive)
     EXPECT_FALSE(movie->onlywhenactive);
     EXPECT_EQ(Config().ElemSWF, folder());
     EXPECT_EQ(flash.requests.size(), 2);
-    EXPECT_EQ(flash.requests.last(), changed(expected(*movie)->SaveToXMLString(QStringLiteral("img"))));
+    EXPECT_EQ(flash.requests.last(),
+              changed(expected(*movie)->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish)));
 }
 
 TEST_F(FilePanel, SelectingAMovieOnlyShowsItsSwitch)
@@ -608,10 +608,10 @@ TEST_F(FilePanel, SelectingAMovieOnlyShowsItsSwitch)
     movie->SetIsSwf(true);
     movie->onlywhenactive = false;
     form()->rcb_playwhen->setChecked(true);
-    const QString before = movie->SaveToXMLString(QStringLiteral("img"));
+    const QString before = movie->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish);
     form()->ShowSwfPanel();
     EXPECT_FALSE(form()->rcb_playwhen->isChecked());
-    EXPECT_EQ(movie->SaveToXMLString(QStringLiteral("img")), before);
+    EXPECT_EQ(movie->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish), before);
     EXPECT_TRUE(flash.requests.isEmpty());
 }
 
@@ -673,7 +673,7 @@ TEST_P(VideoSwitches, LoadAndStoreTheThreeCheckBoxes)
     want->onlywhenactive = !t.onlywhenactive;
     want->loop = !t.loop;
     ASSERT_EQ(flash.requests.size(), 3);
-    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("vid"))));
+    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("vid"), BookWriteMode::Publish)));
 }
 
 INSTANTIATE_TEST_SUITE_P(PropertiesPanel, VideoSwitches,
@@ -694,7 +694,8 @@ TEST_F(FilePanel, SoundsAutoPlayIsItsRestartSwitch)
     QTest::mouseClick(form()->rcb_autoplay, Qt::LeftButton);
     EXPECT_FALSE(sound->restart);
     auto want = expected(*sound);
-    EXPECT_EQ(flash.requests, QStringList{changed(want->SaveToXMLString(QStringLiteral("snd")))});
+    EXPECT_EQ(flash.requests,
+              QStringList{changed(want->SaveToXMLString(QStringLiteral("snd"), BookWriteMode::Publish))});
     writeFileBytes(file(QStringLiteral("theme.aac")), "sound");
     dialogs.fileNames << file(QStringLiteral("theme.aac"));
     QTest::mouseClick(form()->rdt_openButton, Qt::LeftButton);
@@ -745,7 +746,8 @@ TEST_P(ClipStore, RefreshBuildsThePlayerAddressAndReadsItBack)
     EXPECT_EQ(clip->src(), t.src);
     EXPECT_TRUE(clip->yt);
     auto want = expected(*clip);
-    EXPECT_EQ(flash.requests, QStringList{changed(want->SaveToXMLString(QStringLiteral("img")))});
+    EXPECT_EQ(flash.requests,
+              QStringList{changed(want->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish))});
     // Shown again, the boxes give the same address.
     form()->rdt_id->clear();
     form()->ShowYouTubePanel();
@@ -844,7 +846,7 @@ TEST_F(PropertiesPanel, HotSpotStoresColourAndTransparency)
     form()->rtb_hot->setValue(73);
     EXPECT_DOUBLE_EQ(area->alpha, 0.73);
     auto want = expected(*area);
-    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("area"))));
+    EXPECT_EQ(flash.requests.last(), changed(want->SaveToXMLString(QStringLiteral("area"), BookWriteMode::Publish)));
     QTest::keyClick(form()->rtb_hot, Qt::Key_Right);
     EXPECT_DOUBLE_EQ(area->alpha, 0.74);
     emit form()->rct_hot->activated(form()->rct_hot->findText(QStringLiteral("Navy")));
@@ -870,7 +872,8 @@ TEST_F(PropertiesPanel, LinkChosenInTheDialogIsStoredAndSent)
     EXPECT_EQ(image->linktype, QStringLiteral("email"));
     EXPECT_EQ(image->email, QStringLiteral("reader@example.com"));
     EXPECT_EQ(form()->lb_action->text(), QStringLiteral("Send to Email: reade..."));
-    EXPECT_EQ(flash.requests, QStringList{changed(expected(*image)->SaveToXMLString(QStringLiteral("img")))});
+    EXPECT_EQ(flash.requests,
+              QStringList{changed(expected(*image)->SaveToXMLString(QStringLiteral("img"), BookWriteMode::Publish))});
 }
 
 TEST_F(PropertiesPanel, CancelledLinkDialogChangesNothing)
@@ -897,7 +900,7 @@ TEST_F(PropertiesPanel, CancelledLinkDialogChangesNothing)
 TEST_F(PropertiesPanel, WithoutCurrentElementNothingIsLoadedStoredOrSent)
 {
     auto *text = current<TMTxt>();
-    FlashAdapter->SetIndex(0);
+    session.SetIndex(0);
     form()->ShowTextPanel();
     EXPECT_FALSE(form()->pnl_other->isEnabled());
     form()->rmm_textChange();
@@ -953,7 +956,7 @@ TEST_P(PanelChoice, ElementReadFromAProjectGetsThePanelOfItsKind)
     ASSERT_TRUE(document.load_string((std::string("<elem><img/>") + GetParam().xml + "</elem>").c_str()));
     elements.LoadFromXML(document.first_child());
     ASSERT_EQ(elements.Count(), 2);
-    FlashAdapter->SetIndex(1);
+    session.SetIndex(1);
     form()->ShowElementPanel();
     EXPECT_EQ(form()->Kind(), GetParam().kind);
     EXPECT_EQ(form()->lb_title->text(), GetParam().title);
@@ -1006,6 +1009,74 @@ TEST_F(PropertiesPanel, SetPropertiesEnabledMakesThePanelWhenMissing)
     EXPECT_TRUE(ToolPropForm->pnl_other->isEnabled());
 }
 
+// ---- following the design session ----
+
+TEST_F(PropertiesPanel, ShowsTheElementTheSessionChoosesAndTurnsOffForNone)
+{
+    append<TMTxt>(elements)->content = QStringLiteral("first");
+    append<TMArea>(elements);
+    session.ChooseElement(2);
+    EXPECT_EQ(form()->Kind(), TElementKind::HotSpot);
+    EXPECT_TRUE(form()->pnl_other->isEnabled());
+    session.ChooseElement(1);
+    EXPECT_EQ(form()->Kind(), TElementKind::Text);
+    EXPECT_EQ(form()->rmm_text->toPlainText(), QStringLiteral("first"));
+    EXPECT_TRUE(form()->pnl_other->isEnabled());
+    session.ChooseElement(0);
+    EXPECT_FALSE(form()->pnl_other->isEnabled());
+    EXPECT_EQ(form()->Kind(), TElementKind::Text) << "the last panel stays, turned off";
+    EXPECT_TRUE(flash.requests.isEmpty()) << "showing an element sends nothing";
+}
+
+TEST_F(PropertiesPanel, TurnsOffWhenTheSessionDeletesTheCurrentElement)
+{
+    append<TMTxt>(elements);
+    append<TMTxt>(elements);
+    session.ChooseElement(2);
+    ASSERT_TRUE(form()->pnl_other->isEnabled());
+    session.MoveElement(2, 1);
+    EXPECT_TRUE(form()->pnl_other->isEnabled()) << "the element moved, it is still current";
+    session.RemoveElement();
+    EXPECT_FALSE(form()->pnl_other->isEnabled());
+}
+
+TEST_F(PropertiesPanel, ShowsThePlaceTheMovieReports)
+{
+    append<TMTxt>(elements);
+    session.ChooseElement(1);
+    TElementChange change;
+    change.index = 1;
+    change.left = 31;
+    change.top = 32;
+    change.width = 330;
+    change.height = 340;
+    session.PlaceElement(change);
+    EXPECT_EQ(
+        (QStringList{form()->rd_x->text(), form()->rd_y->text(), form()->rd_width->text(), form()->rd_height->text()}),
+        (QStringList{QStringLiteral("31"), QStringLiteral("32"), QStringLiteral("330"), QStringLiteral("340")}));
+}
+
+TEST_F(PropertiesPanel, FollowsOnlyTheSessionItWasGiven)
+{
+    append<TMTxt>(elements);
+    append<TMArea>(elements);
+    TDesignSession other;
+    other.SetElements(&elements);
+    form()->SetSession(&other);
+    EXPECT_EQ(form()->Session(), &other);
+    session.ChooseElement(2);
+    EXPECT_NE(form()->Kind(), TElementKind::HotSpot) << "the former session is no longer heard";
+    other.ChooseElement(2);
+    EXPECT_EQ(form()->Kind(), TElementKind::HotSpot);
+    {
+        TDesignSession shortLived;
+        form()->SetSession(&shortLived);
+    }
+    EXPECT_EQ(form()->Session(), nullptr) << "a freed session leaves no dangling pointer";
+    form()->rmm_textChange();
+    EXPECT_TRUE(flash.requests.isEmpty());
+}
+
 TEST_F(PropertiesPanel, CloseButtonIsRememberedUntilShownAgain)
 {
     current<TMTxt>();
@@ -1037,7 +1108,7 @@ TEST_P(PropertiesLook, Panel)
     element->top = 48;
     element->width = 320;
     element->height = 180;
-    FlashAdapter->SetIndex(1);
+    session.SetIndex(1);
     form()->ShowElementPanel();
     // The kind's own title and the element's place, with every control of the panel in the window.
     EXPECT_EQ(form()->lb_title->text(), QString::fromLatin1(GetParam().title));

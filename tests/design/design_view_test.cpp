@@ -4,8 +4,9 @@
 #include "app/main/design_view.h"
 #include "app/main/main_form.h"
 
+#include "../import/loopback_listener.h"
 #include "app/bitmap_button.h"
-#include "app/flash/flash_adapter.h"
+#include "app/flash/design_session.h"
 #include "app/flash/shockwave_flash.h"
 #include "app/main/startup.h"
 #include "app/strip/book_viewer.h"
@@ -18,7 +19,6 @@
 #include "common/paths.h"
 #include "gui_waits.h"
 #include "import_dialog_script.h"
-#include "../import/loopback_listener.h"
 #include "model/book.h"
 #include "model/page_elements.h"
 #include "pdf_maker.h"
@@ -299,7 +299,7 @@ TEST_F(DesignViewTest, TextDrawnMovedAndEditedReachesTheBookAndTheEditor)
     EXPECT_EQ(ToolLayerForm->SelectedRow(), 0);
     EXPECT_EQ(ToolPropForm->Kind(), TElementKind::Text);
     EXPECT_TRUE(ToolPropForm->pnl_other->isEnabled());
-    EXPECT_EQ(FlashAdapter->Index, 1);
+    EXPECT_EQ(form->DesignSession()->Index(), 1);
     ASSERT_TRUE(waitUntil([&] { return editorBoxes(right).value(1) == made; })) << "the editor does not show it";
 
     // Dragged by the mouse: its place changes in the book and in the properties panel.
@@ -386,7 +386,7 @@ TEST_F(DesignViewTest, LinkedTextIsSavedReopenedAndDeletedWithTheKey)
 
     // Chosen with a click in the editor, then deleted with the Delete key.
     click(right, viewPoint(right, made.left + made.width / 2, made.top + made.height / 2));
-    ASSERT_TRUE(waitUntil([&] { return FlashAdapter->Index == 1 && ToolLayerForm->SelectedRow() == 0; }))
+    ASSERT_TRUE(waitUntil([&] { return form->DesignSession()->Index() == 1 && ToolLayerForm->SelectedRow() == 0; }))
         << "the click did not choose the element";
     EXPECT_TRUE(ToolPropForm->pnl_other->isEnabled());
     QTest::keyClick(input(right), Qt::Key_Delete);
@@ -533,7 +533,7 @@ TEST_F(DesignViewTest, LayerListChoosesReordersAndDeletesInTheBookAndTheEditor)
     // The first row chosen with the mouse: the panel shows that text, the editor selects it.
     QTreeWidget *list = ToolLayerForm->rlv_display;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
-    ASSERT_TRUE(waitUntil([&] { return FlashAdapter->Index == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return form->DesignSession()->Index() == 1; }));
     EXPECT_EQ(ToolPropForm->rmm_text->toPlainText(), "first");
     EXPECT_TRUE(waitUntil([&] {
         return evaluate(right, QStringLiteral("window.tovexEditor.items.indexOf(window.tovexEditor.selected)"))
@@ -601,17 +601,17 @@ TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
     const auto snapshot = [&] {
         QStringList xml;
         for (int i = 0; i < elements(0).Count(); ++i)
-            xml << elements(0).GetItem(i)->SaveToXMLString(QStringLiteral("e"));
+            xml << elements(0).GetItem(i)->SaveToXMLString(QStringLiteral("e"), BookWriteMode::Publish);
         return xml;
     };
     const QStringList before = snapshot();
-    const int index = FlashAdapter->Index;
+    const int index = form->DesignSession()->Index();
     for (const char *bad : {"9", "3", "-1", "0"})
         form->SWFFlashCall(right,
                            request(QStringLiteral("f_onElemChanged"), {bad, "1", "2", "3", "4", "1.0", "1.0", "0"}));
     form->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"9"}));
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(FlashAdapter->Index, index);
+    EXPECT_EQ(form->DesignSession()->Index(), index);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
@@ -624,7 +624,7 @@ TEST_F(DesignViewTest, DeleteKeyWithThePagePictureCurrentRemovesNothing)
     ASSERT_TRUE(waitUntil([&] { return editorBoxes(right).size() == 2; }));
     // A click beside the element chooses nothing: the page picture is current.
     click(right, viewPoint(right, 400, 500));
-    ASSERT_TRUE(waitUntil([&] { return FlashAdapter->Index == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return form->DesignSession()->Index() == 0; }));
     EXPECT_EQ(ToolLayerForm->SelectedRow(), -1);
     EXPECT_FALSE(ToolPropForm->pnl_other->isEnabled());
     QTest::keyClick(input(right), Qt::Key_Delete);
@@ -655,13 +655,13 @@ TEST_F(DesignViewTest, PressInAnEditorPointsTheBridgeAtItsPage)
     TShockwaveFlashEx *right = form->RightEditor();
     ASSERT_TRUE(waitForPage(left, 1));
     ASSERT_TRUE(waitForPage(right, 2));
-    ASSERT_EQ(FlashAdapter->Elements, &elements(1));
+    ASSERT_EQ(form->DesignSession()->Elements(), &elements(1));
 
     click(right, viewPoint(right, 50, 50));
     EXPECT_EQ(form->CurrentPage(), 2);
     EXPECT_EQ(strip->ItemIndex(), 2);
-    EXPECT_EQ(FlashAdapter->Elements, &elements(2));
-    EXPECT_EQ(FlashAdapter->Flash, right);
+    EXPECT_EQ(form->DesignSession()->Elements(), &elements(2));
+    EXPECT_EQ(form->DesignSession()->Flash(), right);
 
     // A text drawn on the right page, then edited in the panel: both reach page 2 only.
     ASSERT_NO_FATAL_FAILURE(drawText(right, Box{40, 40, 200, 50}));
@@ -673,7 +673,7 @@ TEST_F(DesignViewTest, PressInAnEditorPointsTheBridgeAtItsPage)
     // Back on the left page: a new text and its edit go there.
     click(left, viewPoint(left, 50, 50));
     EXPECT_EQ(form->CurrentPage(), 1);
-    EXPECT_EQ(FlashAdapter->Elements, &elements(1));
+    EXPECT_EQ(form->DesignSession()->Elements(), &elements(1));
     ASSERT_NO_FATAL_FAILURE(drawText(left, Box{60, 60, 200, 50}));
     ASSERT_TRUE(waitUntil([&] { return elements(1).Count() == 2; }));
     QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("left"));
@@ -754,7 +754,7 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
         form->SWFMouseDown(editor, 10, 10);
         form->SWFKeyDown(editor, Qt::Key_Delete, Qt::NoModifier);
     }
-    EXPECT_EQ(FlashAdapter->Elements, nullptr);
+    EXPECT_EQ(form->DesignSession()->Elements(), nullptr);
 }
 
 TEST_F(DesignViewTest, ToolWindowsDockShowHideAndAreFreed)
@@ -775,6 +775,10 @@ TEST_F(DesignViewTest, ToolWindowsDockShowHideAndAreFreed)
     EXPECT_EQ(ToolPaintForm->parentWidget(), left);
     EXPECT_EQ(ToolPropForm->parentWidget(), top);
     EXPECT_EQ(ToolLayerForm->parentWidget(), bottom);
+    // The panel and the list work on the window's one design session.
+    ASSERT_NE(form->DesignSession(), nullptr);
+    EXPECT_EQ(ToolPropForm->Session(), form->DesignSession());
+    EXPECT_EQ(ToolLayerForm->Session(), form->DesignSession());
     for (TToolWindow *window :
          std::initializer_list<TToolWindow *>{ToolPaintForm.get(), ToolPropForm.get(), ToolLayerForm.get()})
         EXPECT_TRUE(window->isVisible()) << window->objectName().toStdString();

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -251,6 +254,85 @@ TEST_F(BookFiles, EmptiedZoomSnapSurvivesTheProjectFile)
     EXPECT_FALSE(saved(book, true).attribute("zoomsnap"));
 }
 
+// A book whose project and publish texts differ in every way the mode decides: links, button
+// settings, wrapped lists, an emptied zoomsnap and an emptied element gui.
+void fillForBothModes(TMBook &book)
+{
+    fill(book);
+    book.zoomsnap.clear();
+    static_cast<TMSnd *>(book.Chapters[0]->Pages[1]->elem[2])->gui.clear();
+}
+
+// The book tree written in memory, as the file writers do.
+QByteArray bookText(const TMBook &book, BookWriteMode mode)
+{
+    pugi::xml_document doc;
+    ResetXmlDocument(doc);
+    book.SaveToXML(doc.append_child("book"), mode);
+    std::ostringstream out;
+    doc.save(out);
+    return QByteArray::fromStdString(out.str());
+}
+
+struct PublishWriteCase
+{
+    const char *what;
+    std::function<void(const TMBook &, const QString &folder)> write;
+};
+
+TEST_F(BookFiles, WritingForPublishingLeavesTheNextProjectWriteAsBefore)
+{
+    TMBook book;
+    fillForBothModes(book);
+    const TMBasicObject &sound = *book.Chapters[0]->Pages[1]->elem[2];
+    book.SaveToFile(path(QStringLiteral("before.xml")));
+    const QByteArray project = readFileBytes(path(QStringLiteral("before.xml")));
+    const QString soundText = sound.SaveToXMLString(QStringLiteral("snd"), BookWriteMode::Project);
+    ASSERT_TRUE(project.contains("zoomsnap=\"\"")) << "the book has what only the project file keeps";
+    ASSERT_TRUE(soundText.contains(QStringLiteral("gui=\"\"")));
+
+    const PublishWriteCase cases[] = {
+        {"mag.xml",
+         [](const TMBook &b, const QString &folder) { b.SaveToFileForPublish(folder + QStringLiteral("/mag.xml")); }},
+        {"page text", [](const TMBook &b, const QString &) { b.Chapters[0]->Pages[1]->GetPublishXML(); }},
+        {"element text",
+         [](const TMBook &b, const QString &) {
+             b.Chapters[0]->Pages[1]->elem[2]->SaveToXMLString(QStringLiteral("snd"), BookWriteMode::Publish);
+         }},
+    };
+    for (const PublishWriteCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write(book, dir.path());
+        book.SaveToFile(path(QStringLiteral("after.xml")));
+        EXPECT_EQ(readFileBytes(path(QStringLiteral("after.xml"))), project);
+        EXPECT_EQ(sound.SaveToXMLString(QStringLiteral("snd"), BookWriteMode::Project), soundText);
+    }
+}
+
+TEST(BookWriteModes, ProjectAndPublishWritesRunningAtOnceEachGiveTheirOwnText)
+{
+    TMBook book;
+    fillForBothModes(book);
+    const QByteArray project = bookText(book, BookWriteMode::Project);
+    const QByteArray publish = bookText(book, BookWriteMode::Publish);
+    ASSERT_NE(project, publish);
+    // An autosave of the project while a publishing worker writes mag.xml from the same book.
+    constexpr int Rounds = 40;
+    std::vector<QByteArray> projectTexts(Rounds);
+    std::vector<QByteArray> publishTexts(Rounds);
+    std::thread publisher([&] {
+        for (QByteArray &text : publishTexts)
+            text = bookText(book, BookWriteMode::Publish);
+    });
+    for (QByteArray &text : projectTexts)
+        text = bookText(book, BookWriteMode::Project);
+    publisher.join();
+    for (int i = 0; i < Rounds; ++i) {
+        EXPECT_EQ(projectTexts[i], project) << "round " << i;
+        EXPECT_EQ(publishTexts[i], publish) << "round " << i;
+    }
+}
+
 TEST_F(BookFiles, LoadKeepsWhatTheFileLacks)
 {
     TMBook book;
@@ -307,10 +389,7 @@ TEST(BookPage, PublishXmlIsOnePageWithItsElementsAndNoLinks)
     image->SetSrc(QStringLiteral("pages/a.jpg"));
     page->elem.Add(std::move(image));
     page->links.Add()->urls.Add()->src = QStringLiteral("x");
-    IsPublishMode = false;
     const std::string xml = page->GetPublishXML().toStdString();
-    EXPECT_TRUE(IsPublishMode);
-    IsPublishMode = false;
     EXPECT_EQ(xml.rfind("<page isSimplePage=\"true\" bgcolor=\"4291611852\" foldfx=\"0.5\" shadows=\"0.5\" "
                         "stiff=\"false\" turningenabled=\"true\" print=\"\" searchtxt=\"\" download=\"\" "
                         "mobilefile1=\"\" mobilefile2=\"\" pagethumb=\"\" photoviewthumb=\"\"><img ",

@@ -9,13 +9,11 @@
 namespace {
 
 // Writes list in the given mode into a root element and returns the root's XML text.
-QString listXml(const TBasicVisualPageElements &list, bool publish)
+QString listXml(const TBasicVisualPageElements &list, BookWriteMode mode)
 {
-    IsPublishMode = publish;
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("elem");
-    list.SaveToXML(root);
-    IsPublishMode = false;
+    list.SaveToXML(root, mode);
     return XmlNodeText(root);
 }
 
@@ -62,14 +60,14 @@ TEST(PageElements, NewElementsWriteTheirDefaultsInTableOrder)
     };
     for (const DefaultCase &c : cases) {
         const QString expected = QString::fromUtf8(c.xml).replace(QStringLiteral("%B"), QString::fromUtf8(BaseAttrs));
-        for (const bool publish : {false, true}) {
+        for (const BookWriteMode mode : {BookWriteMode::Project, BookWriteMode::Publish}) {
             TBasicVisualPageElements list(nullptr);
             list.Add(c.make());
-            EXPECT_EQ(listXml(list, publish).toStdString(), "<elem>" + expected.toStdString() + "</elem>");
+            EXPECT_EQ(listXml(list, mode).toStdString(), "<elem>" + expected.toStdString() + "</elem>");
+            // The element text for the page editor is the same single element, named by the caller.
+            const auto element = c.make();
+            EXPECT_EQ(element->SaveToXMLString(element->NodeName(), mode).toStdString(), expected.toStdString());
         }
-        // The element text for the page editor is the same single element, named by the caller.
-        const auto element = c.make();
-        EXPECT_EQ(element->SaveToXMLString(element->NodeName()).toStdString(), expected.toStdString());
     }
 }
 
@@ -84,7 +82,7 @@ TEST(PageElements, TextRotationKeepsTheElementsSlotAndValue)
     auto text = std::make_unique<TMTxt>(nullptr);
     static_cast<TBasicVisualPageElement &>(*text).rotation = 30;
     list.Add(std::move(text));
-    const QString xml = listXml(list, false);
+    const QString xml = listXml(list, BookWriteMode::Project);
     EXPECT_TRUE(xml.contains(QStringLiteral("rotation=\"30\""))) << xml.toStdString();
 
     TBasicVisualPageElements back(nullptr);
@@ -120,7 +118,8 @@ TEST(PageElements, SourceNamesTheNodeOfImagesOnly)
         auto element = c.make();
         element->SetSrc(QString::fromUtf8(c.src));
         list.Add(std::move(element));
-        EXPECT_TRUE(listXml(list, false).startsWith(QStringLiteral("<elem><%1 ").arg(QLatin1String(c.written))))
+        EXPECT_TRUE(listXml(list, BookWriteMode::Project)
+                        .startsWith(QStringLiteral("<elem><%1 ").arg(QLatin1String(c.written))))
             << c.src;
     }
 
@@ -148,7 +147,7 @@ TEST(PageElements, ListReadsEachElementAsTheClassItsNameGives)
 
     // A base element is written under a name that reads back as the base class again.
     TBasicVisualPageElements again(nullptr);
-    readList(again, listXml(list, false));
+    readList(again, listXml(list, BookWriteMode::Project));
     EXPECT_STREQ(again[2]->className(), "TBasicVisualPageElement");
 }
 
@@ -162,7 +161,7 @@ TEST(PageElements, ImageWithGifSourceComesBackAsAnImage)
     image->keepar = true;
     list.Add(std::move(image));
     list.Add(std::make_unique<TMGif>(nullptr));
-    const QString xml = listXml(list, false);
+    const QString xml = listXml(list, BookWriteMode::Project);
     ASSERT_TRUE(xml.startsWith(QStringLiteral("<elem><gif "))) << xml.toStdString();
 
     TBasicVisualPageElements back(nullptr);
@@ -174,7 +173,7 @@ TEST(PageElements, ImageWithGifSourceComesBackAsAnImage)
     EXPECT_EQ(read->url, QStringLiteral("https://example.org/"));
     EXPECT_TRUE(read->keepar);
     EXPECT_STREQ(back[1]->className(), "TMGif");
-    EXPECT_EQ(listXml(back, false), xml);
+    EXPECT_EQ(listXml(back, BookWriteMode::Project), xml);
 }
 
 TEST(PageElements, SwfImageKeepsIsSwfThroughReadAndCopy)
@@ -190,7 +189,7 @@ TEST(PageElements, SwfImageKeepsIsSwfThroughReadAndCopy)
     list.Add(std::move(picture));
 
     TBasicVisualPageElements read(nullptr);
-    readList(read, listXml(list, false));
+    readList(read, listXml(list, BookWriteMode::Project));
     TBasicVisualPageElements copy(nullptr);
     copy.Assign(list);
     for (const TBasicVisualPageElements *l : {&read, &copy}) {
@@ -209,8 +208,8 @@ TEST(PageElements, EmptiedGuiSurvivesTheProjectFileOnly)
     video->gui.clear();
     list.Add(std::move(video));
 
-    EXPECT_FALSE(listXml(list, true).contains(QStringLiteral("gui=\"\"")));
-    const QString project = listXml(list, false);
+    EXPECT_FALSE(listXml(list, BookWriteMode::Publish).contains(QStringLiteral("gui=\"\"")));
+    const QString project = listXml(list, BookWriteMode::Project);
     EXPECT_EQ(project.count(QStringLiteral("gui=\"\"")), 2) << project.toStdString();
     TBasicVisualPageElements back(nullptr);
     readList(back, project);
@@ -238,10 +237,10 @@ TEST(PageElements, EveryPropertyRoundTrips)
     video->pos_pre_ = 0xFFFFFFFFu;
     list.Add(std::move(video));
 
-    const QString first = listXml(list, false);
+    const QString first = listXml(list, BookWriteMode::Project);
     TBasicVisualPageElements back(nullptr);
     readList(back, first);
-    EXPECT_EQ(listXml(back, false), first);
+    EXPECT_EQ(listXml(back, BookWriteMode::Project), first);
     EXPECT_EQ(static_cast<const TMTxt *>(back[0])->content, QStringLiteral("<b>Привет, 世界</b> & \"quotes\""));
     EXPECT_EQ(static_cast<const TMTxt *>(back[0])->color, 0xFF112233u);
     EXPECT_DOUBLE_EQ(static_cast<const TMArea *>(back[1])->alpha, 0.35);

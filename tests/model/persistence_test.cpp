@@ -125,13 +125,11 @@ const PropTable &TMRoot::staticProps()
     return t;
 }
 
-QString toXml(const TMBasicObject &object, bool publish)
+QString toXml(const TMBasicObject &object, BookWriteMode mode)
 {
-    IsPublishMode = publish;
     pugi::xml_document doc;
     ResetXmlDocument(doc);
-    object.SaveToXML(doc.append_child("root"));
-    IsPublishMode = false;
+    object.SaveToXML(doc.append_child("root"), mode);
     return XmlNodeText(doc.document_element());
 }
 
@@ -160,7 +158,7 @@ TEST(BookTreeXml, ProjectModeWritesEveryKindInDeclarationOrder)
 {
     TMRoot root;
     filled(root);
-    EXPECT_EQ(toXml(root, false).toStdString(),
+    EXPECT_EQ(toXml(root, BookWriteMode::Project).toStdString(),
               "<root count=\"-7\" color=\"-16777216\" isSimplePage=\"false\" shape=\"Round\" "
               "title=\"Ä book &lt;&amp;>\" spine=\"4291611852\" styles=\"fsBold,fsUnderline\" flag=\"True\">"
               "<box x=\"0\" label=\"\"/>"
@@ -174,16 +172,16 @@ TEST(BookTreeXml, PublishModeDropsLinksAndUnwrapsOtherLists)
 {
     TMRoot root;
     filled(root);
-    const std::string xml = toXml(root, true).toStdString();
+    const std::string xml = toXml(root, BookWriteMode::Publish).toStdString();
     EXPECT_EQ(xml.find("<links"), std::string::npos);
     EXPECT_NE(xml.find("<box x=\"0\" label=\"\"/><leaf x=\"1\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("<bookmarks><leaf"), std::string::npos) << xml;
 
     TMRoot empty;
-    const std::string emptyXml = toXml(empty, true).toStdString();
+    const std::string emptyXml = toXml(empty, BookWriteMode::Publish).toStdString();
     EXPECT_NE(emptyXml.find("<bookmarks/>"), std::string::npos) << emptyXml;
     EXPECT_EQ(emptyXml.find("Items"), std::string::npos) << emptyXml;
-    EXPECT_NE(toXml(empty, false).toStdString().find("<links/>"), std::string::npos);
+    EXPECT_NE(toXml(empty, BookWriteMode::Project).toStdString().find("<links/>"), std::string::npos);
 }
 
 TEST(BookTreeXml, DefaultsAreSkippedOnlyForTheirValues)
@@ -192,7 +190,7 @@ TEST(BookTreeXml, DefaultsAreSkippedOnlyForTheirValues)
     root.zoominit = 0.75;
     root.startpage = 3;
     root.password = QStringLiteral("secret");
-    const std::string xml = toXml(root, false).toStdString();
+    const std::string xml = toXml(root, BookWriteMode::Project).toStdString();
     EXPECT_NE(xml.find("zoominit=\"0.75\""), std::string::npos);
     EXPECT_NE(xml.find("startpage=\"3\""), std::string::npos);
     EXPECT_NE(xml.find("password=\"secret\""), std::string::npos);
@@ -201,17 +199,17 @@ TEST(BookTreeXml, DefaultsAreSkippedOnlyForTheirValues)
 TEST(BookTreeXml, ProjectModeRoundTripIsByteIdentical)
 {
     {
-        const bool publish = false;
+        const BookWriteMode mode = BookWriteMode::Project;
         TMRoot root;
         root.items.Add()->label = QStringLiteral("first");
         root.items.Add()->x = -3;
         root.links.Add()->x = 8;
         root.zoominit = 0.2;
         root.isSimplePage = true;
-        const QString first = toXml(root, publish);
+        const QString first = toXml(root, mode);
         TMRoot copy;
         fromXml(copy, first.toUtf8().constData());
-        EXPECT_EQ(toXml(copy, publish), first);
+        EXPECT_EQ(toXml(copy, mode), first);
     }
 }
 
@@ -248,7 +246,7 @@ TEST(BookTreeXml, StringThatReadsLikeABooleanKeepsItsCase)
 {
     TMRoot root;
     root.flag = QStringLiteral("False");
-    EXPECT_NE(toXml(root, false).toStdString().find("flag=\"False\""), std::string::npos);
+    EXPECT_NE(toXml(root, BookWriteMode::Project).toStdString().find("flag=\"False\""), std::string::npos);
 }
 
 TEST(BookTreeXml, BadAttributeLogsStopsAndRaises)
@@ -281,7 +279,8 @@ TEST(BookTreeXml, ElementTextIsTheSingleElement)
 {
     TMLeaf leaf(nullptr);
     leaf.x = 4;
-    EXPECT_EQ(leaf.SaveToXMLString(QStringLiteral("img")), QStringLiteral("<img x=\"4\" label=\"\"/>"));
+    EXPECT_EQ(leaf.SaveToXMLString(QStringLiteral("img"), BookWriteMode::Project),
+              QStringLiteral("<img x=\"4\" label=\"\"/>"));
 }
 
 TEST(PropertyWalk, AssignCopiesDeeplyKeepingItemClasses)
@@ -292,7 +291,7 @@ TEST(PropertyWalk, AssignCopiesDeeplyKeepingItemClasses)
     TMRoot target;
     target.items.Add()->x = 99;
     target.AssignProps(source);
-    EXPECT_EQ(toXml(target, false), toXml(source, false));
+    EXPECT_EQ(toXml(target, BookWriteMode::Project), toXml(source, BookWriteMode::Project));
     ASSERT_EQ(target.items.Count(), 2);
     EXPECT_STREQ(target.items[1]->className(), "TMOther");
     EXPECT_NE(target.items[0], source.items[0]);

@@ -2,7 +2,7 @@
 
 #include "app/bitmap_button.h"
 #include "app/dock/dock_site.h"
-#include "app/flash/flash_adapter.h"
+#include "app/flash/design_session.h"
 #include "app/flash/flash_params.h"
 #include "app/flash/shockwave_flash.h"
 #include "app/import_files.h"
@@ -779,15 +779,11 @@ void TMainForm::FormShow()
     ApplyRegion();
 
     LoadConfig(UserDataDir());
-    if (!FlashAdapter)
-        FlashAdapter = std::make_unique<TFlashAdapter>();
-    // Elements made, edited, reordered or deleted change the project.
-    FlashAdapter->OnModelChanged = [this] {
-        MarkModified();
-        // The layer list shows an edited text or file once the edit is over.
-        QMetaObject::invokeMethod(
-            this, [] { if (ToolLayerForm) ToolLayerForm->RefreshRows(); }, Qt::QueuedConnection);
-    };
+    if (!m_designSession) {
+        m_designSession = std::make_unique<TDesignSession>();
+        // Elements made, edited, reordered or deleted change the project.
+        connect(m_designSession.get(), &TDesignSession::ModelChanged, this, &TMainForm::MarkModified);
+    }
     FCurrentPage = 0;
     UpdateStatus();
     UpdateProjectActions();
@@ -845,7 +841,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::FormClose()
 {
-    // The settings and music dialogs and the page-editor bridge are freed when the window is.
+    // The settings and music dialogs and the design session are freed when the window is.
     FreeToolWindows();
 }
 
@@ -859,7 +855,7 @@ void TMainForm::FormDestroy()
     // Docked tool windows are children of the view: freed before it.
     FreeToolWindows();
     SetCrossCursor(false);
-    FlashAdapter.reset();
+    m_designSession.reset();
     FreeSettingForm();
     FreeMusicForm();
     FreeUndoStore();
@@ -969,11 +965,8 @@ void TMainForm::ClearStrip()
     bkvw1->Clear();
     bkvw1->OnDeletion = deletion;
     LastStripItem = nullptr;
-    if (FlashAdapter) {
-        FlashAdapter->SetElements(nullptr);
-        FlashAdapter->SetFlash(nullptr);
-        FlashAdapter->SetIndex(0);
-    }
+    if (m_designSession)
+        m_designSession->ClosePage();
 }
 
 void TMainForm::rbt_MinClick()
@@ -1020,11 +1013,11 @@ void TMainForm::SetView(int view)
 
 void TMainForm::rpc_mainPageChange()
 {
-    if (View() != PageDesign && FlashAdapter) {
+    if (View() != PageDesign && m_designSession) {
         for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right}) {
             if (!editor)
                 continue;
-            FlashAdapter->Dispose(editor, editor->Movie());
+            m_designSession->Dispose(editor, editor->Movie());
             editor->SetMovie(QStringLiteral("None.swf"));
         }
         ShowToolWindows(false);
@@ -1590,19 +1583,13 @@ void TMainForm::bkvw1ChangeEx(TPageItem *item)
     const int index = item->Index();
     const bool sameSpread = SpreadOfPage(FCurrentPage, PageCount()).contains(index);
     FCurrentPage = index;
+    // The tool windows show the new page: its layers, no element chosen.
     PointBridgeAtPage(index);
     LastStripItem = item;
     if (!sameSpread) {
         LoadSpreadIntoEditors();
         LayoutFlashViews();
     }
-    // The tool windows show the new page: its layers, no element chosen.
-    if (ToolLayerForm) {
-        Refill();
-        ToolLayerForm->SelectRow(0);
-    }
-    if (ToolPropForm)
-        SetPropertiesEnabled(false);
     UpdateEditorVisibility();
 }
 
@@ -1617,11 +1604,8 @@ void TMainForm::bkvw1Deletion(TPageItem *item)
         if (index >= PageCount())
             return;
         TMPage *page = FBook->Chapters[0]->Pages[index];
-        if (FlashAdapter && FlashAdapter->Elements == &page->elem) {
-            FlashAdapter->SetElements(nullptr);
-            FlashAdapter->SetFlash(nullptr);
-            FlashAdapter->SetIndex(0);
-        }
+        if (m_designSession && m_designSession->Elements() == &page->elem)
+            m_designSession->ClosePage();
         const TSpread spread = SpreadOfPage(FCurrentPage, PageCount());
         FBook->Chapters[0]->Pages.Delete(index);
         try {

@@ -16,6 +16,7 @@ class QAction;
 class QKeyEvent;
 class TBookViewer;
 class TCustomBookViewer;
+class TDesignSession;
 class TDockSite;
 enum class TDragDockState;
 class TPageItem;
@@ -77,6 +78,8 @@ public:
     // The open project and book; both null when no project is open.
     TFBProject *Project() const { return FProject.get(); }
     TMBook *Book() const { return FBook.get(); }
+    // The design session of the page designer; null until the first showing.
+    TDesignSession *DesignSession() const { return m_designSession.get(); }
     bool IsSaved() const { return FSaved; }
     int CurrentPage() const { return FCurrentPage; }
     bool PartialImport() const { return FPartialImport; }
@@ -191,7 +194,6 @@ public:
     void CreateElementAt(TShockwaveFlashEx *sender, int left, int top, int width, int height);
     void ElementChanged(const TElementChange &change);
     void SelectElement(TShockwaveFlashEx *sender, int index);
-    void ShowElementProperties(int index);
     // Docking of the tool windows into the design view's sites (main_form_dock.cpp): the palette
     // into pnl_Left, the properties window into pnl_RTop, the layer window into pnl_RBottom.
     void DockPaletteWindow();
@@ -257,10 +259,10 @@ private:
     void EnsurePageEditors();
     void FreeToolWindows();
     void WireToolWindows();
-    // Points the page-editor bridge at the page the editor shows (its elements, the editor);
-    // false, with the bridge untouched, when the editor shows no page of the book.
+    // Points the design session at the page the editor shows (its elements, the editor);
+    // false, with the session untouched, when the editor shows no page of the book.
     bool PointBridgeAtEditorPage(TShockwaveFlashEx *editor);
-    // Points the page editor bridge at page index, in its editor, with no element current.
+    // Opens page index in the design session, in its editor, with no element current.
     void PointBridgeAtPage(int index);
     void SetCrossCursor(bool on);
 
@@ -290,6 +292,8 @@ private:
 
     std::unique_ptr<TFBProject> FProject;
     std::unique_ptr<TMBook> FBook;
+    // Created by the first showing, freed with the window; the tool windows hold it unowned.
+    std::unique_ptr<TDesignSession> m_designSession;
     int FCurrentPage = 0;
     bool FSaved = true;
     bool FPartialImport = false;

@@ -2,12 +2,11 @@
 // them, and what the window does with the editors' mouse, key and call events.
 #include "app/main/main_form.h"
 
-#include "app/flash/flash_adapter.h"
+#include "app/flash/design_session.h"
 #include "app/flash/flash_params.h"
 #include "app/flash/shockwave_flash.h"
 #include "app/main/design_view.h"
 #include "app/strip/book_viewer.h"
-#include "app/tools/element_kind.h"
 #include "app/tools/tool_layer_form.h"
 #include "app/tools/tool_paint_form.h"
 #include "app/tools/tool_prop_form.h"
@@ -160,25 +159,25 @@ void TMainForm::LoadSpreadIntoEditors()
 {
     LoadPageIntoEditor(SWF_Left, PageIndexForEditor(true));
     LoadPageIntoEditor(SWF_Right, PageIndexForEditor(false));
-    // Loading pointed the bridge at the last editor loaded; edits go to the current page's editor.
-    if (FlashAdapter && FCurrentPage >= 0 && FCurrentPage < PageCount())
-        FlashAdapter->SetFlash(EditorForPage(FCurrentPage));
+    // Loading pointed the session at the last editor loaded; edits go to the current page's editor.
+    if (m_designSession && FCurrentPage >= 0 && FCurrentPage < PageCount())
+        m_designSession->SetFlash(EditorForPage(FCurrentPage));
 }
 
 void TMainForm::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
 {
-    if (!editor || !FlashAdapter || !FBook)
+    if (!editor || !m_designSession || !FBook)
         return;
     const QFileInfo movie(editor->Movie());
     if (!movie.isAbsolute() || !movie.isFile())
         return;
-    FlashAdapter->Dispose(editor, editor->Movie());
+    m_designSession->Dispose(editor, editor->Movie());
     if (index < 0 || index >= PageCount())
         return;
-    FlashAdapter->SetFlash(editor);
+    m_designSession->SetFlash(editor);
     try {
-        FlashAdapter->LoadPage(FBook->Chapters[0]->Pages[index]->GetPublishXML(), AppDir(), FBook->pagewidth,
-                               FBook->pageheight);
+        m_designSession->LoadPage(FBook->Chapters[0]->Pages[index]->GetPublishXML(), AppDir(), FBook->pagewidth,
+                                  FBook->pageheight);
     } catch (const TovexError &error) {
         AppLog().WriteError(QStringLiteral("Page %1 not shown in the editor: %2").arg(index + 1).arg(error.message()));
     }
@@ -248,6 +247,7 @@ void TMainForm::ActionPropExecute()
 {
     if (!ToolPropForm)
         ToolPropForm = std::make_unique<TToolPropForm>(this);
+    WireToolWindows();
     ToolPropForm->show();
 }
 
@@ -261,15 +261,12 @@ void TMainForm::ActionLayerExecute()
 
 void TMainForm::WireToolWindows()
 {
-    if (ToolLayerForm) {
-        // An element chosen in the layer list is the one the properties panel edits.
-        ToolLayerForm->OnElementChosen = [this](int index) {
-            if (index > 0)
-                ShowElementProperties(index);
-            else if (ToolPropForm)
-                SetPropertiesEnabled(false);
-        };
-    }
+    // The layer list and the properties panel follow the session: an element chosen in one is the
+    // one the other shows.
+    if (ToolLayerForm)
+        ToolLayerForm->SetSession(m_designSession.get());
+    if (ToolPropForm)
+        ToolPropForm->SetSession(m_designSession.get());
 }
 
 void TMainForm::FreeToolWindows()
@@ -284,26 +281,24 @@ void TMainForm::FreeToolWindows()
 
 void TMainForm::PointBridgeAtPage(int index)
 {
-    if (!FBook || !FlashAdapter || index < 0 || index >= PageCount())
+    if (!FBook || !m_designSession || index < 0 || index >= PageCount())
         return;
-    FlashAdapter->SetFlash(EditorForPage(index));
-    FlashAdapter->SetElements(&FBook->Chapters[0]->Pages[index]->elem);
-    FlashAdapter->SetIndex(0);
+    m_designSession->OpenPage(&FBook->Chapters[0]->Pages[index]->elem, EditorForPage(index));
 }
 
 bool TMainForm::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
 {
-    if (!FBook || !FlashAdapter || !editor || (editor != SWF_Left && editor != SWF_Right))
+    if (!FBook || !m_designSession || !editor || (editor != SWF_Left && editor != SWF_Right))
         return false;
     const int index = PageIndexForEditor(editor == SWF_Left);
     if (index < 0 || index >= PageCount())
         return false;
     TBasicVisualPageElements *elements = &FBook->Chapters[0]->Pages[index]->elem;
-    if (FlashAdapter->Elements != elements) {
-        FlashAdapter->SetElements(elements);
-        FlashAdapter->SetIndex(0);
+    if (m_designSession->Elements() != elements) {
+        m_designSession->SetElements(elements);
+        m_designSession->SetIndex(0);
     }
-    FlashAdapter->SetFlash(editor);
+    m_designSession->SetFlash(editor);
     return true;
 }
 
@@ -332,9 +327,9 @@ void TMainForm::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y)
         return;
     if (!IsInsertMode())
         return;
-    FlashAdapter->SetIndex(FlashAdapter->Elements->Count() - 1);
+    m_designSession->SetIndex(m_designSession->Elements()->Count() - 1);
     try {
-        FlashAdapter->SendMouseDown(x, y);
+        m_designSession->SendMouseDown(x, y);
     } catch (const TovexError &error) {
         AppLog().WriteError(QStringLiteral("No element drawn: ") + error.message());
     }
@@ -379,13 +374,11 @@ void TMainForm::SWFKeyDown(TShockwaveFlashEx *sender, int key, Qt::KeyboardModif
     const bool keypadDecimal = (key == Qt::Key_Period || key == Qt::Key_Comma) && shift.testFlag(Qt::KeypadModifier);
     if (key != Qt::Key_Delete && !keypadDecimal)
         return;
-    if (!FlashAdapter || !FlashAdapter->Elements || FlashAdapter->Index <= 0 || !ToolLayerForm ||
+    if (!m_designSession || !m_designSession->Elements() || m_designSession->Index() <= 0 || !ToolLayerForm ||
         ToolLayerForm->SelectedRow() < 0)
         return;
-    FlashAdapter->RemoveElement();
-    Refill();
-    if (ToolPropForm)
-        SetPropertiesEnabled(false);
+    // The layer list shows the page without it; the properties panel, with nothing to edit, turns off.
+    m_designSession->RemoveElement();
 }
 
 void TMainForm::SWFFlashCall(TShockwaveFlashEx *sender, const QString &request)
@@ -445,20 +438,20 @@ void TMainForm::SWFFlashCall(TShockwaveFlashEx *sender, const QString &request)
 
 void TMainForm::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, int width, int height)
 {
-    if (!ToolPaintForm || !FlashAdapter || !FlashAdapter->Elements || !FlashAdapter->Flash)
+    if (!ToolPaintForm || !m_designSession || !m_designSession->Elements() || !m_designSession->Flash())
         return;
     const QSize size = NewElementSize(width, height);
     struct Tool
     {
         QToolButton *button;
-        void (TFlashAdapter::*add)(int, int, int, int);
+        void (TDesignSession::*add)(int, int, int, int);
     };
     TToolPaintForm &palette = *ToolPaintForm;
     const Tool tools[] = {
-        {palette.rbt_link, &TFlashAdapter::AddLink},   {palette.rbt_text, &TFlashAdapter::AddText},
-        {palette.rbt_video, &TFlashAdapter::AddVideo}, {palette.rbt_flash, &TFlashAdapter::AddSwf},
-        {palette.rbt_sound, &TFlashAdapter::AddSound}, {palette.rbt_image, &TFlashAdapter::AddImage},
-        {palette.rbt_y2b, &TFlashAdapter::AddYouTube}, {palette.rbt_HotSpot, &TFlashAdapter::AddHotSpot},
+        {palette.rbt_link, &TDesignSession::AddLink},   {palette.rbt_text, &TDesignSession::AddText},
+        {palette.rbt_video, &TDesignSession::AddVideo}, {palette.rbt_flash, &TDesignSession::AddSwf},
+        {palette.rbt_sound, &TDesignSession::AddSound}, {palette.rbt_image, &TDesignSession::AddImage},
+        {palette.rbt_y2b, &TDesignSession::AddYouTube}, {palette.rbt_HotSpot, &TDesignSession::AddHotSpot},
     };
     const auto chosen =
         std::find_if(std::begin(tools), std::end(tools), [](const Tool &tool) { return tool.button->isChecked(); });
@@ -466,15 +459,15 @@ void TMainForm::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, in
         return;
     palette.rbt_arrowClick();
     try {
-        (FlashAdapter.get()->*chosen->add)(left, top, size.width(), size.height());
+        (m_designSession.get()->*chosen->add)(left, top, size.width(), size.height());
     } catch (const TovexError &error) {
         // The element is in the book; the editor shows it when the page is loaded again.
         AppLog().WriteError(QStringLiteral("New element not shown in the editor: ") + error.message());
     }
     // The new element is the selected one, in the editor and in the tool windows.
-    SelectElement(sender, FlashAdapter->Index);
+    SelectElement(sender, m_designSession->Index());
     try {
-        FlashAdapter->SendSelectElem();
+        m_designSession->SendSelectElem();
     } catch (const TovexError &error) {
         AppLog().WriteError(QStringLiteral("New element not selected in the editor: ") + error.message());
     }
@@ -482,78 +475,17 @@ void TMainForm::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, in
 
 void TMainForm::ElementChanged(const TElementChange &change)
 {
-    if (!FlashAdapter || !FlashAdapter->Elements || change.index < 1 || change.index >= FlashAdapter->Elements->Count())
-        return;
-    FlashAdapter->SetIndex(change.index);
-    TBasicVisualPageElement *element = FlashAdapter->Elements->GetItem(change.index);
-    element->left = change.left;
-    element->top = change.top;
-    element->width = change.width;
-    element->height = change.height;
-    element->scaleX = change.scaleX;
-    element->scaleY = change.scaleY;
-    element->rotation = change.rotation;
-    if (ToolPropForm)
-        ToolPropForm->ShowPosition(*element);
-    MarkModified();
+    // The properties panel shows the new place; the project has changed.
+    if (m_designSession)
+        m_designSession->PlaceElement(change);
 }
 
 void TMainForm::SelectElement(TShockwaveFlashEx *sender, int index)
 {
     Q_UNUSED(sender);
-    if (!FBook || !FlashAdapter || !FlashAdapter->Elements || index >= FlashAdapter->Elements->Count())
+    if (!FBook || !m_designSession || !m_designSession->Elements() || index >= m_designSession->Elements()->Count())
         return;
-    if (index > 0) {
-        FlashAdapter->SetIndex(index);
-        SetPropertiesEnabled(true);
-        ShowElementProperties(index);
-        if (ToolLayerForm) {
-            Refill();
-            ToolLayerForm->SelectRow(index);
-        }
-        return;
-    }
-    // Nothing chosen in the editor: nothing is current for the panel, the layer list or Delete.
-    FlashAdapter->SetIndex(0);
-    if (ToolPropForm)
-        SetPropertiesEnabled(false);
-    if (ToolLayerForm)
-        ToolLayerForm->SelectRow(0);
-}
-
-void TMainForm::ShowElementProperties(int index)
-{
-    if (!ToolPropForm || !FlashAdapter || !FlashAdapter->Elements || index < 0 ||
-        index >= FlashAdapter->Elements->Count())
-        return;
-    try {
-        switch (ElementKindOf(FlashAdapter->Elements->GetItem(index))) {
-        case TElementKind::Text:
-            ToolPropForm->ShowTextPanel();
-            break;
-        case TElementKind::Video:
-            ToolPropForm->ShowVideoPanel();
-            break;
-        case TElementKind::Swf:
-            ToolPropForm->ShowSwfPanel();
-            break;
-        case TElementKind::YouTube:
-            ToolPropForm->ShowYouTubePanel();
-            break;
-        case TElementKind::Image:
-            ToolPropForm->ShowImagePanel();
-            break;
-        case TElementKind::HotSpot:
-            ToolPropForm->ShowHotSpotPanel();
-            break;
-        case TElementKind::Sound:
-            ToolPropForm->ShowSoundPanel();
-            break;
-        case TElementKind::None:
-            break;
-        }
-    } catch (const TovexError &error) {
-        AppLog().WriteError(
-            QStringLiteral("Element %1 not shown in the properties: %2").arg(index).arg(error.message()));
-    }
+    // The properties panel and the layer list show the element; with nothing chosen in the editor,
+    // nothing is current for the panel, the layer list or Delete.
+    m_designSession->ChooseElement(index > 0 ? index : 0);
 }

@@ -1,6 +1,6 @@
 #include "app/tools/tool_layer_form.h"
 
-#include "app/flash/flash_adapter.h"
+#include "app/flash/design_session.h"
 #include "app/tools/element_kind.h"
 #include "app/tools/tool_icons.h"
 #include "common/log.h"
@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -44,18 +45,6 @@ std::pair<QString, QString> rowTexts(const TBasicVisualPageElement *element)
 }
 
 } // namespace
-
-void Refill()
-{
-    if (!ToolLayerForm)
-        ToolLayerForm = std::make_unique<TToolLayerForm>();
-    ToolLayerForm->rlv_display->clear();
-    if (!FlashAdapter || !FlashAdapter->Elements)
-        return;
-    const TBasicVisualPageElements &elements = *FlashAdapter->Elements;
-    for (int i = 1; i < elements.Count(); ++i)
-        ToolLayerForm->AddRow(elements.GetItem(i));
-}
 
 TToolLayerForm::TToolLayerForm(QWidget *owner)
     : TToolWindow(QStringLiteral("ToolLayerForm"), QStringLiteral("Layout"), 300, ClientHeight, owner)
@@ -110,6 +99,42 @@ TToolLayerForm::TToolLayerForm(QWidget *owner)
     commandButton(rbt_down, "rbt_down", "Move to behind", TToolPicture::ToBehind, 78, &TToolLayerForm::rbt_downClick);
 }
 
+void TToolLayerForm::sessionChanged()
+{
+    if (TDesignSession *session = Session()) {
+        connect(session, &TDesignSession::ElementsChanged, this, &TToolLayerForm::sessionElementsChanged);
+        connect(session, &TDesignSession::ElementChosen, this, &TToolLayerForm::sessionElementChosen);
+        // An edited text or file shows once the edit is over.
+        connect(session, &TDesignSession::ModelChanged, this, &TToolLayerForm::RefreshRows, Qt::QueuedConnection);
+    }
+    Refill();
+}
+
+void TToolLayerForm::sessionElementsChanged()
+{
+    if (!m_changing)
+        Refill();
+}
+
+void TToolLayerForm::sessionElementChosen(int index)
+{
+    if (m_changing)
+        return;
+    if (index > 0)
+        Refill();
+    SelectRow(index);
+}
+
+void TToolLayerForm::Refill()
+{
+    rlv_display->clear();
+    if (!Session() || !Session()->Elements())
+        return;
+    const TBasicVisualPageElements &elements = *Session()->Elements();
+    for (int i = 1; i < elements.Count(); ++i)
+        AddRow(elements.GetItem(i));
+}
+
 void TToolLayerForm::AddRow(const TBasicVisualPageElement *element)
 {
     const auto [caption, detail] = rowTexts(element);
@@ -119,10 +144,10 @@ void TToolLayerForm::AddRow(const TBasicVisualPageElement *element)
 
 void TToolLayerForm::RefreshRows()
 {
-    if (!FlashAdapter || !FlashAdapter->Elements || FlashAdapter->Elements->Count() != RowCount() + 1)
+    if (!Session() || !Session()->Elements() || Session()->Elements()->Count() != RowCount() + 1)
         return;
     for (int row = 0; row < RowCount(); ++row) {
-        const auto [caption, detail] = rowTexts(FlashAdapter->Elements->GetItem(row + 1));
+        const auto [caption, detail] = rowTexts(Session()->Elements()->GetItem(row + 1));
         QTreeWidgetItem *item = rlv_display->topLevelItem(row);
         item->setText(0, caption);
         item->setText(1, detail);
@@ -181,26 +206,24 @@ void TToolLayerForm::swapRows(int a, int b)
 void TToolLayerForm::DeleteSelectedRow()
 {
     const int row = SelectedRow();
-    if (IsBadRow(row) || !FlashAdapter)
+    if (IsBadRow(row) || !Session())
         return;
-    FlashAdapter->SetIndex(row + 1);
-    FlashAdapter->RemoveElement();
+    const QScopedValueRollback changing(m_changing, true);
+    Session()->SetIndex(row + 1);
+    Session()->RemoveElement();
     delete rlv_display->takeTopLevelItem(row);
-    if (row == RowCount())
-        FlashAdapter->SetIndex(0);
-    else
-        FlashAdapter->SetIndex(row + 1); // the next element now stands in the deleted one's place
+    // The next element now stands in the deleted one's place; after the last there is none.
     SelectRow(row + 1);
-    if (OnElementChosen)
-        OnElementChosen(FlashAdapter->Index);
+    Session()->ChooseElement(row == RowCount() ? 0 : row + 1);
 }
 
 void TToolLayerForm::rbt_downClick()
 {
     const int row = SelectedRow();
-    if (IsBadRow(row) || IsBadRow(row + 1) || !FlashAdapter)
+    if (IsBadRow(row) || IsBadRow(row + 1) || !Session())
         return;
-    FlashAdapter->MoveElement(row + 1, row + 2);
+    const QScopedValueRollback changing(m_changing, true);
+    Session()->MoveElement(row + 1, row + 2);
     swapRows(row, row + 1);
     selectOnly(row + 1);
 }
@@ -208,26 +231,27 @@ void TToolLayerForm::rbt_downClick()
 void TToolLayerForm::rbt_upClick()
 {
     const int row = SelectedRow();
-    if (IsBadRow(row - 1) || !FlashAdapter)
+    if (IsBadRow(row - 1) || !Session())
         return;
-    FlashAdapter->MoveElement(row + 1, row);
+    const QScopedValueRollback changing(m_changing, true);
+    Session()->MoveElement(row + 1, row);
     swapRows(row - 1, row);
     selectOnly(row - 1);
 }
 
 void TToolLayerForm::rlv_displayClick()
 {
-    if (!FlashAdapter)
+    if (!Session())
         return;
     const int row = SelectedRow();
     if (row < 0) {
-        SelectRow(FlashAdapter->Index);
+        SelectRow(Session()->Index());
         return;
     }
-    FlashAdapter->SetIndex(row + 1);
-    FlashAdapter->SendSelectElem();
-    if (OnElementChosen)
-        OnElementChosen(row + 1);
+    const QScopedValueRollback changing(m_changing, true);
+    Session()->SetIndex(row + 1);
+    Session()->SendSelectElem();
+    Session()->ChooseElement(row + 1);
 }
 
 void TToolLayerForm::FitHeight()

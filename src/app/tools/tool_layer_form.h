@@ -1,10 +1,9 @@
 // The page designer's layer list: the current page's elements by kind, to select, delete and
-// reorder them through the page-editor bridge.
+// reorder them through the design session.
 #pragma once
 
 #include "app/tools/tool_window.h"
 
-#include <functional>
 #include <memory>
 
 class QMenu;
@@ -12,8 +11,8 @@ class QToolButton;
 class QTreeWidget;
 class TBasicVisualPageElement;
 
-// Window text "ToolLayerForm", title "Layout", client 300 x 162. Row r shows element r + 1 of
-// FlashAdapter's list (element 0, the page's own picture, has no row); later rows lie in front.
+// Window text "ToolLayerForm", title "Layout", client 300 x 162. Row r shows element r + 1 of the
+// design session's list (element 0, the page's own picture, has no row); later rows lie in front.
 class TToolLayerForm : public TToolWindow
 {
     Q_OBJECT
@@ -28,7 +27,10 @@ public:
 
     // Appends a row for element: its kind and a detail (file name, text, address).
     void AddRow(const TBasicVisualPageElement *element);
-    // Writes each row's kind and detail again from FlashAdapter's elements, when the rows stand for
+    // Gives the list one row for each of the session's elements after the page picture, in list
+    // order; no row is selected.
+    void Refill();
+    // Writes each row's kind and detail again from the session's elements, when the rows stand for
     // them (one row for each element after the page picture); selection and order stay.
     void RefreshRows();
     // Selects the row of element index (row index - 1), or clears the selection when there is no
@@ -49,21 +51,21 @@ public:
     // Window height = title + body + bottom.
     void FitHeight();
 
-    // Runs when a click in the list or a delete made another element current (its index; 0 for
-    // none), so that the properties panel can show that element.
-    std::function<void(int index)> OnElementChosen;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Fills the list from the new session's page and follows the session's signals.
+    void sessionChanged() override;
 
 private:
     void swapRows(int a, int b);
     void selectOnly(int row);
+    // What the list does when another window changed the session; the list's own changes are
+    // already shown.
+    void sessionElementsChanged();
+    void sessionElementChosen(int index);
+
+    bool m_changing = false; // while the list itself changes the session
 };
 
 // The layer list, created on first need and freed when the main window closes.
 extern std::unique_ptr<TToolLayerForm> ToolLayerForm;
-
-// Creates the layer list when missing and gives it one row for each of FlashAdapter's elements
-// after the page picture, in list order.
-void Refill();

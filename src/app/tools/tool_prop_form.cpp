@@ -1,6 +1,6 @@
 #include "app/tools/tool_prop_form.h"
 
-#include "app/flash/flash_adapter.h"
+#include "app/flash/design_session.h"
 #include "app/generate_form.h"
 #include "app/tools/action_form.h"
 #include "app/tools/color_box.h"
@@ -8,6 +8,7 @@
 #include "app/user_dialogs.h"
 #include "common/error.h"
 #include "common/fitting.h"
+#include "common/log.h"
 #include "engine/import/media_import.h"
 #include "media/image_file.h"
 #include "media/swf_header.h"
@@ -43,19 +44,16 @@ constexpr int PlayHeight = 104;
 constexpr int ActionHeight = 60;
 constexpr int PositionHeight = 81;
 
-// The element at FlashAdapter's Index, null when there is none.
-TBasicVisualPageElement *currentElement()
+// The session's current element, null when there is none.
+TBasicVisualPageElement *currentElement(const TDesignSession *session)
 {
-    if (!FlashAdapter || !FlashAdapter->Elements || FlashAdapter->Index < 1 ||
-        FlashAdapter->Index >= FlashAdapter->Elements->Count())
-        return nullptr;
-    return FlashAdapter->Elements->GetItem(FlashAdapter->Index);
+    return session ? session->CurrentElement() : nullptr;
 }
 
 // The current element as the panel's class; null without one, an error for another class.
-template <class Element> Element *currentAs()
+template <class Element> Element *currentAs(const TDesignSession *session)
 {
-    TBasicVisualPageElement *element = currentElement();
+    TBasicVisualPageElement *element = currentElement(session);
     if (!element)
         return nullptr;
     auto *typed = dynamic_cast<Element *>(element);
@@ -65,10 +63,10 @@ template <class Element> Element *currentAs()
     return typed;
 }
 
-void sendChanged()
+void sendChanged(TDesignSession *session)
 {
-    if (FlashAdapter)
-        FlashAdapter->SendElemChanged();
+    if (session)
+        session->SendElemChanged();
 }
 
 // The five link fields of the elements that have a link.
@@ -229,6 +227,36 @@ TToolPropForm::TToolPropForm(QWidget *owner) : TToolWindow(QStringLiteral("ToolP
 TToolPropForm::~TToolPropForm()
 {
     ActionForm = nullptr;
+}
+
+void TToolPropForm::sessionChanged()
+{
+    TDesignSession *session = Session();
+    if (!session)
+        return;
+    connect(session, &TDesignSession::ElementChosen, this, &TToolPropForm::sessionElementChosen);
+    // Editing needs an element: none is current after a delete or on another page.
+    connect(session, &TDesignSession::ElementsChanged, this,
+            [this] { pnl_other->setEnabled(currentElement(Session()) != nullptr); });
+    connect(session, &TDesignSession::ElementPlaced, this, [this](int index) {
+        if (Session()->Elements())
+            ShowPosition(*Session()->Elements()->GetItem(index));
+    });
+}
+
+void TToolPropForm::sessionElementChosen(int index)
+{
+    if (index <= 0) {
+        pnl_other->setEnabled(false);
+        return;
+    }
+    pnl_other->setEnabled(true);
+    try {
+        ShowElementPanel();
+    } catch (const TovexError &error) {
+        AppLog().WriteError(
+            QStringLiteral("Element %1 not shown in the properties: %2").arg(index).arg(error.message()));
+    }
 }
 
 void TToolPropForm::buildTextPanel(QWidget *panel)
@@ -422,7 +450,7 @@ void TToolPropForm::ShowHotSpotPanel()
 
 void TToolPropForm::ShowElementPanel()
 {
-    const TElementKind kind = ElementKindOf(currentElement());
+    const TElementKind kind = ElementKindOf(currentElement(Session()));
     if (kind != TElementKind::None)
         showKind(kind);
 }
@@ -432,7 +460,7 @@ void TToolPropForm::showKind(TElementKind kind)
     if (kind != m_kind) {
         if (!isVisible())
             show();
-        const bool hasElement = FlashAdapter && FlashAdapter->Index != 0;
+        const bool hasElement = Session() && Session()->Index() != 0;
         if (hasElement)
             SetPropertiesEnabled(true);
         m_kind = kind;
@@ -481,7 +509,7 @@ void TToolPropForm::showKind(TElementKind kind)
         FitHeight();
     }
     load();
-    pnl_other->setEnabled(currentElement() != nullptr);
+    pnl_other->setEnabled(currentElement(Session()) != nullptr);
 }
 
 int TToolPropForm::RealHeight() const
@@ -530,7 +558,7 @@ void TToolPropForm::load()
     const auto done = qScopeGuard([this] { --m_loading; });
     switch (m_kind) {
     case TElementKind::Text:
-        if (TMTxt *text = currentAs<TMTxt>()) {
+        if (TMTxt *text = currentAs<TMTxt>(Session())) {
             ShowPosition(*text);
             rbt_bold->setChecked(text->bold);
             rbt_itl->setChecked(text->italic);
@@ -544,21 +572,21 @@ void TToolPropForm::load()
         }
         break;
     case TElementKind::Image:
-        if (auto *image = currentAs<TBasicVisualPageFileElement>()) {
+        if (auto *image = currentAs<TBasicVisualPageFileElement>(Session())) {
             ShowPosition(*image);
             rdt_open->setText(image->src());
             loadLink(*image);
         }
         break;
     case TElementKind::Swf:
-        if (TMImg *movie = currentAs<TMImg>()) {
+        if (TMImg *movie = currentAs<TMImg>(Session())) {
             rcb_playwhen->setChecked(movie->onlywhenactive);
             ShowPosition(*movie);
             rdt_open->setText(movie->src());
         }
         break;
     case TElementKind::Video:
-        if (TMVid *video = currentAs<TMVid>()) {
+        if (TMVid *video = currentAs<TMVid>(Session())) {
             ShowPosition(*video);
             rdt_open->setText(video->src());
             rcb_autoplay->setChecked(video->autoplay);
@@ -567,7 +595,7 @@ void TToolPropForm::load()
         }
         break;
     case TElementKind::Sound:
-        if (TMSnd *sound = currentAs<TMSnd>()) {
+        if (TMSnd *sound = currentAs<TMSnd>(Session())) {
             ShowPosition(*sound);
             rdt_open->setText(sound->src());
             rcb_autoplay->setChecked(sound->restart);
@@ -576,7 +604,7 @@ void TToolPropForm::load()
         }
         break;
     case TElementKind::YouTube:
-        if (TMImg *clip = currentAs<TMImg>()) {
+        if (TMImg *clip = currentAs<TMImg>(Session())) {
             QString id;
             QString params;
             SplitVideoServiceAddress(clip->src(), id, params);
@@ -586,7 +614,7 @@ void TToolPropForm::load()
         }
         break;
     case TElementKind::HotSpot:
-        if (TMArea *area = currentAs<TMArea>()) {
+        if (TMArea *area = currentAs<TMArea>(Session())) {
             rct_hot->SetSelectedColor(RgbToBgr(area->bgcolor));
             // Halves go to the even neighbour.
             rtb_hot->setValue(static_cast<int>(std::nearbyint(100 * area->alpha)));
@@ -626,7 +654,7 @@ void TToolPropForm::store()
 {
     switch (m_kind) {
     case TElementKind::Text:
-        if (TMTxt *text = currentAs<TMTxt>()) {
+        if (TMTxt *text = currentAs<TMTxt>(Session())) {
             storePosition(*text);
             text->bold = rbt_bold->isChecked();
             text->italic = rbt_itl->isChecked();
@@ -643,13 +671,13 @@ void TToolPropForm::store()
         }
         break;
     case TElementKind::Image:
-        if (auto *image = currentAs<TBasicVisualPageFileElement>()) {
+        if (auto *image = currentAs<TBasicVisualPageFileElement>(Session())) {
             storePosition(*image);
             storeFile(*image, false);
         }
         break;
     case TElementKind::Swf:
-        if (TMImg *movie = currentAs<TMImg>()) {
+        if (TMImg *movie = currentAs<TMImg>(Session())) {
             storePosition(*movie);
             storeFile(*movie, true);
             // Still a movie while it has no file (or one of another name).
@@ -658,7 +686,7 @@ void TToolPropForm::store()
         }
         break;
     case TElementKind::Video:
-        if (TMVid *video = currentAs<TMVid>()) {
+        if (TMVid *video = currentAs<TMVid>(Session())) {
             storePosition(*video);
             video->SetSrc(rdt_open->text());
             video->autoplay = rcb_autoplay->isChecked();
@@ -667,7 +695,7 @@ void TToolPropForm::store()
         }
         break;
     case TElementKind::Sound:
-        if (TMSnd *sound = currentAs<TMSnd>()) {
+        if (TMSnd *sound = currentAs<TMSnd>(Session())) {
             storePosition(*sound);
             sound->SetSrc(rdt_open->text());
             sound->restart = rcb_autoplay->isChecked();
@@ -676,14 +704,14 @@ void TToolPropForm::store()
         }
         break;
     case TElementKind::YouTube:
-        if (TMImg *clip = currentAs<TMImg>()) {
+        if (TMImg *clip = currentAs<TMImg>(Session())) {
             storePosition(*clip);
             clip->yt = true;
             clip->SetSrc(VideoServiceAddress(rdt_id->text(), rdt_param->text()));
         }
         break;
     case TElementKind::HotSpot:
-        if (TMArea *area = currentAs<TMArea>()) {
+        if (TMArea *area = currentAs<TMArea>(Session())) {
             area->bgcolor = BgrToRgb(rct_hot->SelectedColor());
             area->alpha = rtb_hot->value() / 100.0;
             storePosition(*area);
@@ -701,7 +729,7 @@ void TToolPropForm::rmm_textChange()
     if (loading() || m_kind != TElementKind::Text)
         return;
     store();
-    sendChanged();
+    sendChanged(Session());
 }
 
 void TToolPropForm::rtb_hotChange()
@@ -709,7 +737,7 @@ void TToolPropForm::rtb_hotChange()
     if (loading() || m_kind != TElementKind::HotSpot)
         return;
     store();
-    sendChanged();
+    sendChanged(Session());
 }
 
 void TToolPropForm::rcb_playwhenClick()
@@ -718,7 +746,7 @@ void TToolPropForm::rcb_playwhenClick()
         return;
     if (m_kind == TElementKind::Swf || m_kind == TElementKind::Video || m_kind == TElementKind::Sound)
         store();
-    sendChanged();
+    sendChanged(Session());
 }
 
 void TToolPropForm::rbt_refreshClick()
@@ -726,7 +754,7 @@ void TToolPropForm::rbt_refreshClick()
     if (m_kind != TElementKind::YouTube)
         return;
     store();
-    sendChanged();
+    sendChanged(Session());
 }
 
 void TToolPropForm::rdt_openButtonClick()
@@ -755,12 +783,12 @@ void TToolPropForm::rdt_openButtonClick()
     rdt_open->setText(placed);
     store();
     SetConfigValue(choice.configKey, QFileInfo(fileName).absolutePath() + QLatin1Char('/'));
-    sendChanged();
+    sendChanged(Session());
 }
 
 void TToolPropForm::rbt_actionClick()
 {
-    TBasicVisualPageElement *element = currentElement();
+    TBasicVisualPageElement *element = currentElement(Session());
     const std::optional<LinkFields> link = element ? linkOf(*element) : std::nullopt;
     if (link)
         putLink(*link);
@@ -773,5 +801,5 @@ void TToolPropForm::rbt_actionClick()
     *link->target = ActionForm->Target;
     lb_action->setText(ActionForm->LinkStr());
     // The page editor shows the element as the model now holds it.
-    sendChanged();
+    sendChanged(Session());
 }

@@ -21,8 +21,8 @@ class TActionForm;
 class TBasicVisualPageElement;
 class TColorBox;
 
-// Window text "ToolPropForm", client 300 wide. The current element is FlashAdapter's element at
-// Index; with Index 0 (none) loading and storing do nothing.
+// Window text "ToolPropForm", client 300 wide. The current element is the design session's current
+// element; without one (Index 0) loading and storing do nothing.
 class TToolPropForm : public TToolWindow
 {
     Q_OBJECT
@@ -96,6 +96,10 @@ public:
     QLineEdit *rd_width = nullptr;
     QLineEdit *rd_height = nullptr;
 
+protected:
+    // Shows the element the session's signals name from then on.
+    void sessionChanged() override;
+
 private:
     void showKind(TElementKind kind);
     void load();
@@ -111,6 +115,8 @@ private:
     void buildPositionPanel(QWidget *panel);
     // The edit handlers do nothing while a loader fills the controls.
     bool loading() const { return m_loading > 0; }
+    // Shows the panel of the element the session chose, or disables editing when it chose none.
+    void sessionElementChosen(int index);
 
     TElementKind m_kind = TElementKind::None;
     int m_loading = 0;

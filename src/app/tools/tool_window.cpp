@@ -1,6 +1,7 @@
 #include "app/tools/tool_window.h"
 
 #include "app/bitmap_button.h"
+#include "app/flash/design_session.h"
 #include "app/form_skin.h"
 #include "common/fitting.h"
 
@@ -75,4 +76,19 @@ void TToolWindow::placeTitle()
     rbt_close->setGeometry(width() - 22, 5, 16, 16);
     // Centred over the window, clear of the logo and the close button.
     lb_title->setGeometry(28, 0, width() - 56, TitleHeight);
+}
+
+void TToolWindow::SetSession(TDesignSession *session)
+{
+    if (session == m_session)
+        return;
+    if (m_session)
+        m_session->disconnect(this);
+    m_session = session;
+    sessionChanged();
+}
+
+TDesignSession *TToolWindow::Session() const
+{
+    return m_session;
 }

@@ -4,8 +4,11 @@
 
 #include "app/base_form.h"
 
+#include <QPointer>
+
 class BitmapButton;
 class QLabel;
+class TDesignSession;
 
 class TToolWindow : public TBaseForm
 {
@@ -28,6 +31,11 @@ public:
     // The close button: remembers that the user closed the window, then hides it.
     void rbt_closeClick();
 
+    // The design session the window works on (not owned; null when none was given or it was freed).
+    // Another session no longer reaches the window once this one is set.
+    void SetSession(TDesignSession *session);
+    TDesignSession *Session() const;
+
 protected:
     // A floating tool window named name (its window text, which a dock site checks) with the caption
     // title over a client area of clientWidth x clientHeight.
@@ -35,11 +43,14 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // After SetSession changed the session: a window that follows it connects to its signals here.
+    virtual void sessionChanged() {}
 
 private:
     void placeTitle();
 
     QWidget *m_body = nullptr;
+    QPointer<TDesignSession> m_session;
 };
 
 // The light grey of the tool windows' bodies (16119543, blue in the high byte).

@@ -1,13 +1,12 @@
-#include "app/flash/flash_adapter.h"
+#include "app/flash/design_session.h"
 
 #include "app/flash/flash_call_target.h"
 #include "app/flash/flash_params.h"
+#include "app/main/design_view.h"
 #include "common/error.h"
 #include "model/page_elements.h"
 
 #include <QFileInfo>
-
-std::unique_ptr<TFlashAdapter> FlashAdapter;
 
 namespace {
 
@@ -46,49 +45,90 @@ std::unique_ptr<Element> placed(TBasicVisualPageElements &owner, int left, int t
 
 } // namespace
 
-TBasicVisualPageElements &TFlashAdapter::elements() const
+TBasicVisualPageElements &TDesignSession::elements() const
 {
-    if (!Elements)
+    if (!m_elements)
         throw TovexError(QStringLiteral("No page is open in the page editor."));
-    return *Elements;
+    return *m_elements;
 }
 
-void TFlashAdapter::modelChanged() const
+TFlashCallTarget &TDesignSession::flash() const
 {
-    if (OnModelChanged)
-        OnModelChanged();
-}
-
-TFlashCallTarget &TFlashAdapter::flash() const
-{
-    if (!Flash)
+    if (!m_flash)
         throw TovexError(QStringLiteral("No page editor shows the page."));
-    return *Flash;
+    return *m_flash;
 }
 
-void TFlashAdapter::addElement(std::unique_ptr<TBasicVisualPageElement> element, const QString &function,
-                               const QString &tag)
+TBasicVisualPageElement *TDesignSession::CurrentElement() const
+{
+    if (!m_elements || m_index < 1 || m_index >= m_elements->Count())
+        return nullptr;
+    return m_elements->GetItem(m_index);
+}
+
+void TDesignSession::OpenPage(TBasicVisualPageElements *elements, TFlashCallTarget *flash)
+{
+    m_flash = flash;
+    m_elements = elements;
+    m_index = 0;
+    emit ElementsChanged();
+    emit ElementChosen(0);
+}
+
+void TDesignSession::ClosePage()
+{
+    m_elements = nullptr;
+    m_flash = nullptr;
+    m_index = 0;
+}
+
+void TDesignSession::ChooseElement(int index)
+{
+    m_index = index;
+    emit ElementChosen(index);
+}
+
+void TDesignSession::PlaceElement(const TElementChange &change)
+{
+    if (!m_elements || change.index < 1 || change.index >= m_elements->Count())
+        return;
+    m_index = change.index;
+    TBasicVisualPageElement &element = *m_elements->GetItem(change.index);
+    element.left = change.left;
+    element.top = change.top;
+    element.width = change.width;
+    element.height = change.height;
+    element.scaleX = change.scaleX;
+    element.scaleY = change.scaleY;
+    element.rotation = change.rotation;
+    emit ElementPlaced(change.index);
+    emit ModelChanged();
+}
+
+void TDesignSession::addElement(std::unique_ptr<TBasicVisualPageElement> element, const QString &function,
+                                const QString &tag)
 {
     TFlashCallTarget &target = flash();
     const TBasicVisualPageElement &added = *element;
-    Index = Elements->Add(std::move(element));
-    modelChanged();
-    target.CallFunction(stringRequest(function, added.SaveToXMLString(tag)));
+    m_index = m_elements->Add(std::move(element));
+    emit ModelChanged();
+    emit ElementsChanged();
+    target.CallFunction(stringRequest(function, added.SaveToXMLString(tag, BookWriteMode::Publish)));
 }
 
-void TFlashAdapter::AddText(int left, int top, int width, int height)
+void TDesignSession::AddText(int left, int top, int width, int height)
 {
     auto text = placed<TMTxt>(elements(), left, top, width, height);
     text->content.clear();
     addElement(std::move(text), QStringLiteral("addTextElem"), QStringLiteral("txt"));
 }
 
-void TFlashAdapter::AddLink(int left, int top, int width, int height)
+void TDesignSession::AddLink(int left, int top, int width, int height)
 {
     AddText(left, top, width, height);
 }
 
-void TFlashAdapter::AddImage(int left, int top, int width, int height)
+void TDesignSession::AddImage(int left, int top, int width, int height)
 {
     auto image = placed<TMImg>(elements(), left, top, width, height);
     image->orgwd = width;
@@ -96,7 +136,7 @@ void TFlashAdapter::AddImage(int left, int top, int width, int height)
     addElement(std::move(image), QStringLiteral("addImgElem"), QStringLiteral("img"));
 }
 
-void TFlashAdapter::AddSwf(int left, int top, int width, int height)
+void TDesignSession::AddSwf(int left, int top, int width, int height)
 {
     // The source stays empty without SetSrc, which would take IsSwf from the (missing) extension.
     auto movie = placed<TMImg>(elements(), left, top, width, height);
@@ -107,20 +147,20 @@ void TFlashAdapter::AddSwf(int left, int top, int width, int height)
     addElement(std::move(movie), QStringLiteral("addImgElem"), QStringLiteral("img"));
 }
 
-void TFlashAdapter::AddYouTube(int left, int top, int width, int height)
+void TDesignSession::AddYouTube(int left, int top, int width, int height)
 {
     auto clip = placed<TMImg>(elements(), left, top, width, height);
     clip->yt = true;
     addElement(std::move(clip), QStringLiteral("addImgElem"), QStringLiteral("img"));
 }
 
-void TFlashAdapter::AddSound(int left, int top, int width, int height)
+void TDesignSession::AddSound(int left, int top, int width, int height)
 {
     addElement(placed<TMSnd>(elements(), left, top, width, height), QStringLiteral("addSndElem"),
                QStringLiteral("snd"));
 }
 
-void TFlashAdapter::AddVideo(int left, int top, int width, int height)
+void TDesignSession::AddVideo(int left, int top, int width, int height)
 {
     auto video = placed<TMVid>(elements(), left, top, width, height);
     video->orgwd = width;
@@ -128,7 +168,7 @@ void TFlashAdapter::AddVideo(int left, int top, int width, int height)
     addElement(std::move(video), QStringLiteral("addVidElem"), QStringLiteral("vid"));
 }
 
-void TFlashAdapter::AddHotSpot(int left, int top, int width, int height)
+void TDesignSession::AddHotSpot(int left, int top, int width, int height)
 {
     auto area = placed<TMArea>(elements(), left, top, width, height);
     area->orgWidth = width;
@@ -136,7 +176,7 @@ void TFlashAdapter::AddHotSpot(int left, int top, int width, int height)
     addElement(std::move(area), QStringLiteral("addAreaElem"), QStringLiteral("area"));
 }
 
-void TFlashAdapter::SendMouseDown(int x, int y)
+void TDesignSession::SendMouseDown(int x, int y)
 {
     TFlashParamMerger merger(QStringLiteral("onMouseDown"));
     merger.AddNumber(QString::number(x));
@@ -144,7 +184,7 @@ void TFlashAdapter::SendMouseDown(int x, int y)
     flash().CallFunction(merger.GetRequest());
 }
 
-void TFlashAdapter::LoadPage(const QString &pageXml, const QString &folder, int pageWidth, int pageHeight)
+void TDesignSession::LoadPage(const QString &pageXml, const QString &folder, int pageWidth, int pageHeight)
 {
     TFlashParamMerger merger(QStringLiteral("loadPDFPage"));
     merger.AddString(pageXml);
@@ -154,7 +194,7 @@ void TFlashAdapter::LoadPage(const QString &pageXml, const QString &folder, int 
     flash().CallFunction(merger.GetRequest());
 }
 
-void TFlashAdapter::MoveElement(int from, int to)
+void TDesignSession::MoveElement(int from, int to)
 {
     TBasicVisualPageElements &list = elements();
     TFlashCallTarget &target = flash();
@@ -162,11 +202,12 @@ void TFlashAdapter::MoveElement(int from, int to)
     const int count = list.Count();
     if (from < 1 || from >= count || to < 1 || to >= count)
         throw TovexError(QStringLiteral("Element %1 cannot move to place %2 of %3.").arg(from).arg(to).arg(count));
-    const TBasicVisualPageElement *current = Index >= 0 && Index < count ? list.GetItem(Index) : nullptr;
+    const TBasicVisualPageElement *current = m_index >= 0 && m_index < count ? list.GetItem(m_index) : nullptr;
     list.Move(from, to);
     if (current)
-        Index = list.IndexOf(current);
-    modelChanged();
+        m_index = list.IndexOf(current);
+    emit ModelChanged();
+    emit ElementsChanged();
 
     TFlashParamMerger merger(QStringLiteral("moveElem"));
     merger.AddNumber(QString::number(from));
@@ -174,44 +215,48 @@ void TFlashAdapter::MoveElement(int from, int to)
     target.CallFunction(merger.GetRequest());
 }
 
-void TFlashAdapter::SendSelectElem()
+void TDesignSession::SendSelectElem()
 {
     TFlashParamMerger merger(QStringLiteral("selectElem"));
-    merger.AddNumber(QString::number(Index));
+    merger.AddNumber(QString::number(m_index));
     flash().CallFunction(merger.GetRequest());
 }
 
-void TFlashAdapter::SendElemChanged()
+void TDesignSession::SendElemChanged()
 {
     const TBasicVisualPageElements &list = elements();
-    if (Index < 1 || Index >= list.Count())
+    if (m_index < 1 || m_index >= list.Count())
         return;
-    const TBasicVisualPageElement &element = *list.GetItem(Index);
-    modelChanged();
+    const TBasicVisualPageElement &element = *list.GetItem(m_index);
+    emit ModelChanged();
     TFlashParamMerger merger(QStringLiteral("elemChanged"));
-    merger.AddNumber(QString::number(Index));
-    merger.AddString(element.SaveToXMLString(tagOf(element)));
+    merger.AddNumber(QString::number(m_index));
+    merger.AddString(element.SaveToXMLString(tagOf(element), BookWriteMode::Publish));
     flash().CallFunction(merger.GetRequest());
 }
 
-void TFlashAdapter::RemoveElement()
+void TDesignSession::RemoveElement()
 {
     TBasicVisualPageElements &list = elements();
-    if (Index >= 1 && Index < list.Count()) {
-        list.Delete(Index);
-        modelChanged();
+    const int index = m_index;
+    const bool removed = index >= 1 && index < list.Count();
+    if (removed)
+        list.Delete(index);
+    m_index = 0;
+    if (removed) {
+        emit ModelChanged();
+        emit ElementsChanged();
     }
     try {
         TFlashParamMerger merger(QStringLiteral("removeElem"));
-        merger.AddNumber(QString::number(Index));
+        merger.AddNumber(QString::number(index));
         flash().CallFunction(merger.GetRequest());
     } catch (const std::exception &) {
         // A movie that is not loaded or cannot remove the element changes nothing the model holds.
     }
-    Index = 0;
 }
 
-void TFlashAdapter::Dispose(TFlashCallTarget *control, const QString &movie)
+void TDesignSession::Dispose(TFlashCallTarget *control, const QString &movie)
 {
     if (!control || movie.isEmpty() || !QFileInfo::exists(movie))
         return;
