@@ -400,6 +400,47 @@ void TMBook::SaveToFileForPublish(const QString &fileName) const
     saveToFile(fileName, true);
 }
 
+int TMBook::PageCount() const
+{
+    const TMPages *pages = Pages();
+    return pages ? pages->Count() : 0;
+}
+
+TMPage *TMBook::Page(int index) const
+{
+    Q_ASSERT(index >= 0 && index < PageCount());
+    return (*Pages())[index];
+}
+
+TMPages *TMBook::Pages()
+{
+    TMChapter *chapter = FirstChapter();
+    return chapter ? &chapter->Pages : nullptr;
+}
+
+const TMPages *TMBook::Pages() const
+{
+    const TMChapter *chapter = FirstChapter();
+    return chapter ? &chapter->Pages : nullptr;
+}
+
+TMChapter *TMBook::FirstChapter()
+{
+    return Chapters.Count() > 0 ? Chapters[0] : nullptr;
+}
+
+const TMChapter *TMBook::FirstChapter() const
+{
+    return Chapters.Count() > 0 ? Chapters[0] : nullptr;
+}
+
+TMChapter &TMBook::EnsureFirstChapter()
+{
+    if (Chapters.Count() == 0)
+        Chapters.Add();
+    return *Chapters[0];
+}
+
 void TMBook::saveToFile(const QString &fileName, bool publish) const
 {
     IsPublishMode = publish;

@@ -197,6 +197,20 @@ public:
     // Writes mag.xml (publish mode) as SaveToFile does.
     void SaveToFileForPublish(const QString &fileName) const;
 
+    // The book's pages are those of its first chapter, which also holds the background sound.
+    // The number of pages; 0 for a book without chapters.
+    int PageCount() const;
+    // The page at index, 0 <= index < PageCount().
+    TMPage *Page(int index) const;
+    // The pages, or nullptr for a book without chapters.
+    TMPages *Pages();
+    const TMPages *Pages() const;
+    // The first chapter, or nullptr for a book without chapters.
+    TMChapter *FirstChapter();
+    const TMChapter *FirstChapter() const;
+    // The first chapter, made when the book has none.
+    TMChapter &EnsureFirstChapter();
+
     // The button settings; the seven key codes and zoombar are book properties stored here.
     std::unique_ptr<TFBButtons> Buttons;
 

@@ -353,11 +353,8 @@ void TLoadProjectThread::CommitProject()
     try {
         m_opener->Commit();
         m_committed = true;
-        if (m_book->Chapters.Count() > 0) {
-            const TMPages &pages = m_book->Chapters[0]->Pages;
-            for (int i = 0; i < pages.Count(); ++i)
-                m_pageThumbs.append(PageThumbPath(*pages[i]));
-        }
+        for (int i = 0; i < m_book->PageCount(); ++i)
+            m_pageThumbs.append(PageThumbPath(*m_book->Page(i)));
         emit committed();
     } catch (const TovexError &e) {
         m_error = e.message();

@@ -453,6 +453,31 @@ TEST(BookPageMove, BadArgumentsChangeNothing)
     }
 }
 
+// ---- the book's pages ----
+
+TEST(BookPages, CountAndAccessorsFollowTheFirstChapter)
+{
+    TMBook book;
+    EXPECT_EQ(book.PageCount(), 0);
+    EXPECT_EQ(book.Pages(), nullptr);
+    EXPECT_EQ(book.FirstChapter(), nullptr);
+    EXPECT_EQ(std::as_const(book).Pages(), nullptr);
+
+    TMChapter &first = book.EnsureFirstChapter();
+    EXPECT_EQ(book.Chapters.Count(), 1);
+    EXPECT_EQ(&book.EnsureFirstChapter(), &first);
+    EXPECT_EQ(book.PageCount(), 0);
+    ASSERT_EQ(book.Pages(), &first.Pages);
+
+    first.Pages.Add()->searchtxt = QStringLiteral("a");
+    first.Pages.Add()->searchtxt = QStringLiteral("b");
+    // Pages of later chapters are not the book's pages.
+    book.Chapters.Add()->Pages.Add();
+    EXPECT_EQ(book.PageCount(), 2);
+    EXPECT_EQ(book.Page(1)->searchtxt, QStringLiteral("b"));
+    EXPECT_EQ(std::as_const(book).FirstChapter(), &first);
+}
+
 // ---- copying a book ----
 
 TEST_F(BookFiles, CopyBookIsADeepCopy)

@@ -1038,7 +1038,7 @@ void TMainForm::rpc_mainPageChange()
 
 int TMainForm::PageCount() const
 {
-    return FBook && FBook->Chapters.Count() > 0 ? FBook->Chapters[0]->Pages.Count() : 0;
+    return FBook ? FBook->PageCount() : 0;
 }
 
 void TMainForm::SetSaved(bool saved)

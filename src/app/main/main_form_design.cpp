@@ -177,7 +177,7 @@ void TMainForm::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
         return;
     FlashAdapter->SetFlash(editor);
     try {
-        FlashAdapter->LoadPage(FBook->Chapters[0]->Pages[index]->GetPublishXML(), AppDir(), FBook->pagewidth,
+        FlashAdapter->LoadPage(FBook->Page(index)->GetPublishXML(), AppDir(), FBook->pagewidth,
                                FBook->pageheight);
     } catch (const TovexError &error) {
         AppLog().WriteError(QStringLiteral("Page %1 not shown in the editor: %2").arg(index + 1).arg(error.message()));
@@ -287,7 +287,7 @@ void TMainForm::PointBridgeAtPage(int index)
     if (!FBook || !FlashAdapter || index < 0 || index >= PageCount())
         return;
     FlashAdapter->SetFlash(EditorForPage(index));
-    FlashAdapter->SetElements(&FBook->Chapters[0]->Pages[index]->elem);
+    FlashAdapter->SetElements(&FBook->Page(index)->elem);
     FlashAdapter->SetIndex(0);
 }
 
@@ -298,7 +298,7 @@ bool TMainForm::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
     const int index = PageIndexForEditor(editor == SWF_Left);
     if (index < 0 || index >= PageCount())
         return false;
-    TBasicVisualPageElements *elements = &FBook->Chapters[0]->Pages[index]->elem;
+    TBasicVisualPageElements *elements = &FBook->Page(index)->elem;
     if (FlashAdapter->Elements != elements) {
         FlashAdapter->SetElements(elements);
         FlashAdapter->SetIndex(0);
@@ -368,7 +368,7 @@ void TMainForm::SWF_RightEnter(TShockwaveFlashEx *sender)
         bkvw1->Items()[current]->SetSelected(false);
     bkvw1->SetItemIndex(FCurrentPage);
     bkvw1->viewport()->update();
-    if (FBook && FCurrentPage < PageCount() && FBook->Chapters[0]->Pages[FCurrentPage]->elem.Count() == 2)
+    if (FBook && FCurrentPage < PageCount() && FBook->Page(FCurrentPage)->elem.Count() == 2)
         SelectElement(sender ? sender : EditorForPage(FCurrentPage), 1);
 }
 

@@ -30,13 +30,6 @@ QString withExtension(const QString &path, const QString &extension)
     return path.left(path.size() - LowerExtension(path).size()) + extension;
 }
 
-TMChapter &firstChapter(TMBook &book)
-{
-    if (book.Chapters.isEmpty())
-        book.Chapters.Add();
-    return *book.Chapters[0];
-}
-
 // Removes the files it holds unless released: what a failed import wrote must not stay behind.
 class WrittenFiles
 {
@@ -119,7 +112,7 @@ void TImportImageThread::Execute()
         for (int i = 0; i < total && !Cancelled(); ++i) {
             const QString &file = m_files.at(i);
             m_progressWindow.post(CM_PROGRESS_FILE, 0, 0, QFileInfo(file).fileName());
-            ImportMediaFile(file, firstChapter(*m_book).Pages.Count());
+            ImportMediaFile(file, m_book->EnsureFirstChapter().Pages.Count());
             if (Cancelled())
                 break;
             m_progressWindow.send(CM_PROGRESS_STEP, i + 1, total);
@@ -207,7 +200,7 @@ TImportImageThread::MediaFiles TImportImageThread::PrepareMediaFiles(const QStri
 
 void TImportImageThread::AddMediaPage(const QString &source, const MediaFiles &files, int pageCount)
 {
-    TMPage &page = *firstChapter(*m_book).Pages.Add();
+    TMPage &page = *m_book->EnsureFirstChapter().Pages.Add();
     std::unique_ptr<TBasicVisualPageFileElement> owned;
     if (files.kind == MediaFiles::Video) {
         auto video = std::make_unique<TMVid>(&page.elem);
