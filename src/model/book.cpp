@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <strings.h>
 
 // ---- links ----
@@ -96,14 +97,26 @@ void TMPages::MovePages(QStringList &indexes, int insertIndex)
     MovePages(std::move(values), insertIndex);
 }
 
-void TMPages::MovePages(QList<int> indexes, int insertIndex)
+void TMPages::CheckIndexes(const QList<int> &indexes) const
 {
     const int count = Count();
     for (int index : indexes)
         if (index < 0 || index >= count)
             throw TovexError(QStringLiteral("Page index %1 is out of bounds (%2 pages)").arg(index).arg(count));
+}
+
+void TMPages::CheckMove(const QList<int> &indexes, int insertIndex) const
+{
+    CheckIndexes(indexes);
+    const int count = Count();
     if (insertIndex < 0 || insertIndex > count)
         throw TovexError(QStringLiteral("Insert position %1 is out of bounds (%2 pages)").arg(insertIndex).arg(count));
+}
+
+void TMPages::MovePages(QList<int> indexes, int insertIndex)
+{
+    CheckMove(indexes, insertIndex);
+    const int count = Count();
     std::vector<int> selection(indexes.begin(), indexes.end());
     std::sort(selection.begin(), selection.end());
     selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
@@ -114,6 +127,17 @@ void TMPages::MovePages(QList<int> indexes, int insertIndex)
         pages[static_cast<std::size_t>(MovedPageIndex(i, selection, insertIndex))] = Extract(i);
     for (auto &page : pages)
         Add(std::move(page));
+}
+
+void TMPages::DeletePages(const QList<int> &indexes)
+{
+    CheckIndexes(indexes);
+    std::vector<int> sorted(indexes.begin(), indexes.end());
+    std::sort(sorted.begin(), sorted.end(), std::greater<int>());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // From the last: each deletion leaves the indexes below it in place.
+    for (const int index : sorted)
+        Delete(index);
 }
 
 // ---- chapters ----

@@ -96,6 +96,14 @@ public:
     // is no number, or an insertIndex outside 0..Count.
     void MovePages(QStringList &indexes, int insertIndex);
     void MovePages(QList<int> indexes, int insertIndex);
+    // Throws the TovexError MovePages throws for these arguments, changing nothing; returns when
+    // MovePages would succeed.
+    void CheckMove(const QList<int> &indexes, int insertIndex) const;
+    // Deletes the pages at indexes (a repeated index counts once). Throws TovexError, before
+    // anything changes, for an index that is no page.
+    void DeletePages(const QList<int> &indexes);
+    // Throws the TovexError DeletePages throws for indexes, changing nothing.
+    void CheckIndexes(const QList<int> &indexes) const;
 };
 
 // A chapter with its pages.
