@@ -24,11 +24,6 @@ const char *const MediaPatterns[] = {
     "*.jpg;*.png;*.jpeg;*.gif;*.bmp|*.jpg;*.png;*.jpeg;*.gif;*.bmp",
 };
 
-int pageCount(const TMBook &book)
-{
-    return book.Chapters.Count() ? book.Chapters[0]->Pages.Count() : 0;
-}
-
 // The program's import dialogs, noting whether the user ended the import (Cancel in a dialog or in
 // the progress) rather than the import failing.
 class ObservedImportDialogs : public TDocumentImportDialogs
@@ -93,7 +88,7 @@ int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, QWi
     out = TImportFilesReport();
     const QString token = NewGuidString();
     const QStringList list = files;
-    const int before = pageCount(book);
+    const int before = book.PageCount();
 
     int result = ImportRefused;
     if (!list.isEmpty() && std::all_of(list.begin(), list.end(), IsMediaFile)) {
@@ -118,6 +113,6 @@ int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, QWi
     } else {
         ShowMessageBox(owner, QStringLiteral("Can only handle one non-image file at a time!"));
     }
-    out.pagesAdded = pageCount(book) - before;
+    out.pagesAdded = book.PageCount() - before;
     return result;
 }

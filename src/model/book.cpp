@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <strings.h>
 
 // ---- links ----
@@ -95,14 +96,26 @@ void TMPages::MovePages(QStringList &indexes, int insertIndex)
     MovePages(std::move(values), insertIndex);
 }
 
-void TMPages::MovePages(QList<int> indexes, int insertIndex)
+void TMPages::CheckIndexes(const QList<int> &indexes) const
 {
     const int count = Count();
     for (int index : indexes)
         if (index < 0 || index >= count)
             throw TovexError(QStringLiteral("Page index %1 is out of bounds (%2 pages)").arg(index).arg(count));
+}
+
+void TMPages::CheckMove(const QList<int> &indexes, int insertIndex) const
+{
+    CheckIndexes(indexes);
+    const int count = Count();
     if (insertIndex < 0 || insertIndex > count)
         throw TovexError(QStringLiteral("Insert position %1 is out of bounds (%2 pages)").arg(insertIndex).arg(count));
+}
+
+void TMPages::MovePages(QList<int> indexes, int insertIndex)
+{
+    CheckMove(indexes, insertIndex);
+    const int count = Count();
     std::vector<int> selection(indexes.begin(), indexes.end());
     std::sort(selection.begin(), selection.end());
     selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
@@ -113,6 +126,17 @@ void TMPages::MovePages(QList<int> indexes, int insertIndex)
         pages[static_cast<std::size_t>(MovedPageIndex(i, selection, insertIndex))] = Extract(i);
     for (auto &page : pages)
         Add(std::move(page));
+}
+
+void TMPages::DeletePages(const QList<int> &indexes)
+{
+    CheckIndexes(indexes);
+    std::vector<int> sorted(indexes.begin(), indexes.end());
+    std::sort(sorted.begin(), sorted.end(), std::greater<int>());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // From the last: each deletion leaves the indexes below it in place.
+    for (const int index : sorted)
+        Delete(index);
 }
 
 // ---- chapters ----
@@ -397,6 +421,47 @@ void TMBook::SaveToFile(const QString &fileName) const
 void TMBook::SaveToFileForPublish(const QString &fileName) const
 {
     saveToFile(fileName, BookWriteMode::Publish);
+}
+
+int TMBook::PageCount() const
+{
+    const TMPages *pages = Pages();
+    return pages ? pages->Count() : 0;
+}
+
+TMPage *TMBook::Page(int index) const
+{
+    Q_ASSERT(index >= 0 && index < PageCount());
+    return (*Pages())[index];
+}
+
+TMPages *TMBook::Pages()
+{
+    TMChapter *chapter = FirstChapter();
+    return chapter ? &chapter->Pages : nullptr;
+}
+
+const TMPages *TMBook::Pages() const
+{
+    const TMChapter *chapter = FirstChapter();
+    return chapter ? &chapter->Pages : nullptr;
+}
+
+TMChapter *TMBook::FirstChapter()
+{
+    return Chapters.Count() > 0 ? Chapters[0] : nullptr;
+}
+
+const TMChapter *TMBook::FirstChapter() const
+{
+    return Chapters.Count() > 0 ? Chapters[0] : nullptr;
+}
+
+TMChapter &TMBook::EnsureFirstChapter()
+{
+    if (Chapters.Count() == 0)
+        Chapters.Add();
+    return *Chapters[0];
 }
 
 void TMBook::saveToFile(const QString &fileName, BookWriteMode mode) const

@@ -96,6 +96,14 @@ public:
     // is no number, or an insertIndex outside 0..Count.
     void MovePages(QStringList &indexes, int insertIndex);
     void MovePages(QList<int> indexes, int insertIndex);
+    // Throws the TovexError MovePages throws for these arguments, changing nothing; returns when
+    // MovePages would succeed.
+    void CheckMove(const QList<int> &indexes, int insertIndex) const;
+    // Deletes the pages at indexes (a repeated index counts once). Throws TovexError, before
+    // anything changes, for an index that is no page.
+    void DeletePages(const QList<int> &indexes);
+    // Throws the TovexError DeletePages throws for indexes, changing nothing.
+    void CheckIndexes(const QList<int> &indexes) const;
 };
 
 // A chapter with its pages.
@@ -196,6 +204,20 @@ public:
     void SaveToFile(const QString &fileName) const;
     // Writes mag.xml (publish mode) as SaveToFile does.
     void SaveToFileForPublish(const QString &fileName) const;
+
+    // The book's pages are those of its first chapter, which also holds the background sound.
+    // The number of pages; 0 for a book without chapters.
+    int PageCount() const;
+    // The page at index, 0 <= index < PageCount().
+    TMPage *Page(int index) const;
+    // The pages, or nullptr for a book without chapters.
+    TMPages *Pages();
+    const TMPages *Pages() const;
+    // The first chapter, or nullptr for a book without chapters.
+    TMChapter *FirstChapter();
+    const TMChapter *FirstChapter() const;
+    // The first chapter, made when the book has none.
+    TMChapter &EnsureFirstChapter();
 
     // The button settings; the seven key codes and zoombar are book properties stored here.
     std::unique_ptr<TFBButtons> Buttons;

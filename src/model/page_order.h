@@ -1,4 +1,4 @@
-// Where the pages of a book end up when a selection of them is moved to a drop position.
+// Where the pages of a book end up when a selection of them is moved to a drop position or deleted.
 #pragma once
 
 #include <algorithm>
@@ -18,4 +18,15 @@ inline int MovedPageIndex(int index, const std::vector<int> &sortedSelection, in
     if (index < insertIndex)
         return index - selectedBefore(index);
     return index - selectedBefore(index) + int(sortedSelection.size());
+}
+
+// The new index of the page at current after the pages at sortedSelection (ascending, distinct) of
+// count pages were deleted: the same page when it stays; when it goes, the first page after it that
+// stays, else the last page left; 0 when no page is left.
+inline int PageIndexAfterDeletion(int current, const std::vector<int> &sortedSelection, int count)
+{
+    const int deletedBefore =
+        int(std::lower_bound(sortedSelection.begin(), sortedSelection.end(), current) - sortedSelection.begin());
+    const int left = count - int(sortedSelection.size());
+    return std::max(0, std::min(current - deletedBefore, left - 1));
 }

@@ -369,11 +369,8 @@ void TLoadProjectThread::work()
     QStringList pageThumbs;
     runOnOwnerThread([&] {
         opener->Commit();
-        if (m_book->Chapters.Count() > 0) {
-            const TMPages &pages = m_book->Chapters[0]->Pages;
-            for (int i = 0; i < pages.Count(); ++i)
-                pageThumbs.append(PageThumbPath(*pages[i]));
-        }
+        for (int i = 0; i < m_book->PageCount(); ++i)
+            pageThumbs.append(PageThumbPath(*m_book->Page(i)));
         emit committed();
     });
     opener.reset();

@@ -182,14 +182,22 @@ void TTocXml::SwapPages(int pageA, int pageB)
 
 void TTocXml::MovePages(const QStringList &indexes, int insertIndex)
 {
-    std::vector<int> selection;
+    QList<int> values;
     for (const QString &text : indexes) {
         bool ok = false;
-        const int index = text.trimmed().toInt(&ok);
-        if (!ok || index < 0)
+        values.append(text.trimmed().toInt(&ok));
+        if (!ok || values.back() < 0)
             throw TovexError(QStringLiteral("\"%1\" is no page index").arg(text));
-        selection.push_back(index);
     }
+    MovePages(values, insertIndex);
+}
+
+void TTocXml::MovePages(const QList<int> &indexes, int insertIndex)
+{
+    for (const int index : indexes)
+        if (index < 0)
+            throw TovexError(QStringLiteral("\"%1\" is no page index").arg(index));
+    std::vector<int> selection(indexes.begin(), indexes.end());
     std::sort(selection.begin(), selection.end());
     selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
     if (selection.empty())
@@ -212,13 +220,22 @@ void TTocXml::MovePages(const QStringList &indexes, int insertIndex)
 
 void TTocXml::DeletePage(int page)
 {
+    DeletePages({page});
+}
+
+void TTocXml::DeletePages(const QList<int> &pages)
+{
+    std::vector<int> deleted(pages.begin(), pages.end());
+    std::sort(deleted.begin(), deleted.end());
+    deleted.erase(std::unique(deleted.begin(), deleted.end()), deleted.end());
     TocDocument doc(FileName);
     pugi::xml_node root = doc.root();
     forEachPage(root, FileName, [&](pugi::xml_node, pugi::xml_attribute attr, int entryPage) {
-        if (entryPage == page)
+        const auto below = std::lower_bound(deleted.begin(), deleted.end(), entryPage);
+        if (below != deleted.end() && *below == entryPage)
             attr.set_value(-1);
-        else if (entryPage > page)
-            attr.set_value(entryPage - 1);
+        else if (below != deleted.begin())
+            attr.set_value(entryPage - int(below - deleted.begin()));
     });
     removeMarked(root, FileName);
     doc.save();

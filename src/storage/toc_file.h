@@ -1,6 +1,7 @@
 // The book's table of contents file toc.xml: entries "item" with "page" and "value", nested.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,8 +29,13 @@ public:
     // Renumbers after the pages at indexes (0-based, decimal texts) were moved to insertIndex the
     // way the page list moves them.
     void MovePages(const QStringList &indexes, int insertIndex);
+    // The same for indexes as numbers; a negative index is refused.
+    void MovePages(const QList<int> &indexes, int insertIndex);
     // Renumbers after the page with 1-based number page was deleted; its entries go with their sub-entries.
     void DeletePage(int page);
+    // The same for several pages deleted at once (1-based numbers, a repeated one counts once),
+    // with one read and one write of the file.
+    void DeletePages(const QList<int> &pages);
 
     QString FileName;
 };

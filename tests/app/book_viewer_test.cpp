@@ -226,6 +226,7 @@ protected:
                 indexes.append(item->Index());
             }
             events.moves.append({indexes, insertIndex});
+            return !refuseMoves;
         };
         strip->OnPageMoveEnd = [this](TCustomBookViewer *) { ++events.moveEnds; };
         strip->OnDeletion = [this](TCustomBookViewer *, TPageItem *item) { events.deletions.append(item->Index()); };
@@ -319,6 +320,8 @@ protected:
     static QTemporaryDir *s_folder;
     std::unique_ptr<TBookViewer> strip;
     Recorder events;
+    // The move handler answers that the pages may not move.
+    bool refuseMoves = false;
 };
 
 QTemporaryDir *PageStrip::s_folder = nullptr;
@@ -769,6 +772,21 @@ TEST_F(PageStrip, DropOnAMarkedPageOrTheFirstGapsMiddleMovesNothing)
     EXPECT_EQ(order(), identity(PageCount));
     EXPECT_TRUE(events.moves.isEmpty());
     EXPECT_EQ(events.moveEnds, 2);
+}
+
+TEST_F(PageStrip, AMoveItsHandlerRefusesLeavesThePagesAndMarksInPlace)
+{
+    refuseMoves = true;
+    clickPage(1);
+    clickPage(2, Qt::ControlModifier);
+    press(pageCentre(2));
+    moveTo(gapBefore(6) + QPoint(0, 20));
+    moveTo(gapBefore(6));
+    release(gapBefore(6));
+    ASSERT_EQ(events.moves.size(), 1);
+    EXPECT_EQ(events.moveEnds, 1);
+    EXPECT_EQ(order(), identity(PageCount));
+    EXPECT_EQ(marked(), (std::vector<int>{1, 2}));
 }
 
 TEST_F(PageStrip, DestroyingTheStripCallsNoHandler)

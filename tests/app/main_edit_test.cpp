@@ -370,6 +370,55 @@ TEST_F(MainEditTest, ReorderAndDeleteKeepBookStripAndTableOfContentsInStep)
     EXPECT_EQ(form->DesignSession()->Elements(), nullptr);
 }
 
+// A table of contents that cannot be read refuses deletes and moves: the window says why, and the
+// book, the strip and toc.xml stay as they were.
+TEST_F(MainEditTest, AnUnreadableTableOfContentsLeavesBookStripAndFileAsTheyWere)
+{
+    importThroughButton(writeImages(4, QStringLiteral("u")));
+    ASSERT_EQ(pageCount(), 4);
+    std::vector<const TMPage *> pages;
+    std::vector<const TPageItem *> items;
+    for (int i = 0; i < 4; ++i) {
+        pages.push_back(page(i));
+        items.push_back(strip->Items()[i]);
+    }
+    dialogs.fileNames.enqueue(dir.filePath(QStringLiteral("four.tovex")));
+    ASSERT_TRUE(form->ActionSaveAsExecute());
+    ASSERT_TRUE(form->IsSaved());
+    dialogs.messages.clear();
+    const QByteArray damaged = "<toc><item page=\"1\"";
+    writeFileBytes(GetTocFile(true), damaged);
+    const auto expectUnchanged = [&](const char *step) {
+        ASSERT_EQ(pageCount(), 4) << step;
+        ASSERT_EQ(strip->Items().Count(), 4) << step;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(page(i), pages[std::size_t(i)]) << step << " at " << i;
+            EXPECT_EQ(strip->Items()[i], items[std::size_t(i)]) << step << " at " << i;
+        }
+        EXPECT_EQ(readFileBytes(GetTocFile(true)), damaged) << step;
+        EXPECT_TRUE(form->IsSaved()) << step;
+        ASSERT_EQ(dialogs.messages.size(), 1) << step;
+        EXPECT_TRUE(dialogs.messages[0].startsWith(QStringLiteral("The pages could not be "))) << step;
+        EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("book and its table of contents are unchanged")))
+            << dialogs.messages[0].toStdString();
+        dialogs.messages.clear();
+    };
+
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, pageCentre(1));
+    QTest::keyClick(strip, Qt::Key_Delete);
+    expectUnchanged("delete");
+    EXPECT_EQ(strip->SelCount(), 1);
+
+    const QPoint grab = pageCentre(1);
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, grab);
+    QTest::mouseMove(viewport(), grab + QPoint(5, 5));
+    QTest::mouseMove(viewport(), gapBefore(3) + QPoint(0, 20));
+    QTest::mouseMove(viewport(), gapBefore(3));
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, gapBefore(3));
+    expectUnchanged("move");
+    EXPECT_TRUE(strip->Items()[1]->Selected());
+}
+
 TEST_F(MainEditTest, DeletingAPageBeforeTheCurrentOneKeepsTheCurrentPage)
 {
     importThroughButton(writeImages(5, QStringLiteral("d")));

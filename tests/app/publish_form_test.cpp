@@ -696,34 +696,6 @@ TEST_F(PublishFormTest, ClosingTheDialogStopsTheRunningJobAndWaitsForIt)
     EXPECT_NE(form->ModalResult(), mrOk);
 }
 
-TEST(MakeBatchBook, StartsFromTheAcceptedSettingsWithoutTheirPages)
-{
-    TFBProject project;
-    project.hardcover = true;
-    TMBook book;
-    book.title = QStringLiteral("Accepted");
-    book.pagewidth = 600;
-    book.Chapters.Add()->Pages.Add();
-    book.Chapters.Add();
-
-    std::unique_ptr<TFBProject> batchProject;
-    std::unique_ptr<TMBook> batchBook;
-    MakeBatchBook({&project, &book}, batchProject, batchBook);
-    EXPECT_TRUE(batchProject->hardcover);
-    EXPECT_EQ(batchBook->title, QStringLiteral("Accepted"));
-    EXPECT_EQ(batchBook->pagewidth, 600);
-    ASSERT_EQ(batchBook->Chapters.Count(), 1);
-    EXPECT_EQ(batchBook->Chapters[0]->Pages.Count(), 0);
-    EXPECT_NE(batchBook->uid, book.uid);
-
-    // Without settings: the defaults of a new project.
-    MakeBatchBook({}, batchProject, batchBook);
-    EXPECT_FALSE(batchProject->hardcover);
-    EXPECT_TRUE(batchBook->title.isEmpty());
-    EXPECT_EQ(batchBook->plugins, DefaultBookPlugins());
-    EXPECT_EQ(batchBook->Chapters.Count(), 1);
-}
-
 TEST(ImportFiles, RefusesSeveralFilesThatAreNotAllMedia)
 {
     ScriptedDialogs dialogs;

@@ -1,5 +1,6 @@
 // The book tree: defaults, book.xml and mag.xml, the page text, page moves and the book copy.
 #include "model/book.h"
+#include "model/page_order.h"
 #include "common/error.h"
 #include "common/log.h"
 #include "common/xml_file.h"
@@ -530,6 +531,97 @@ TEST(BookPageMove, BadArgumentsChangeNothing)
         EXPECT_THROW(pages->MovePages(indexes, insertIndex), TovexError) << texts.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(order(*pages), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
     }
+}
+
+TEST(BookPageMove, CheckMoveRefusesWhatMovePagesRefusesAndChangesNothing)
+{
+    const std::pair<QList<int>, int> refused[] = {{{1, 7}, 0}, {{-1}, 0}, {{1}, 8}, {{1}, -1}};
+    const std::pair<QList<int>, int> accepted[] = {{{0, 6}, 7}, {{}, 0}, {{3}, 3}};
+    auto pages = numberedPages(7);
+    for (const auto &[indexes, insertIndex] : refused)
+        EXPECT_THROW(pages->CheckMove(indexes, insertIndex), TovexError) << insertIndex;
+    for (const auto &[indexes, insertIndex] : accepted)
+        EXPECT_NO_THROW(pages->CheckMove(indexes, insertIndex)) << insertIndex;
+    EXPECT_EQ(order(*pages), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+// ---- deleting pages ----
+
+TEST(BookPageDelete, DeletesAnySelectionAndKeepsTheOtherPagesThemselves)
+{
+    struct Case
+    {
+        QList<int> indexes;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {{0}, {1, 2, 3, 4, 5}},    {{2}, {0, 1, 3, 4, 5}}, {{5}, {0, 1, 2, 3, 4}},
+        {{4, 1}, {0, 2, 3, 5}},    {{3, 3}, {0, 1, 2, 4, 5}}, {{0, 1, 2, 3, 4, 5}, {}},
+        {{}, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case &c : cases) {
+        auto pages = numberedPages(6);
+        std::vector<const TMPage *> kept;
+        for (int i = 0; i < pages->Count(); ++i)
+            if (!c.indexes.contains(i))
+                kept.push_back(pages->GetItem(i));
+        pages->DeletePages(c.indexes);
+        EXPECT_EQ(order(*pages), c.expected);
+        for (int i = 0; i < pages->Count(); ++i)
+            EXPECT_EQ(pages->GetItem(i), kept[std::size_t(i)]);
+    }
+}
+
+TEST(BookPageDelete, AnIndexThatIsNoPageChangesNothing)
+{
+    for (const QList<int> &indexes : {QList<int>{6}, QList<int>{-1}, QList<int>{0, 6}}) {
+        auto pages = numberedPages(6);
+        EXPECT_THROW(pages->DeletePages(indexes), TovexError);
+        EXPECT_THROW(pages->CheckIndexes(indexes), TovexError);
+        EXPECT_EQ(order(*pages), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    }
+}
+
+TEST(BookPageDelete, TheCurrentPageStaysOrGivesWayToTheNextPageLeft)
+{
+    struct Case
+    {
+        int current;
+        std::vector<int> deleted;
+        int expected;
+    };
+    // Six pages.
+    const Case cases[] = {
+        {3, {1}, 2},    {3, {4}, 3},    {3, {3}, 3},       {5, {5}, 4},       {3, {3, 4, 5}, 2},
+        {0, {0}, 0},    {2, {0, 1}, 0}, {2, {1, 2, 3}, 1}, {0, {0, 1, 2, 3, 4, 5}, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PageIndexAfterDeletion(c.current, c.deleted, 6), c.expected) << "current " << c.current;
+}
+
+// ---- the book's pages ----
+
+TEST(BookPages, CountAndAccessorsFollowTheFirstChapter)
+{
+    TMBook book;
+    EXPECT_EQ(book.PageCount(), 0);
+    EXPECT_EQ(book.Pages(), nullptr);
+    EXPECT_EQ(book.FirstChapter(), nullptr);
+    EXPECT_EQ(std::as_const(book).Pages(), nullptr);
+
+    TMChapter &first = book.EnsureFirstChapter();
+    EXPECT_EQ(book.Chapters.Count(), 1);
+    EXPECT_EQ(&book.EnsureFirstChapter(), &first);
+    EXPECT_EQ(book.PageCount(), 0);
+    ASSERT_EQ(book.Pages(), &first.Pages);
+
+    first.Pages.Add()->searchtxt = QStringLiteral("a");
+    first.Pages.Add()->searchtxt = QStringLiteral("b");
+    // Pages of later chapters are not the book's pages.
+    book.Chapters.Add()->Pages.Add();
+    EXPECT_EQ(book.PageCount(), 2);
+    EXPECT_EQ(book.Page(1)->searchtxt, QStringLiteral("b"));
+    EXPECT_EQ(std::as_const(book).FirstChapter(), &first);
 }
 
 // ---- copying a book ----

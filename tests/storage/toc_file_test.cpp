@@ -5,9 +5,13 @@
 #include "common/xml_file.h"
 
 #include "test_support.h"
+#include "toc_outline.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -30,27 +34,7 @@ protected:
         return path;
     }
 
-    // The entries as "page:value" with "(" and ")" around sub-entries.
-    static std::string outline(const QString &file)
-    {
-        pugi::xml_document doc;
-        LoadXmlDocument(doc, file);
-        std::string out;
-        std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node parent) {
-            for (pugi::xml_node item : parent.children("item")) {
-                if (!out.empty() && out.back() != '(')
-                    out += ' ';
-                out += std::string(item.attribute("page").value()) + ":" + item.attribute("value").value();
-                if (item.child("item")) {
-                    out += '(';
-                    walk(item);
-                    out += ')';
-                }
-            }
-        };
-        walk(doc.document_element());
-        return out;
-    }
+    static std::string outline(const QString &file) { return TocOutline(file); }
 
     QTemporaryDir dir;
     QString book;
@@ -156,6 +140,28 @@ TEST_F(TocFile, DeletePageDropsItsEntriesAndRenumbersLaterOnes)
     AttachTocXml(book);
     TocXml()->DeletePage(4);
     EXPECT_EQ(outline(book), "3:c 4:e 8:i");
+}
+
+TEST_F(TocFile, DeletingSeveralPagesAtOnceIsDeletingThemOneByOneFromTheLast)
+{
+    const char *xml = "<toc><item page=\"1\" value=\"a\"/><item page=\"3\" value=\"c\"><item page=\"6\" value=\"f\"/>"
+                      "</item><item page=\"4\" value=\"d\"/><item page=\"0\" value=\"head\"><item page=\"7\" "
+                      "value=\"g\"/></item></toc>";
+    const QList<int> cases[] = {{2, 4}, {4, 2}, {1, 3, 7}, {5, 5}, {7}, {}};
+    for (const QList<int> &pages : cases) {
+        const QString oneByOne = write(QStringLiteral("single.xml"), xml);
+        TTocXml single(oneByOne, true);
+        QList<int> descending = pages;
+        std::sort(descending.begin(), descending.end(), std::greater<int>());
+        descending.erase(std::unique(descending.begin(), descending.end()), descending.end());
+        for (const int page : descending)
+            single.DeletePage(page);
+        write(QStringLiteral("toc.xml"), xml);
+        AttachTocXml(book);
+        TocXml()->DeletePages(pages);
+        EXPECT_EQ(outline(book), outline(oneByOne)) << pages.size();
+    }
+    EXPECT_EQ(outline(book), "1:a 3:c(6:f) 4:d 0:head(7:g)");
 }
 
 TEST_F(TocFile, SwapWithItselfDoesNotRewrite)

@@ -31,6 +31,7 @@
 #include "model/page_order.h"
 #include "model/project_settings.h"
 #include "platform/messages.h"
+#include "storage/book_pages.h"
 #include "storage/config.h"
 #include "storage/default_project.h"
 #include "storage/nav_template.h"
@@ -586,7 +587,7 @@ QWidget *TMainForm::CreateDesignView()
             [this](const QPoint &pos) { pm_paint->popup(bkvw1->mapToGlobal(pos)); });
     bkvw1->OnDeletion = [this](TCustomBookViewer *, TPageItem *item) { bkvw1Deletion(item); };
     bkvw1->OnPageMoveStart = [this](TCustomBookViewer *, const QList<TPageItem *> &list, int insertIndex) {
-        bkvw1PageMoveStart(list, insertIndex);
+        return bkvw1PageMoveStart(list, insertIndex);
     };
     bkvw1->OnKeyDown = [this](TCustomBookViewer *, QKeyEvent *event) { bkvw1KeyDown(event); };
     bkvw1->OnDblClick = [this](TCustomBookViewer *) { bkvw1DblClick(); };
@@ -1031,7 +1032,7 @@ void TMainForm::rpc_mainPageChange()
 
 int TMainForm::PageCount() const
 {
-    return FBook && FBook->Chapters.Count() > 0 ? FBook->Chapters[0]->Pages.Count() : 0;
+    return FBook ? FBook->PageCount() : 0;
 }
 
 void TMainForm::SetSaved(bool saved)
@@ -1599,65 +1600,67 @@ void TMainForm::bkvw1Deletion(TPageItem *item)
         return;
     // Indexes shift: the item last handled is compared no more, whichever item goes.
     LastStripItem = nullptr;
-    const int index = item->Index();
+    item->Data.clear();
+}
+
+void TMainForm::DeleteSelectedPages()
+{
+    if (bkvw1->SelCount() == 0)
+        return;
     if (FBook) {
-        if (index >= PageCount())
-            return;
-        TMPage *page = FBook->Chapters[0]->Pages[index];
-        if (m_designSession && m_designSession->Elements() == &page->elem)
-            m_designSession->ClosePage();
-        const TSpread spread = SpreadOfPage(FCurrentPage, PageCount());
-        FBook->Chapters[0]->Pages.Delete(index);
+        std::vector<int> selection;
+        QList<int> indexes;
+        for (int i = 0; i < std::min(bkvw1->Items().Count(), PageCount()); ++i)
+            if (bkvw1->Items()[i]->Selected()) {
+                selection.push_back(i);
+                indexes << i;
+            }
+        const int count = PageCount();
+        const TSpread spread = SpreadOfPage(FCurrentPage, count);
+        const bool editedGoes = m_designSession && std::any_of(selection.begin(), selection.end(), [this](int i) {
+                                    return m_designSession->Elements() == &FBook->Page(i)->elem;
+                                });
         try {
-            if (TocXml())
-                TocXml()->DeletePage(index + 1);
+            DeleteBookPages(*FBook, TocXml(), indexes);
         } catch (const TovexError &error) {
-            // The page is gone from the book either way: the project has changed.
-            AppLog().WriteError(QStringLiteral("Table of contents not changed: ") + error.message());
+            AppLog().WriteError(QStringLiteral("Pages not deleted: ") + error.message());
+            ShowError(this, FormatLangText(QStringLiteral("LANG_PAGES_NOT_DELETED"), error.message()));
+            return;
         }
-        // The current page stays the page it was; when it was the one deleted, its place is taken
-        // by the page after it (or the last page).
-        if (index < FCurrentPage || FCurrentPage >= PageCount())
-            FCurrentPage = std::max(0, FCurrentPage - 1);
-        if (spread.contains(index)) {
+        if (editedGoes)
+            m_designSession->ClosePage();
+        // The current page stays the page it was; when it was deleted, its place is taken by the
+        // page after it (or the last page).
+        FCurrentPage = PageIndexAfterDeletion(FCurrentPage, selection, count);
+        if (std::any_of(selection.begin(), selection.end(), [&spread](int i) { return spread.contains(i); })) {
             LoadSpreadIntoEditors();
             UpdateEditorVisibility();
         }
         if (PageCount() == 0)
             SetView(PageView);
     }
-    item->Data.clear();
+    bkvw1->DeleteSelected();
     MarkModified();
 }
 
-void TMainForm::bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertIndex)
+bool TMainForm::bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertIndex)
 {
-    Q_UNUSED(list);
     if (!FBook)
-        return;
+        return true;
     std::vector<int> selection;
     QList<int> indexes;
-    QStringList texts;
-    for (int i = 0; i < bkvw1->Items().Count(); ++i) {
-        if (bkvw1->Items()[i]->Selected()) {
-            selection.push_back(i);
-            indexes << i;
-            texts << QString::number(i);
-        }
+    for (const TPageItem *item : list) {
+        selection.push_back(item->Index());
+        indexes << item->Index();
     }
     if (selection.empty())
-        return;
+        return true;
     try {
-        FBook->Chapters[0]->Pages.MovePages(indexes, insertIndex);
+        MoveBookPages(*FBook, TocXml(), indexes, insertIndex);
     } catch (const TovexError &error) {
         AppLog().WriteError(QStringLiteral("Pages not moved: ") + error.message());
-        return;
-    }
-    try {
-        if (TocXml())
-            TocXml()->MovePages(texts, insertIndex);
-    } catch (const TovexError &) {
-        AppLog().Write(QStringLiteral("toc not changed"));
+        ShowError(this, FormatLangText(QStringLiteral("LANG_PAGES_NOT_MOVED"), error.message()));
+        return false;
     }
     // The strip makes the first moved page current.
     AppLog().Write(QStringLiteral("move from: ") + QString::number(FCurrentPage));
@@ -1668,12 +1671,13 @@ void TMainForm::bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertInd
     LoadSpreadIntoEditors();
     UpdateEditorVisibility();
     MarkModified();
+    return true;
 }
 
 void TMainForm::bkvw1KeyDown(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Delete && bkvw1->SelCount() > 0)
-        bkvw1->DeleteSelected();
+    if (event->key() == Qt::Key_Delete)
+        DeleteSelectedPages();
 }
 
 void TMainForm::bkvw1DblClick()
@@ -1690,8 +1694,7 @@ void TMainForm::SelectAll1Click()
 
 void TMainForm::ActionDeleteItemExecute()
 {
-    if (bkvw1->SelCount() > 0)
-        bkvw1->DeleteSelected();
+    DeleteSelectedPages();
 }
 
 void TMainForm::ActionHideViewExecute()

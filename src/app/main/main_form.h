@@ -160,7 +160,12 @@ public:
     TShockwaveFlashEx *PreviewControl() const { return SWF_Display; }
     void bkvw1ChangeEx(TPageItem *item);
     void bkvw1Deletion(TPageItem *item);
-    void bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertIndex);
+    // Deletes the marked pages from the book and its table of contents, then from the strip; when
+    // the book cannot change, says why and leaves book, table of contents and strip as they were.
+    void DeleteSelectedPages();
+    // Moves the pages of list in the book and its table of contents; false, after saying why, when
+    // they cannot move (the strip then leaves them too).
+    bool bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertIndex);
     void bkvw1KeyDown(QKeyEvent *event);
     void bkvw1DblClick();
     void SelectAll1Click();

@@ -176,7 +176,7 @@ void TMainForm::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
         return;
     m_designSession->SetFlash(editor);
     try {
-        m_designSession->LoadPage(FBook->Chapters[0]->Pages[index]->GetPublishXML(), AppDir(), FBook->pagewidth,
+        m_designSession->LoadPage(FBook->Page(index)->GetPublishXML(), AppDir(), FBook->pagewidth,
                                   FBook->pageheight);
     } catch (const TovexError &error) {
         AppLog().WriteError(QStringLiteral("Page %1 not shown in the editor: %2").arg(index + 1).arg(error.message()));
@@ -283,7 +283,7 @@ void TMainForm::PointBridgeAtPage(int index)
 {
     if (!FBook || !m_designSession || index < 0 || index >= PageCount())
         return;
-    m_designSession->OpenPage(&FBook->Chapters[0]->Pages[index]->elem, EditorForPage(index));
+    m_designSession->OpenPage(&FBook->Page(index)->elem, EditorForPage(index));
 }
 
 bool TMainForm::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
@@ -293,7 +293,7 @@ bool TMainForm::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
     const int index = PageIndexForEditor(editor == SWF_Left);
     if (index < 0 || index >= PageCount())
         return false;
-    TBasicVisualPageElements *elements = &FBook->Chapters[0]->Pages[index]->elem;
+    TBasicVisualPageElements *elements = &FBook->Page(index)->elem;
     if (m_designSession->Elements() != elements) {
         m_designSession->SetElements(elements);
         m_designSession->SetIndex(0);
@@ -363,7 +363,7 @@ void TMainForm::SWF_RightEnter(TShockwaveFlashEx *sender)
         bkvw1->Items()[current]->SetSelected(false);
     bkvw1->SetItemIndex(FCurrentPage);
     bkvw1->viewport()->update();
-    if (FBook && FCurrentPage < PageCount() && FBook->Chapters[0]->Pages[FCurrentPage]->elem.Count() == 2)
+    if (FBook && FCurrentPage < PageCount() && FBook->Page(FCurrentPage)->elem.Count() == 2)
         SelectElement(sender ? sender : EditorForPage(FCurrentPage), 1);
 }
 

@@ -348,9 +348,9 @@ void TMusicForm::SetBook(TMBook *book, TFBProject *project)
 
 void TMusicForm::ListBookMusic()
 {
-    if (!m_records.empty() || !m_book || m_book->Chapters.Count() == 0)
+    if (!m_records.empty() || !m_book || !m_book->FirstChapter())
         return;
-    const QString music = m_book->Chapters[0]->bgsound;
+    const QString music = m_book->FirstChapter()->bgsound;
     if (music.isEmpty() || !QFileInfo(music).isFile())
         return;
     qint64 length = 0;
@@ -767,8 +767,8 @@ void TMusicForm::rbt_okClick()
 {
     const QString output = OutputFile();
     if (m_records.empty()) {
-        if (m_book && m_book->Chapters.Count() > 0)
-            m_book->Chapters[0]->bgsound.clear();
+        if (m_book && m_book->FirstChapter())
+            m_book->FirstChapter()->bgsound.clear();
         if (QFileInfo::exists(output))
             QFile::remove(output);
         SetModalResult(mrOk);
@@ -858,8 +858,8 @@ bool ShowMusicDialog(QWidget *owner, TMBook *book, TFBProject *project)
     form->ListBookMusic();
     if (form->ShowModal() != mrOk)
         return false;
-    if (!form->Records().empty() && book && book->Chapters.Count() > 0)
-        book->Chapters[0]->bgsound = TMusicForm::OutputFile();
+    if (!form->Records().empty() && book && book->FirstChapter())
+        book->FirstChapter()->bgsound = TMusicForm::OutputFile();
     return true;
 }
 

@@ -9,20 +9,14 @@
 #include "app/user_dialogs.h"
 #include "common/error.h"
 #include "common/folders.h"
-#include "common/paths.h"
-#include "engine/publish/preview_build.h"
-#include "model/book.h"
 #include "model/project_settings.h"
 #include "storage/config.h"
-#include "storage/default_project.h"
-#include "storage/toc_file.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -31,7 +25,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
@@ -57,53 +50,6 @@ constexpr int ColumnId = 0;
 constexpr int ColumnFile = 1;
 constexpr int ColumnRange = 2;
 
-QByteArray readWholeFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeWholeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-    file.commit();
-}
-
-int pageCount(const TMBook &book)
-{
-    return book.Chapters.Count() ? book.Chapters[0]->Pages.Count() : 0;
-}
-
-// The work folder of a batch run: the path layout points at its own folder while the run lasts,
-// and the open project's table of contents keeper is given back afterwards.
-class BatchWorkFolder
-{
-public:
-    BatchWorkFolder()
-    {
-        if (TTocXml *toc = TocXml())
-            m_projectToc = toc->FileName;
-        SetBatchRootName(QStringLiteral("TovexBatchTemp"));
-        SetBatchMode(true);
-    }
-    ~BatchWorkFolder()
-    {
-        FreeTocXml();
-        DeleteFolder(GetWorkRoot(true));
-        SetBatchRootName(QString());
-        SetBatchMode(false);
-        if (!m_projectToc.isEmpty())
-            AttachTocXml(m_projectToc);
-    }
-    BatchWorkFolder(const BatchWorkFolder &) = delete;
-    BatchWorkFolder &operator=(const BatchWorkFolder &) = delete;
-
-private:
-    QString m_projectToc;
-};
-
 QLabel *redLabel(const QString &text, QWidget *parent, const char *name)
 {
     auto *label = new QLabel(text, parent);
@@ -121,29 +67,6 @@ QLabel *plainLabel(const QString &text, QWidget *parent, const QRect &geometry)
 
 } // namespace
 
-void MakeBatchBook(const TPublishSettings &settings, std::unique_ptr<TFBProject> &project,
-                   std::unique_ptr<TMBook> &book)
-{
-    project.reset();
-    book.reset();
-    CreateDefaultProject(project);
-    CreateDefaultBook(book);
-    if (settings.project)
-        project->Assign(*settings.project);
-    if (settings.book) {
-        const QString uid = book->uid;
-        const QString version = book->version;
-        CopyBook(*settings.book, *book);
-        book->uid = uid;
-        book->version = version;
-        while (book->Chapters.Count() > 1)
-            book->Chapters.Delete(book->Chapters.Count() - 1);
-        if (book->Chapters.isEmpty())
-            book->Chapters.Add();
-        book->Chapters[0]->Pages.Clear();
-    }
-}
-
 QString DefaultPublishName(const QString &folder)
 {
     const QString base = WithTrailingSlash(folder);
@@ -154,6 +77,43 @@ QString DefaultPublishName(const QString &folder)
     }
     return name;
 }
+
+class TPublishForm::BatchDialogs : public TBatchPublishHost
+{
+public:
+    explicit BatchDialogs(TPublishForm &form) : m_form(form) {}
+
+    void Preparing(bool preparing) override
+    {
+        if (!preparing) {
+            m_notice.reset();
+            return;
+        }
+        m_notice = std::make_unique<TProcessForm>(&m_form);
+        m_notice->SetDisplayText(QStringLiteral("Prepare to publish..."));
+        m_notice->show();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    TBatchImport ImportSource(const TBatchSource &source, TFBProject &project, TMBook &book) override
+    {
+        TImportFilesReport report;
+        const int result = ImportFiles({source.file}, project, book, &m_form, source.range, &report);
+        if (result == ImportDone && report.pagesAdded > 0)
+            return TBatchImport::Imported;
+        return report.userCancelled ? TBatchImport::Cancelled : TBatchImport::Failed;
+    }
+
+    bool PublishBook(const TFBProject &project, const TMBook &book, const QString &name) override
+    {
+        m_form.FileName = name;
+        return m_form.runJob(project, book, name);
+    }
+
+private:
+    TPublishForm &m_form;
+    std::unique_ptr<TProcessForm> m_notice;
+};
 
 TOutputAnswer TPublishQuestion::AskReplaceOutput(const QString &outputRoot)
 {
@@ -598,7 +558,7 @@ void TPublishForm::rbt_publishClick()
     FileName = rdt_name->text();
 
     if (m_partialImport) {
-        QList<Source> sources;
+        QList<TBatchSource> sources;
         for (const QString &file : std::as_const(m_importFiles))
             sources.append({file, QStringLiteral("all")});
         if (runSources(sources, true, true))
@@ -629,7 +589,7 @@ void TPublishForm::RunSingle()
 
 void TPublishForm::RunBatch()
 {
-    QList<Source> sources;
+    QList<TBatchSource> sources;
     for (int i = 0; i < rlv_display->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *item = rlv_display->topLevelItem(i);
         sources.append({QDir::fromNativeSeparators(item->text(ColumnFile)), item->text(ColumnRange)});
@@ -667,98 +627,29 @@ bool TPublishForm::runJob(const TFBProject &project, const TMBook &book, const Q
     return false;
 }
 
-bool TPublishForm::runSources(const QList<Source> &sources, bool merge, bool allOrNothing)
+bool TPublishForm::runSources(const QList<TBatchSource> &sources, bool merge, bool allOrNothing)
 {
-    QStringList leftOut;
-    bool published = false;
-    try {
-        BatchWorkFolder workFolder;
-        std::unique_ptr<TFBProject> project;
-        std::unique_ptr<TMBook> book;
-        std::unique_ptr<TFlashMaker> maker;
-        const TPublishSettings settings =
-            m_partialImport ? TPublishSettings{m_project, m_book} : m_batchSettings;
-        const auto freshBook = [&] {
-            maker.reset();
-            MakeBatchBook(settings, project, book);
-            maker = std::make_unique<TFlashMaker>(*project, *book);
-            CreateTocXml(GetTocFile(true));
-            maker->CopyRuntimeFiles();
-        };
-        {
-            TProcessForm prepare(this);
-            prepare.SetDisplayText(QStringLiteral("Prepare to publish..."));
-            prepare.show();
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            CreateWorkFolders();
-            CopyPreviewRuntimeFiles();
-        }
-        freshBook();
-
-        const auto publishBook = [&](const QString &name, const QString &title) {
-            FileName = name;
-            maker->BuildBook();
-            project->tag_title = title;
-            project->tag_description = rdt_desc->text();
-            project->tag_keywords = rdt_key->text();
-            project->exetitle = rdt_caption->text();
-            return runJob(*project, *book, name);
-        };
-
-        bool stopped = false;
-        for (qsizetype i = 0; i < sources.size() && !stopped; ++i) {
-            const Source &source = sources[i];
-            if (!merge && i > 0)
-                freshBook();
-            const QString toc = GetTocFile(true);
-            const bool hadToc = QFileInfo::exists(toc);
-            const QByteArray tocBefore = hadToc ? readWholeFile(toc) : QByteArray();
-            const int before = pageCount(*book);
-
-            TImportFilesReport report;
-            const int result = ImportFiles({source.file}, *project, *book, this, source.range, &report);
-            if (result != ImportDone || report.pagesAdded <= 0) {
-                // Nothing of a source that failed stays in the book.
-                while (pageCount(*book) > before)
-                    book->Chapters[0]->Pages.Delete(pageCount(*book) - 1);
-                if (hadToc)
-                    writeWholeFile(toc, tocBefore);
-                else
-                    QFile::remove(toc);
-                if (report.userCancelled || allOrNothing) {
-                    if (!report.userCancelled)
-                        leftOut.append(source.file);
-                    stopped = true;
-                    break;
-                }
-                leftOut.append(source.file);
-                continue;
-            }
-            if (merge)
-                continue;
-            const QString name = QFileInfo(source.file).completeBaseName();
-            if (publishBook(name, name))
-                published = true;
-            else
-                stopped = true;
-        }
-        if (merge && !stopped && pageCount(*book) > 0)
-            published = publishBook(FileName, rdt_caption->text());
-        maker.reset();
-    } catch (const TovexError &error) {
-        ShowError(this, FormatLangText(QStringLiteral("LANG_PUBLISH_FAILED"), error.message()));
-        published = false;
-    }
-
-    if (!leftOut.isEmpty()) {
+    TBatchOptions options;
+    options.merge = merge;
+    options.mergedName = FileName;
+    options.allOrNothing = allOrNothing;
+    options.caption = rdt_caption->text();
+    options.description = rdt_desc->text();
+    options.keywords = rdt_key->text();
+    BatchDialogs host(*this);
+    const TBatchResult result = RunBatchPublish(
+        sources, m_partialImport ? TPublishSettings{m_project, m_book} : m_batchSettings, options, host);
+    if (!result.error.isEmpty())
+        ShowError(this, FormatLangText(QStringLiteral("LANG_PUBLISH_FAILED"), result.error));
+    if (!result.leftOut.isEmpty()) {
         QStringList names;
-        for (const QString &file : std::as_const(leftOut))
+        for (const QString &file : result.leftOut)
             names.append(QDir::toNativeSeparators(file));
         ShowMessageBox(this, FormatLangText(allOrNothing ? QStringLiteral("LANG_PUBLISH_REIMPORT_FAILED")
                                                          : QStringLiteral("LANG_PUBLISH_LEFT_OUT"),
                                             names.join(QLatin1Char('\n'))));
     }
-    return published;
+    return result.published;
 }
 
 void TPublishForm::stopJob()

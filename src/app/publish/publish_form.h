@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/base_form.h"
+#include "engine/publish/batch_publish.h"
 #include "engine/publish/publish_thread.h"
 
 #include <QStringList>
@@ -20,20 +21,6 @@ class QMenu;
 class QRadioButton;
 class QTreeWidget;
 class TProcessForm;
-
-// The settings every book of a batch starts from: the values the user last accepted in the
-// settings dialog (held by the caller, not owned, read while the dialog runs), or the defaults of a
-// new project where a pointer is null.
-struct TPublishSettings
-{
-    const TFBProject *project = nullptr;
-    const TMBook *book = nullptr;
-};
-
-// A fresh book and its settings for a batch: the defaults of a new project with the accepted
-// settings over them. The book keeps its own uid and version and starts with one empty chapter.
-void MakeBatchBook(const TPublishSettings &settings, std::unique_ptr<TFBProject> &project,
-                   std::unique_ptr<TMBook> &book);
 
 // The name the dialog offers: the first of "Magazine", "Magazine1" .. "Magazine99" that names no
 // folder in folder, else "Magazine100".
@@ -154,11 +141,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Source
-    {
-        QString file;
-        QString range;
-    };
+    // The windows of a batch run (RunBatchPublish): preparing notice, import dialogs, publishing.
+    class BatchDialogs;
     // Places the Options group, the controls in it below the keyword panel and the buttons under
     // it, and sizes the window: shorter by the panel's height while the panel is folded.
     void layoutOptions();
@@ -167,9 +151,10 @@ private:
     bool nameFromBox() const;
     // Runs one job for project and book under a progress dialog; true when it ended with OK.
     bool runJob(const TFBProject &project, const TMBook &book, const QString &name);
-    // Imports sources and publishes them as batch books. allOrNothing: one source that fails to
-    // import publishes nothing. Returns true when at least one book was published.
-    bool runSources(const QList<Source> &sources, bool merge, bool allOrNothing);
+    // Publishes sources as batch books (RunBatchPublish) and says what failed or was left out.
+    // allOrNothing: one source that fails to import publishes nothing. Returns true when at least
+    // one book was published.
+    bool runSources(const QList<TBatchSource> &sources, bool merge, bool allOrNothing);
     void stopJob();
 
     TFBProject *m_project = nullptr;

@@ -702,8 +702,8 @@ void TCustomBookViewer::MoveSelected()
         }
     if (selection.empty())
         return;
-    if (OnPageMoveStart)
-        OnPageMoveStart(this, list, insertIndex);
+    if (OnPageMoveStart && !OnPageMoveStart(this, list, insertIndex))
+        return;
     // A handler that changed the pages leaves nothing to move.
     if (m_items.Count() != count || !std::all_of(list.begin(), list.end(), [](const TPageItem *item) { return item->Selected(); }))
         return;

@@ -101,9 +101,10 @@ public:
     using TPageDblClick = std::function<void(TCustomBookViewer *sender, TPageItem *item, int x, int y)>;
     // list: the marked items in ascending index order, in their old places (the marks still
     // set); insertIndex: the page they are dropped before, in the old order (the page count:
-    // at the end). The pages end up as TMPages::MovePages(their indexes, insertIndex) puts them.
+    // at the end). The pages end up as TMPages::MovePages(their indexes, insertIndex) puts them;
+    // a handler that returns false leaves them where they are.
     using TPageMoveStart =
-        std::function<void(TCustomBookViewer *sender, const QList<TPageItem *> &list, int insertIndex)>;
+        std::function<bool(TCustomBookViewer *sender, const QList<TPageItem *> &list, int insertIndex)>;
     using TNotifyEvent = std::function<void(TCustomBookViewer *sender)>;
     using TPageDeletedEvent = std::function<void(TCustomBookViewer *sender, TPageItem *item)>;
     using TKeyEvent = std::function<void(TCustomBookViewer *sender, QKeyEvent *event)>;

@@ -534,9 +534,7 @@ QString TImportFileThread::pageFile(const QString &n, const QString &extension) 
 
 void TImportFileThread::importPages()
 {
-    if (m_book->Chapters.Count() == 0)
-        m_book->Chapters.Add();
-    TMPages &pages = m_book->Chapters[0]->Pages;
+    TMPages &pages = m_book->EnsureFirstChapter().Pages;
     const int pagesBefore = pages.Count();
     QDir().mkpath(m_pagesDir);
 
@@ -623,7 +621,7 @@ bool TImportFileThread::importPage(const QString &n, int p, const PageFiles &fil
     try {
         if (stopped())
             return false;
-        const int q = m_book->Chapters[0]->Pages.Count() + 1;
+        const int q = m_book->PageCount() + 1;
         if (files.bookPage != q)
             m_pdf.ExportPageHtml(p, q);
         else if (files.htmlFailure)
@@ -655,7 +653,7 @@ void TImportFileThread::AddPdfPage(int p, const QString &picture, QSize pictureS
                           QStringLiteral(".swf");
     const QString text = QFileInfo(picture).path() + QLatin1Char('/') + QFileInfo(picture).completeBaseName() +
                          QStringLiteral(".txt");
-    TMPages &pages = m_book->Chapters[0]->Pages;
+    TMPages &pages = *m_book->Pages();
     TMPage *page = pages.Add();
     page->print = movie;
     auto element = std::make_unique<TMImg>(nullptr);
@@ -716,7 +714,7 @@ void TImportFileThread::AddPageLinks(int p, int q, const QRect &placement, QSize
     const double linkHeight = pictureSize.height() * LinkPageLongSide / longSide;
     const double sx = placement.width() / linkWidth;
     const double sy = placement.height() / linkHeight;
-    TMLinks &bookLinks = m_book->Chapters[0]->Pages[q - 1]->links;
+    TMLinks &bookLinks = m_book->Page(q - 1)->links;
     for (int i = 0; i < links->Count(); ++i) {
         links->SetIndex(i);
         TMLink *link = bookLinks.Add();
@@ -824,7 +822,7 @@ DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const 
 
     bool quick = false;
     if (range.isEmpty()) {
-        const bool quickEnabled = book.Chapters.Count() == 0 || book.Chapters[0]->Pages.Count() == 0;
+        const bool quickEnabled = book.PageCount() == 0;
         DocumentImportUi::Choice choice;
         if (!ui.AskImport(source, quickEnabled, worker, choice)) {
             worker.cancel();

@@ -28,13 +28,6 @@ QString withExtension(const QString &path, const QString &extension)
     return path.left(path.size() - LowerExtension(path).size()) + extension;
 }
 
-TMChapter &firstChapter(TMBook &book)
-{
-    if (book.Chapters.isEmpty())
-        book.Chapters.Add();
-    return *book.Chapters[0];
-}
-
 // Removes the files it holds unless released: what a failed import wrote must not stay behind.
 class WrittenFiles
 {
@@ -112,7 +105,7 @@ void TImportImageThread::work()
     for (int i = 0; i < total && !isCancelled(); ++i) {
         const QString &file = m_files.at(i);
         m_progressWindow.post(CM_PROGRESS_FILE, 0, 0, QFileInfo(file).fileName());
-        ImportMediaFile(file, firstChapter(*m_book).Pages.Count());
+        ImportMediaFile(file, m_book->EnsureFirstChapter().Pages.Count());
         if (isCancelled())
             break;
         m_progressWindow.send(CM_PROGRESS_STEP, i + 1, total);
@@ -201,7 +194,7 @@ TImportImageThread::MediaFiles TImportImageThread::PrepareMediaFiles(const QStri
 
 void TImportImageThread::AddMediaPage(const QString &source, const MediaFiles &files, int pageCount)
 {
-    TMPage &page = *firstChapter(*m_book).Pages.Add();
+    TMPage &page = *m_book->EnsureFirstChapter().Pages.Add();
     std::unique_ptr<TBasicVisualPageFileElement> owned;
     if (files.kind == MediaFiles::Video) {
         auto video = std::make_unique<TMVid>(&page.elem);

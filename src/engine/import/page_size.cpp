@@ -57,9 +57,9 @@ QSize BookPageSize(QSize fileSize, int bookSizeType, QSize current)
 
 void ApplyPageSize(TMBook &book, const TFBProject &project, const VideoSizeReader &videoSize)
 {
-    if (book.Chapters.Count() == 0 || book.Chapters[0]->Pages.Count() == 0)
+    if (book.PageCount() == 0)
         return;
-    const QString print = UrlToPath(book.Chapters[0]->Pages[0]->print);
+    const QString print = UrlToPath(book.Page(0)->print);
     const QSize size = BookPageSize(PrintFileSize(print, videoSize), project.booksizetype,
                                     QSize(book.pagewidth, book.pageheight));
     book.pagewidth = size.width();

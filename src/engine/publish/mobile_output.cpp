@@ -71,13 +71,12 @@ void fillMobileProject(TMobileProject &project, const TMBook &book, const QStrin
     root.pageNumber = 1;
     LoadMobileToc(root, tocFile);
 
-    const TMChapter *chapter = book.Chapters.Count() > 0 ? book.Chapters[0] : nullptr;
-    const int pageCount = chapter ? chapter->Pages.Count() : 0;
+    const int pageCount = book.PageCount();
 
     TbookProperties &props = project.bookProperties;
     TdefaultValue &defaults = props.pages.defaultValue;
     if (pageCount > 0)
-        defaults.BGColor = SwapRedBlue(static_cast<quint32>(chapter->Pages[0]->bgcolor));
+        defaults.BGColor = SwapRedBlue(static_cast<quint32>(book.Page(0)->bgcolor));
     defaults.width = book.pagewidth;
     defaults.height = book.pageheight;
     defaults.slideshowDelay = toMilliseconds(book.slidedelay);
@@ -95,7 +94,7 @@ void fillMobileProject(TMobileProject &project, const TMBook &book, const QStrin
     props.bookBG.scale = book.background.box.backgroundrepeat ? QString() : QStringLiteral("scale");
 
     for (int i = 0; i < pageCount; ++i)
-        addPage(props.pages.elements, *chapter->Pages[i], i + 1);
+        addPage(props.pages.elements, *book.Page(i), i + 1);
 }
 
 // node, or the first element sibling after it.

@@ -9,8 +9,8 @@
 QByteArray PageLinksJson(const TMBook &book)
 {
     nlohmann::ordered_json pages = nlohmann::ordered_json::object();
-    if (book.Chapters.Count() > 0) {
-        const TMPages &list = book.Chapters[0]->Pages;
+    if (book.PageCount() > 0) {
+        const TMPages &list = *book.Pages();
         for (int p = 0; p < list.Count(); ++p) {
             nlohmann::ordered_json links = nlohmann::ordered_json::array();
             const TMLinks &pageLinks = list[p]->links;

@@ -46,12 +46,6 @@ void copyRuntimeFolder(const QString &from, const QString &to, bool overwrite)
                              .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
 }
 
-// The first chapter's pages, or none for a book without chapters.
-TMPages *firstChapterPages(const TMBook &book)
-{
-    return book.Chapters.Count() > 0 ? &book.Chapters[0]->Pages : nullptr;
-}
-
 // The cover rule of the viewer: the sheet after the front cover and the last sheet carry the
 // cover's stiffness, every other page the inner pages'. Index 1 is tested first, so in books of
 // two or three pages it wins over the rule for the last two pages.
@@ -187,7 +181,7 @@ QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFol
 QByteArray BookSearchText(const TMBook &book)
 {
     static const QByteArray pageEnd = "\r\n\f\r\n";
-    const TMPages *pages = firstChapterPages(book);
+    const TMPages *pages = book.Pages();
     if (!pages)
         return {};
     // All files are read first, so that the text is put together in a buffer of its final size
@@ -277,7 +271,7 @@ void TFlashMaker::ApplySettings()
     if (SaveSettingsToBook)
         SaveSettingsToBook(*m_book, *m_project);
 
-    if (TMPages *pages = firstChapterPages(*m_book))
+    if (TMPages *pages = m_book->Pages())
         applyStiffPages(*pages, m_project->hardcover, m_project->hardpage);
 
     const TFBBackground &g = m_project->background;

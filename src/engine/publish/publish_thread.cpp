@@ -43,9 +43,9 @@ constexpr int ProgressTotal = 30;
 QStringList missingPageFiles(const TMBook &book)
 {
     QStringList missing;
-    if (book.Chapters.Count() == 0)
+    if (book.PageCount() == 0)
         return missing;
-    const TMPages &pages = book.Chapters[0]->Pages;
+    const TMPages &pages = *book.Pages();
     for (int i = 0; i < pages.Count(); ++i) {
         const auto *file = pages[i]->elem.Count() > 0
                                ? dynamic_cast<const TBasicVisualPageFileElement *>(pages[i]->elem[0])
@@ -355,12 +355,12 @@ void TPublishThread::CopyPublishDownloads()
 
 void TPublishThread::CopyPublishSounds(const QString &fd)
 {
-    if (m_book.Chapters.Count() == 0)
+    TMChapter *chapter = m_book.FirstChapter();
+    if (!chapter)
         return;
-    TMChapter &chapter = *m_book.Chapters[0];
     const QString relative = GetSoundsDir(false) + QStringLiteral("bg.mp3");
-    if (copyFileOver(BookFilePath(chapter.bgsound), fd + relative))
-        chapter.bgsound = PathToUrl(relative);
+    if (copyFileOver(BookFilePath(chapter->bgsound), fd + relative))
+        chapter->bgsound = PathToUrl(relative);
 }
 
 void TPublishThread::CopyPublishOtherFiles(const QString &fd)
@@ -462,9 +462,9 @@ struct TPublishThread::PagePictures
 
 void TPublishThread::CopyPublishPages(const QString &fd)
 {
-    if (m_book.Chapters.Count() == 0)
+    if (m_book.PageCount() == 0)
         return;
-    TMPages &pages = m_book.Chapters[0]->Pages;
+    TMPages &pages = *m_book.Pages();
     const int count = pages.Count();
     const int block = count < 10 ? 1 : count / 10;
     std::vector<PagePictures> pictures;
@@ -679,7 +679,7 @@ void TPublishThread::CopyHtmlFiles(const QString &fd)
 {
     const QString htmlDir = fd + QStringLiteral("html/");
     makeFolderPath(htmlDir);
-    const int count = m_book.Chapters.Count() > 0 ? m_book.Chapters[0]->Pages.Count() : 0;
+    const int count = m_book.PageCount();
     const int block = count < 8 ? 1 : count / 8;
     for (int i = 0; i < count; ++i) {
         throwIfCancelled();

@@ -22,8 +22,8 @@ double tenth(double value)
 QByteArray PageWordsJson(const TMBook &book)
 {
     nlohmann::ordered_json pages = nlohmann::ordered_json::object();
-    if (book.Chapters.Count() > 0) {
-        const TMPages &list = book.Chapters[0]->Pages;
+    if (book.PageCount() > 0) {
+        const TMPages &list = *book.Pages();
         for (int p = 0; p < list.Count(); ++p) {
             const TMPage &page = *list[p];
             if (page.elem.Count() == 0)

@@ -1,0 +1,196 @@
+#include "storage/book_pages.h"
+
+#include "common/error.h"
+#include "model/book.h"
+#include "storage/toc_file.h"
+
+#include "test_support.h"
+#include "toc_outline.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Six pages tagged P0 .. P5 and a table of contents with a heading (page 0) over the first page, an
+// entry for the third page holding one for the fifth, and one for the last page.
+const char *const Contents = "<toc>\n"
+                             "  <item page=\"0\" value=\"Head\">\n"
+                             "    <item page=\"1\" value=\"a\"/>\n"
+                             "  </item>\n"
+                             "  <item page=\"3\" value=\"c\">\n"
+                             "    <item page=\"5\" value=\"e\"/>\n"
+                             "  </item>\n"
+                             "  <item page=\"6\" value=\"f\"/>\n"
+                             "</toc>\n";
+const std::vector<int> AllPages = {0, 1, 2, 3, 4, 5};
+const char *const WholeOutline = "0:Head(1:a) 3:c(5:e) 6:f";
+
+class BookPages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        tocFile = dir.filePath(QStringLiteral("toc.xml"));
+        reset();
+    }
+    // The six pages and the table of contents as they start.
+    void reset()
+    {
+        book.Chapters.Clear();
+        for (int i = 0; i < 6; ++i)
+            book.EnsureFirstChapter().Pages.Add()->searchtxt = QStringLiteral("P%1").arg(i);
+        writeFileBytes(tocFile, Contents);
+    }
+    void TearDown() override
+    {
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // The pages by their tags' numbers.
+    std::vector<int> order() const
+    {
+        std::vector<int> result;
+        for (int i = 0; i < book.PageCount(); ++i)
+            result.push_back(book.Page(i)->searchtxt.mid(1).toInt());
+        return result;
+    }
+    std::vector<const TMPage *> pageObjects() const
+    {
+        std::vector<const TMPage *> result;
+        for (int i = 0; i < book.PageCount(); ++i)
+            result.push_back(book.Page(i));
+        return result;
+    }
+
+    QTemporaryDir dir;
+    TMBook book;
+    QString tocFile;
+};
+
+struct EditCase
+{
+    const char *name;
+    std::function<void(TMBook &, TTocXml *)> edit;
+    std::vector<int> pages;    // the tags of the pages afterwards
+    const char *outline;       // the table of contents afterwards
+};
+
+const auto deletes = [](QList<int> indexes) {
+    return [indexes](TMBook &book, TTocXml *toc) { DeleteBookPages(book, toc, indexes); };
+};
+const auto moves = [](QList<int> indexes, int insertIndex) {
+    return [indexes, insertIndex](TMBook &book, TTocXml *toc) { MoveBookPages(book, toc, indexes, insertIndex); };
+};
+
+TEST_F(BookPages, BookAndTableOfContentsChangeTogether)
+{
+    const EditCase cases[] = {
+        {"delete the first page", deletes({0}), {1, 2, 3, 4, 5}, "0:Head 2:c(4:e) 5:f"},
+        {"delete a middle page with its sub-entry", deletes({2}), {0, 1, 3, 4, 5}, "0:Head(1:a) 5:f"},
+        {"delete the last page", deletes({5}), {0, 1, 2, 3, 4}, "0:Head(1:a) 3:c(5:e)"},
+        {"delete pages apart", deletes({4, 1}), {0, 2, 3, 5}, "0:Head(1:a) 2:c 4:f"},
+        {"delete a page named twice", deletes({4, 4}), {0, 1, 2, 3, 5}, "0:Head(1:a) 3:c 5:f"},
+        {"delete nothing", deletes({}), AllPages, WholeOutline},
+        {"move the first page to the end", moves({0}, 6), {1, 2, 3, 4, 5, 0}, "0:Head(6:a) 2:c(4:e) 5:f"},
+        {"move the last page to the front", moves({5}, 0), {5, 0, 1, 2, 3, 4}, "0:Head(2:a) 4:c(6:e) 1:f"},
+        {"move a pair forwards", moves({1, 2}, 5), {0, 3, 4, 1, 2, 5}, "0:Head(1:a) 5:c(3:e) 6:f"},
+        {"move pages apart backwards", moves({2, 4}, 1), {0, 2, 4, 1, 3, 5}, "0:Head(1:a) 2:c(3:e) 6:f"},
+        {"move onto its own place", moves({3}, 3), AllPages, WholeOutline},
+    };
+    for (const EditCase &c : cases) {
+        reset();
+        TTocXml toc(tocFile, true);
+        c.edit(book, &toc);
+        EXPECT_EQ(order(), c.pages) << c.name;
+        EXPECT_EQ(TocOutline(tocFile), c.outline) << c.name;
+
+        // Without a table of contents only the book changes, the same way.
+        reset();
+        c.edit(book, nullptr);
+        EXPECT_EQ(order(), c.pages) << c.name << " without table of contents";
+        EXPECT_EQ(readFileBytes(tocFile), QByteArray(Contents)) << c.name;
+    }
+}
+
+TEST_F(BookPages, WhatCannotChangeLeavesBookAndTableOfContentsAsTheyWere)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TMBook &, TTocXml *)> edit;
+        const char *tocText; // nullptr: no file
+    };
+    const char *const badPage = "<toc><item page=\"x\" value=\"a\"/></toc>";
+    const Case cases[] = {
+        {"delete a page past the end", deletes({2, 6}), Contents},
+        {"delete a negative index", deletes({-1}), Contents},
+        {"move a page past the end", moves({6}, 0), Contents},
+        {"move to a place past the end", moves({1}, 7), Contents},
+        {"delete with an entry that names no page", deletes({1}), badPage},
+        {"move with an entry that names no page", moves({1}, 4), badPage},
+        {"delete with a damaged file", deletes({1}), "<toc><item"},
+        {"move with a damaged file", moves({0, 1}, 6), "<toc><item"},
+        {"delete without the file", deletes({1}), nullptr},
+        {"move without the file", moves({1}, 0), nullptr},
+    };
+    for (const Case &c : cases) {
+        TTocXml toc(tocFile, true);
+        if (c.tocText)
+            writeFileBytes(tocFile, c.tocText);
+        else
+            QFile::remove(tocFile);
+        const std::vector<const TMPage *> before = pageObjects();
+        EXPECT_THROW(c.edit(book, &toc), TovexError) << c.name;
+        EXPECT_EQ(pageObjects(), before) << c.name;
+        EXPECT_EQ(order(), AllPages) << c.name;
+        if (c.tocText)
+            EXPECT_EQ(readFileBytes(tocFile), QByteArray(c.tocText)) << c.name;
+        else
+            EXPECT_FALSE(QFile::exists(tocFile)) << c.name;
+    }
+}
+
+TEST_F(BookPages, ATableOfContentsThatCannotBeWrittenLeavesBothAsTheyWere)
+{
+    if (!permissionsApply())
+        GTEST_SKIP() << "file permissions do not apply to this process";
+    TTocXml toc(tocFile, true);
+    // The file is replaced through a temporary file beside it, which a read-only folder refuses.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const std::vector<const TMPage *> before = pageObjects();
+    const std::pair<const char *, std::function<void(TMBook &, TTocXml *)>> edits[] = {
+        {"delete", deletes({2})}, {"move", moves({0}, 6)}};
+    for (const auto &[name, edit] : edits) {
+        try {
+            edit(book, &toc);
+            ADD_FAILURE() << name << ": the edit must fail";
+        } catch (const TovexError &error) {
+            EXPECT_TRUE(error.message().contains(tocFile)) << error.message().toStdString();
+        }
+        EXPECT_EQ(pageObjects(), before) << name;
+        EXPECT_EQ(readFileBytes(tocFile), QByteArray(Contents)) << name;
+    }
+}
+
+TEST_F(BookPages, ABookWithoutChaptersHasNoPageToDeleteOrMove)
+{
+    TMBook empty;
+    TTocXml toc(tocFile, true);
+    EXPECT_THROW(DeleteBookPages(empty, &toc, {0}), TovexError);
+    EXPECT_THROW(MoveBookPages(empty, &toc, {0}, 0), TovexError);
+    EXPECT_EQ(empty.Chapters.Count(), 0);
+    EXPECT_EQ(readFileBytes(tocFile), QByteArray(Contents));
+    // Nothing to do is no failure.
+    EXPECT_NO_THROW(DeleteBookPages(empty, &toc, {}));
+    EXPECT_NO_THROW(MoveBookPages(empty, &toc, {}, 0));
+}
+
+} // namespace
