@@ -108,9 +108,9 @@ public:
             // Made only where the book's settings ask for it too.
             options.mobileVersion = true;
             TPublishThread job(progress.handle(), project, book, outputFolder, name, options);
-            job.Publish();
+            job.execute();
             QCoreApplication::processEvents();
-            EXPECT_TRUE(job.ErrorText().isEmpty()) << job.ErrorText().toStdString();
+            EXPECT_TRUE(job.errorText().isEmpty()) << job.errorText().toStdString();
             return progress.hasMessage(CM_PUBLISH_FINISH);
         }
         return !cancelPublishing.contains(name);
