@@ -9,7 +9,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Compiler cache entries keyed by paths relative to the checkout, so that a fresh clone reuses them.
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: all deps configure build run test test-asan fuzz bench clean
+.PHONY: all deps configure build run test format format-check test-asan fuzz bench clean
 
 all: build
 
@@ -29,6 +29,13 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# format-check - fail when a C++ source is not as .clang-format writes it; format - format them
+format-check: deps
+	@bash scripts/check-format.sh
+
+format: deps
+	@bash scripts/check-format.sh --fix
 
 # Qt WebEngine's own library frees with a size other than it allocated; that is not ours to mend.
 test-asan: deps
