@@ -1,4 +1,4 @@
-// The page editor (res/editor) in the system's Chromium, headless, driven with real mouse and
+// The page editor (res/editor, served from the program folder's res/: see harness.js) in the system's Chromium, headless, driven with real mouse and
 // key input through a stand-in for the movie host: the host's window.flashHost is injected
 // before the page's scripts, as the host control does, and records every call back.
 // Checks selecting, dragging at two window sizes, resizing (with Shift), turning, nudging,
@@ -17,7 +17,6 @@ const path = require('node:path');
 const { makePng, makeGif, makePageMovie, makeBareMovie } = require('./editor_fixtures.js');
 const { serve } = require('./static_server.js');
 
-const RES = path.resolve(__dirname, '../../res');
 const CHROMIUM = process.env.TOVEX_CHROMIUM || '/usr/bin/chromium';
 const WAIT = 10000;
 const BENCH = process.argv.includes('--bench');
@@ -40,7 +39,7 @@ try {
 if (!fs.existsSync(CHROMIUM)) {
     skip('no Chromium at ' + CHROMIUM);
 }
-const { check, launch } = require('./harness');
+const { check, launch, programRes } = require('./harness');
 
 // The host's transport as the page sees it: callbacks kept, calls recorded, files of the
 // movie's folder (given by absolute path or relative to it) served, anything else not.
@@ -134,7 +133,7 @@ async function main() {
     fs.mkdirSync(artifacts, { recursive: true });
     const movie = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-editor-movie-'));
     writeMovieFolder(movie);
-    const server = await serve({ '/res/': RES, '/movie/': movie });
+    const server = await serve({ '/res/': programRes(), '/movie/': movie });
     const base = 'http://127.0.0.1:' + server.address().port + '/';
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
     let context = null;

@@ -24,7 +24,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { bookFolder, runScript, waitForPages, withBook } = require('./harness');
-const B = require('../../res/files/js/swfaddress.js');
+const B = require('../../web/src/swfaddress.cjs');
 
 const WAIT = 30000;
 const OVERALL = 900000;

@@ -4,7 +4,10 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 
 const RES = path.resolve(__dirname, '../../res');
-const B = require(path.join(RES, 'files/js/swfaddress.js'));
+// The res/ folder of the program folder in the build tree, which holds what res/ holds and the
+// scripts built from web/ (TOVEX_PROGRAM_DIR, else build/bin of this checkout).
+const PROGRAM_RES = path.join(process.env.TOVEX_PROGRAM_DIR || path.resolve(__dirname, '../../build/bin'), 'res');
+const B = require(path.resolve(__dirname, '../../web/src/swfaddress.cjs'));
 
 // Little-endian record of [byte size, value] fields.
 function record(fields) {
@@ -65,4 +68,4 @@ function makeSwf(tags, compressed) {
 
 const JPEG = Buffer.from([0xff, 0xd8, 0xff, 0xe0, 1, 2, 3, 4, 0xff, 0xd9]);
 
-module.exports = { B, RES, makeZip, makeSwf, swfTag, JPEG };
+module.exports = { B, RES, PROGRAM_RES, makeZip, makeSwf, swfTag, JPEG };

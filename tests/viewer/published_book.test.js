@@ -8,7 +8,7 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const vm = require('node:vm');
-const { B, RES, makeZip, makeSwf, swfTag, JPEG } = require('./helpers.js');
+const { B, RES, PROGRAM_RES, makeZip, makeSwf, swfTag, JPEG } = require('./helpers.js');
 
 const MAG = '<?xml version="1.0" encoding="UTF-8"?>\n<book title="Sample" pagewidth="600" pageheight="800" lang="en">' +
     '<background><box anchors="0,0,pw,ph" background="color(13421772)" pos="0"/></background><bookmarks/>' +
@@ -21,12 +21,13 @@ function publishSample(root) {
         fs.mkdirSync(path.dirname(path.join(root, name)), { recursive: true });
         fs.writeFileSync(path.join(root, name), data);
     };
-    put('index.html', fs.readFileSync(path.join(RES, 'files/index.html')));
-    for (const name of fs.readdirSync(path.join(RES, 'files/js'))) {
-        put('files/js/' + name, fs.readFileSync(path.join(RES, 'files/js', name)));
+    // The viewer as the program folder holds it, with its built scripts.
+    put('index.html', fs.readFileSync(path.join(PROGRAM_RES, 'files/index.html')));
+    for (const name of fs.readdirSync(path.join(PROGRAM_RES, 'files/js'))) {
+        put('files/js/' + name, fs.readFileSync(path.join(PROGRAM_RES, 'files/js', name)));
     }
-    for (const name of fs.readdirSync(path.join(RES, 'files/mobile'))) {
-        put('files/mobile/' + name, fs.readFileSync(path.join(RES, 'files/mobile', name)));
+    for (const name of fs.readdirSync(path.join(PROGRAM_RES, 'files/mobile'))) {
+        put('files/mobile/' + name, fs.readFileSync(path.join(PROGRAM_RES, 'files/mobile', name)));
     }
     put('files/res/other/style.swf', makeZip([{ name: 'mag.xml', data: MAG }, { name: 'framework.swf', data: fs.readFileSync(path.join(RES, 'other/framework.swf')) }]));
     put('files/res/other/toc.xml', '<?xml version="1.0" encoding="UTF-8"?><toc><item page="2" value="Second"/></toc>');
@@ -127,6 +128,6 @@ test('the viewer script installs itself beside the data script', () => {
     const sandbox = { window: { TovexBook: B } };
     sandbox.self = sandbox.window;
     vm.createContext(sandbox);
-    vm.runInContext(fs.readFileSync(path.join(RES, 'files/js/swfobject.js'), 'utf8'), sandbox);
+    vm.runInContext(fs.readFileSync(path.join(PROGRAM_RES, 'files/js/swfobject.js'), 'utf8'), sandbox);
     assert.equal(typeof sandbox.window.TovexViewer.start, 'function');
 });
