@@ -11,7 +11,7 @@
 (function (root, factory) {
     'use strict';
     if (typeof module === 'object' && module.exports) {
-        module.exports = factory(require('../../web/src/swfaddress.cjs'), require('./geometry.js'));
+        module.exports = factory(require('swfaddress.js'), require('./geometry.js'));
     } else {
         root.TovexEditorModel = factory(root.TovexBook, root.TovexEditorGeometry);
     }

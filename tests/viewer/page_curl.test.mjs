@@ -1,9 +1,8 @@
 // The curl of a turning page: where its corner may go, the fold, what the reader sees of the
 // page and the matrices that draw it.
-'use strict';
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const { B } = require('./helpers.js');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { B } from './helpers.mjs';
 
 const W = 400;
 const H = 560;

@@ -1,12 +1,12 @@
 // The page editor's geometry: fitting the page, page <-> view points, turned boxes and
 // their handles, moving, resizing (with and without the aspect kept), turning, nudging,
 // the drawn rubber band and what is reported to the host.
-'use strict';
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const path = require('node:path');
-const { RES } = require('./helpers.js');
-const G = require(path.join(RES, 'editor/geometry.js'));
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { RES } from './helpers.mjs';
+const G = createRequire(import.meta.url)(path.join(RES, 'editor/geometry.js'));
 
 function near(actual, expected, what, eps) {
     const e = eps === undefined ? 1e-6 : eps;

@@ -1,13 +1,15 @@
 // Builders of small archives, movies and published books for the viewer tests.
-'use strict';
-const path = require('node:path');
-const zlib = require('node:zlib');
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+// The data half of the viewer as files/js/swfaddress.js publishes it.
+import * as B from '../../web/src/swfaddress.js';
 
-const RES = path.resolve(__dirname, '../../res');
+const here = path.dirname(fileURLToPath(import.meta.url));
+const RES = path.resolve(here, '../../res');
 // The res/ folder of the program folder in the build tree, which holds what res/ holds and the
 // scripts built from web/ (TOVEX_PROGRAM_DIR, else build/bin of this checkout).
-const PROGRAM_RES = path.join(process.env.TOVEX_PROGRAM_DIR || path.resolve(__dirname, '../../build/bin'), 'res');
-const B = require(path.resolve(__dirname, '../../web/src/swfaddress.cjs'));
+const PROGRAM_RES = path.join(process.env.TOVEX_PROGRAM_DIR || path.resolve(here, '../../build/bin'), 'res');
 
 // Little-endian record of [byte size, value] fields.
 function record(fields) {
@@ -68,4 +70,4 @@ function makeSwf(tags, compressed) {
 
 const JPEG = Buffer.from([0xff, 0xd8, 0xff, 0xe0, 1, 2, 3, 4, 0xff, 0xd9]);
 
-module.exports = { B, RES, PROGRAM_RES, makeZip, makeSwf, swfTag, JPEG };
+export { B, RES, PROGRAM_RES, makeZip, makeSwf, swfTag, JPEG };

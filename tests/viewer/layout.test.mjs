@@ -1,8 +1,7 @@
 // Spreads, sides, fitting, zoom steps, keys, the page address and link targets.
-'use strict';
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const { B } = require('./helpers.js');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { B } from './helpers.mjs';
 
 test('spreads', () => {
     const cases = [

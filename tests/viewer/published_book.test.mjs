@@ -1,14 +1,13 @@
 // A tiny published book served over loopback http: the page's placeholders and scripts,
 // and the viewer's loaders reading the book through real requests.
-'use strict';
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const http = require('node:http');
-const os = require('node:os');
-const path = require('node:path');
-const vm = require('node:vm');
-const { B, RES, PROGRAM_RES, makeZip, makeSwf, swfTag, JPEG } = require('./helpers.js');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import vm from 'node:vm';
+import { B, RES, PROGRAM_RES, makeZip, makeSwf, swfTag, JPEG } from './helpers.mjs';
 
 const MAG = '<?xml version="1.0" encoding="UTF-8"?>\n<book title="Sample" pagewidth="600" pageheight="800" lang="en">' +
     '<background><box anchors="0,0,pw,ph" background="color(13421772)" pos="0"/></background><bookmarks/>' +

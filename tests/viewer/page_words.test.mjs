@@ -1,9 +1,8 @@
 // Word positions published beside the book: reading them, laying a page's text layer over the
 // words of its picture and finding a search's hits among them.
-'use strict';
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const { B } = require('./helpers.js');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import * as B from '../../web/src/book/words.js';
 
 function near(actual, expected, what) {
     assert.ok(Math.abs(actual - expected) < 1e-9, what + ': ' + actual + ' instead of ' + expected);

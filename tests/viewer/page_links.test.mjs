@@ -1,8 +1,7 @@
 // Links a document's pages carry, published beside the book description.
-'use strict';
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const { B } = require('./helpers.js');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import * as B from '../../web/src/book/links.js';
 
 test('link targets of a document', () => {
     const cases = [

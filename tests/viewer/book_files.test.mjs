@@ -1,11 +1,10 @@
 // Reading the published book's files: XML, style archive, page movies, mag.xml,
 // toolbardata.xml, toc.xml, search.txt and properties.json.
-'use strict';
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { B, RES, makeZip, makeSwf, swfTag, JPEG } = require('./helpers.js');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { B, RES, makeZip, makeSwf, swfTag, JPEG } from './helpers.mjs';
 
 test('XML reader', async (t) => {
     await t.test('reads elements, attributes, entities, CDATA and skips comments', () => {
