@@ -4,7 +4,7 @@ import js from '@eslint/js';
 import globals from 'globals';
 
 export default [
-    { ignores: ['node_modules/', 'src/*.cjs'] },
+    { ignores: ['node_modules/'] },
     js.configs.recommended,
     {
         languageOptions: {

@@ -14,7 +14,6 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { makePng, makeGif, makePageMovie, makeBareMovie } = require('./editor_fixtures.js');
 const { serve } = require('./static_server.js');
 
 const CHROMIUM = process.env.TOVEX_CHROMIUM || '/usr/bin/chromium';
@@ -72,7 +71,9 @@ function attrs(map) {
 }
 
 // The files of a page with one element of every kind, and its XML in publish form.
-function writeMovieFolder(folder) {
+// The fixtures (editor_fixtures.mjs) are an ES module, as the viewer's helpers they use are.
+async function writeMovieFolder(folder) {
+    const { makePng, makeGif, makePageMovie, makeBareMovie } = await import('./editor_fixtures.mjs');
     const page = makePng(300, 400, (x, y) => {
         const band = y < 70 ? [46, 84, 140] : [250, 248, 242];
         const line = y > 100 && y % 18 < 2 && x > 24 && x < 276 ? [205, 208, 214] : band;
@@ -132,7 +133,7 @@ async function main() {
     const artifacts = path.resolve(process.argv[2] || '.');
     fs.mkdirSync(artifacts, { recursive: true });
     const movie = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-editor-movie-'));
-    writeMovieFolder(movie);
+    await writeMovieFolder(movie);
     const server = await serve({ '/res/': programRes(), '/movie/': movie });
     const base = 'http://127.0.0.1:' + server.address().port + '/';
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
@@ -167,11 +168,11 @@ async function main() {
             const e = window.tovexEditor.items[index].element;
             return { left: e.left, top: e.top, width: e.width, height: e.height, rotation: e.rotation };
         }, i);
-        // The view point of a page point at the current window size.
-        const viewOf = (x, y) => page.evaluate(([px, py]) => window.TovexEditorGeometry.toView(window.tovexEditor.fit, px, py), [x, y]);
+        // The view point of a page point at the current window size, by the editor's own geometry.
+        const G = await import('../../web/src/editor/geometry.js');
+        const viewOf = async (x, y) => G.toView(await page.evaluate(() => window.tovexEditor.fit), x, y);
         const centreOf = async (i) => {
-            const b = await boxOf(i);
-            const c = await page.evaluate((box) => window.TovexEditorGeometry.center(box), b);
+            const c = G.center(await boxOf(i));
             return viewOf(c.x, c.y);
         };
         const drag = async (from, to, options) => {

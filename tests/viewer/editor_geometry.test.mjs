@@ -3,10 +3,7 @@
 // the drawn rubber band and what is reported to the host.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { RES } from './helpers.mjs';
-const G = createRequire(import.meta.url)(path.join(RES, 'editor/geometry.js'));
+import * as G from '../../web/src/editor/geometry.js';
 
 function near(actual, expected, what, eps) {
     const e = eps === undefined ? 1e-6 : eps;

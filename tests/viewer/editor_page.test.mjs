@@ -2,17 +2,7 @@
 // box and natural size, and the list operations with element 0 kept in place.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { B, RES } from './helpers.mjs';
-
-// page_model.js asks for the viewer's data half and the editor's geometry by their file names.
-const G = createRequire(import.meta.url)(path.join(RES, 'editor/geometry.js'));
-const pageModel = { exports: {} };
-new Function('module', 'require', fs.readFileSync(path.join(RES, 'editor/page_model.js'), 'utf8'))(pageModel,
-    (name) => (/geometry\.js$/.test(name) ? G : B));
-const M = pageModel.exports;
+import * as M from '../../web/src/editor/page_model.js';
 
 test('each element is drawn by its look', () => {
     const cases = [

@@ -123,10 +123,17 @@ test('published book over http', async (t) => {
     });
 });
 
-test('the viewer script installs itself beside the data script', () => {
-    const sandbox = { window: { TovexBook: B } };
-    sandbox.self = sandbox.window;
-    vm.createContext(sandbox);
-    vm.runInContext(fs.readFileSync(path.join(PROGRAM_RES, 'files/js/swfobject.js'), 'utf8'), sandbox);
-    assert.equal(typeof sandbox.window.TovexViewer.start, 'function');
+test('the built scripts install the viewer beside its data half, in the order the page loads them', () => {
+    // The global object of a page, as the scripts see it: window and self.
+    const page = {};
+    page.window = page;
+    page.self = page;
+    vm.createContext(page);
+    for (const name of ['swfaddress.js', 'swfobject.js']) {
+        vm.runInContext(fs.readFileSync(path.join(PROGRAM_RES, 'files/js', name), 'utf8'), page);
+    }
+    assert.equal(typeof page.TovexBook.parseMag, 'function');
+    assert.equal(typeof page.TovexViewer.start, 'function');
+    assert.equal(typeof page.TovexViewer.Viewer.prototype.beginTurn, 'function');
+    assert.ok(/^[\x00-\x7f]*$/.test(fs.readFileSync(path.join(PROGRAM_RES, 'files/js/swfobject.js'), 'latin1')), 'the scripts are plain ASCII');
 });

@@ -1,8 +1,7 @@
 // Small files for the page editor's browser tests: PNG pictures, an animated GIF and page
 // movies, written without any image library.
-'use strict';
-const zlib = require('node:zlib');
-const { B, makeSwf, swfTag } = require('../viewer/helpers.js');
+import zlib from 'node:zlib';
+import { B, makeSwf, swfTag } from '../viewer/helpers.mjs';
 
 function chunk(type, data) {
     const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
@@ -89,4 +88,4 @@ function makeBareMovie() {
     return makeSwf([swfTag(1)]);
 }
 
-module.exports = { makePng, makeGif, makePageMovie, makeBareMovie };
+export { makePng, makeGif, makePageMovie, makeBareMovie };
