@@ -123,8 +123,8 @@ test('published book over http', async (t) => {
     });
 });
 
-test('the built scripts install the viewer beside its data half, in the order the page loads them', () => {
-    // The global object of a page, as the scripts see it: window and self.
+// The global object of a page after the built scripts ran in it, in the order the page loads them.
+function pageWithBuiltScripts() {
     const page = {};
     page.window = page;
     page.self = page;
@@ -132,8 +132,27 @@ test('the built scripts install the viewer beside its data half, in the order th
     for (const name of ['swfaddress.js', 'swfobject.js']) {
         vm.runInContext(fs.readFileSync(path.join(PROGRAM_RES, 'files/js', name), 'utf8'), page);
     }
+    return page;
+}
+
+test('the built scripts install the viewer beside its data half', () => {
+    const page = pageWithBuiltScripts();
     assert.equal(typeof page.TovexBook.parseMag, 'function');
     assert.equal(typeof page.TovexViewer.start, 'function');
     assert.equal(typeof page.TovexViewer.Viewer.prototype.beginTurn, 'function');
-    assert.ok(/^[\x00-\x7f]*$/.test(fs.readFileSync(path.join(PROGRAM_RES, 'files/js/swfobject.js'), 'latin1')), 'the scripts are plain ASCII');
+    for (const name of ['swfaddress.js', 'swfobject.js']) {
+        assert.ok(/^[\x00-\x7f]*$/.test(fs.readFileSync(path.join(PROGRAM_RES, 'files/js', name), 'latin1')), name + ' is plain ASCII');
+    }
+});
+
+test('the viewer finds the book\'s files through the resolver it is given, else below its base', () => {
+    const { Viewer } = pageWithBuiltScripts().TovexViewer;
+    const plain = new Viewer({}, { base: 'files/' });
+    assert.deepEqual(['res/pages/p.jpg', 'https://example.org/a.png', ''].map((p) => plain.url(p)),
+        ['files/res/pages/p.jpg', 'https://example.org/a.png', '']);
+    const asked = [];
+    const hosted = new Viewer({}, { base: 'movie/', resolve: (p) => { asked.push(p); return 'host:' + p; } });
+    assert.equal(hosted.url('/work/res/pages/p.jpg'), 'host:/work/res/pages/p.jpg');
+    assert.equal(hosted.url('res/music.mp3'), 'host:res/music.mp3');
+    assert.deepEqual(asked, ['/work/res/pages/p.jpg', 'res/music.mp3']);
 });
