@@ -53,7 +53,7 @@ const cssText = {
     name: 'css-text',
     setup(build) {
         build.onLoad({ filter: /\.css$/ }, async (args) => {
-            const css = await esbuild.transform(fs.readFileSync(args.path, 'utf8'), { loader: 'css', minify: true });
+            const css = await esbuild.transform(fs.readFileSync(args.path, 'utf8'), { loader: 'css', minifyWhitespace: true });
             return { contents: css.code.trim(), loader: 'text' };
         });
     }
