@@ -75,7 +75,8 @@ async function buildScript(script, resFolder) {
         entryPoints: [path.join(here, script.entry)],
         globalName: script.globalName,
         plugins: script.plugins,
-        banner: { js: script.banner }
+        // Strict as the modules are: a plain script is not unless it says so.
+        banner: { js: script.banner + '\n"use strict";' }
     }));
     // A warning here is a script that would fail in the page (an import nothing exports, say).
     if (result.warnings.length) {
