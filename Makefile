@@ -56,7 +56,7 @@ fuzz: deps
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/*_bench; do echo "== $$b"; $$b; done
-	@echo "== page editor in Chromium"; node tests/browser/editor_browser.js $(BUILD_DIR)/artifacts --bench
+	@echo "== page editor in Chromium"; TOVEX_PROGRAM_DIR=$(BUILD_DIR)/bin node tests/browser/editor_browser.js $(BUILD_DIR)/artifacts --bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

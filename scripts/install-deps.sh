@@ -46,5 +46,14 @@ elif [ ! -d "$browser_tests/node_modules" ] || [ "$browser_tests/package-lock.js
     touch "$browser_tests/node_modules"
 fi
 
+# The viewer's and page editor's build and lint tools (esbuild, eslint), exactly as the lock file
+# names them: the build joins the modules under web/src into the scripts the program ships.
+web="$here/../web"
+if [ ! -d "$web/node_modules" ] || [ "$web/package-lock.json" -nt "$web/node_modules" ]; then
+    echo "Installing the viewer's build tools"
+    npm ci --prefix "$web" --no-audit --no-fund
+    touch "$web/node_modules"
+fi
+
 # The libraries the published book's viewer ships.
 bash "$here/vendor-viewer-packages.sh"

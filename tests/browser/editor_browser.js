@@ -1,4 +1,4 @@
-// The page editor (res/editor) in the system's Chromium, headless, driven with real mouse and
+// The page editor (res/editor, served from the program folder's res/: see harness.js) in the system's Chromium, headless, driven with real mouse and
 // key input through a stand-in for the movie host: the host's window.flashHost is injected
 // before the page's scripts, as the host control does, and records every call back.
 // Checks selecting, dragging at two window sizes, resizing (with Shift), turning, nudging,
@@ -14,10 +14,8 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { makePng, makeGif, makePageMovie, makeBareMovie } = require('./editor_fixtures.js');
 const { serve } = require('./static_server.js');
 
-const RES = path.resolve(__dirname, '../../res');
 const CHROMIUM = process.env.TOVEX_CHROMIUM || '/usr/bin/chromium';
 const WAIT = 10000;
 const BENCH = process.argv.includes('--bench');
@@ -40,7 +38,7 @@ try {
 if (!fs.existsSync(CHROMIUM)) {
     skip('no Chromium at ' + CHROMIUM);
 }
-const { check, launch } = require('./harness');
+const { check, launch, programRes } = require('./harness');
 
 // The host's transport as the page sees it: callbacks kept, calls recorded, files of the
 // movie's folder (given by absolute path or relative to it) served, anything else not.
@@ -73,7 +71,9 @@ function attrs(map) {
 }
 
 // The files of a page with one element of every kind, and its XML in publish form.
-function writeMovieFolder(folder) {
+// The fixtures (editor_fixtures.mjs) are an ES module, as the viewer's helpers they use are.
+async function writeMovieFolder(folder) {
+    const { makePng, makeGif, makePageMovie, makeBareMovie } = await import('./editor_fixtures.mjs');
     const page = makePng(300, 400, (x, y) => {
         const band = y < 70 ? [46, 84, 140] : [250, 248, 242];
         const line = y > 100 && y % 18 < 2 && x > 24 && x < 276 ? [205, 208, 214] : band;
@@ -133,8 +133,8 @@ async function main() {
     const artifacts = path.resolve(process.argv[2] || '.');
     fs.mkdirSync(artifacts, { recursive: true });
     const movie = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-editor-movie-'));
-    writeMovieFolder(movie);
-    const server = await serve({ '/res/': RES, '/movie/': movie });
+    await writeMovieFolder(movie);
+    const server = await serve({ '/res/': programRes(), '/movie/': movie });
     const base = 'http://127.0.0.1:' + server.address().port + '/';
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-chromium-'));
     let context = null;
@@ -168,11 +168,11 @@ async function main() {
             const e = window.tovexEditor.items[index].element;
             return { left: e.left, top: e.top, width: e.width, height: e.height, rotation: e.rotation };
         }, i);
-        // The view point of a page point at the current window size.
-        const viewOf = (x, y) => page.evaluate(([px, py]) => window.TovexEditorGeometry.toView(window.tovexEditor.fit, px, py), [x, y]);
+        // The view point of a page point at the current window size, by the editor's own geometry.
+        const G = await import('../../web/src/editor/geometry.js');
+        const viewOf = async (x, y) => G.toView(await page.evaluate(() => window.tovexEditor.fit), x, y);
         const centreOf = async (i) => {
-            const b = await boxOf(i);
-            const c = await page.evaluate((box) => window.TovexEditorGeometry.center(box), b);
+            const c = G.center(await boxOf(i));
             return viewOf(c.x, c.y);
         };
         const drag = async (from, to, options) => {

@@ -28,6 +28,15 @@ function bookFolder(index) {
     return root;
 }
 
+// The res/ folder of the program folder in the build tree (TOVEX_PROGRAM_DIR, else build/bin of
+// this checkout), which holds the viewer's and the page editor's scripts built from web/.
+function programRes() {
+    const program = process.env.TOVEX_PROGRAM_DIR || path.resolve(__dirname, '../../build/bin');
+    const res = path.join(program, 'res');
+    check(fs.existsSync(path.join(res, 'files/js/swfobject.js')), 'no built viewer in ' + res + ' (build the program first)');
+    return res;
+}
+
 // The folder for pictures given as the command line's argument at index (the current folder when
 // none is given), made when missing.
 function artifactFolder(index) {
@@ -218,6 +227,6 @@ function runScript(main, overall) {
 }
 
 module.exports = {
-    artifactFolder, bookFolder, check, darkShares, decodePng, launch, liveObjects, runScript, serve, spreadLabel, waitForPages,
+    artifactFolder, bookFolder, check, darkShares, decodePng, launch, liveObjects, programRes, runScript, serve, spreadLabel, waitForPages,
     waitForPaintedPages, watchProblems, withBook
 };

@@ -24,7 +24,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { bookFolder, runScript, waitForPages, withBook } = require('./harness');
-const B = require('../../res/files/js/swfaddress.js');
+// The viewer's data half (an ES module) reads the book's files here too.
+const dataHalf = import('../../web/src/swfaddress.js');
 
 const WAIT = 30000;
 const OVERALL = 900000;
@@ -38,6 +39,7 @@ const LONG_TURNS = 50;
 // The book's page pictures as files page-flip can load, in page order, and their size: the
 // pictures themselves, or those taken out of the page movies into folder.
 async function pagePictures(root, folder) {
+    const B = await dataHalf;
     const pagesDir = path.join(root, 'files', 'res', 'pages');
     const names = fs.readdirSync(pagesDir).filter((f) => /^page_\d+\.(jpg|png|swf)$/i.test(f)).sort();
     const pictures = [];
@@ -239,6 +241,7 @@ async function main() {
     const pictureFolder = path.join(bench, 'pictures');
     fs.mkdirSync(pictureFolder);
     const pictures = await pagePictures(root, pictureFolder);
+    const B = await dataHalf;
     const duration = B.turnDuration(B.parseMag(fs.existsSync(path.join(root, 'files', 'mag.xml'))
         ? fs.readFileSync(path.join(root, 'files', 'mag.xml')) : '<book/>').turnSpeed);
     fs.mkdirSync(path.join(bench, 'pageflip'));

@@ -15,7 +15,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
 
 program="$prefix/lib/tovex"
-for f in Tovex qorswf swfrender pdfxml TovexPlayer Ico.ico res/files/index.html res/editor/index.html \
+for f in Tovex qorswf swfrender pdfxml TovexPlayer Ico.ico res/files/index.html res/files/js/swfaddress.js \
+         res/files/js/swfobject.js res/editor/index.html res/editor/editor.js \
          res/host/transport.js res/other/PageEditor.swf skin UILanguages/UILangCFG.xml; do
     [ -e "$program/$f" ] || fail "the program folder lacks $f"
 done

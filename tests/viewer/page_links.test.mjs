@@ -1,0 +1,31 @@
+// Links a document's pages carry, published beside the book description.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import * as B from '../../web/src/book/links.js';
+
+test('link targets of a document', () => {
+    const cases = [
+        ['#page=6', { type: 'page', page: 6 }],
+        ['mailto:reader@example.com', { type: 'email', email: 'reader@example.com' }],
+        ['mailto:a%40b.org?subject=x', { type: 'email', email: 'a@b.org' }],
+        ['https://example.com/a#page=2', { type: 'url', url: 'https://example.com/a#page=2', target: '_blank' }],
+        [' www.example.com ', { type: 'url', url: 'www.example.com', target: '_blank' }]
+    ];
+    for (const [src, link] of cases) {
+        assert.deepEqual(B.linkOfTarget(src), link, src);
+    }
+});
+
+test('page links published beside the book', () => {
+    const json = JSON.stringify({ pages: {
+        '3': [{ x: 10, y: 20, width: 30, height: 40, src: '#page=1' },
+            { x: 1, y: 1, width: 0, height: 5, src: 'http://a' },
+            { x: 1, y: 1, width: 5, height: 5, src: ' ' }],
+        '0': [{ x: 1, y: 1, width: 5, height: 5, src: 'http://lost' }],
+        'x': [{ x: 1, y: 1, width: 5, height: 5, src: 'http://lost' }]
+    } });
+    const pages = B.parsePageLinks(Buffer.from(json));
+    assert.deepEqual(Object.keys(pages), ['3']);
+    assert.deepEqual(pages[3], [{ left: 10, top: 20, width: 30, height: 40, link: { type: 'page', page: 1 } }]);
+    assert.throws(() => B.parsePageLinks(Buffer.from('{not json')));
+});

@@ -1,0 +1,42 @@
+// The links of the pages published beside the book (links.json).
+import { decodeText } from './text.js';
+import { internalPageOfUrl } from './address.js';
+
+// anything else is a web address.
+export function linkOfTarget(src) {
+    const text = String(src || '').trim();
+    const page = internalPageOfUrl(text);
+    if (page > 0) {
+        return { type: 'page', page: page };
+    }
+    if (/^mailto:/i.test(text)) {
+        return { type: 'email', email: decodeURIComponent(text.slice(7).split('?')[0]) };
+    }
+    return { type: 'url', url: text, target: '_blank' };
+}
+
+// The page links published beside the book: page number -> [{left, top, width, height, link}].
+export function parsePageLinks(bytes) {
+    const data = JSON.parse(decodeText(bytes));
+    const pages = {};
+    Object.keys((data && data.pages) || {}).forEach(function (key) {
+        const number = Number(key);
+        const list = data.pages[key];
+        if (!(number > 0) || !Array.isArray(list)) {
+            return;
+        }
+        pages[number] = list.filter(function (l) {
+            return l && l.width > 0 && l.height > 0 && typeof l.src === 'string' && l.src.trim();
+        }).map(function (l) {
+            return { left: Number(l.x) || 0, top: Number(l.y) || 0, width: Number(l.width), height: Number(l.height),
+                link: linkOfTarget(l.src) };
+        });
+    });
+    return pages;
+}
+
+export function attachPageLinks(book, pages) {
+    book.pages.forEach(function (page, i) {
+        page.links = pages[i + 1] || [];
+    });
+}

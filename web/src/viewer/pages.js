@@ -1,0 +1,185 @@
+// The pages of the book as nodes: built when they come near the open view, with their elements and
+// pictures, and dropped again when they go far.
+import * as B from '../swfaddress.js';
+import { el } from '../page/dom.js';
+import { areaNode, pictureOfMovie, placeElement, placeholderNode, stackElement, textNode } from '../page/draw.js';
+import { cancelIdleWork, idleWork } from '../page/idle.js';
+
+const KEEP_AROUND = 2;       // views kept built on each side of the open one
+
+export const pageMethods = {
+    spreads() {
+        return this.double ? this.spreadsDouble : this.spreadsSingle;
+    },
+
+    currentPages() {
+        return this.spreads()[this.view] || [];
+    },
+
+    // The node of a page, built when first needed and kept while it is near.
+    pageNode(index) {
+        if (index === null || index === undefined || index < 0 || index >= this.book.pages.length) {
+            return null;
+        }
+        let node = this.pageNodes.get(index);
+        if (node) {
+            return node;
+        }
+        const page = this.book.pages[index];
+        node = el('div', 'tv-page', { role: 'group', 'aria-label': this.texts.page + ' ' + (index + 1) });
+        node.style.backgroundColor = page.bgColor;
+        const thumb = B.thumbOf(this.book, index);
+        if (thumb) {
+            node.style.backgroundImage = 'url("' + encodeURI(this.url(thumb)) + '")';
+        }
+        page.elements.forEach((element, i) => {
+            const child = this.elementNode(element, i, index);
+            if (child) {
+                node.appendChild(child);
+            }
+        });
+        this.addTextLayer(node, index);
+        // The document's own links lie over everything on the page, as they did in the document.
+        (page.links || []).forEach((area) => {
+            const child = el('div', 'tv-el tv-doclink');
+            this.place(child, area, -1);
+            this.makeLink(child, area.link, index);
+            node.appendChild(child);
+        });
+        this.pageNodes.set(index, node);
+        return node;
+    },
+
+    place(node, element, position) {
+        placeElement(node, element, this.book.pageWidth, this.book.pageHeight, position);
+    },
+
+    elementNode(element, position, pageIndex) {
+        let node;
+        switch (element.kind) {
+        case 'img':
+        case 'gif':
+            if (element.videoService) {
+                node = placeholderNode(this.texts.video);
+                if (B.isWebAddress(element.src) && element.link.type === 'none') {
+                    element = Object.assign({}, element, { link: { type: 'url', url: element.src, target: '_blank' } });
+                }
+            } else {
+                node = el('img', 'tv-el tv-img', { alt: '', draggable: 'false', decoding: 'async' });
+                this.setPicture(node, element, position === 0, pageIndex);
+            }
+            break;
+        case 'txt':
+            node = textNode(element);
+            break;
+        case 'area':
+            node = areaNode(element);
+            break;
+        case 'snd':
+            node = this.soundNode(element);
+            break;
+        case 'vid':
+            node = this.videoNode(element);
+            break;
+        default:
+            return null;
+        }
+        this.place(node, element, position);
+        stackElement(node, position);
+        if (!element.mouseEnabled && element.link.type === 'none') {
+            node.style.pointerEvents = 'none';
+        }
+        this.makeLink(node, element.link, pageIndex);
+        return node;
+    },
+
+    // Sets a picture element's file. A page movie shows the picture inside it, or the
+    // picture of the same name beside it; failing both, a plain placeholder.
+    async setPicture(img, element, isPagePicture, pageIndex) {
+        const src = element.hiRes && this.wantsHiRes() ? element.hiRes : element.src;
+        if (!src) {
+            return;
+        }
+        if (isPagePicture) {
+            // The thumbnail only stands in until the page's own picture is there: kept behind
+            // a page that does not fill its box, it would show around it.
+            img.addEventListener('load', function () {
+                const page = img.closest('.tv-page');
+                if (page) {
+                    page.style.backgroundImage = '';
+                }
+            }, { once: true });
+        }
+        if (!/\.swf$/i.test(src)) {
+            img.src = this.url(src);
+            if (element.hiRes) {
+                img.dataset.hires = this.url(element.hiRes);
+            }
+            return;
+        }
+        const url = this.url(src);
+        const cached = this.pictureCache.get(url);
+        let resolved = cached ? cached.picture : undefined;
+        if (resolved === undefined) {
+            resolved = await pictureOfMovie(url);
+            this.pictureCache.set(url, { picture: resolved, page: pageIndex });
+        }
+        if (resolved) {
+            img.src = resolved;
+        } else {
+            const holder = placeholderNode(isPagePicture ? '' : this.texts.flash);
+            holder.style.cssText = img.style.cssText;
+            holder.title = this.texts.flash;
+            if (img.parentNode) {
+                img.replaceWith(holder);
+            }
+        }
+    },
+
+    wantsHiRes() {
+        const shown = (this.fit ? this.fit.pageWidth : 400) * (window.devicePixelRatio || 1) * this.zoom;
+        return shown > 800;
+    },
+
+    // Drops page nodes far from the open view, with their pictures and the pictures taken out
+    // of their movies, and starts building the next ones.
+    trimPages() {
+        const spreads = this.spreads();
+        const keep = new Set();
+        for (let s = this.view - KEEP_AROUND; s <= this.view + KEEP_AROUND; s++) {
+            (spreads[s] || []).forEach(function (p) { keep.add(p); });
+        }
+        this.pageNodes.forEach((node, index) => {
+            if (!keep.has(index)) {
+                node.querySelectorAll('audio,video').forEach(function (m) { m.pause(); });
+                // A picture let go of at once, not when the collector comes to its node. Its
+                // source is emptied, not removed: Chromium keeps an image outside the document
+                // whose source attribute was removed (with its page) alive for good.
+                node.querySelectorAll('img').forEach(function (img) { img.src = ''; });
+                node.style.backgroundImage = '';
+                node.remove();
+                this.pageNodes.delete(index);
+            }
+        });
+        this.pictureCache.forEach((entry, url) => {
+            if (!keep.has(entry.page)) {
+                if (entry.picture && entry.picture.startsWith('blob:')) {
+                    URL.revokeObjectURL(entry.picture);
+                }
+                this.pictureCache.delete(url);
+            }
+        });
+        // The pages around are built when the browser has time, one at a time, so that a turn
+        // that just ended does not wait for them; a turn that needs one first builds it itself.
+        cancelIdleWork(this.pendingBuild);
+        const build = Array.from(keep).filter((p) => !this.pageNodes.has(p));
+        const next = () => {
+            this.pendingBuild = 0;
+            if (build.length) {
+                this.pageNode(build.shift());
+                this.pendingBuild = idleWork(next);
+            }
+        };
+        this.pendingBuild = idleWork(next);
+    }
+};

@@ -1,0 +1,45 @@
+// The book's password: pages from its first protected one show once the reader gave it.
+import { el } from '../page/dom.js';
+
+export const passwordMethods = {
+    mayShow(pageIndex) {
+        const book = this.book;
+        if (!book.password || this.unlocked || pageIndex + 1 < Math.max(1, book.passwordFrom)) {
+            return true;
+        }
+        if (sessionStorage.getItem('tovex-pw-' + book.uid) === '1') {
+            this.unlocked = true;
+            return true;
+        }
+        this.askPassword(pageIndex);
+        return false;
+    },
+
+    askPassword(pageIndex) {
+        const form = el('form', 'tv-password', { role: 'dialog', 'aria-modal': 'true' });
+        const label = el('label');
+        label.textContent = this.texts.password;
+        const input = el('input', '', { type: 'password' });
+        label.appendChild(input);
+        const ok = el('button', 'tv-textbtn', { type: 'submit' });
+        ok.textContent = this.texts.ok;
+        const close = el('button', 'tv-textbtn', { type: 'button' });
+        close.textContent = this.texts.close;
+        const note = el('p', 'tv-note', { role: 'alert' });
+        form.append(label, ok, close, note);
+        close.addEventListener('click', function () { form.remove(); });
+        form.addEventListener('submit', (e) => {
+            e.preventDefault();
+            if (input.value === this.book.password) {
+                this.unlocked = true;
+                sessionStorage.setItem('tovex-pw-' + this.book.uid, '1');
+                form.remove();
+                this.goToPage(pageIndex);
+            } else {
+                note.textContent = this.texts.wrongPassword;
+            }
+        });
+        this.host.appendChild(form);
+        input.focus();
+    }
+};
