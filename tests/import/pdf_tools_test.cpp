@@ -2,7 +2,7 @@
 
 #include "sample_pdf.h"
 #include "common/log.h"
-#include "swf_movie.h"
+#include "media/swf_movie.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "engine/import/page_server.h"
 #include "media/image_file.h"
 #include "media/swf_header.h"
-#include "movie_picture.h"
+#include "media/movie_picture.h"
 
 #include "common/file_kinds.h"
 #include "common/folders.h"

@@ -18,7 +18,7 @@
 #include "common/paths.h"
 #include "common/shell.h"
 #include "storage/zip.h"
-#include "swf_movie.h"
+#include "media/swf_movie.h"
 
 
 #include <QDir>
