@@ -1,6 +1,6 @@
 #include "engine/publish/publish_thread.h"
 
-#include "engine/import/pdf_tools.h"
+#include "media/page_thumbnail.h"
 #include "engine/publish/html_page.h"
 #include "media/image_file.h"
 #include "engine/publish/mobile_output.h"
