@@ -1,6 +1,6 @@
 #include "app/update/download_thread.h"
 
-#include "common/download.h"
+#include "platform/download.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

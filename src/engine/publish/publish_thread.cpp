@@ -16,7 +16,7 @@
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
-#include "common/shell.h"
+#include "platform/shell.h"
 #include "storage/zip.h"
 #include "media/swf_movie.h"
 
