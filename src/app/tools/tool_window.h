@@ -4,7 +4,6 @@
 
 #include "app/base_form.h"
 
-class BitmapButton;
 class QLabel;
 
 class TToolWindow : public TBaseForm
@@ -23,7 +22,6 @@ public:
     bool ClosedByUser = false;
 
     QLabel *lb_title = nullptr;
-    BitmapButton *rbt_close = nullptr;
 
     // The close button: remembers that the user closed the window, then hides it.
     void rbt_closeClick();
