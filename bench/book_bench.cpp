@@ -2,6 +2,11 @@
 // each against pugixml alone doing the same work on the same document in the same run (parsing it,
 // or building it node by node and serialising it to a file). The counter "vs_pugi" is our time
 // divided by pugixml's. BM_BookMemory reports what the book occupies.
+//
+// Both sides of a save write the file the same durable way: under a temporary name, flushed to the
+// disk (fdatasync) and renamed into place, as QSaveFile does; the program saves every book so, and
+// pugixml's own save_file, which neither syncs nor renames, would compare an unsafe write with a
+// safe one. The saves report "durable_write=1" to say so.
 #include "model/book.h"
 #include "model/page_elements.h"
 #include "common/xml_file.h"
@@ -9,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -119,7 +125,22 @@ void copyNode(pugi::xml_node from, pugi::xml_node to)
         copyNode(child, to.append_child(child.name()));
 }
 
-// pugixml's share of a save: build the document of source node by node and write it to a file.
+// Passes pugixml's output on to a file.
+class FileWriter : public pugi::xml_writer
+{
+public:
+    explicit FileWriter(QIODevice &file) : m_file(file) {}
+    void write(const void *bytes, size_t size) override
+    {
+        m_file.write(static_cast<const char *>(bytes), static_cast<qint64>(size));
+    }
+
+private:
+    QIODevice &m_file;
+};
+
+// pugixml's share of a save: build the document of source node by node and write it to a file
+// the durable way our saves write (see the top of this file).
 double pugiSave(const pugi::xml_document &source, const QString &path)
 {
     QElapsedTimer timer;
@@ -127,7 +148,12 @@ double pugiSave(const pugi::xml_document &source, const QString &path)
     pugi::xml_document doc;
     ResetXmlDocument(doc);
     copyNode(source.document_element(), doc.append_child(source.document_element().name()));
-    if (!doc.save_file(path.toLocal8Bit().constData(), "  "))
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    FileWriter writer(file);
+    doc.save(writer, "  ");
+    if (!file.commit())
         throw std::runtime_error("pugixml cannot write " + path.toStdString());
     return timer.nsecsElapsed() / 1e9;
 }
@@ -166,6 +192,7 @@ void saveBench(benchmark::State &state, bool publish)
         state.ResumeTiming();
     }
     state.counters["MB"] = QFileInfo(ours).size() / 1e6;
+    state.counters["durable_write"] = 1;
     reportRatio(state, oursTotal, pugiTotal);
 }
 
