@@ -125,20 +125,6 @@ void copyNode(pugi::xml_node from, pugi::xml_node to)
         copyNode(child, to.append_child(child.name()));
 }
 
-// Passes pugixml's output on to a file.
-class FileWriter : public pugi::xml_writer
-{
-public:
-    explicit FileWriter(QIODevice &file) : m_file(file) {}
-    void write(const void *bytes, size_t size) override
-    {
-        m_file.write(static_cast<const char *>(bytes), static_cast<qint64>(size));
-    }
-
-private:
-    QIODevice &m_file;
-};
-
 // pugixml's share of a save: build the document of source node by node and write it to a file
 // the durable way our saves write (see the top of this file).
 double pugiSave(const pugi::xml_document &source, const QString &path)
@@ -151,7 +137,7 @@ double pugiSave(const pugi::xml_document &source, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write " + path.toStdString());
-    FileWriter writer(file);
+    XmlDeviceWriter writer(file);
     doc.save(writer, "  ");
     if (!file.commit())
         throw std::runtime_error("pugixml cannot write " + path.toStdString());
