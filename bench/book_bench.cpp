@@ -2,6 +2,11 @@
 // each against pugixml alone doing the same work on the same document in the same run (parsing it,
 // or building it node by node and serialising it to a file). The counter "vs_pugi" is our time
 // divided by pugixml's. BM_BookMemory reports what the book occupies.
+//
+// Both sides of a save write the file the same durable way: under a temporary name, flushed to the
+// disk (fdatasync) and renamed into place, as QSaveFile does; the program saves every book so, and
+// pugixml's own save_file, which neither syncs nor renames, would compare an unsafe write with a
+// safe one. The saves report "durable_write=1" to say so.
 #include "model/book.h"
 #include "model/page_elements.h"
 #include "common/xml_file.h"
@@ -9,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -119,7 +125,8 @@ void copyNode(pugi::xml_node from, pugi::xml_node to)
         copyNode(child, to.append_child(child.name()));
 }
 
-// pugixml's share of a save: build the document of source node by node and write it to a file.
+// pugixml's share of a save: build the document of source node by node and write it to a file
+// the durable way our saves write (see the top of this file).
 double pugiSave(const pugi::xml_document &source, const QString &path)
 {
     QElapsedTimer timer;
@@ -127,7 +134,12 @@ double pugiSave(const pugi::xml_document &source, const QString &path)
     pugi::xml_document doc;
     ResetXmlDocument(doc);
     copyNode(source.document_element(), doc.append_child(source.document_element().name()));
-    if (!doc.save_file(path.toLocal8Bit().constData(), "  "))
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    XmlDeviceWriter writer(file);
+    doc.save(writer, "  ");
+    if (!file.commit())
         throw std::runtime_error("pugixml cannot write " + path.toStdString());
     return timer.nsecsElapsed() / 1e9;
 }
@@ -166,6 +178,7 @@ void saveBench(benchmark::State &state, bool publish)
         state.ResumeTiming();
     }
     state.counters["MB"] = QFileInfo(ours).size() / 1e6;
+    state.counters["durable_write"] = 1;
     reportRatio(state, oursTotal, pugiTotal);
 }
 

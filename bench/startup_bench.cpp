@@ -1,10 +1,12 @@
 // Start-up: the time from starting the program to the first paint of its main window, against the
-// same for a bare Qt program that shows an empty window holding one web view (the kind of window
-// our views will hold), in the same run, alternating. Each program reports its first paint on
-// standard output; every start gets fresh per-user folders, so the program starts as on a first
-// run (configuration written, work folder built). The counter "vs_webview" is our time divided by
-// the web-view window's; "vs_empty" divides by a bare empty window's, the floor any Qt program
-// pays. Both run on the platform in QT_QPA_PLATFORM (offscreen when unset).
+// same for a bare Qt program that shows one empty QMainWindow of the same size (startup_reference,
+// which links Qt Widgets alone), the least any Qt Widgets program pays to show a window, in the same
+// run, alternating. The counter "vs_qmainwindow" is our time divided by the bare window's.
+// "same_libraries_ms" is the bare window in a program that loads every library ours loads
+// (startup_reference_linked): the part of our time the libraries take before our own start-up work.
+// Each program reports its first paint on standard output; every start gets fresh per-user folders,
+// so the program starts as on a first run (configuration written, work folder built). All run on the
+// platform in QT_QPA_PLATFORM (offscreen when unset).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,22 +66,22 @@ void BM_StartupToFirstPaint(benchmark::State &state)
 {
     const QString tovex = programPath("Tovex");
     const QString reference = programPath("startup_reference");
+    const QString linked = programPath("startup_reference_linked");
     // One start of each first, so that no program pays for loading the libraries from disk.
-    timeToFirstPaint(reference, {QStringLiteral("webview")});
-    timeToFirstPaint(tovex, {});
-    double ours = 0, webView = 0, empty = 0;
+    for (const QString &program : {reference, linked, tovex})
+        timeToFirstPaint(program, {});
+    double ours = 0, bare = 0, sameLibraries = 0;
     for (auto _ : state) {
-        webView += timeToFirstPaint(reference, {QStringLiteral("webview")});
-        empty += timeToFirstPaint(reference, {QStringLiteral("empty")});
+        bare += timeToFirstPaint(reference, {});
+        sameLibraries += timeToFirstPaint(linked, {});
         const double seconds = timeToFirstPaint(tovex, {});
         ours += seconds;
         state.SetIterationTime(seconds);
     }
-    state.counters["webview_ms"] = webView * 1000 / state.iterations();
-    state.counters["empty_ms"] = empty * 1000 / state.iterations();
-    state.counters["vs_webview"] = ours / webView;
-    state.counters["vs_empty"] = ours / empty;
+    state.counters["qmainwindow_ms"] = bare * 1000 / state.iterations();
+    state.counters["same_libraries_ms"] = sameLibraries * 1000 / state.iterations();
+    state.counters["vs_qmainwindow"] = ours / bare;
 }
-BENCHMARK(BM_StartupToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_StartupToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 } // namespace

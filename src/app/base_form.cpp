@@ -1,11 +1,13 @@
 #include "app/base_form.h"
 
+#include "app/bitmap_button.h"
 #include "app/user_dialogs.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QWindow>
 
 void ShowMessageBox(QWidget *owner, const QString &text)
@@ -147,5 +149,32 @@ QWidget *TBaseForm::CreateSkinFrame(const QString &title)
     AddTitleDragControl(pnl_top);
     for (QLabel *control : {lb_title, logo, top[0], top[1], top[2], body[1]})
         AddTitleDragControl(control);
+    m_titlePanel = pnl_top;
     return pnl_body;
+}
+
+BitmapButton *TBaseForm::AddCloseButton(CloseButtonStyle style)
+{
+    Q_ASSERT(m_titlePanel && !rbt_close);
+    rbt_close = new BitmapButton(m_titlePanel);
+    rbt_close->setObjectName(QStringLiteral("rbt_close"));
+    if (style == CloseButtonStyle::Tool) {
+        rbt_close->setToolTip(QStringLiteral("Close"));
+        rbt_close->setFocusPolicy(Qt::NoFocus);
+    }
+    m_closeButtonInset = style == CloseButtonStyle::Tool ? 22 : 26;
+    placeCloseButton();
+    return rbt_close;
+}
+
+void TBaseForm::placeCloseButton()
+{
+    if (rbt_close)
+        rbt_close->setGeometry(width() - m_closeButtonInset, 5, 16, 16);
+}
+
+void TBaseForm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placeCloseButton();
 }

@@ -1,10 +1,11 @@
 // The base of the main window and every dialog: borderless, skinned, dragged by its title area,
-// with a modal result that ends its modal loop.
+// with a close button in its title and a modal result that ends its modal loop.
 #pragma once
 
 #include <QDialog>
 #include <QPoint>
 
+class BitmapButton;
 class QLabel;
 
 // A modal information box over owner with the program's name as caption, the way every dialog
@@ -36,6 +37,9 @@ public:
     // Closing by the window manager or Escape ends the modal loop with mrCancel.
     void reject() override;
 
+    // The close button in the skinned frame's title (AddCloseButton); null while there is none.
+    BitmapButton *rbt_close = nullptr;
+
 protected:
     // Builds the skinned frame of a dialog over the whole client area: pnl_top (26 high, with
     // img_topleft, img_topmiddle, img_topright, the title label lb_title and img_logo),
@@ -44,9 +48,22 @@ protected:
     // Returns pnl_body, the parent of the dialog's own controls.
     QWidget *CreateSkinFrame(const QString &title);
 
+    // Where the close button sits: a dialog's 26 pixels from the right edge; a tool window's (and
+    // the tools' link dialog's) 22, with the tip "Close" and never taking the keyboard focus.
+    enum class CloseButtonStyle { Dialog, Tool };
+    // Adds rbt_close, 16 x 16 and 5 below the top, to the title panel of CreateSkinFrame (call that
+    // first), and keeps it at its place from the right edge when the form is resized. LoadFormSkin
+    // gives it its pictures; the form connects its click. Returns it.
+    BitmapButton *AddCloseButton(CloseButtonStyle style = CloseButtonStyle::Dialog);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeCloseButton();
+
     int m_modalResult = mrNone;
     QPoint m_dragOffset;
+    QWidget *m_titlePanel = nullptr; // pnl_top of CreateSkinFrame, a child
+    int m_closeButtonInset = 0;      // from the right edge to the close button's left
 };

@@ -35,9 +35,7 @@ TGenerateForm::TGenerateForm(const QString &source, QWidget *owner)
     resize(420, 300);
     QWidget *body = CreateSkinFrame(QStringLiteral("Import"));
 
-    rbt_close = new BitmapButton(findChild<QWidget *>(QStringLiteral("pnl_top")));
-    rbt_close->setObjectName(QStringLiteral("rbt_close"));
-    rbt_close->setGeometry(width() - 26, 5, 16, 16);
+    AddCloseButton();
 
     rgp_name = new QGroupBox(QStringLiteral("Source File"), body);
     rgp_name->setObjectName(QStringLiteral("rgp_name"));

@@ -55,7 +55,6 @@ public:
     QCheckBox *rcb_quick = nullptr;
     BitmapButton *rbt_ok = nullptr;
     BitmapButton *rbt_cancel = nullptr;
-    BitmapButton *rbt_close = nullptr;
 
     void rbt_openClick();
     void rbt_okClick();

@@ -1,6 +1,6 @@
 #include "app/user_dialogs.h"
 
-#include "common/shell.h"
+#include "platform/shell.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -24,20 +24,6 @@ public:
     }
 };
 
-// Passes pugixml output on to a file.
-class FileWriter : public pugi::xml_writer
-{
-public:
-    explicit FileWriter(QIODevice &file) : m_file(file) {}
-    void write(const void *bytes, size_t size) override
-    {
-        m_file.write(static_cast<const char *>(bytes), static_cast<qint64>(size));
-    }
-
-private:
-    QIODevice &m_file;
-};
-
 // Passes pugixml's output on without the characters XML 1.0 cannot hold, not even as character
 // references, so that strict readers take every file. pugixml writes the control characters as
 // decimal references ("&#1;"), and a '&' of the text itself as "&amp;", so dropping those
@@ -163,6 +149,11 @@ void checkParsed(pugi::xml_document &doc, const pugi::xml_parse_result &result, 
 
 } // namespace
 
+void XmlDeviceWriter::write(const void *bytes, size_t size)
+{
+    m_device.write(static_cast<const char *>(bytes), static_cast<qint64>(size));
+}
+
 bool IsXmlChar(char32_t code)
 {
     return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
@@ -200,7 +191,7 @@ void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayo
         throw TovexError(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
     // pugixml's output goes straight into the file: collecting a large document in memory first
     // costs more than serialising it. A failed write leaves an error that makes commit fail.
-    FileWriter fileWriter(file);
+    XmlDeviceWriter fileWriter(file);
     XmlCharFilter writer(fileWriter);
     if (doc.first_child().type() != pugi::node_declaration)
         file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");

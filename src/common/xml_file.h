@@ -5,6 +5,8 @@
 
 #include <pugixml.hpp>
 
+class QIODevice;
+
 #include <string_view>
 
 // Empties doc and gives it the declaration version "1.0" encoding "UTF-8".
@@ -20,6 +22,18 @@ enum class XmlLayout {
 // (all below U+0020 but tab, line feed and carriage return, U+FFFE and U+FFFF) are left out, the
 // rest of their text is kept. Throws TovexError when the file cannot be written.
 void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayout layout = XmlLayout::Indented);
+
+// Passes pugixml's output on to an open device (a file, a QSaveFile) as it comes; a failed write
+// leaves the device's error (a QSaveFile then fails to commit). Not owned.
+class XmlDeviceWriter : public pugi::xml_writer
+{
+public:
+    explicit XmlDeviceWriter(QIODevice &device) : m_device(device) {}
+    void write(const void *bytes, size_t size) override;
+
+private:
+    QIODevice &m_device;
+};
 
 // The largest XML file LoadXmlDocument reads: a book of many thousand pages stays far below it.
 constexpr qint64 MaxXmlFileBytes = qint64(256) << 20;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 const char *const FrameNames[] = {"img_topleft",    "img_topmiddle",  "img_topright",
@@ -24,10 +26,14 @@ const char *const FrameNames[] = {"img_topleft",    "img_topmiddle",  "img_topri
 class SkinnedForm : public TBaseForm
 {
 public:
-    explicit SkinnedForm(bool withOk)
+    using TBaseForm::CloseButtonStyle;
+
+    explicit SkinnedForm(bool withOk, std::optional<CloseButtonStyle> close = std::nullopt)
     {
         resize(356, 130);
         QWidget *body = CreateSkinFrame(QStringLiteral("Test"));
+        if (close)
+            AddCloseButton(*close);
         if (withOk) {
             auto *ok = new BitmapButton(body);
             ok->setObjectName(QStringLiteral("rbt_ok"));
@@ -123,6 +129,37 @@ TEST(FormSkin, PictureTypeFollowsTheExtension)
     EXPECT_FALSE(LoadFormSkin(&form, skin.root()));
     EXPECT_FALSE(hasPicture(&form, "img_topleft"));
     EXPECT_TRUE(hasPicture(&form, "img_topmiddle"));
+}
+
+TEST(BaseForm, CloseButtonSitsInTheTitleByStyleAndKeepsToTheRightEdge)
+{
+    const BitmapButton plain;
+    const struct
+    {
+        SkinnedForm::CloseButtonStyle style;
+        int inset;
+        Qt::FocusPolicy focus;
+        const char *tip;
+    } cases[] = {
+        {SkinnedForm::CloseButtonStyle::Dialog, 26, plain.focusPolicy(), ""},
+        {SkinnedForm::CloseButtonStyle::Tool, 22, Qt::NoFocus, "Close"},
+    };
+    for (const auto &c : cases) {
+        SkinnedForm form(false, c.style);
+        ASSERT_NE(form.rbt_close, nullptr);
+        EXPECT_EQ(form.rbt_close, form.findChild<BitmapButton *>("rbt_close"));
+        EXPECT_EQ(form.rbt_close->parentWidget()->objectName(), "pnl_top");
+        EXPECT_EQ(form.rbt_close->geometry(), QRect(356 - c.inset, 5, 16, 16)) << c.inset;
+        EXPECT_EQ(form.rbt_close->focusPolicy(), c.focus) << c.inset;
+        EXPECT_EQ(form.rbt_close->toolTip(), c.tip) << c.inset;
+        EXPECT_TRUE(LoadFormSkin(&form));
+        expectButton(&form, "rbt_close", "");
+
+        form.show();
+        form.resize(500, 200);
+        EXPECT_EQ(form.rbt_close->geometry(), QRect(500 - c.inset, 5, 16, 16)) << c.inset;
+    }
+    EXPECT_EQ(SkinnedForm(false).rbt_close, nullptr) << "a form without one has none";
 }
 
 TEST(BaseForm, DesignValues)

@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,12 @@ TEST_F(MainFormTest, FirstShowingOpensANewProjectInTheStartView)
     EXPECT_TRUE(Config().ShowStart);
     EXPECT_TRUE(control("pnl_start")->isVisible());
     EXPECT_FALSE(control<QCheckBox>("rcb_dialog")->isChecked());
+    // The start view plays no movie: the preview and the two page editors (web views) are made when
+    // first shown, so that the program starts without them.
+    EXPECT_EQ(form->PreviewControl(), nullptr);
+    EXPECT_EQ(form->LeftEditor(), nullptr);
+    EXPECT_EQ(form->RightEditor(), nullptr);
+    EXPECT_TRUE(form->findChildren<QWebEngineView *>().isEmpty());
     dialogs.messages.clear();
 }
 

@@ -9,7 +9,7 @@
 #include "platform/recording_receiver.h"
 #include "common/log.h"
 #include "common/paths.h"
-#include "swf_movie.h"
+#include "media/swf_movie.h"
 #include "test_support.h"
 #include "video_maker.h"
 

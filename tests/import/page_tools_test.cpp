@@ -6,7 +6,7 @@
 #include "common/paths.h"
 #include "common/xml_file.h"
 #include "media/swf_header.h"
-#include "swf_movie.h"
+#include "media/swf_movie.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -13,7 +13,7 @@
 #include "common/paths.h"
 #include "storage/toc_file.h"
 #include "storage/zip.h"
-#include "swf_movie.h"
+#include "media/swf_movie.h"
 #include "pdf_maker.h"
 #include "test_support.h"
 #include "../import/video_maker.h"

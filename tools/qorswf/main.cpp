@@ -12,7 +12,7 @@
 #include "page_movie.h"
 #include "page_server.h"
 #include "pdf_open.h"
-#include "replace_file.h"
+#include "media/replace_file.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "page_movie.h"
 
-#include "swf_movie.h"
+#include "media/swf_movie.h"
 
 #include <QBuffer>
 

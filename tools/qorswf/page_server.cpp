@@ -1,9 +1,9 @@
 #include "page_server.h"
 
-#include "movie_picture.h"
+#include "media/movie_picture.h"
 #include "page_movie.h"
 #include "pdf_open.h"
-#include "replace_file.h"
+#include "media/replace_file.h"
 
 #include <QFile>
 #include <QList>

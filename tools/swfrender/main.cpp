@@ -3,7 +3,7 @@
 // stage); for any other movie it writes a neutral placeholder of the same size.
 //
 //   swfrender movie.swf [-X width] [-Y height] -o picture.png
-#include "movie_picture.h"
+#include "media/movie_picture.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "common/log.h"
 #include "common/program_files.h"
-#include "common/shell.h"
+#include "platform/shell.h"
 #include "storage/system_info.h"
 
 #include <QCoreApplication>

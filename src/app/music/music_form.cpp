@@ -192,9 +192,7 @@ TMusicForm::~TMusicForm()
 void TMusicForm::BuildControls()
 {
     QWidget *body = CreateSkinFrame(QStringLiteral("Music"));
-    rbt_close = new BitmapButton(findChild<QWidget *>(QStringLiteral("pnl_top")));
-    rbt_close->setObjectName(QStringLiteral("rbt_close"));
-    rbt_close->setGeometry(width() - 26, 5, 16, 16);
+    AddCloseButton();
 
     rpnl_music = new QWidget(body);
     rpnl_music->setObjectName(QStringLiteral("rpnl_music"));

@@ -61,7 +61,6 @@ public:
     BitmapButton *rbt_stoplisten = nullptr;
     BitmapButton *rbt_ok = nullptr;
     BitmapButton *rbt_cancel = nullptr;
-    BitmapButton *rbt_close = nullptr;
     QTimer tmr_music;
 
     // The handlers, callable by tests as the user's actions.

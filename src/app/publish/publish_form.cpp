@@ -148,9 +148,7 @@ TPublishForm::TPublishForm(bool batch, QWidget *owner)
     resize(ClientWidth, ClientHeight);
     QWidget *body = CreateSkinFrame(QStringLiteral("Publish"));
 
-    rbt_close = new BitmapButton(findChild<QWidget *>(QStringLiteral("pnl_top")));
-    rbt_close->setObjectName(QStringLiteral("rbt_close"));
-    rbt_close->setGeometry(ClientWidth - 26, 5, 16, 16);
+    AddCloseButton();
 
     // The file panel (batch mode).
     pnl_files = new QWidget(body);

@@ -120,7 +120,6 @@ public:
     QLabel *Label3 = nullptr;
     BitmapButton *rbt_publish = nullptr;
     BitmapButton *rbt_cancel = nullptr;
-    BitmapButton *rbt_close = nullptr;
 
     // Event handlers.
     void rrb_htmlClick();

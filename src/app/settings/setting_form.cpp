@@ -193,8 +193,7 @@ TSettingForm::TSettingForm(QWidget *owner) : TBaseForm(owner)
     resize(463, 502);
     QWidget *body = CreateSkinFrame(QStringLiteral("Setting"));
 
-    rbt_close = named(new BitmapButton(findChild<QWidget *>(QStringLiteral("pnl_top"))), "rbt_close");
-    rbt_close->setGeometry(width() - 26, 5, 16, 16);
+    AddCloseButton();
 
     rpc_setting = named(new QTabWidget(body), "rpc_setting");
     rpc_setting->setGeometry(8, 6, 447, 424);

@@ -99,8 +99,7 @@ public:
     QTabWidget *rpc_setting = nullptr;
     QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet4 = nullptr,
             *TabSheet5 = nullptr, *TabSheet6 = nullptr, *TabSheet7 = nullptr;
-    BitmapButton *rbt_ok = nullptr, *rbt_cancel = nullptr, *rbt_save = nullptr, *rbt_load = nullptr,
-                 *rbt_close = nullptr;
+    BitmapButton *rbt_ok = nullptr, *rbt_cancel = nullptr, *rbt_save = nullptr, *rbt_load = nullptr;
     // General
     QRadioButton *rrt_auto = nullptr, *rrt_custom = nullptr;
     QLineEdit *rdt_width = nullptr, *rdt_height = nullptr;

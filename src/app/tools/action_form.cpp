@@ -25,11 +25,7 @@ TActionForm::TActionForm(QWidget *owner) : TBaseForm(owner)
     resize(293, 199);
     QWidget *body = CreateSkinFrame(QStringLiteral("Link"));
 
-    rbt_close = new BitmapButton(findChild<QWidget *>(QStringLiteral("pnl_top")));
-    rbt_close->setObjectName(QStringLiteral("rbt_close"));
-    rbt_close->setToolTip(QStringLiteral("Close"));
-    rbt_close->setFocusPolicy(Qt::NoFocus);
-    rbt_close->setGeometry(width() - 22, 5, 16, 16);
+    AddCloseButton(CloseButtonStyle::Tool);
 
     auto *group = new QButtonGroup(this);
     const auto radio = [&](QRadioButton *&button, const char *name, const QString &text, int top) {

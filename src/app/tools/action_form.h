@@ -26,7 +26,6 @@ public:
     QRadioButton *rrb_email = nullptr;
     QLineEdit *rdt_email = nullptr;
     BitmapButton *rbt_ok = nullptr;
-    BitmapButton *rbt_close = nullptr;
 
     // The summary: "No Action", "Link to: <url>(<target>)", "Go to Page: <n>" or
     // "Send to Email: <address>", cut to its first 20 characters and "..." when longer.

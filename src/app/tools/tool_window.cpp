@@ -41,11 +41,7 @@ TToolWindow::TToolWindow(const QString &name, const QString &title, int clientWi
     lb_title->setFont(titleFont);
     lb_title->setAlignment(Qt::AlignCenter);
 
-    rbt_close = new BitmapButton(findChild<QWidget *>(QStringLiteral("pnl_top")));
-    rbt_close->setObjectName(QStringLiteral("rbt_close"));
-    rbt_close->setToolTip(QStringLiteral("Close"));
-    rbt_close->setFocusPolicy(Qt::NoFocus);
-    connect(rbt_close, &QAbstractButton::clicked, this, &TToolWindow::rbt_closeClick);
+    connect(AddCloseButton(CloseButtonStyle::Tool), &QAbstractButton::clicked, this, &TToolWindow::rbt_closeClick);
 
     LoadFormSkin(this);
     placeTitle();
@@ -71,9 +67,8 @@ void TToolWindow::resizeEvent(QResizeEvent *event)
 
 void TToolWindow::placeTitle()
 {
-    if (!rbt_close)
+    if (!lb_title)
         return;
-    rbt_close->setGeometry(width() - 22, 5, 16, 16);
     // Centred over the window, clear of the logo and the close button.
     lb_title->setGeometry(28, 0, width() - 56, TitleHeight);
 }

@@ -6,7 +6,6 @@
 
 #include <QPointer>
 
-class BitmapButton;
 class QLabel;
 class TDesignSession;
 
@@ -26,7 +25,6 @@ public:
     bool ClosedByUser = false;
 
     QLabel *lb_title = nullptr;
-    BitmapButton *rbt_close = nullptr;
 
     // The close button: remembers that the user closed the window, then hides it.
     void rbt_closeClick();

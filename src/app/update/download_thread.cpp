@@ -1,6 +1,6 @@
 #include "app/update/download_thread.h"
 
-#include "common/download.h"
+#include "platform/download.h"
 
 TDownloadThread::TDownloadThread(const WindowHandle &notify) : m_notify(notify) {}
 

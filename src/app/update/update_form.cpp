@@ -95,9 +95,7 @@ TUpdateForm::TUpdateForm(QWidget *owner) : TBaseForm(owner), ServerAddress(Updat
     resize(ClientWidth, ClientHeight);
     QWidget *body = CreateSkinFrame(QStringLiteral("Update"));
 
-    rbt_close = new BitmapButton(findChild<QWidget *>(QStringLiteral("pnl_top")));
-    rbt_close->setObjectName(QStringLiteral("rbt_close"));
-    rbt_close->setGeometry(ClientWidth - 26, 5, 16, 16);
+    AddCloseButton();
 
     pc = new QStackedWidget(body);
     pc->setObjectName(QStringLiteral("pc"));

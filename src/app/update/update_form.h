@@ -72,7 +72,6 @@ public:
     QProgressBar *pbDownload = nullptr;
     QWidget *tsVerInfo = nullptr;
     QPlainTextEdit *mmVerInfo = nullptr;
-    BitmapButton *rbt_close = nullptr;
 
     void done(int result) override;
 

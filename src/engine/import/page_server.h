@@ -3,7 +3,7 @@
 // the server works on their requests together.
 #pragma once
 
-#include "engine/import/pdf_tools.h"
+#include "platform/process.h"
 
 #include <QByteArray>
 #include <QString>

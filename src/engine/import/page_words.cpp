@@ -2,6 +2,7 @@
 
 #include "engine/import/pdf_tools.h"
 #include "common/log.h"
+#include "platform/process.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "engine/import/page_server.h"
 #include "media/image_file.h"
+#include "media/page_thumbnail.h"
 #include "media/swf_header.h"
-#include "movie_picture.h"
 
 #include "common/file_kinds.h"
 #include "common/folders.h"
@@ -12,12 +12,10 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,43 +24,12 @@
 
 #include <pugixml.hpp>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <future>
 #include <limits>
-#include <system_error>
 
 namespace {
-
-constexpr int PollMs = 50;
-constexpr int KillWaitMs = 5000;
-
-QString commandForLog(const QString &program, const QStringList &arguments, const QStringList &secrets)
-{
-    QStringList parts{program};
-    for (const QString &argument : arguments)
-        parts << (secrets.contains(argument) ? QStringLiteral("***") : argument);
-    return parts.join(QLatin1Char(' '));
-}
-
-void killAndWait(QProcess &process)
-{
-    process.kill();
-    process.waitForFinished(KillWaitMs);
-}
-
-// The tool's bytes as lines, each ended by CR LF.
-QString toLines(const QByteArray &bytes)
-{
-    QString text = QString::fromLocal8Bit(bytes);
-    if (text.isEmpty())
-        return text;
-    text.remove(QLatin1Char('\r'));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
 
 // A decimal number with "." as separator, rounded to the nearest integer (halves to even).
 bool roundedNumber(const QString &text, int &value)
@@ -132,83 +99,6 @@ constexpr int MovieVersion = 9;
 constexpr char PageEnd = '\f';
 
 } // namespace
-
-RunResult RunProcess(const QString &program, const QStringList &arguments, bool withErrorOutput,
-                     const RunOptions &options)
-{
-    // A run asked for after the cancel does not start: a quick tool could end before the first check.
-    if (options.cancel && options.cancel->load())
-        throw RunCancelled();
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    if (!options.workingFolder.isEmpty())
-        process.setWorkingDirectory(options.workingFolder);
-    if (withErrorOutput)
-        process.setProcessChannelMode(QProcess::MergedChannels);
-    else
-        process.setStandardErrorFile(QProcess::nullDevice());
-    if (options.input.isEmpty())
-        process.setStandardInputFile(QProcess::nullDevice());
-
-    process.start();
-    if (!process.waitForStarted(-1)) {
-        const QString message = QStringLiteral("Cannot start %1: %2").arg(program, process.errorString());
-        AppLog().Write(QStringLiteral("[PDF]: ") + message);
-        throw TovexError(message);
-    }
-    if (!options.input.isEmpty()) {
-        process.write(options.input);
-        process.closeWriteChannel();
-    }
-
-    QByteArray output;
-    QElapsedTimer clock;
-    clock.start();
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForFinished(PollMs);
-        output += process.readAllStandardOutput();
-        if (process.state() == QProcess::NotRunning)
-            break;
-        if (options.cancel && options.cancel->load()) {
-            killAndWait(process);
-            throw RunCancelled();
-        }
-        if (options.timeLimitMs > 0 && clock.elapsed() > options.timeLimitMs) {
-            killAndWait(process);
-            const QString message = QStringLiteral("%1 did not finish within %2 seconds and was stopped")
-                                        .arg(QFileInfo(program).fileName())
-                                        .arg(options.timeLimitMs / 1000.0);
-            AppLog().Write(QStringLiteral("[PDF]: ") + message + QStringLiteral(": ") +
-                           commandForLog(program, arguments, options.secretArguments));
-            throw TovexError(message);
-        }
-    }
-    output += process.readAllStandardOutput();
-
-    RunResult result;
-    result.output = toLines(output);
-    result.crashed = process.exitStatus() == QProcess::CrashExit;
-    result.exitCode = process.exitCode();
-    if (!result.succeeded())
-        AppLog().Write(QStringLiteral("[PDF]: %1 ended with %2: %3")
-                           .arg(QFileInfo(program).fileName(),
-                                result.crashed ? QStringLiteral("a crash") : QStringLiteral("code %1").arg(result.exitCode),
-                                commandForLog(program, arguments, options.secretArguments)));
-    return result;
-}
-
-QString RunAndCapture(const QString &program, const QStringList &arguments, bool withErrorOutput,
-                      const RunOptions &options)
-{
-    return RunProcess(program, arguments, withErrorOutput, options).output;
-}
-
-void CheckOSResult(bool success)
-{
-    if (!success)
-        throw TovexError(QString::fromStdString(std::system_category().message(errno)));
-}
 
 PdfToolPaths PdfToolPaths::Find()
 {
@@ -925,58 +815,15 @@ bool TQuickPDF::ExportOutline(const QString &target)
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-// The box a page thumbnail fills: the page's shape with size on the long side; without a page size
-// the thumbnail takes the source's own shape inside a size x size box.
-QSize thumbnailBox(int pageWidth, int pageHeight, int size)
-{
-    if (pageWidth <= 0 || pageHeight <= 0)
-        return QSize(size, size);
-    if (pageWidth >= pageHeight)
-        return QSize(size, std::max(1, int(qint64(size) * pageHeight / pageWidth)));
-    return QSize(std::max(1, int(qint64(pageWidth) * size / pageHeight)), size);
-}
-
-// True when the movie is one the program's own reader takes, within the same limits.
-bool readableMovie(const QString &source)
-{
-    try {
-        int width = 0;
-        int height = 0;
-        GetSwfSize(source, width, height);
-        return true;
-    } catch (const TovexError &error) {
-        AppLog().Write(QStringLiteral("[PDF]: no thumbnail of %1: %2").arg(source, error.message()));
-        return false;
-    }
-}
-
-// What both thumbnail makers do first: nothing for a missing source or a size of 0, a picture that
-// is no movie fitted into the box at once. Returns the box a movie's picture fills; empty when done.
-QSize startThumbnail(const QString &source, const QString &target, int pageWidth, int pageHeight, int size)
-{
-    if (!QFileInfo::exists(source) || size <= 0)
-        return {};
-    const QSize box = thumbnailBox(pageWidth, pageHeight, size);
-    if (!IsSwfFile(source)) {
-        ResizeImageToFit(source, target, box.width(), box.height());
-        return {};
-    }
-    return box;
-}
-
-} // namespace
-
 void MakePageThumbnail(const QString &source, const QString &target, int pageWidth, int pageHeight, int size,
                        const PdfToolPaths &tools)
 {
-    const QSize box = startThumbnail(source, target, pageWidth, pageHeight, size);
+    const QSize box = StartPageThumbnail(source, target, pageWidth, pageHeight, size);
     if (box.isEmpty() || tools.swfrender.isEmpty())
         return;
     const bool pageSizeKnown = pageWidth > 0 && pageHeight > 0;
     // The renderer runs only on a movie the program's own reader takes, within the same limits.
-    if (!readableMovie(source))
+    if (!ThumbnailMovieReadable(source))
         return;
     const QString png = absolute(withSuffix(target, QStringLiteral(".png")));
     QStringList arguments;
@@ -995,32 +842,4 @@ void MakePageThumbnail(const QString &source, const QString &target, int pageWid
         ResizeImageToFit(png, target, 0, 0);
         QFile::remove(png);
     }
-}
-
-void ScalePagePicture(const QString &source, const QString &target, int pageWidth, int pageHeight, int size)
-{
-    const QSize box = startThumbnail(source, target, pageWidth, pageHeight, size);
-    if (box.isEmpty() || !readableMovie(source))
-        return;
-    const bool pageSizeKnown = pageWidth > 0 && pageHeight > 0;
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QString error;
-    const std::optional<swfmovie::FirstFrame> frame = swfmovie::ReadFirstFrame(file.readAll(), &error);
-    if (!frame) {
-        AppLog().Write(QStringLiteral("[PDF]: no thumbnail of %1: %2").arg(source, error));
-        return;
-    }
-    // The movie's own page picture decoded at the box size (a neutral placeholder when it holds
-    // none), as the movie renderer draws it.
-    const QSize pictureSize = pageSizeKnown ? swfmovie::PictureSize(box.width(), box.height(), frame->stageTwips)
-                                            : swfmovie::PictureSize(0, 0, frame->stageTwips);
-    QImage picture = swfmovie::FramePicture(*frame, pictureSize).convertToFormat(QImage::Format_RGB32);
-    if (!pageSizeKnown)
-        picture = FitImage(picture, box.width(), box.height());
-    if (LowerExtension(target) == QLatin1String(".png") && pageSizeKnown)
-        swfmovie::SavePng(picture, target);
-    else
-        SaveImageByExt(picture, target);
 }

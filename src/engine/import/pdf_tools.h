@@ -1,8 +1,9 @@
-// The outside PDF tools: a process runner, the wrapper that builds every tool's arguments for one
-// PDF file, the reader of the page-link XML and the page thumbnail routine.
+// The outside PDF tools: the wrapper that builds every tool's arguments for one PDF file, the reader
+// of the page-link XML and the page thumbnail made by the movie renderer.
 #pragma once
 
 #include "common/error.h"
+#include "platform/process.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,40 +17,6 @@
 #include <vector>
 
 class PageServer;
-
-// How one tool runs. The default waits at most five minutes and cannot be cancelled.
-struct RunOptions
-{
-    QString workingFolder;                          // empty: the process's current folder
-    int timeLimitMs = 5 * 60 * 1000;                // <= 0: no limit
-    const std::atomic_bool *cancel = nullptr;       // polled while the tool runs; not owned
-    QByteArray input;                               // written to the tool's standard input, then closed
-    QStringList secretArguments;                    // arguments masked whenever the command is logged
-};
-
-// What a finished tool left behind.
-struct RunResult
-{
-    QString output;   // its lines, each ended by CR LF
-    int exitCode = 0;
-    bool crashed = false;
-
-    bool succeeded() const { return !crashed && exitCode == 0; }
-};
-
-// Runs program with arguments (no shell), reading its output while it runs so that a tool writing
-// more than a pipe holds never blocks. Error output is merged into the output when asked for,
-// otherwise discarded. Standard input is empty unless options.input gives it. Raises TovexError
-// when the tool cannot start or exceeds the time limit, RunCancelled when the cancel flag is set;
-// in both cases the tool is killed first. Blocks the calling thread; any thread may call.
-RunResult RunProcess(const QString &program, const QStringList &arguments, bool withErrorOutput,
-                     const RunOptions &options = {});
-// The output of RunProcess alone.
-QString RunAndCapture(const QString &program, const QStringList &arguments, bool withErrorOutput,
-                      const RunOptions &options = {});
-
-// Raises TovexError with the system's text for the last system error (errno) when success is false.
-void CheckOSResult(bool success);
 
 // Where each outside tool is; an empty path means the tool is missing.
 struct PdfToolPaths
@@ -261,6 +228,3 @@ private:
 // when source does not exist; a ".swf" source needs swfrender (tools gives it).
 void MakePageThumbnail(const QString &source, const QString &target, int pageWidth, int pageHeight, int size,
                        const PdfToolPaths &tools = PdfToolPaths::Find());
-// Writes the same picture as MakePageThumbnail without an outside tool: a page movie's own page
-// picture is decoded and scaled in this process. Safe to call from several threads at once.
-void ScalePagePicture(const QString &source, const QString &target, int pageWidth, int pageHeight, int size);

@@ -1,6 +1,6 @@
 #include "engine/publish/publish_thread.h"
 
-#include "engine/import/pdf_tools.h"
+#include "media/page_thumbnail.h"
 #include "engine/publish/html_page.h"
 #include "media/image_file.h"
 #include "engine/publish/mobile_output.h"
@@ -16,9 +16,9 @@
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
-#include "common/shell.h"
+#include "platform/shell.h"
 #include "storage/zip.h"
-#include "swf_movie.h"
+#include "media/swf_movie.h"
 
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "swf_movie.h"
+#include "media/swf_movie.h"
 
 #include "media/swf_header.h"
 

@@ -1,4 +1,4 @@
-#include "replace_file.h"
+#include "media/replace_file.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "common/download.h"
+#include "platform/download.h"
 
 #include "common/log.h"
 

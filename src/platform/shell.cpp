@@ -1,4 +1,4 @@
-#include "common/shell.h"
+#include "platform/shell.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
-#include "movie_picture.h"
+#include "media/movie_picture.h"
 
-#include "replace_file.h"
+#include "media/replace_file.h"
 
 #include <QBuffer>
 #include <QColor>

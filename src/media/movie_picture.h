@@ -2,7 +2,7 @@
 // page converter's serve mode.
 #pragma once
 
-#include "swf_movie.h"
+#include "media/swf_movie.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,0 +1,45 @@
+// Running an outside program as a process with an argument vector (never a shell), its output read
+// while it runs, with a time limit and a cancel flag; and the system's text for a failed system call.
+#pragma once
+
+#include "common/error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+// How one tool runs. The default waits at most five minutes and cannot be cancelled.
+struct RunOptions
+{
+    QString workingFolder;                          // empty: the process's current folder
+    int timeLimitMs = 5 * 60 * 1000;                // <= 0: no limit
+    const std::atomic_bool *cancel = nullptr;       // polled while the tool runs; not owned
+    QByteArray input;                               // written to the tool's standard input, then closed
+    QStringList secretArguments;                    // arguments masked whenever the command is logged
+};
+
+// What a finished tool left behind.
+struct RunResult
+{
+    QString output;   // its lines, each ended by CR LF
+    int exitCode = 0;
+    bool crashed = false;
+
+    bool succeeded() const { return !crashed && exitCode == 0; }
+};
+
+// Runs program with arguments (no shell), reading its output while it runs so that a tool writing
+// more than a pipe holds never blocks. Error output is merged into the output when asked for,
+// otherwise discarded. Standard input is empty unless options.input gives it. Raises TovexError
+// when the tool cannot start or exceeds the time limit, RunCancelled when the cancel flag is set;
+// in both cases the tool is killed first. Blocks the calling thread; any thread may call.
+RunResult RunProcess(const QString &program, const QStringList &arguments, bool withErrorOutput,
+                     const RunOptions &options = {});
+// The output of RunProcess alone.
+QString RunAndCapture(const QString &program, const QStringList &arguments, bool withErrorOutput,
+                      const RunOptions &options = {});
+
+// Raises TovexError with the system's text for the last system error (errno) when success is false.
+void CheckOSResult(bool success);
