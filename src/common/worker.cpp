@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -96,10 +98,23 @@ void Worker::waitForEnd()
 {
     if (QThread::currentThread() == this)
         return;
-    while (!wait(QDeadlineTimer(PollMs))) {
-        if (QCoreApplication::instance())
-            QCoreApplication::sendPostedEvents();
+    if (QCoreApplication::instance() && isRunning()) {
+        // Each event is delivered as it arrives: a job that sends a message per page and waits for
+        // its answer would otherwise wait a polling period for every one.
+        QEventLoop loop;
+        connect(this, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // The thread may have sent finished just before the connection while still counting as
+        // running: a slow check ends the wait then.
+        QTimer check;
+        check.callOnTimeout(&loop, [this, &loop] {
+            if (!isRunning())
+                loop.quit();
+        });
+        check.start(PollMs);
+        if (isRunning())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    wait();
 }
 
 void Worker::stop()
