@@ -3,15 +3,14 @@
 #pragma once
 
 #include "app/base_form.h"
+#include "app/main/main_window_frame.h"
 
-#include <QHash>
 #include <QList>
 #include <QRegion>
 #include <QSize>
 
 #include <memory>
 
-class BitmapButton;
 class QAction;
 class QKeyEvent;
 class TBookViewer;
@@ -22,10 +21,6 @@ enum class TDragDockState;
 class TPageItem;
 class TShockwaveFlashEx;
 struct TElementChange;
-class QCheckBox;
-class QLabel;
-class QMenu;
-class QStackedWidget;
 class TFBProject;
 class TMBook;
 
@@ -51,9 +46,6 @@ TSpread SpreadOfPage(int page, int pageCount);
 QString DialogFilter(const QString &pairs);
 // The filter of the import dialog, as description|patterns pairs.
 extern const QString ImportFilter;
-
-// The short part of a hint ("Open|Open existing files" gives "Open"), shown as the tool tip.
-QString ShortHint(const QString &hint);
 
 class TMainForm : public TBaseForm
 {
@@ -155,7 +147,7 @@ public:
     void SWF_DisplayFlashCall(const QString &request);
 
     // The page strip and its events.
-    TBookViewer *PageStrip() const { return bkvw1; }
+    TBookViewer *PageStrip() const { return m_frame.bkvw1; }
     // The preview control; null until the first preview.
     TShockwaveFlashEx *PreviewControl() const { return SWF_Display; }
     void bkvw1ChangeEx(TPageItem *item);
@@ -222,8 +214,6 @@ public:
     // Undo and redo follow the undo store (undo_store.h), which records no snapshots: both stay
     // disabled.
     void UpdateStatus();
-    void ActionUndoExecute() {}
-    void ActionRedoExecute() {}
 
     // The action of that name in act_List ("ActionNew", ...); null for another name.
     QAction *Action(const QString &name) const;
@@ -277,23 +267,10 @@ private:
     void rbt_StartClick();
     void rcb_dialogClick();
 
-    void CreateActions();
-    void CreateFrame();
-    QWidget *CreateTitleBar(QWidget *parent);
-    QWidget *CreateMenuBar(QWidget *parent);
-    QWidget *CreateToolBar(QWidget *parent);
-    QWidget *CreateBody(QWidget *parent);
-    QWidget *CreateDesignView();
+    // Connects each command of the frame to what it runs.
+    void ConnectCommands();
     // Wires the dock sites' events and the dragging of tool windows into them (main_form_dock.cpp).
     void InstallDockSites();
-    QWidget *CreatePreviewView();
-    QWidget *CreateStartView();
-    void CreateMenus();
-    QAction *AddAction(const char *name, const char *category, const QString &caption, const QString &hint,
-                       void (TMainForm::*handler)());
-    BitmapButton *AddCommandButton(QWidget *parent, const char *name, const char *picture, const QRect &place,
-                                   const QString &hint, QAction *action);
-    QAction *AddMenuItem(QMenu *menu, const QString &caption, QAction *target);
 
     std::unique_ptr<TFBProject> FProject;
     std::unique_ptr<TMBook> FBook;
@@ -307,39 +284,12 @@ private:
     QStringList FLastImportFiles;
     bool m_shown = false;
 
-    QHash<QString, QAction *> act_List;
-
-    QWidget *pnl_Top = nullptr;
-    QLabel *lb_Title = nullptr;
-    BitmapButton *rbt_Start = nullptr;
-    BitmapButton *rbt_Min = nullptr;
-    BitmapButton *rbt_Max = nullptr;
-    BitmapButton *rbt_Normal = nullptr;
-    BitmapButton *rbt_Close = nullptr;
-    BitmapButton *rbt_Undo = nullptr;
-    BitmapButton *rbt_Redo = nullptr;
-    BitmapButton *rbt_Save = nullptr;
-    BitmapButton *rbt_Add = nullptr;
-    QStackedWidget *rpc_main = nullptr;
-    QWidget *pnl_start = nullptr;
-    QCheckBox *rcb_dialog = nullptr;
-    QMenu *pm_Start = nullptr;
-    QMenu *pm_paint = nullptr;
-    QMenu *pm_design = nullptr;
-    QWidget *pnl_View = nullptr;
-    // The design view's dock sites (main_form_dock.cpp).
-    TDockSite *pnl_Left = nullptr;
-    TDockSite *pnl_Right = nullptr;
-    TDockSite *pnl_RTop = nullptr;
-    TDockSite *pnl_RBottom = nullptr;
-    QWidget *pnl_swf_display = nullptr;
-    TBookViewer *bkvw1 = nullptr;
+    // The controls, built by the constructor.
+    TMainWindowFrame m_frame;
     TShockwaveFlashEx *SWF_Display = nullptr;
     // The page editors of the design view; none until the design view builds them.
     TShockwaveFlashEx *SWF_Left = nullptr;
     TShockwaveFlashEx *SWF_Right = nullptr;
-    QWidget *pnl_swf_left = nullptr;
-    QWidget *pnl_swf_right = nullptr;
     bool m_crossCursor = false; // the cross cursor stands over the editors
     // The strip item the change handler last handled; cleared whenever an item is freed.
     TPageItem *LastStripItem = nullptr;

@@ -98,14 +98,12 @@ void TMainForm::EnsurePageEditors()
 {
     if (SWF_Left)
         return;
-    pnl_swf_left = findChild<QWidget *>(QStringLiteral("pnl_swf_left"));
-    pnl_swf_right = findChild<QWidget *>(QStringLiteral("pnl_swf_right"));
     const auto make = [this](QWidget *panel, const char *name) {
         // Placed by LayoutFlashViews, not by the panel's layout.
         auto *editor = new TShockwaveFlashEx(panel);
         editor->setObjectName(QString::fromLatin1(name));
         editor->SetBackgroundColor(QColor(0xe7, 0xea, 0xef));
-        editor->SetPopupMenu(pm_design);
+        editor->SetPopupMenu(m_frame.pm_design);
         editor->hide();
         connect(editor, &TShockwaveFlashEx::OnMouseDown, this,
                 [this](TShockwaveFlashEx *sender, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
@@ -123,14 +121,14 @@ void TMainForm::EnsurePageEditors()
                 [this, editor](const QString &request) { SWFFlashCall(editor, request); });
         return editor;
     };
-    SWF_Left = make(pnl_swf_left, "SWF_Left");
-    SWF_Right = make(pnl_swf_right, "SWF_Right");
+    SWF_Left = make(m_frame.pnl_swf_left, "SWF_Left");
+    SWF_Right = make(m_frame.pnl_swf_right, "SWF_Right");
     auto *watcher = new ResizeWatcher(this, [this] {
         if (View() == PageDesign)
             LayoutFlashViews();
     });
-    pnl_swf_left->installEventFilter(watcher);
-    pnl_swf_right->installEventFilter(watcher);
+    m_frame.pnl_swf_left->installEventFilter(watcher);
+    m_frame.pnl_swf_right->installEventFilter(watcher);
 }
 
 void TMainForm::LoadPageEditors()
@@ -190,14 +188,14 @@ void TMainForm::LayoutFlashViews()
             return;
         // The left page stands against the right edge of its panel, the right page against the left
         // edge of its own: they meet in the middle like an open book.
-        FitFlashToPanel(SWF_Left, pnl_swf_left, FBook->pagewidth, FBook->pageheight);
-        SWF_Left->move(pnl_swf_left->width() - SWF_Left->width(), SWF_Left->y());
-        FitFlashToPanel(SWF_Right, pnl_swf_right, FBook->pagewidth, FBook->pageheight);
+        FitFlashToPanel(SWF_Left, m_frame.pnl_swf_left, FBook->pagewidth, FBook->pageheight);
+        SWF_Left->move(m_frame.pnl_swf_left->width() - SWF_Left->width(), SWF_Left->y());
+        FitFlashToPanel(SWF_Right, m_frame.pnl_swf_right, FBook->pagewidth, FBook->pageheight);
         SWF_Right->move(0, SWF_Right->y());
         // A resize alone never shows an editor that has no page to show.
         UpdateEditorVisibility();
     } else if (View() == PagePreview && SWF_Display) {
-        SWF_Display->setGeometry(pnl_swf_display->rect());
+        SWF_Display->setGeometry(m_frame.pnl_swf_display->rect());
     }
 }
 
@@ -356,13 +354,13 @@ void TMainForm::SetCrossCursor(bool on)
 
 void TMainForm::SWF_RightEnter(TShockwaveFlashEx *sender)
 {
-    const int current = bkvw1->ItemIndex();
-    if (current == -1 || FCurrentPage == -1 || current == FCurrentPage || FCurrentPage >= bkvw1->Items().Count())
+    const int current = m_frame.bkvw1->ItemIndex();
+    if (current == -1 || FCurrentPage == -1 || current == FCurrentPage || FCurrentPage >= m_frame.bkvw1->Items().Count())
         return;
     if (current >= 0)
-        bkvw1->Items()[current]->SetSelected(false);
-    bkvw1->SetItemIndex(FCurrentPage);
-    bkvw1->viewport()->update();
+        m_frame.bkvw1->Items()[current]->SetSelected(false);
+    m_frame.bkvw1->SetItemIndex(FCurrentPage);
+    m_frame.bkvw1->viewport()->update();
     if (FBook && FCurrentPage < PageCount() && FBook->Page(FCurrentPage)->elem.Count() == 2)
         SelectElement(sender ? sender : EditorForPage(FCurrentPage), 1);
 }

@@ -53,36 +53,36 @@ void TMainForm::InstallDockSites()
     const auto siteInfo = [this](TDockSite *site, QWidget *client, const QRect &dockRect) {
         return pnl_LRGetSiteInfo(site, client, dockRect);
     };
-    pnl_Left->OnGetSiteInfo = siteInfo;
-    pnl_Left->OnDockOver = [this](QWidget *source, TDragDockState state) { return LRDockOver(source, state); };
-    pnl_Left->OnDockDrop = [this](QWidget *source) { LRDockDrop(source); };
-    pnl_Left->OnUnDock = [this](QWidget *client) { return LRUnDock(client); };
+    m_frame.pnl_Left->OnGetSiteInfo = siteInfo;
+    m_frame.pnl_Left->OnDockOver = [this](QWidget *source, TDragDockState state) { return LRDockOver(source, state); };
+    m_frame.pnl_Left->OnDockDrop = [this](QWidget *source) { LRDockDrop(source); };
+    m_frame.pnl_Left->OnUnDock = [this](QWidget *client) { return LRUnDock(client); };
 
     // Windows dropped on the right site go into one of its two zones.
-    pnl_Right->HoldsDroppedWindows = false;
-    pnl_Right->OnGetSiteInfo = siteInfo;
-    pnl_Right->OnDockOver = [this](QWidget *source, TDragDockState state) { return pnl_RightDockOver(source, state); };
-    pnl_Right->OnDockDrop = [this](QWidget *source) { pnl_RightDockDrop(source); };
+    m_frame.pnl_Right->HoldsDroppedWindows = false;
+    m_frame.pnl_Right->OnGetSiteInfo = siteInfo;
+    m_frame.pnl_Right->OnDockOver = [this](QWidget *source, TDragDockState state) { return pnl_RightDockOver(source, state); };
+    m_frame.pnl_Right->OnDockDrop = [this](QWidget *source) { pnl_RightDockDrop(source); };
     // The column's height follows the window's: the properties window keeps within it.
-    pnl_Right->OnResize = [this] { FitPropertiesWindow(); };
-    pnl_RTop->OnUnDock = [this](QWidget *client) { return pnl_RTopUnDock(client); };
-    pnl_RTop->OnResize = [this] { pnl_RTopResize(); };
-    pnl_RBottom->OnUnDock = [this](QWidget *client) { return pnl_RBottomUnDock(client); };
-    for (TDockSite *site : {pnl_Left, pnl_RTop, pnl_RBottom})
+    m_frame.pnl_Right->OnResize = [this] { FitPropertiesWindow(); };
+    m_frame.pnl_RTop->OnUnDock = [this](QWidget *client) { return pnl_RTopUnDock(client); };
+    m_frame.pnl_RTop->OnResize = [this] { pnl_RTopResize(); };
+    m_frame.pnl_RBottom->OnUnDock = [this](QWidget *client) { return pnl_RBottomUnDock(client); };
+    for (TDockSite *site : {m_frame.pnl_Left, m_frame.pnl_RTop, m_frame.pnl_RBottom})
         site->OnClientFreed = [this] { DockClientFreed(); };
 
     auto *dragging = new TDockDragController(&toolWindowDraggedBy, this);
     dragging->setObjectName(QStringLiteral("DockDragging"));
-    dragging->AddDropSite(pnl_Left);
-    dragging->AddDropSite(pnl_Right);
+    dragging->AddDropSite(m_frame.pnl_Left);
+    dragging->AddDropSite(m_frame.pnl_Right);
 }
 
 void TMainForm::DockPaletteWindow()
 {
     if (!ToolPaintForm)
         return;
-    pnl_Left->SetDockWidth(ToolPaintForm->width());
-    if (pnl_Left->ManualDock(ToolPaintForm.get()))
+    m_frame.pnl_Left->SetDockWidth(ToolPaintForm->width());
+    if (m_frame.pnl_Left->ManualDock(ToolPaintForm.get()))
         LRDockDrop(ToolPaintForm.get());
 }
 
@@ -90,8 +90,8 @@ void TMainForm::DockPropertiesWindow()
 {
     if (!ToolPropForm)
         return;
-    pnl_Right->SetDockWidth(UndockSize(ToolPropForm.get()).width());
-    if (!pnl_RTop->ManualDock(ToolPropForm.get()))
+    m_frame.pnl_Right->SetDockWidth(UndockSize(ToolPropForm.get()).width());
+    if (!m_frame.pnl_RTop->ManualDock(ToolPropForm.get()))
         return;
     setCloseButtonVisible(ToolPropForm.get(), false);
     ToolPropForm->FitHeight();
@@ -102,10 +102,10 @@ void TMainForm::DockLayerWindow()
 {
     if (!ToolLayerForm)
         return;
-    pnl_Right->SetDockWidth(UndockSize(ToolLayerForm.get()).width());
-    pnl_RBottom->setMaximumHeight(QWIDGETSIZE_MAX);
-    if (!pnl_RBottom->ManualDock(ToolLayerForm.get())) {
-        pnl_RBottom->setMaximumHeight(pnl_RBottom->DockClientCount() > 0 ? QWIDGETSIZE_MAX : 0);
+    m_frame.pnl_Right->SetDockWidth(UndockSize(ToolLayerForm.get()).width());
+    m_frame.pnl_RBottom->setMaximumHeight(QWIDGETSIZE_MAX);
+    if (!m_frame.pnl_RBottom->ManualDock(ToolLayerForm.get())) {
+        m_frame.pnl_RBottom->setMaximumHeight(m_frame.pnl_RBottom->DockClientCount() > 0 ? QWIDGETSIZE_MAX : 0);
         return;
     }
     setCloseButtonVisible(ToolLayerForm.get(), false);
@@ -115,13 +115,13 @@ void TMainForm::DockLayerWindow()
 
 void TMainForm::FitPropertiesWindow()
 {
-    if (View() != PageDesign || pnl_Top->height() <= 0 || !ToolPropForm)
+    if (View() != PageDesign || m_frame.pnl_Top->height() <= 0 || !ToolPropForm)
         return;
     TToolPropForm *properties = ToolPropForm.get();
-    if (dockedIn(properties, pnl_RTop)) {
+    if (dockedIn(properties, m_frame.pnl_RTop)) {
         // The layer window's zone keeps the height the layer window has on its own.
-        const int bottom = dockedIn(ToolLayerForm.get(), pnl_RBottom) ? UndockSize(ToolLayerForm.get()).height() : 0;
-        properties->setFixedHeight(DockedPropertiesHeight(properties->RealHeight(), pnl_Right->height(), bottom));
+        const int bottom = dockedIn(ToolLayerForm.get(), m_frame.pnl_RBottom) ? UndockSize(ToolLayerForm.get()).height() : 0;
+        properties->setFixedHeight(DockedPropertiesHeight(properties->RealHeight(), m_frame.pnl_Right->height(), bottom));
     }
     SetUndockHeight(properties, properties->RealHeight());
 }
@@ -135,22 +135,22 @@ bool TMainForm::pnl_LRGetSiteInfo(TDockSite *site, QWidget *client, const QRect 
 bool TMainForm::LRDockOver(QWidget *source, TDragDockState state)
 {
     if (state == TDragDockState::Enter)
-        pnl_Left->SetDockWidth(std::max(pnl_Left->DockWidth(), UndockSize(source).width()));
-    else if (state == TDragDockState::Leave && pnl_Left->VisibleDockClientCount() == 0)
-        pnl_Left->SetDockWidth(0);
+        m_frame.pnl_Left->SetDockWidth(std::max(m_frame.pnl_Left->DockWidth(), UndockSize(source).width()));
+    else if (state == TDragDockState::Leave && m_frame.pnl_Left->VisibleDockClientCount() == 0)
+        m_frame.pnl_Left->SetDockWidth(0);
     return true;
 }
 
 void TMainForm::LRDockDrop(QWidget *source)
 {
     setCloseButtonVisible(ToolPaintForm.get(), false);
-    pnl_Left->SetDockWidth(std::max(pnl_Left->DockWidth(), UndockSize(source).width()));
+    m_frame.pnl_Left->SetDockWidth(std::max(m_frame.pnl_Left->DockWidth(), UndockSize(source).width()));
 }
 
 bool TMainForm::LRUnDock(QWidget *)
 {
-    if (pnl_Left->VisibleDockClientCount() == 1)
-        pnl_Left->SetDockWidth(0);
+    if (m_frame.pnl_Left->VisibleDockClientCount() == 1)
+        m_frame.pnl_Left->SetDockWidth(0);
     setCloseButtonVisible(ToolPaintForm.get(), true);
     LayoutFlashViews();
     return true;
@@ -159,9 +159,9 @@ bool TMainForm::LRUnDock(QWidget *)
 bool TMainForm::pnl_RightDockOver(QWidget *source, TDragDockState state)
 {
     if (state == TDragDockState::Enter)
-        pnl_Right->SetDockWidth(UndockSize(source).width());
-    else if (state == TDragDockState::Leave && pnl_RTop->DockClientCount() == 0 && pnl_RBottom->DockClientCount() == 0)
-        pnl_Right->SetDockWidth(0);
+        m_frame.pnl_Right->SetDockWidth(UndockSize(source).width());
+    else if (state == TDragDockState::Leave && m_frame.pnl_RTop->DockClientCount() == 0 && m_frame.pnl_RBottom->DockClientCount() == 0)
+        m_frame.pnl_Right->SetDockWidth(0);
     return true;
 }
 
@@ -176,8 +176,8 @@ void TMainForm::pnl_RightDockDrop(QWidget *source)
 bool TMainForm::pnl_RTopUnDock(QWidget *)
 {
     // With the layer window still docked, its zone moves up into the emptied column by itself.
-    if (pnl_RBottom->DockClientCount() == 0) {
-        pnl_Right->SetDockWidth(0);
+    if (m_frame.pnl_RBottom->DockClientCount() == 0) {
+        m_frame.pnl_Right->SetDockWidth(0);
         LayoutFlashViews();
     }
     setCloseButtonVisible(ToolPropForm.get(), true);
@@ -186,30 +186,30 @@ bool TMainForm::pnl_RTopUnDock(QWidget *)
 
 bool TMainForm::pnl_RBottomUnDock(QWidget *)
 {
-    if (pnl_RTop->DockClientCount() == 0) {
-        pnl_Right->SetDockWidth(0);
+    if (m_frame.pnl_RTop->DockClientCount() == 0) {
+        m_frame.pnl_Right->SetDockWidth(0);
         LayoutFlashViews();
     }
     setCloseButtonVisible(ToolLayerForm.get(), true);
     FitPropertiesWindow();
     if (ToolPropForm)
         ToolPropForm->FitHeight();
-    pnl_RBottom->setMaximumHeight(0);
+    m_frame.pnl_RBottom->setMaximumHeight(0);
     return true;
 }
 
 void TMainForm::pnl_RTopResize()
 {
-    if (View() == PageDesign && pnl_RTop->width() == 0 && pnl_RBottom->height() == 0 && ToolPropForm)
+    if (View() == PageDesign && m_frame.pnl_RTop->width() == 0 && m_frame.pnl_RBottom->height() == 0 && ToolPropForm)
         ToolPropForm->FitHeight();
 }
 
 void TMainForm::DockClientFreed()
 {
-    if (pnl_Left->VisibleDockClientCount() == 0)
-        pnl_Left->SetDockWidth(0);
-    if (pnl_RBottom->DockClientCount() == 0)
-        pnl_RBottom->setMaximumHeight(0);
-    if (pnl_RTop->DockClientCount() == 0 && pnl_RBottom->DockClientCount() == 0)
-        pnl_Right->SetDockWidth(0);
+    if (m_frame.pnl_Left->VisibleDockClientCount() == 0)
+        m_frame.pnl_Left->SetDockWidth(0);
+    if (m_frame.pnl_RBottom->DockClientCount() == 0)
+        m_frame.pnl_RBottom->setMaximumHeight(0);
+    if (m_frame.pnl_RTop->DockClientCount() == 0 && m_frame.pnl_RBottom->DockClientCount() == 0)
+        m_frame.pnl_Right->SetDockWidth(0);
 }
