@@ -2,6 +2,7 @@
 #include "app/dock/dock_rules.h"
 #include "app/dock/dock_site.h"
 #include "app/main/main_form.h"
+#include "app/main/project_session.h"
 #include "app/main/startup.h"
 #include "app/main/undo_store.h"
 
@@ -785,13 +786,13 @@ TEST_F(UndoStoreOfTheWindow, LivesAsLongAsTheNewProject)
     EXPECT_FALSE(CanRedo());
     expectUndoButtonsDisabled(*form);
 
-    form->ActionCloseProjectExecute();
+    form->ProjectSession()->ActionCloseProjectExecute();
     EXPECT_FALSE(Manager || Originator);
     EXPECT_FALSE(CanUndo());
     EXPECT_FALSE(CanRedo());
     expectUndoButtonsDisabled(*form);
 
-    form->ActionNewExecute();
+    form->ProjectSession()->ActionNewExecute();
     ASSERT_TRUE(Manager && Originator);
     EXPECT_EQ(Manager->Current, -1);
     expectUndoButtonsDisabled(*form);

@@ -3,6 +3,7 @@
 // key input, edited in the tool windows, saved and opened again.
 #include "app/main/design_view.h"
 #include "app/main/main_form.h"
+#include "app/main/project_session.h"
 
 #include "../import/loopback_listener.h"
 #include "app/bitmap_button.h"
@@ -356,7 +357,7 @@ TEST_F(DesignViewTest, LinkedTextIsSavedReopenedAndDeletedWithTheKey)
     // Saved: book.xml in the project file holds the text and its link.
     const QString file = dir.filePath(QStringLiteral("designed.tovex"));
     dialogs.fileNames.enqueue(file);
-    ASSERT_TRUE(form->ActionSaveAsExecute());
+    ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
     QTemporaryDir unpacked;
     ASSERT_TRUE(ExtractZip(file, unpacked.path()));
     pugi::xml_document book;
@@ -421,7 +422,7 @@ TEST_F(DesignViewTest, OpeningAProjectWithWebSourcesFetchesNothing)
     }
     const QString file = dir.filePath(QStringLiteral("web.tovex"));
     dialogs.fileNames.enqueue(file);
-    ASSERT_TRUE(form->ActionSaveAsExecute());
+    ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
     action("ActionCloseProject")->trigger();
     ASSERT_EQ(form->Book(), nullptr);
 
@@ -568,7 +569,7 @@ TEST_F(DesignViewTest, ElementEditsMarkTheProjectModified)
     const auto save = [&] {
         dialogs.fileNames.enqueue(file);
         dialogs.buttons.enqueue(QMessageBox::Yes); // replace the file saved before
-        ASSERT_TRUE(form->ActionSaveAsExecute());
+        ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
         dialogs.buttons.clear();
         ASSERT_TRUE(form->IsSaved());
     };
@@ -809,7 +810,7 @@ TEST_F(DesignViewTest, ToolWindowsDockShowHideAndAreFreed)
     // Opening a project frees them; the design command that follows makes them again.
     const QString file = dir.filePath(QStringLiteral("tools.tovex"));
     dialogs.fileNames.enqueue(file);
-    ASSERT_TRUE(form->ActionSaveAsExecute());
+    ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
     QPointer<TToolPaintForm> palette = ToolPaintForm.get();
     dialogs.fileNames.enqueue(file);
     action("ActionOpenProject")->trigger();

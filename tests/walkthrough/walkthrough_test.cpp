@@ -3,6 +3,7 @@
 // message dialogs only. A picture of the window (or of the dialog in front) after each step goes to
 // <artifacts>/walkthrough/.
 #include "app/main/main_form.h"
+#include "app/main/project_session.h"
 
 #include "app/bitmap_button.h"
 #include "app/flash/shockwave_flash.h"
@@ -387,7 +388,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
         EXPECT_TRUE(importDialog.done());
     }
     ASSERT_EQ(pageCount(), 10) << dialogs.messages.join('\n').toStdString();
-    EXPECT_TRUE(form->PartialImport());
+    EXPECT_TRUE(form->ProjectSession()->PartialImport());
     EXPECT_EQ(form->View(), TMainForm::PageDesign);
     ASSERT_TRUE(waitUntil([this] { return form->PageStrip()->Items().Count() == 10; }));
     picture(form.get(), QStringLiteral("04_quick_import"));
@@ -397,7 +398,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     EXPECT_EQ(dialogs.messages.takeLast(),
               "You have to import all pages to edit this book, would you like to import the rest pages now?");
     ASSERT_EQ(pageCount(), 12);
-    EXPECT_FALSE(form->PartialImport());
+    EXPECT_FALSE(form->ProjectSession()->PartialImport());
     ASSERT_TRUE(waitUntil([this] { return form->PageStrip()->Items().Count() == 12; }));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
     // The document's page link became a link area of page 2; its outline the table of contents.

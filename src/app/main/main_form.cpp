@@ -6,6 +6,7 @@
 #include "app/flash/shockwave_flash.h"
 #include "app/import_files.h"
 #include "app/main/about_form.h"
+#include "app/main/project_session.h"
 #include "app/main/undo_store.h"
 #include "app/music/music_form.h"
 #include "app/process_form.h"
@@ -31,9 +32,7 @@
 #include "platform/messages.h"
 #include "storage/book_pages.h"
 #include "storage/config.h"
-#include "storage/default_project.h"
 #include "storage/nav_template.h"
-#include "storage/project_file.h"
 #include "storage/toc_file.h"
 
 #include <QAction>
@@ -41,7 +40,6 @@
 #include <QLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -60,7 +58,6 @@
 namespace {
 
 const QSize DesignClientSize(1025, 629);
-const QString ProjectFilter = QStringLiteral("Tovex Project(*.tovex)");
 
 } // namespace
 
@@ -122,7 +119,7 @@ QString DialogFilter(const QString &pairs)
 // ---------------------------------------------------------------------------------------------
 // Building the window
 
-TMainForm::TMainForm(QWidget *owner) : TBaseForm(owner)
+TMainForm::TMainForm(QWidget *owner) : TBaseForm(owner), m_project(std::make_unique<TProjectSession>(this))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
@@ -154,16 +151,31 @@ TMainForm::TMainForm(QWidget *owner) : TBaseForm(owner)
     m_frame.bkvw1->OnKeyDown = [this](TCustomBookViewer *, QKeyEvent *event) { bkvw1KeyDown(event); };
     m_frame.bkvw1->OnDblClick = [this](TCustomBookViewer *) { bkvw1DblClick(); };
     InstallDockSites();
-    SetSettingsAcceptedHandler([this] { SettingsAccepted(); });
+    SetSettingsAcceptedHandler([this] { m_project->SettingsAccepted(); });
     connect(m_frame.rpc_main, &QStackedWidget::currentChanged, this, [this] { rpc_mainPageChange(); });
+    ConnectProjectSession();
     UpdateProjectActions();
-    SetSaved(true);
     SetView(PageView);
 }
 
 TMainForm::~TMainForm()
 {
     FormDestroy();
+}
+
+TFBProject *TMainForm::Project() const
+{
+    return m_project->Project();
+}
+
+TMBook *TMainForm::Book() const
+{
+    return m_project->Book();
+}
+
+bool TMainForm::IsSaved() const
+{
+    return m_project->IsSaved();
 }
 
 QAction *TMainForm::Action(const QString &name) const
@@ -180,11 +192,11 @@ void TMainForm::ConnectCommands()
         QStringLiteral("ActionSetting"), QStringLiteral("ActionSound"),        QStringLiteral("ActionDeleteItem"),
         QStringLiteral("ActionSave"),    QStringLiteral("ActionSaveAs")};
     const std::pair<const char *, std::function<void()>> commands[] = {
-        {"ActionNew", [this] { ActionNewExecute(); }},
+        {"ActionNew", [this] { m_project->ActionNewExecute(); }},
         {"ActionOpenProject", [this] { ActionOpenProjectExecute(); }},
-        {"ActionSave", [this] { ActionSaveExecute(); }},
-        {"ActionSaveAs", [this] { ActionSaveAsExecute(); }},
-        {"ActionCloseProject", [this] { ActionCloseProjectExecute(); }},
+        {"ActionSave", [this] { m_project->ActionSaveExecute(); }},
+        {"ActionSaveAs", [this] { m_project->ActionSaveAsExecute(); }},
+        {"ActionCloseProject", [this] { m_project->ActionCloseProjectExecute(); }},
         {"ActionExit", [this] { ActionExitExecute(); }},
         {"ActionImport", [this] { ActionImportExecute(); }},
         {"ActionInsert", [this] { ActionInsertExecute(); }},
@@ -208,7 +220,7 @@ void TMainForm::ConnectCommands()
     for (const auto &[name, run] : commands) {
         const bool usesWorkFolder = workFolderCommands.contains(QString::fromLatin1(name));
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, run, usesWorkFolder] {
-            if (!usesWorkFolder || WorkFolderPresent())
+            if (!usesWorkFolder || m_project->WorkFolderPresent())
                 run();
         });
     }
@@ -238,16 +250,16 @@ void TMainForm::FormShow()
     if (!m_designSession) {
         m_designSession = std::make_unique<TDesignSession>();
         // Elements made, edited, reordered or deleted change the project.
-        connect(m_designSession.get(), &TDesignSession::ModelChanged, this, &TMainForm::MarkModified);
+        connect(m_designSession.get(), &TDesignSession::ModelChanged, m_project.get(), &TProjectSession::MarkModified);
     }
     FCurrentPage = 0;
     UpdateStatus();
     UpdateProjectActions();
     m_frame.pnl_start->setVisible(Config().ShowStart);
     m_frame.rcb_dialog->setChecked(!Config().ShowStart);
-    NewProject();
+    m_project->NewProject();
     CreateNavTemplate();
-    ResetTitle();
+    ShowTitle(QString());
 }
 
 void TMainForm::BringToFront()
@@ -285,7 +297,7 @@ void TMainForm::changeEvent(QEvent *event)
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     // FormCloseQuery: the window may close exactly when the project may.
-    if (!QueryCloseProject()) {
+    if (!m_project->QueryCloseProject()) {
         event->ignore();
         return;
     }
@@ -319,8 +331,7 @@ void TMainForm::FormDestroy()
     FreeTocXml();
     FreeConfig();
     FreeNavTemplate();
-    FBook.reset();
-    FProject.reset();
+    m_project.reset();
     UILanguage.reset();
 }
 
@@ -366,7 +377,7 @@ void TMainForm::AddPageThumbnail(const QString &path)
     m_pendingThumbnails.append(item->Tag);
     if (m_pendingThumbnails.size() == 1)
         QMetaObject::invokeMethod(this, &TMainForm::LoadPendingThumbnails, Qt::QueuedConnection);
-    MarkModified();
+    m_project->MarkModified();
 }
 
 void TMainForm::LoadPendingThumbnails()
@@ -487,35 +498,12 @@ void TMainForm::rpc_mainPageChange()
 
 int TMainForm::PageCount() const
 {
-    return FBook ? FBook->PageCount() : 0;
-}
-
-void TMainForm::SetSaved(bool saved)
-{
-    FSaved = saved;
-    m_frame.rbt_Save->setEnabled(!saved && FProject);
-}
-
-void TMainForm::MarkModified()
-{
-    if (FProject)
-        SetSaved(false);
-}
-
-void TMainForm::SettingsAccepted()
-{
-    MarkModified();
-}
-
-void TMainForm::SetDocumentImport(bool partial, int pageCount)
-{
-    FPartialImport = partial;
-    FDocumentPageCount = pageCount;
+    return m_project->PageCount();
 }
 
 void TMainForm::UpdateProjectActions()
 {
-    const bool open = FProject != nullptr;
+    const bool open = Project() != nullptr;
     // Commands that work on the open project. Save As, Close and Setting belong with them: without
     // a project they have nothing to work on.
     for (const char *name : {"ActionSave", "ActionSaveAs", "ActionCloseProject", "ActionImport", "ActionPreview",
@@ -525,183 +513,40 @@ void TMainForm::UpdateProjectActions()
     Action(QStringLiteral("ActionHideView"))->setEnabled(!m_frame.pnl_View->isHidden());
     Action(QStringLiteral("ActionShowView"))->setEnabled(m_frame.pnl_View->isHidden());
     m_frame.rbt_Add->setEnabled(open);
-    m_frame.rbt_Save->setEnabled(open && !FSaved);
+    m_frame.rbt_Save->setEnabled(open && !IsSaved());
 }
 
-void TMainForm::ResetTitle()
+void TMainForm::ShowTitle(const QString &projectFile)
 {
-    m_frame.lb_Title->setText(QStringLiteral("Tovex"));
+    m_frame.lb_Title->setText(projectFile.isEmpty() ? QStringLiteral("Tovex") : QFileInfo(projectFile).fileName());
 }
 
-void TMainForm::NewProject()
+void TMainForm::ConnectProjectSession()
 {
-    ClearStrip();
-    CreateDefaultBook(FBook);
-    CreateDefaultProject(FProject);
-    FPartialImport = false;
-    FDocumentPageCount = 0;
-    FLastImportFiles.clear();
-    FCurrentPage = 0;
-    UpdateProjectActions();
-    SetSaved(true);
-    CreateWorkFolders();
-    CopyPreviewRuntimeFiles();
-    CreateTocXml(GetTocFile(true));
-    // Settings accepted and music listed for another project never reach this one.
-    ResetAcceptedSettings(FBook.get(), FProject.get());
-    ResetMusicDialog();
-    CreateUndoStore();
-    UpdateStatus();
-}
-
-bool TMainForm::QuerySaveChanges()
-{
-    if (!FProject && !FBook)
-        return true;
-    // Any unsaved change counts, pages or settings alike.
-    if (!FSaved) {
-        const int answer =
-            AskYesNo(this, QStringLiteral("The project has been modified, do you want to save changes?"), true);
-        if (answer == QMessageBox::Cancel)
-            return false;
-        // A save that was cancelled or failed keeps the project: closing it would lose the changes.
-        if (answer == QMessageBox::Yes && !ActionSaveExecute())
-            return false;
-    }
-    return true;
-}
-
-bool TMainForm::QueryCloseProject()
-{
-    if (!QuerySaveChanges())
-        return false;
-    SetView(PageView);
-    ClearProject();
-    return true;
-}
-
-bool TMainForm::WorkFolderPresent()
-{
-    // Gone or emptied; a folder that still holds something is left to the command's own checks.
-    const QDir root(GetWorkRoot(true));
-    if (!FProject || (root.exists() && !root.isEmpty()))
-        return true;
-    const QString saved = FProject->ProjectFile();
-    AppLog().WriteError(QStringLiteral("The work folder %1 was removed from outside.").arg(GetWorkRoot(true)));
-    // What is left of the project in memory refers to files that are gone: it is closed unasked.
-    if (!saved.isEmpty() && QFileInfo(saved).isFile()) {
-        if (AskYesNo(this, FormatLangText(QStringLiteral("LANG_WORK_FOLDER_GONE"), QDir::toNativeSeparators(saved))) ==
-            QMessageBox::Yes) {
-            ClearProject();
-            OpenProjectFile(saved);
-            UpdateProjectActions();
-        }
-    } else if (AskYesNo(this, GetLangText(QStringLiteral("LANG_WORK_FOLDER_GONE_UNSAVED"))) == QMessageBox::Yes) {
-        ClearProject();
-        NewProject();
-    }
-    return false;
-}
-
-void TMainForm::ClearProject()
-{
-    ReleaseProject();
-    DeleteFolder(GetWorkRoot(true));
-}
-
-void TMainForm::ReleaseProject()
-{
-    ClearStrip();
-    FreeUndoStore();
-    UpdateStatus();
-    FreeTocXml();
-    FProject.reset();
-    FBook.reset();
-    FPartialImport = false;
-    FDocumentPageCount = 0;
-    FLastImportFiles.clear();
-    FCurrentPage = 0;
-    UpdateProjectActions();
-    ResetTitle();
-    SetSaved(true);
-}
-
-bool TMainForm::OpenProjectFile(const QString &fileName)
-{
-    // The file is read into a book and settings of their own: the open project, its work folder,
-    // strip and title stay as they are until the opened one has taken the work folder's place, so
-    // that a cancelled or failed open leaves it untouched.
-    std::unique_ptr<TMBook> book;
-    std::unique_ptr<TFBProject> project;
-    CreateDefaultBook(book);
-    CreateDefaultProject(project);
-    bool committed = false;
-    QString error;
-    RunLoadProjectWithProgress(WindowHandle(this), fileName, project.get(), book.get(), &error, [&] {
-        // The work folder is the opened project's now; the loader sends each page's thumbnail
-        // next, then CM_PAGES_LOADED attaches the change event.
-        committed = true;
-        ReleaseProject();
-        FBook = std::move(book);
-        FProject = std::move(project);
-        m_frame.lb_Title->setText(QFileInfo(fileName).fileName());
+    TProjectSession *project = m_project.get();
+    connect(project, &TProjectSession::Releasing, this, [this] {
+        ClearStrip();
+        FCurrentPage = 0;
     });
-    if (!committed) {
-        // A project that did not open never takes the file's name, so no later save can overwrite
-        // the file with a partial book.
-        if (error.isEmpty()) {
-            AppLog().Write(QStringLiteral("Opening %1 was cancelled; the open project stays").arg(fileName));
-        } else {
-            AppLog().WriteError(QStringLiteral("Project %1 not opened: %2").arg(fileName, error));
-            ShowError(this, FormatLangText(QStringLiteral("LANG_OPEN_FAILED"), error));
-        }
-        return false;
-    }
-    FProject->SetProjectFile(fileName);
-    // The opened table of contents is the project's own: keep its entries.
-    AttachTocXml(GetTocFile(true));
-    FPartialImport = false;
-    FDocumentPageCount = 0;
-    FLastImportFiles.clear();
-    FCurrentPage = 0;
-    ResetAcceptedSettings(FBook.get(), FProject.get());
-    ResetMusicDialog();
-    UpdateProjectActions();
-    FreeToolWindows();
-    // Each page the loader added scrolled the strip on: the current first page comes into sight.
-    m_frame.bkvw1->horizontalScrollBar()->setValue(0);
-    ActionDesignExecute();
-    SetSaved(true);
-    return true;
-}
-
-bool TMainForm::SaveProjectFile()
-{
-    if (!FProject || !FBook)
-        return false;
-    const QString target = FProject->ProjectFile();
-    try {
-        // The saver writes beside the target and renames over it: the old file stays until the new
-        // one is complete.
-        TProjectSaver(FProject.get(), FBook.get()).Save(target, GetWorkRoot(true));
-    } catch (const TovexError &error) {
-        AppLog().WriteError(QStringLiteral("Project %1 not saved: %2").arg(target, error.message()));
-        ShowError(this, FormatLangText(QStringLiteral("LANG_SAVE_FAILED"), error.message()));
-        return false;
-    }
-    ShowInfo(this, QStringLiteral("Project is saved successfully!"));
-    SetSaved(true);
-    return true;
+    connect(project, &TProjectSession::Closing, this, [this] { SetView(PageView); });
+    connect(project, &TProjectSession::ProjectChanged, this, [this] {
+        UpdateProjectActions();
+        UpdateStatus();
+    });
+    connect(project, &TProjectSession::Opened, this, [this] {
+        FCurrentPage = 0;
+        FreeToolWindows();
+        // Each page the loader added scrolled the strip on: the current first page comes into sight.
+        m_frame.bkvw1->horizontalScrollBar()->setValue(0);
+        ActionDesignExecute();
+    });
+    connect(project, &TProjectSession::SavedChanged, this,
+            [this](bool saved) { m_frame.rbt_Save->setEnabled(!saved && Project()); });
+    connect(project, &TProjectSession::TitleChanged, this, &TMainForm::ShowTitle);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Commands
-
-void TMainForm::ActionNewExecute()
-{
-    if (QueryCloseProject())
-        NewProject();
-}
 
 void TMainForm::ActionOpenProjectExecute()
 {
@@ -712,69 +557,17 @@ void TMainForm::ActionOpenProjectExecute()
         Dialogs().openFileName(this, QStringLiteral("Open"), DialogStartFolder(Config().OpenPath), ProjectFilter);
     if (fileName.isEmpty())
         return;
-    if (!QuerySaveChanges())
+    if (!m_project->QuerySaveChanges())
         return;
     // The open project is replaced only when the chosen one has opened.
-    if (!OpenProjectFile(fileName) && FBook && previousView == PageDesign)
+    if (!m_project->OpenProjectFile(fileName) && Book() && previousView == PageDesign)
         ActionDesignExecute();
     UpdateProjectActions();
 }
 
-bool TMainForm::ActionSaveExecute()
-{
-    if (!FProject)
-        return false;
-    if (!FProject->ProjectFile().trimmed().isEmpty())
-        return SaveProjectFile();
-    return ActionSaveAsExecute();
-}
-
-bool TMainForm::ActionSaveAsExecute()
-{
-    if (!FProject)
-        return false;
-    return SaveAs();
-}
-
-bool TMainForm::SaveAs()
-{
-    // A project never saved starts in the folder of the open dialog.
-    const QString start =
-        FProject->ProjectFile().isEmpty() ? DialogStartFolder(Config().OpenPath) : FProject->ProjectFile();
-    QString fileName = Dialogs().saveFileName(this, QStringLiteral("Save As"), start, ProjectFilter);
-    if (fileName.isEmpty())
-        return false;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".tovex");
-    if (QFileInfo::exists(fileName)
-        && Dialogs().messageBox(this, QMessageBox::Information, GetLangText(QStringLiteral("LANG_INFO")),
-                                GetLangText(QStringLiteral("LANG_REPLACE")), QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::Yes)
-               != QMessageBox::Yes)
-        return false;
-
-    const QString previous = FProject->ProjectFile();
-    FProject->SetProjectFile(fileName);
-    m_frame.lb_Title->setText(QFileInfo(fileName).fileName());
-    if (SaveProjectFile())
-        return true;
-    // Nothing was written there: the project keeps the file it had.
-    FProject->SetProjectFile(previous);
-    if (previous.isEmpty())
-        ResetTitle();
-    else
-        m_frame.lb_Title->setText(QFileInfo(previous).fileName());
-    return false;
-}
-
-void TMainForm::ActionCloseProjectExecute()
-{
-    QueryCloseProject();
-}
-
 void TMainForm::ActionExitExecute()
 {
-    if (QueryCloseProject())
+    if (m_project->QueryCloseProject())
         close();
 }
 
@@ -807,9 +600,9 @@ void TMainForm::ActionAboutExecute()
 
 void TMainForm::ActionSettingExecute()
 {
-    if (!FBook || !FProject || !ShowSettingDialog(this, FBook.get(), FProject.get(), FCurrentPage))
+    if (!Book() || !Project() || !ShowSettingDialog(this, Book(), Project(), FCurrentPage))
         return;
-    if (!FBook || !FProject || PageCount() == 0)
+    if (!Book() || !Project() || PageCount() == 0)
         return;
     // The preview shows the settings at once: it is built again. The design view leaves the
     // preview unloaded, to be built when it is next shown.
@@ -825,9 +618,9 @@ void TMainForm::ActionSettingExecute()
 
 void TMainForm::ActionSoundExecute()
 {
-    if (!FBook || !FProject || !ShowMusicDialog(this, FBook.get(), FProject.get()))
+    if (!Book() || !Project() || !ShowMusicDialog(this, Book(), Project()))
         return;
-    MarkModified();
+    m_project->MarkModified();
     // The preview plays the new music: it is built again.
     if (View() == PagePreview) {
         SetView(PageView);
@@ -837,7 +630,7 @@ void TMainForm::ActionSoundExecute()
 
 void TMainForm::ActionPublishExecute()
 {
-    if (!FBook || !FProject)
+    if (!Book() || !Project())
         return;
     if (PageCount() == 0) {
         ShowInfo(this, QStringLiteral("Please import file first."));
@@ -851,14 +644,14 @@ void TMainForm::ActionPublishExecute()
         if (View() != PagePreview)
             return;
     }
-    ShowPublishDialog(this, FProject.get(), FBook.get(), FPartialImport, FLastImportFiles);
+    ShowPublishDialog(this, Project(), Book(), m_project->PartialImport(), m_project->LastImportFiles());
 }
 
 void TMainForm::ActionBatchConvertExecute()
 {
     // Every batch book starts from the open project's settings (the values accepted for it), or
     // from a new project's defaults when none is open.
-    ShowBatchPublishDialog(this, TPublishSettings{FProject.get(), FBook.get()});
+    ShowBatchPublishDialog(this, TPublishSettings{Project(), Book()});
 }
 
 void TMainForm::ActionUpdateExecute()
@@ -871,7 +664,7 @@ void TMainForm::ActionUpdateExecute()
 
 void TMainForm::ActionImportExecute()
 {
-    if (!FBook || !FProject)
+    if (!Book() || !Project())
         return;
     // The dialog opens in the folder of the last import, with the supported files listed.
     const QStringList files =
@@ -884,7 +677,7 @@ void TMainForm::ActionImportExecute()
 
 void TMainForm::ActionImportAccept(const QStringList &files)
 {
-    if (!FBook || !FProject)
+    if (!Book() || !Project())
         return;
     const int before = PageCount();
     for (const QString &file : files) {
@@ -897,7 +690,7 @@ void TMainForm::ActionImportAccept(const QStringList &files)
             return;
         }
     }
-    FLastImportFiles = files;
+    m_project->SetLastImportFiles(files);
     if (View() != PageDesign)
         SetView(PageView);
     AttachStripChange(false);
@@ -921,20 +714,19 @@ void TMainForm::ActionImportAccept(const QStringList &files)
 
 int TMainForm::ImportFiles(const QStringList &files, const QString &pageRange)
 {
-    if (!FBook || !FProject)
+    if (!Book() || !Project())
         return ImportRefused;
     TImportFilesReport report;
-    const int result = ::ImportFiles(files, *FProject, *FBook, this, pageRange, &report);
+    const int result = ::ImportFiles(files, *Project(), *Book(), this, pageRange, &report);
     if (!IsMediaFile(files.value(0)) && files.size() == 1) {
-        FPartialImport = report.quick;
-        FDocumentPageCount = report.documentPageCount;
+        m_project->SetDocumentImport(report.quick, report.documentPageCount);
     }
     return result;
 }
 
 bool TMainForm::ImportRemainingPages()
 {
-    if (!FBook || !FProject)
+    if (!Book() || !Project())
         return false;
     const int answer = Dialogs().messageBox(
         this, QMessageBox::Information, QStringLiteral("Warning"),
@@ -942,11 +734,11 @@ bool TMainForm::ImportRemainingPages()
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return false;
-    const QString range = QStringLiteral("11-") + QString::number(FDocumentPageCount);
+    const QString range = QStringLiteral("11-") + QString::number(m_project->DocumentPageCount());
     AttachStripChange(false);
-    const bool success = ImportFiles(FLastImportFiles, range) == ImportDone;
+    const bool success = ImportFiles(m_project->LastImportFiles(), range) == ImportDone;
     AttachStripChange(true);
-    FPartialImport = !success;
+    m_project->SetDocumentImport(!success, m_project->DocumentPageCount());
     return success;
 }
 
@@ -965,7 +757,7 @@ void TMainForm::EnsurePreviewControl()
 
 void TMainForm::ActionPreviewExecute()
 {
-    if (!FBook || !FProject)
+    if (!Book() || !Project())
         return;
     if (PageCount() == 0) {
         ShowInfo(this, QStringLiteral("Please import file first."));
@@ -984,13 +776,13 @@ void TMainForm::ActionPreviewExecute()
         ShowInfo(this, QStringLiteral("Cannot copy file, please try again!"));
         SetView(PageView);
     }
-    MarkModified();
+    m_project->MarkModified();
 }
 
 bool TMainForm::BuildPreview()
 {
     TProcessForm progress(this);
-    TSwitchThread worker(*FProject, *FBook, progress.Handle());
+    TSwitchThread worker(*Project(), *Book(), progress.Handle());
     worker.maker().SaveSettingsToBook = AcceptedSettingsHook();
     worker.start();
     progress.SetDisplayText(QStringLiteral("Copying necessary files, please wait..."));
@@ -1062,7 +854,7 @@ void TMainForm::DeleteSelectedPages()
 {
     if (m_frame.bkvw1->SelCount() == 0)
         return;
-    if (FBook) {
+    if (Book()) {
         std::vector<int> selection;
         QList<int> indexes;
         for (int i = 0; i < std::min(m_frame.bkvw1->Items().Count(), PageCount()); ++i)
@@ -1073,10 +865,10 @@ void TMainForm::DeleteSelectedPages()
         const int count = PageCount();
         const TSpread spread = SpreadOfPage(FCurrentPage, count);
         const bool editedGoes = m_designSession && std::any_of(selection.begin(), selection.end(), [this](int i) {
-                                    return m_designSession->Elements() == &FBook->Page(i)->elem;
+                                    return m_designSession->Elements() == &Book()->Page(i)->elem;
                                 });
         try {
-            DeleteBookPages(*FBook, TocXml(), indexes);
+            DeleteBookPages(*Book(), TocXml(), indexes);
         } catch (const TovexError &error) {
             AppLog().WriteError(QStringLiteral("Pages not deleted: ") + error.message());
             ShowError(this, FormatLangText(QStringLiteral("LANG_PAGES_NOT_DELETED"), error.message()));
@@ -1095,12 +887,12 @@ void TMainForm::DeleteSelectedPages()
             SetView(PageView);
     }
     m_frame.bkvw1->DeleteSelected();
-    MarkModified();
+    m_project->MarkModified();
 }
 
 bool TMainForm::bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertIndex)
 {
-    if (!FBook)
+    if (!Book())
         return true;
     std::vector<int> selection;
     QList<int> indexes;
@@ -1111,7 +903,7 @@ bool TMainForm::bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertInd
     if (selection.empty())
         return true;
     try {
-        MoveBookPages(*FBook, TocXml(), indexes, insertIndex);
+        MoveBookPages(*Book(), TocXml(), indexes, insertIndex);
     } catch (const TovexError &error) {
         AppLog().WriteError(QStringLiteral("Pages not moved: ") + error.message());
         ShowError(this, FormatLangText(QStringLiteral("LANG_PAGES_NOT_MOVED"), error.message()));
@@ -1125,7 +917,7 @@ bool TMainForm::bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertInd
     PointBridgeAtPage(FCurrentPage);
     LoadSpreadIntoEditors();
     UpdateEditorVisibility();
-    MarkModified();
+    m_project->MarkModified();
     return true;
 }
 
@@ -1173,13 +965,13 @@ void TMainForm::SetPageStripVisible(bool visible)
 
 void TMainForm::rbt_AddClick()
 {
-    if (!FBook) {
+    if (!Book()) {
         ShowInfo(this, QStringLiteral("Please create a new project first!"));
         return;
     }
-    if (!WorkFolderPresent())
+    if (!m_project->WorkFolderPresent())
         return;
-    if (FPartialImport) {
+    if (m_project->PartialImport()) {
         ImportRemainingPages();
         return;
     }

@@ -23,6 +23,7 @@ class TShockwaveFlashEx;
 struct TElementChange;
 class TFBProject;
 class TMBook;
+class TProjectSession;
 
 // The window's size on a screen: 90 % of each screen dimension, rounded, where that size is
 // allowed; a dimension whose 90 % is not allowed keeps its value in current.
@@ -67,51 +68,22 @@ public:
     // Restores the window when minimized and brings it to the front (a later start asked for it).
     void BringToFront();
 
+    // The open project and its commands (project_session.h).
+    TProjectSession *ProjectSession() const { return m_project.get(); }
     // The open project and book; both null when no project is open.
-    TFBProject *Project() const { return FProject.get(); }
-    TMBook *Book() const { return FBook.get(); }
+    TFBProject *Project() const;
+    TMBook *Book() const;
+    bool IsSaved() const;
     // The design session of the page designer; null until the first showing.
     TDesignSession *DesignSession() const { return m_designSession.get(); }
-    bool IsSaved() const { return FSaved; }
     int CurrentPage() const { return FCurrentPage; }
-    bool PartialImport() const { return FPartialImport; }
-    int DocumentPageCount() const { return FDocumentPageCount; }
     int View() const;
     void SetView(int view);
 
-    // What a document import leaves: a quick import of a long document and its page count.
-    void SetDocumentImport(bool partial, int pageCount);
-    // A change to the project: pages added, deleted or moved, a preview built, music changed.
-    void MarkModified();
-    // The settings dialog was accepted: the project has changed.
-    void SettingsAccepted();
-
-    // Project operations. QuerySaveChanges asks about unsaved changes and saves when told to; true
-    // when the caller may go on. QueryCloseProject does so, then closes the project; false leaves
-    // everything as it was.
-    void NewProject();
-    bool QuerySaveChanges();
-    bool QueryCloseProject();
-    // True while the open project's work folder is there. When something outside the program removed
-    // it, says so and offers to reopen the last saved project file (or, for a project never saved,
-    // to start a new one); false then, and the command that asked does not run.
-    bool WorkFolderPresent();
-    void ClearProject();
-    // Opens fileName as the project, which replaces the open one only once it is in place; when the
-    // open is cancelled or fails (the user is told why) the open project stays as it was. True when
-    // the project was opened.
-    bool OpenProjectFile(const QString &fileName);
-    // Saves to the project's file; the user is told the outcome. True when saved.
-    bool SaveProjectFile();
     void UpdateProjectActions();
-    void ResetTitle();
 
-    // The commands. The save commands return true when the project was saved.
-    void ActionNewExecute();
+    // The commands.
     void ActionOpenProjectExecute();
-    bool ActionSaveExecute();
-    bool ActionSaveAsExecute();
-    void ActionCloseProjectExecute();
     void ActionExitExecute();
     void ActionInsertExecute();
     void ActionShowStartExecute();
@@ -238,8 +210,10 @@ private:
     void ApplyRegion();
     void FormClose();
     void FormDestroy();
-    bool SaveAs();
-    void SetSaved(bool saved);
+    // Wires the project session's signals to the strip, the views and the commands.
+    void ConnectProjectSession();
+    // The title shows the project file's name, or the program's for a project without a file.
+    void ShowTitle(const QString &projectFile);
     int PageCount() const;
     void AddPageThumbnail(const QString &path);
     void LoadPendingThumbnails();
@@ -247,9 +221,6 @@ private:
     void AttachStripChange(bool attached);
     void EnsurePreviewControl();
     void ClearStrip();
-    // Lets go of the open project (strip, table of contents, book, settings, import state, title)
-    // and leaves the work folder as it is.
-    void ReleaseProject();
     // The design view (main_form_design.cpp).
     void EnsurePageEditors();
     void FreeToolWindows();
@@ -272,16 +243,10 @@ private:
     // Wires the dock sites' events and the dragging of tool windows into them (main_form_dock.cpp).
     void InstallDockSites();
 
-    std::unique_ptr<TFBProject> FProject;
-    std::unique_ptr<TMBook> FBook;
+    std::unique_ptr<TProjectSession> m_project;
     // Created by the first showing, freed with the window; the tool windows hold it unowned.
     std::unique_ptr<TDesignSession> m_designSession;
     int FCurrentPage = 0;
-    bool FSaved = true;
-    bool FPartialImport = false;
-    int FDocumentPageCount = 0;
-    // The files of the last import, imported again in full when a quick import is published.
-    QStringList FLastImportFiles;
     bool m_shown = false;
 
     // The controls, built by the constructor.

@@ -6,6 +6,7 @@
 #include "app/flash/flash_params.h"
 #include "app/flash/shockwave_flash.h"
 #include "app/main/design_view.h"
+#include "app/main/project_session.h"
 #include "app/strip/book_viewer.h"
 #include "app/tools/tool_layer_form.h"
 #include "app/tools/tool_paint_form.h"
@@ -59,7 +60,7 @@ void logIgnoredCall(const QString &name, const QString &reason)
 
 void TMainForm::ActionDesignExecute()
 {
-    if (!FBook || !FProject)
+    if (!Book() || !Project())
         return;
     if (PageCount() == 0) {
         ShowInfo(this, QStringLiteral("Please import file first."));
@@ -164,7 +165,7 @@ void TMainForm::LoadSpreadIntoEditors()
 
 void TMainForm::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
 {
-    if (!editor || !m_designSession || !FBook)
+    if (!editor || !m_designSession || !Book())
         return;
     const QFileInfo movie(editor->Movie());
     if (!movie.isAbsolute() || !movie.isFile())
@@ -174,8 +175,8 @@ void TMainForm::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
         return;
     m_designSession->SetFlash(editor);
     try {
-        m_designSession->LoadPage(FBook->Page(index)->GetPublishXML(), AppDir(), FBook->pagewidth,
-                                  FBook->pageheight);
+        m_designSession->LoadPage(Book()->Page(index)->GetPublishXML(), AppDir(), Book()->pagewidth,
+                                  Book()->pageheight);
     } catch (const TovexError &error) {
         AppLog().WriteError(QStringLiteral("Page %1 not shown in the editor: %2").arg(index + 1).arg(error.message()));
     }
@@ -184,13 +185,13 @@ void TMainForm::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
 void TMainForm::LayoutFlashViews()
 {
     if (View() == PageDesign) {
-        if (!SWF_Left || !SWF_Right || SWF_Left->Movie().isEmpty() || SWF_Right->Movie().isEmpty() || !FBook)
+        if (!SWF_Left || !SWF_Right || SWF_Left->Movie().isEmpty() || SWF_Right->Movie().isEmpty() || !Book())
             return;
         // The left page stands against the right edge of its panel, the right page against the left
         // edge of its own: they meet in the middle like an open book.
-        FitFlashToPanel(SWF_Left, m_frame.pnl_swf_left, FBook->pagewidth, FBook->pageheight);
+        FitFlashToPanel(SWF_Left, m_frame.pnl_swf_left, Book()->pagewidth, Book()->pageheight);
         SWF_Left->move(m_frame.pnl_swf_left->width() - SWF_Left->width(), SWF_Left->y());
-        FitFlashToPanel(SWF_Right, m_frame.pnl_swf_right, FBook->pagewidth, FBook->pageheight);
+        FitFlashToPanel(SWF_Right, m_frame.pnl_swf_right, Book()->pagewidth, Book()->pageheight);
         SWF_Right->move(0, SWF_Right->y());
         // A resize alone never shows an editor that has no page to show.
         UpdateEditorVisibility();
@@ -279,19 +280,19 @@ void TMainForm::FreeToolWindows()
 
 void TMainForm::PointBridgeAtPage(int index)
 {
-    if (!FBook || !m_designSession || index < 0 || index >= PageCount())
+    if (!Book() || !m_designSession || index < 0 || index >= PageCount())
         return;
-    m_designSession->OpenPage(&FBook->Page(index)->elem, EditorForPage(index));
+    m_designSession->OpenPage(&Book()->Page(index)->elem, EditorForPage(index));
 }
 
 bool TMainForm::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
 {
-    if (!FBook || !m_designSession || !editor || (editor != SWF_Left && editor != SWF_Right))
+    if (!Book() || !m_designSession || !editor || (editor != SWF_Left && editor != SWF_Right))
         return false;
     const int index = PageIndexForEditor(editor == SWF_Left);
     if (index < 0 || index >= PageCount())
         return false;
-    TBasicVisualPageElements *elements = &FBook->Page(index)->elem;
+    TBasicVisualPageElements *elements = &Book()->Page(index)->elem;
     if (m_designSession->Elements() != elements) {
         m_designSession->SetElements(elements);
         m_designSession->SetIndex(0);
@@ -302,7 +303,7 @@ bool TMainForm::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
 
 void TMainForm::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y)
 {
-    if (!FBook || !sender)
+    if (!Book() || !sender)
         return;
     const int index = PageIndexForEditor(sender == SWF_Left);
     if (index < 0 || index >= PageCount())
@@ -361,7 +362,7 @@ void TMainForm::SWF_RightEnter(TShockwaveFlashEx *sender)
         m_frame.bkvw1->Items()[current]->SetSelected(false);
     m_frame.bkvw1->SetItemIndex(FCurrentPage);
     m_frame.bkvw1->viewport()->update();
-    if (FBook && FCurrentPage < PageCount() && FBook->Page(FCurrentPage)->elem.Count() == 2)
+    if (Book() && FCurrentPage < PageCount() && Book()->Page(FCurrentPage)->elem.Count() == 2)
         SelectElement(sender ? sender : EditorForPage(FCurrentPage), 1);
 }
 
@@ -410,7 +411,7 @@ void TMainForm::SWFFlashCall(TShockwaveFlashEx *sender, const QString &request)
             }
             box << *value;
         }
-        if (FPartialImport && !ImportRemainingPages())
+        if (m_project->PartialImport() && !ImportRemainingPages())
             return;
         // The import may have changed the pages around the editor.
         if (!PointBridgeAtEditorPage(sender))
@@ -481,7 +482,7 @@ void TMainForm::ElementChanged(const TElementChange &change)
 void TMainForm::SelectElement(TShockwaveFlashEx *sender, int index)
 {
     Q_UNUSED(sender);
-    if (!FBook || !m_designSession || !m_designSession->Elements() || index >= m_designSession->Elements()->Count())
+    if (!Book() || !m_designSession || !m_designSession->Elements() || index >= m_designSession->Elements()->Count())
         return;
     // The properties panel and the layer list show the element; with nothing chosen in the editor,
     // nothing is current for the panel, the layer list or Delete.
