@@ -9,6 +9,7 @@
 // cost the design view adds.
 #include "app/flash/shockwave_flash.h"
 #include "app/main/main_form.h"
+#include "app/main/page_strip_controller.h"
 #include "app/main/startup.h"
 #include "app/strip/book_viewer.h"
 #include "app/ui_language.h"

@@ -1,6 +1,7 @@
 // The main window's import, page strip and design commands, driven through the window with scripted
 // dialogs and real input on the strip; the book, the strip and toc.xml are compared after each step.
 #include "app/main/main_form.h"
+#include "app/main/page_strip_controller.h"
 #include "app/main/project_session.h"
 
 #include "app/bitmap_button.h"

@@ -6,6 +6,7 @@
 #include "app/flash/shockwave_flash.h"
 #include "app/import_files.h"
 #include "app/main/about_form.h"
+#include "app/main/page_strip_controller.h"
 #include "app/main/project_session.h"
 #include "app/main/undo_store.h"
 #include "app/music/music_form.h"
@@ -13,7 +14,6 @@
 #include "app/publish/publish_form.h"
 #include "app/settings/setting_form.h"
 #include "app/settings/setting_values.h"
-#include "app/strip/book_viewer.h"
 #include "app/tools/tool_layer_form.h"
 #include "app/tools/tool_prop_form.h"
 #include "app/ui_language.h"
@@ -27,10 +27,8 @@
 #include "engine/publish/preview_build.h"
 #include "engine/publish/switch_thread.h"
 #include "model/book.h"
-#include "model/page_order.h"
 #include "model/project_settings.h"
 #include "platform/messages.h"
-#include "storage/book_pages.h"
 #include "storage/config.h"
 #include "storage/nav_template.h"
 #include "storage/toc_file.h"
@@ -41,15 +39,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
-#include <QKeyEvent>
-#include <QPainter>
 #include <QLabel>
 #include <QMenu>
 #include <QPainterPath>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
 
@@ -93,17 +86,6 @@ const QString ImportFilter = QStringLiteral(
     "Video file(*.flv;*.f4v;*.mp4)|*.flv;*.f4v;*.mp4|SWF file(*.swf)|*.swf|"
     "Image file(*.jpg;*.jpeg;*.png;*.gif;*.bmp)|*.jpg;*.jpeg;*.png;*.gif;*.bmp");
 
-TSpread SpreadOfPage(int page, int pageCount)
-{
-    const bool odd = page % 2 != 0; // -1 counts as odd
-    TSpread spread{odd ? page : page - 1, odd ? page + 1 : page};
-    if (spread.left == pageCount)
-        spread.left = -1;
-    if (spread.right == pageCount)
-        spread.right = -1;
-    return spread;
-}
-
 QString DialogFilter(const QString &pairs)
 {
     const QStringList parts = pairs.split(QLatin1Char('|'));
@@ -119,7 +101,9 @@ QString DialogFilter(const QString &pairs)
 // ---------------------------------------------------------------------------------------------
 // Building the window
 
-TMainForm::TMainForm(QWidget *owner) : TBaseForm(owner), m_project(std::make_unique<TProjectSession>(this))
+TMainForm::TMainForm(QWidget *owner)
+    : TBaseForm(owner), m_project(std::make_unique<TProjectSession>(this)),
+      m_designSession(std::make_unique<TDesignSession>())
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
@@ -143,16 +127,13 @@ TMainForm::TMainForm(QWidget *owner) : TBaseForm(owner), m_project(std::make_uni
     connect(m_frame.rbt_start_add, &QAbstractButton::clicked, this, &TMainForm::rbt_AddClick);
     connect(m_frame.rcb_dialog, &QAbstractButton::clicked, this, &TMainForm::rcb_dialogClick);
     connect(m_frame.ImportFiles1, &QAction::triggered, this, &TMainForm::rbt_AddClick);
-    connect(m_frame.SelectAll1, &QAction::triggered, this, &TMainForm::SelectAll1Click);
-    m_frame.bkvw1->OnDeletion = [this](TCustomBookViewer *, TPageItem *item) { bkvw1Deletion(item); };
-    m_frame.bkvw1->OnPageMoveStart = [this](TCustomBookViewer *, const QList<TPageItem *> &list, int insertIndex) {
-        return bkvw1PageMoveStart(list, insertIndex);
-    };
-    m_frame.bkvw1->OnKeyDown = [this](TCustomBookViewer *, QKeyEvent *event) { bkvw1KeyDown(event); };
-    m_frame.bkvw1->OnDblClick = [this](TCustomBookViewer *) { bkvw1DblClick(); };
+    m_strip = std::make_unique<TPageStripController>(m_frame.bkvw1, m_project.get(), m_designSession.get(), this);
     InstallDockSites();
     SetSettingsAcceptedHandler([this] { m_project->SettingsAccepted(); });
     connect(m_frame.rpc_main, &QStackedWidget::currentChanged, this, [this] { rpc_mainPageChange(); });
+    // Elements made, edited, reordered or deleted change the project.
+    connect(m_designSession.get(), &TDesignSession::ModelChanged, m_project.get(), &TProjectSession::MarkModified);
+    ConnectPageStrip();
     ConnectProjectSession();
     UpdateProjectActions();
     SetView(PageView);
@@ -176,6 +157,11 @@ TMBook *TMainForm::Book() const
 bool TMainForm::IsSaved() const
 {
     return m_project->IsSaved();
+}
+
+int TMainForm::CurrentPage() const
+{
+    return m_strip->CurrentPage();
 }
 
 QAction *TMainForm::Action(const QString &name) const
@@ -215,7 +201,7 @@ void TMainForm::ConnectCommands()
         {"ActionAbout", [this] { ActionAboutExecute(); }},
         {"ActionHideView", [this] { ActionHideViewExecute(); }},
         {"ActionShowView", [this] { ActionShowViewExecute(); }},
-        {"ActionDeleteItem", [this] { ActionDeleteItemExecute(); }},
+        {"ActionDeleteItem", [this] { m_strip->DeleteSelectedPages(); }},
     };
     for (const auto &[name, run] : commands) {
         const bool usesWorkFolder = workFolderCommands.contains(QString::fromLatin1(name));
@@ -247,12 +233,7 @@ void TMainForm::FormShow()
     ApplyRegion();
 
     LoadConfig(UserDataDir());
-    if (!m_designSession) {
-        m_designSession = std::make_unique<TDesignSession>();
-        // Elements made, edited, reordered or deleted change the project.
-        connect(m_designSession.get(), &TDesignSession::ModelChanged, m_project.get(), &TProjectSession::MarkModified);
-    }
-    FCurrentPage = 0;
+    m_strip->SetCurrentPage(0);
     UpdateStatus();
     UpdateProjectActions();
     m_frame.pnl_start->setVisible(Config().ShowStart);
@@ -317,9 +298,7 @@ void TMainForm::FormDestroy()
 {
     SetSettingsAcceptedHandler(nullptr);
     // The strip goes with the window; its items are no pages to delete from the book.
-    m_frame.bkvw1->OnDeletion = nullptr;
-    m_frame.bkvw1->OnChange = nullptr;
-    LastStripItem = nullptr;
+    m_strip->Detach();
     // Docked tool windows are children of the view: freed before it.
     FreeToolWindows();
     SetCrossCursor(false);
@@ -343,97 +322,9 @@ void TMainForm::customEvent(QEvent *event)
         return;
     }
     if (message->message() == CM_ADD_PAGE_THUMB)
-        AddPageThumbnail(message->text());
+        m_strip->AddPageThumbnail(message->text());
     else if (message->message() == CM_PAGES_LOADED)
-        PagesLoaded();
-}
-
-namespace {
-
-// The picture of a page whose thumbnail cannot be read: a blank page with a grey frame and cross.
-QImage placeholderPage()
-{
-    QImage image(84, 118, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setPen(QPen(QColor(0xb0, 0xb8, 0xc4), 2));
-    painter.drawRect(image.rect().adjusted(1, 1, -2, -2));
-    painter.drawLine(18, 40, 66, 78);
-    painter.drawLine(66, 40, 18, 78);
-    return image;
-}
-
-} // namespace
-
-void TMainForm::AddPageThumbnail(const QString &path)
-{
-    // Every page gets its item at once, so that strip index and page index stay the same. The
-    // sender waits for this message: its picture is read once the sender has gone on, and a page
-    // whose picture is missing or unreadable keeps the placeholder.
-    static const QImage placeholder = placeholderPage();
-    TPageItem *item = m_frame.bkvw1->AddPage(path, placeholder);
-    item->Data = path;
-    item->Tag = ++m_thumbnailSerial;
-    m_pendingThumbnails.append(item->Tag);
-    if (m_pendingThumbnails.size() == 1)
-        QMetaObject::invokeMethod(this, &TMainForm::LoadPendingThumbnails, Qt::QueuedConnection);
-    m_project->MarkModified();
-}
-
-void TMainForm::LoadPendingThumbnails()
-{
-    const QList<quintptr> pending = std::exchange(m_pendingThumbnails, {});
-    const QSize available(m_frame.bkvw1->ThumbWidth() - 2 * m_frame.bkvw1->ThumbOffset(),
-                          m_frame.bkvw1->Thumbheight() - m_frame.bkvw1->TextHeight() - 2 * m_frame.bkvw1->ThumbOffset());
-    for (const quintptr serial : pending) {
-        // The item may have been deleted or moved meanwhile.
-        TPageItem *item = nullptr;
-        for (int i = m_frame.bkvw1->Items().Count() - 1; i >= 0 && !item; --i)
-            if (m_frame.bkvw1->Items()[i]->Tag == serial)
-                item = m_frame.bkvw1->Items()[i];
-        if (!item)
-            continue;
-        QImageReader reader(item->FileName);
-        if (reader.size().isValid())
-            reader.setScaledSize(FitThumbnailSize(reader.size(), available));
-        const QImage image = reader.read();
-        if (!image.isNull())
-            item->SetThumbnail(QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32)));
-    }
-    m_frame.bkvw1->viewport()->update();
-}
-
-void TMainForm::PagesLoaded()
-{
-    AttachStripChange(true);
-    if (m_frame.bkvw1->ItemIndex() == -1 && m_frame.bkvw1->Items().Count() > 0)
-        m_frame.bkvw1->SetItemIndex(0);
-    // Tool windows that outlived the loading go back to their sites.
-    if (ToolLayerForm)
-        DockLayerWindow();
-    if (ToolPropForm)
-        DockPropertiesWindow();
-}
-
-void TMainForm::AttachStripChange(bool attached)
-{
-    if (attached)
-        m_frame.bkvw1->OnChange = [this](TCustomBookViewer *, TPageItem *item) { bkvw1ChangeEx(item); };
-    else
-        m_frame.bkvw1->OnChange = nullptr;
-}
-
-void TMainForm::ClearStrip()
-{
-    // The book the items stood for is gone or replaced: nothing to delete from it.
-    const auto deletion = std::move(m_frame.bkvw1->OnDeletion);
-    m_frame.bkvw1->OnDeletion = nullptr;
-    AttachStripChange(false);
-    m_frame.bkvw1->Clear();
-    m_frame.bkvw1->OnDeletion = deletion;
-    LastStripItem = nullptr;
-    if (m_designSession)
-        m_designSession->ClosePage();
+        m_strip->PagesLoaded();
 }
 
 void TMainForm::rbt_MinClick()
@@ -521,23 +412,60 @@ void TMainForm::ShowTitle(const QString &projectFile)
     m_frame.lb_Title->setText(projectFile.isEmpty() ? QStringLiteral("Tovex") : QFileInfo(projectFile).fileName());
 }
 
+void TMainForm::ConnectPageStrip()
+{
+    TPageStripController *strip = m_strip.get();
+    connect(strip, &TPageStripController::CurrentPageChanged, this, [this](int index, bool spreadChanged) {
+        for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right})
+            if (editor)
+                editor->show();
+        // The tool windows show the new page: its layers, no element chosen.
+        PointBridgeAtPage(index);
+        if (spreadChanged) {
+            LoadSpreadIntoEditors();
+            LayoutFlashViews();
+        }
+        UpdateEditorVisibility();
+    });
+    connect(strip, &TPageStripController::PagesMoved, this, [this] {
+        PointBridgeAtPage(CurrentPage());
+        LoadSpreadIntoEditors();
+        UpdateEditorVisibility();
+    });
+    connect(strip, &TPageStripController::PagesDeleted, this, [this](bool spreadChanged) {
+        if (spreadChanged) {
+            LoadSpreadIntoEditors();
+            UpdateEditorVisibility();
+        }
+        if (PageCount() == 0)
+            SetView(PageView);
+    });
+    connect(strip, &TPageStripController::Loaded, this, [this] {
+        // Tool windows that outlived the loading go back to their sites.
+        if (ToolLayerForm)
+            DockLayerWindow();
+        if (ToolPropForm)
+            DockPropertiesWindow();
+    });
+    connect(strip, &TPageStripController::Modified, m_project.get(), &TProjectSession::MarkModified);
+    connect(strip, &TPageStripController::AddRequested, this, &TMainForm::rbt_AddClick);
+    connect(m_frame.SelectAll1, &QAction::triggered, strip, &TPageStripController::SelectAll1Click);
+}
+
 void TMainForm::ConnectProjectSession()
 {
     TProjectSession *project = m_project.get();
-    connect(project, &TProjectSession::Releasing, this, [this] {
-        ClearStrip();
-        FCurrentPage = 0;
-    });
+    connect(project, &TProjectSession::Releasing, m_strip.get(), &TPageStripController::ClearStrip);
     connect(project, &TProjectSession::Closing, this, [this] { SetView(PageView); });
     connect(project, &TProjectSession::ProjectChanged, this, [this] {
         UpdateProjectActions();
         UpdateStatus();
     });
     connect(project, &TProjectSession::Opened, this, [this] {
-        FCurrentPage = 0;
+        m_strip->SetCurrentPage(0);
         FreeToolWindows();
         // Each page the loader added scrolled the strip on: the current first page comes into sight.
-        m_frame.bkvw1->horizontalScrollBar()->setValue(0);
+        m_strip->ScrollToStart();
         ActionDesignExecute();
     });
     connect(project, &TProjectSession::SavedChanged, this,
@@ -600,7 +528,7 @@ void TMainForm::ActionAboutExecute()
 
 void TMainForm::ActionSettingExecute()
 {
-    if (!Book() || !Project() || !ShowSettingDialog(this, Book(), Project(), FCurrentPage))
+    if (!Book() || !Project() || !ShowSettingDialog(this, Book(), Project(), m_strip->CurrentPage()))
         return;
     if (!Book() || !Project() || PageCount() == 0)
         return;
@@ -693,23 +621,14 @@ void TMainForm::ActionImportAccept(const QStringList &files)
     m_project->SetLastImportFiles(files);
     if (View() != PageDesign)
         SetView(PageView);
-    AttachStripChange(false);
+    m_strip->AttachStripChange(false);
     SetConfigValue(QStringLiteral("OpenPath"), QFileInfo(files.constFirst()).absolutePath());
     ImportFiles(files);
-    AttachStripChange(true);
+    m_strip->AttachStripChange(true);
     if (PageCount() > 0)
         ActionDesignExecute();
 
-    const int count = m_frame.bkvw1->Items().Count();
-    if (before > 0 && count > 0) {
-        if (FCurrentPage >= 0 && FCurrentPage < count)
-            m_frame.bkvw1->Items()[FCurrentPage]->SetSelected(false);
-        m_frame.bkvw1->SetItemIndex(0);
-        m_frame.bkvw1->Items()[0]->SetSelected(false);
-        m_frame.bkvw1->SetItemIndex(count - 1);
-    } else if (m_frame.bkvw1->ItemIndex() == -1 && count > 0) {
-        m_frame.bkvw1->SetItemIndex(0);
-    }
+    m_strip->SelectImportedPages(before > 0);
 }
 
 int TMainForm::ImportFiles(const QStringList &files, const QString &pageRange)
@@ -735,9 +654,9 @@ bool TMainForm::ImportRemainingPages()
     if (answer != QMessageBox::Yes)
         return false;
     const QString range = QStringLiteral("11-") + QString::number(m_project->DocumentPageCount());
-    AttachStripChange(false);
+    m_strip->AttachStripChange(false);
     const bool success = ImportFiles(m_project->LastImportFiles(), range) == ImportDone;
-    AttachStripChange(true);
+    m_strip->AttachStripChange(true);
     m_project->SetDocumentImport(!success, m_project->DocumentPageCount());
     return success;
 }
@@ -815,133 +734,6 @@ void TMainForm::UpdateStatus()
     m_frame.rbt_Redo->setEnabled(CanRedo());
     Action(QStringLiteral("ActionUndo"))->setEnabled(CanUndo());
     Action(QStringLiteral("ActionRedo"))->setEnabled(CanRedo());
-}
-
-void TMainForm::bkvw1ChangeEx(TPageItem *item)
-{
-    if (m_frame.bkvw1->Items().Count() == 0 || !item) {
-        LastStripItem = nullptr;
-        return;
-    }
-    if (item == LastStripItem)
-        return;
-    for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right})
-        if (editor)
-            editor->show();
-    const int index = item->Index();
-    const bool sameSpread = SpreadOfPage(FCurrentPage, PageCount()).contains(index);
-    FCurrentPage = index;
-    // The tool windows show the new page: its layers, no element chosen.
-    PointBridgeAtPage(index);
-    LastStripItem = item;
-    if (!sameSpread) {
-        LoadSpreadIntoEditors();
-        LayoutFlashViews();
-    }
-    UpdateEditorVisibility();
-}
-
-void TMainForm::bkvw1Deletion(TPageItem *item)
-{
-    if (!item)
-        return;
-    // Indexes shift: the item last handled is compared no more, whichever item goes.
-    LastStripItem = nullptr;
-    item->Data.clear();
-}
-
-void TMainForm::DeleteSelectedPages()
-{
-    if (m_frame.bkvw1->SelCount() == 0)
-        return;
-    if (Book()) {
-        std::vector<int> selection;
-        QList<int> indexes;
-        for (int i = 0; i < std::min(m_frame.bkvw1->Items().Count(), PageCount()); ++i)
-            if (m_frame.bkvw1->Items()[i]->Selected()) {
-                selection.push_back(i);
-                indexes << i;
-            }
-        const int count = PageCount();
-        const TSpread spread = SpreadOfPage(FCurrentPage, count);
-        const bool editedGoes = m_designSession && std::any_of(selection.begin(), selection.end(), [this](int i) {
-                                    return m_designSession->Elements() == &Book()->Page(i)->elem;
-                                });
-        try {
-            DeleteBookPages(*Book(), TocXml(), indexes);
-        } catch (const TovexError &error) {
-            AppLog().WriteError(QStringLiteral("Pages not deleted: ") + error.message());
-            ShowError(this, FormatLangText(QStringLiteral("LANG_PAGES_NOT_DELETED"), error.message()));
-            return;
-        }
-        if (editedGoes)
-            m_designSession->ClosePage();
-        // The current page stays the page it was; when it was deleted, its place is taken by the
-        // page after it (or the last page).
-        FCurrentPage = PageIndexAfterDeletion(FCurrentPage, selection, count);
-        if (std::any_of(selection.begin(), selection.end(), [&spread](int i) { return spread.contains(i); })) {
-            LoadSpreadIntoEditors();
-            UpdateEditorVisibility();
-        }
-        if (PageCount() == 0)
-            SetView(PageView);
-    }
-    m_frame.bkvw1->DeleteSelected();
-    m_project->MarkModified();
-}
-
-bool TMainForm::bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertIndex)
-{
-    if (!Book())
-        return true;
-    std::vector<int> selection;
-    QList<int> indexes;
-    for (const TPageItem *item : list) {
-        selection.push_back(item->Index());
-        indexes << item->Index();
-    }
-    if (selection.empty())
-        return true;
-    try {
-        MoveBookPages(*Book(), TocXml(), indexes, insertIndex);
-    } catch (const TovexError &error) {
-        AppLog().WriteError(QStringLiteral("Pages not moved: ") + error.message());
-        ShowError(this, FormatLangText(QStringLiteral("LANG_PAGES_NOT_MOVED"), error.message()));
-        return false;
-    }
-    // The strip makes the first moved page current.
-    AppLog().Write(QStringLiteral("move from: ") + QString::number(FCurrentPage));
-    FCurrentPage = MovedPageIndex(selection.front(), selection, insertIndex);
-    AppLog().Write(QStringLiteral("target: ") + QString::number(FCurrentPage));
-    LastStripItem = list.value(0);
-    PointBridgeAtPage(FCurrentPage);
-    LoadSpreadIntoEditors();
-    UpdateEditorVisibility();
-    m_project->MarkModified();
-    return true;
-}
-
-void TMainForm::bkvw1KeyDown(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Delete)
-        DeleteSelectedPages();
-}
-
-void TMainForm::bkvw1DblClick()
-{
-    if (m_frame.bkvw1->ItemIndex() == -1)
-        rbt_AddClick();
-}
-
-void TMainForm::SelectAll1Click()
-{
-    m_frame.bkvw1->SelectAll();
-    m_frame.bkvw1->viewport()->update();
-}
-
-void TMainForm::ActionDeleteItemExecute()
-{
-    DeleteSelectedPages();
 }
 
 void TMainForm::ActionHideViewExecute()

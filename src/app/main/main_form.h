@@ -12,13 +12,11 @@
 #include <memory>
 
 class QAction;
-class QKeyEvent;
 class TBookViewer;
-class TCustomBookViewer;
 class TDesignSession;
 class TDockSite;
 enum class TDragDockState;
-class TPageItem;
+class TPageStripController;
 class TShockwaveFlashEx;
 struct TElementChange;
 class TFBProject;
@@ -32,16 +30,6 @@ QSize MainWindowSize(const QSize &screen, const QSize &current);
 bool MainWindowSizeAllowed(const QSize &size);
 // The window's shape: rounded top corners (5 x 5), square bottom corners.
 QRegion MainWindowRegion(const QSize &size);
-// The pages two facing editors show around page p of a book of pageCount pages: page 0 stands
-// alone on the right, then 1 and 2, 3 and 4, and so on; -1 is no page (p = -1 counts as odd).
-struct TSpread
-{
-    int left = -1;
-    int right = -1;
-    bool contains(int page) const { return page >= 0 && (page == left || page == right); }
-    bool operator==(const TSpread &) const = default;
-};
-TSpread SpreadOfPage(int page, int pageCount);
 // A dialog filter written as description|patterns pairs ("Images(*.jpg;*.png)|*.jpg;*.png|...")
 // in the form the file dialogs take ("Images (*.jpg *.png);;...").
 QString DialogFilter(const QString &pairs);
@@ -74,9 +62,10 @@ public:
     TFBProject *Project() const;
     TMBook *Book() const;
     bool IsSaved() const;
-    // The design session of the page designer; null until the first showing.
+    // The design session of the page designer.
     TDesignSession *DesignSession() const { return m_designSession.get(); }
-    int CurrentPage() const { return FCurrentPage; }
+    // The page the strip and the page editors work on.
+    int CurrentPage() const;
     int View() const;
     void SetView(int view);
 
@@ -118,22 +107,10 @@ public:
     // A call of the preview book.
     void SWF_DisplayFlashCall(const QString &request);
 
-    // The page strip and its events.
+    // The page strip (page_strip_controller.h handles its events).
     TBookViewer *PageStrip() const { return m_frame.bkvw1; }
     // The preview control; null until the first preview.
     TShockwaveFlashEx *PreviewControl() const { return SWF_Display; }
-    void bkvw1ChangeEx(TPageItem *item);
-    void bkvw1Deletion(TPageItem *item);
-    // Deletes the marked pages from the book and its table of contents, then from the strip; when
-    // the book cannot change, says why and leaves book, table of contents and strip as they were.
-    void DeleteSelectedPages();
-    // Moves the pages of list in the book and its table of contents; false, after saying why, when
-    // they cannot move (the strip then leaves them too).
-    bool bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertIndex);
-    void bkvw1KeyDown(QKeyEvent *event);
-    void bkvw1DblClick();
-    void SelectAll1Click();
-    void ActionDeleteItemExecute();
     void ActionHideViewExecute();
     void ActionShowViewExecute();
     void SetPageStripVisible(bool visible);
@@ -210,17 +187,14 @@ private:
     void ApplyRegion();
     void FormClose();
     void FormDestroy();
+    // Wires the page strip's signals to the page editors and the project.
+    void ConnectPageStrip();
     // Wires the project session's signals to the strip, the views and the commands.
     void ConnectProjectSession();
     // The title shows the project file's name, or the program's for a project without a file.
     void ShowTitle(const QString &projectFile);
     int PageCount() const;
-    void AddPageThumbnail(const QString &path);
-    void LoadPendingThumbnails();
-    void PagesLoaded();
-    void AttachStripChange(bool attached);
     void EnsurePreviewControl();
-    void ClearStrip();
     // The design view (main_form_design.cpp).
     void EnsurePageEditors();
     void FreeToolWindows();
@@ -244,9 +218,9 @@ private:
     void InstallDockSites();
 
     std::unique_ptr<TProjectSession> m_project;
-    // Created by the first showing, freed with the window; the tool windows hold it unowned.
+    // Freed with the window; the strip and the tool windows hold it unowned.
     std::unique_ptr<TDesignSession> m_designSession;
-    int FCurrentPage = 0;
+    std::unique_ptr<TPageStripController> m_strip;
     bool m_shown = false;
 
     // The controls, built by the constructor.
@@ -256,9 +230,4 @@ private:
     TShockwaveFlashEx *SWF_Left = nullptr;
     TShockwaveFlashEx *SWF_Right = nullptr;
     bool m_crossCursor = false; // the cross cursor stands over the editors
-    // The strip item the change handler last handled; cleared whenever an item is freed.
-    TPageItem *LastStripItem = nullptr;
-    // Strip items whose pictures are still to be read, by their Tag.
-    QList<quintptr> m_pendingThumbnails;
-    quintptr m_thumbnailSerial = 0;
 };

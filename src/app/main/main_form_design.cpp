@@ -6,6 +6,7 @@
 #include "app/flash/flash_params.h"
 #include "app/flash/shockwave_flash.h"
 #include "app/main/design_view.h"
+#include "app/main/page_strip_controller.h"
 #include "app/main/project_session.h"
 #include "app/strip/book_viewer.h"
 #include "app/tools/tool_layer_form.h"
@@ -145,7 +146,7 @@ void TMainForm::LoadPageEditors()
 
 int TMainForm::PageIndexForEditor(bool left) const
 {
-    const TSpread spread = SpreadOfPage(FCurrentPage, PageCount());
+    const TSpread spread = SpreadOfPage(CurrentPage(), PageCount());
     return left ? spread.left : spread.right;
 }
 
@@ -159,8 +160,8 @@ void TMainForm::LoadSpreadIntoEditors()
     LoadPageIntoEditor(SWF_Left, PageIndexForEditor(true));
     LoadPageIntoEditor(SWF_Right, PageIndexForEditor(false));
     // Loading pointed the session at the last editor loaded; edits go to the current page's editor.
-    if (m_designSession && FCurrentPage >= 0 && FCurrentPage < PageCount())
-        m_designSession->SetFlash(EditorForPage(FCurrentPage));
+    if (m_designSession && CurrentPage() >= 0 && CurrentPage() < PageCount())
+        m_designSession->SetFlash(EditorForPage(CurrentPage()));
 }
 
 void TMainForm::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
@@ -308,7 +309,7 @@ void TMainForm::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y)
     const int index = PageIndexForEditor(sender == SWF_Left);
     if (index < 0 || index >= PageCount())
         return;
-    FCurrentPage = index;
+    m_strip->SetCurrentPage(index);
     // One element is chosen at a time: the other editor lets its choice go.
     TShockwaveFlashEx *other = sender == SWF_Left ? SWF_Right : SWF_Left;
     if (other && other->MovieLoaded()) {
@@ -355,15 +356,11 @@ void TMainForm::SetCrossCursor(bool on)
 
 void TMainForm::SWF_RightEnter(TShockwaveFlashEx *sender)
 {
-    const int current = m_frame.bkvw1->ItemIndex();
-    if (current == -1 || FCurrentPage == -1 || current == FCurrentPage || FCurrentPage >= m_frame.bkvw1->Items().Count())
+    if (!m_strip->SelectCurrentPage())
         return;
-    if (current >= 0)
-        m_frame.bkvw1->Items()[current]->SetSelected(false);
-    m_frame.bkvw1->SetItemIndex(FCurrentPage);
-    m_frame.bkvw1->viewport()->update();
-    if (Book() && FCurrentPage < PageCount() && Book()->Page(FCurrentPage)->elem.Count() == 2)
-        SelectElement(sender ? sender : EditorForPage(FCurrentPage), 1);
+    const int page = CurrentPage();
+    if (Book() && page < PageCount() && Book()->Page(page)->elem.Count() == 2)
+        SelectElement(sender ? sender : EditorForPage(page), 1);
 }
 
 void TMainForm::SWFKeyDown(TShockwaveFlashEx *sender, int key, Qt::KeyboardModifiers shift)
