@@ -1,5 +1,6 @@
 // The main window's import, page strip and design commands, driven through the window with scripted
 // dialogs and real input on the strip; the book, the strip and toc.xml are compared after each step.
+#include "app/main/design_view_controller.h"
 #include "app/main/main_form.h"
 #include "app/main/page_strip_controller.h"
 #include "app/main/project_session.h"
@@ -518,7 +519,7 @@ TEST_F(MainWindowStripLook, DesignViewWithAFilledStrip)
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, pageCentre(2));
     QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ControlModifier, pageCentre(3));
     // The picture is taken once both editors have drawn the current spread.
-    for (TShockwaveFlashEx *editor : {form->LeftEditor(), form->RightEditor()})
+    for (TShockwaveFlashEx *editor : {form->DesignView()->LeftEditor(), form->DesignView()->RightEditor()})
         EXPECT_TRUE(waitUntil([editor] {
             return evaluateScript(editor->view()->page(),
                                   QStringLiteral("(function(){var e=window.tovexEditor;if(!e||!e.items.length)return false;"

@@ -6,6 +6,7 @@
 #include "app/flash/shockwave_flash.h"
 #include "app/import_files.h"
 #include "app/main/about_form.h"
+#include "app/main/design_view_controller.h"
 #include "app/main/page_strip_controller.h"
 #include "app/main/project_session.h"
 #include "app/main/undo_store.h"
@@ -14,8 +15,6 @@
 #include "app/publish/publish_form.h"
 #include "app/settings/setting_form.h"
 #include "app/settings/setting_values.h"
-#include "app/tools/tool_layer_form.h"
-#include "app/tools/tool_prop_form.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "app/update/update_form.h"
@@ -128,7 +127,9 @@ TMainForm::TMainForm(QWidget *owner)
     connect(m_frame.rcb_dialog, &QAbstractButton::clicked, this, &TMainForm::rcb_dialogClick);
     connect(m_frame.ImportFiles1, &QAction::triggered, this, &TMainForm::rbt_AddClick);
     m_strip = std::make_unique<TPageStripController>(m_frame.bkvw1, m_project.get(), m_designSession.get(), this);
-    InstallDockSites();
+    m_design = std::make_unique<TDesignViewController>(m_frame, m_project.get(), m_strip.get(),
+                                                       m_designSession.get(), this);
+    m_design->OnImportRemainingPages = [this] { return ImportRemainingPages(); };
     SetSettingsAcceptedHandler([this] { m_project->SettingsAccepted(); });
     connect(m_frame.rpc_main, &QStackedWidget::currentChanged, this, [this] { rpc_mainPageChange(); });
     // Elements made, edited, reordered or deleted change the project.
@@ -186,11 +187,11 @@ void TMainForm::ConnectCommands()
         {"ActionExit", [this] { ActionExitExecute(); }},
         {"ActionImport", [this] { ActionImportExecute(); }},
         {"ActionInsert", [this] { ActionInsertExecute(); }},
-        {"ActionDesign", [this] { ActionDesignExecute(); }},
+        {"ActionDesign", [this] { m_design->ActionDesignExecute(); }},
         {"ActionPreview", [this] { ActionPreviewExecute(); }},
-        {"ActionPaint", [this] { ActionPaintExecute(); }},
-        {"ActionProp", [this] { ActionPropExecute(); }},
-        {"ActionLayer", [this] { ActionLayerExecute(); }},
+        {"ActionPaint", [this] { m_design->ActionPaintExecute(); }},
+        {"ActionProp", [this] { m_design->ActionPropExecute(); }},
+        {"ActionLayer", [this] { m_design->ActionLayerExecute(); }},
         {"ActionPublish", [this] { ActionPublishExecute(); }},
         {"ActionBatchConvert", [this] { ActionBatchConvertExecute(); }},
         {"ActionShowStart", [this] { ActionShowStartExecute(); }},
@@ -291,7 +292,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::FormClose()
 {
     // The settings and music dialogs and the design session are freed when the window is.
-    FreeToolWindows();
+    m_design->FreeToolWindows();
 }
 
 void TMainForm::FormDestroy()
@@ -300,8 +301,7 @@ void TMainForm::FormDestroy()
     // The strip goes with the window; its items are no pages to delete from the book.
     m_strip->Detach();
     // Docked tool windows are children of the view: freed before it.
-    FreeToolWindows();
-    SetCrossCursor(false);
+    m_design.reset();
     m_designSession.reset();
     FreeSettingForm();
     FreeMusicForm();
@@ -361,25 +361,18 @@ void TMainForm::rcb_dialogClick()
 
 int TMainForm::View() const
 {
-    return m_frame.rpc_main->currentIndex();
+    return m_frame.View();
 }
 
 void TMainForm::SetView(int view)
 {
-    m_frame.rpc_main->setCurrentIndex(view);
+    m_frame.SetView(view);
 }
 
 void TMainForm::rpc_mainPageChange()
 {
-    if (View() != PageDesign && m_designSession) {
-        for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right}) {
-            if (!editor)
-                continue;
-            m_designSession->Dispose(editor, editor->Movie());
-            editor->SetMovie(QStringLiteral("None.swf"));
-        }
-        ShowToolWindows(false);
-    }
+    if (View() != PageDesign)
+        m_design->ViewLeft();
     if (SWF_Display)
         SWF_Display->SetMovie(QStringLiteral("None.swf"));
 }
@@ -415,38 +408,15 @@ void TMainForm::ShowTitle(const QString &projectFile)
 void TMainForm::ConnectPageStrip()
 {
     TPageStripController *strip = m_strip.get();
-    connect(strip, &TPageStripController::CurrentPageChanged, this, [this](int index, bool spreadChanged) {
-        for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right})
-            if (editor)
-                editor->show();
-        // The tool windows show the new page: its layers, no element chosen.
-        PointBridgeAtPage(index);
-        if (spreadChanged) {
-            LoadSpreadIntoEditors();
-            LayoutFlashViews();
-        }
-        UpdateEditorVisibility();
-    });
-    connect(strip, &TPageStripController::PagesMoved, this, [this] {
-        PointBridgeAtPage(CurrentPage());
-        LoadSpreadIntoEditors();
-        UpdateEditorVisibility();
-    });
+    TDesignViewController *design = m_design.get();
+    connect(strip, &TPageStripController::CurrentPageChanged, design, &TDesignViewController::ShowPage);
+    connect(strip, &TPageStripController::PagesMoved, design, &TDesignViewController::PagesMoved);
     connect(strip, &TPageStripController::PagesDeleted, this, [this](bool spreadChanged) {
-        if (spreadChanged) {
-            LoadSpreadIntoEditors();
-            UpdateEditorVisibility();
-        }
+        m_design->PagesDeleted(spreadChanged);
         if (PageCount() == 0)
             SetView(PageView);
     });
-    connect(strip, &TPageStripController::Loaded, this, [this] {
-        // Tool windows that outlived the loading go back to their sites.
-        if (ToolLayerForm)
-            DockLayerWindow();
-        if (ToolPropForm)
-            DockPropertiesWindow();
-    });
+    connect(strip, &TPageStripController::Loaded, design, &TDesignViewController::PagesLoaded);
     connect(strip, &TPageStripController::Modified, m_project.get(), &TProjectSession::MarkModified);
     connect(strip, &TPageStripController::AddRequested, this, &TMainForm::rbt_AddClick);
     connect(m_frame.SelectAll1, &QAction::triggered, strip, &TPageStripController::SelectAll1Click);
@@ -463,10 +433,10 @@ void TMainForm::ConnectProjectSession()
     });
     connect(project, &TProjectSession::Opened, this, [this] {
         m_strip->SetCurrentPage(0);
-        FreeToolWindows();
+        m_design->FreeToolWindows();
         // Each page the loader added scrolled the strip on: the current first page comes into sight.
         m_strip->ScrollToStart();
-        ActionDesignExecute();
+        m_design->ActionDesignExecute();
     });
     connect(project, &TProjectSession::SavedChanged, this,
             [this](bool saved) { m_frame.rbt_Save->setEnabled(!saved && Project()); });
@@ -489,7 +459,7 @@ void TMainForm::ActionOpenProjectExecute()
         return;
     // The open project is replaced only when the chosen one has opened.
     if (!m_project->OpenProjectFile(fileName) && Book() && previousView == PageDesign)
-        ActionDesignExecute();
+        m_design->ActionDesignExecute();
     UpdateProjectActions();
 }
 
@@ -626,7 +596,7 @@ void TMainForm::ActionImportAccept(const QStringList &files)
     ImportFiles(files);
     m_strip->AttachStripChange(true);
     if (PageCount() > 0)
-        ActionDesignExecute();
+        m_design->ActionDesignExecute();
 
     m_strip->SelectImportedPages(before > 0);
 }
@@ -686,7 +656,7 @@ void TMainForm::ActionPreviewExecute()
         return;
     EnsurePreviewControl();
     SetView(PagePreview);
-    LayoutFlashViews();
+    SWF_Display->setGeometry(m_frame.pnl_swf_display->rect());
     SWF_Display->SetMovie(QStringLiteral("None.swf"));
     if (BuildPreview()) {
         SWF_Display->SetMovie(GetBookSwf(true));
@@ -752,7 +722,7 @@ void TMainForm::SetPageStripVisible(bool visible)
         return;
     m_frame.pnl_View->setVisible(visible);
     UpdateProjectActions();
-    LayoutFlashViews();
+    m_design->LayoutFlashViews();
 }
 
 void TMainForm::rbt_AddClick()

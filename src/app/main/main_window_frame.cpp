@@ -161,6 +161,16 @@ QAction *TMainWindowFrame::Action(const QString &name) const
     return act_List.value(name);
 }
 
+int TMainWindowFrame::View() const
+{
+    return rpc_main->currentIndex();
+}
+
+void TMainWindowFrame::SetView(int view)
+{
+    rpc_main->setCurrentIndex(view);
+}
+
 void TMainWindowFrame::CreateFrame()
 {
     auto *column = tightLayout<QVBoxLayout>(m_window);

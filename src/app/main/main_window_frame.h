@@ -25,6 +25,9 @@ QString ShortHint(const QString &hint);
 class TMainWindowFrame
 {
 public:
+    // The views of rpc_main.
+    enum TView { PageDesign = 0, PagePreview = 1, PageView = 2 };
+
     // Builds the commands (act_List: none runs anything yet; the tool-window, undo and redo
     // commands start disabled), the frame with its views, then the menus, into window. A command
     // button or menu item follows its command's state and triggers it; the title area drags the
@@ -33,6 +36,9 @@ public:
 
     // The command of that name in act_List ("ActionNew", ...); null for another name.
     QAction *Action(const QString &name) const;
+    // The view rpc_main shows (TView); switching views emits rpc_main's currentChanged.
+    int View() const;
+    void SetView(int view);
 
     QHash<QString, QAction *> act_List;
 
@@ -51,7 +57,7 @@ public:
     BitmapButton *rbt_Save = nullptr;
     BitmapButton *rbt_Add = nullptr;
 
-    // The views, in the order of TMainForm::TView: design, preview, start.
+    // The views, in the order of TView.
     QStackedWidget *rpc_main = nullptr;
     // The design view: the dock sites, the panels of the two page editors and the page strip.
     TDockSite *pnl_Left = nullptr;

@@ -1,11 +1,11 @@
-// The design view: the open book's current spread in two page editors, the tool windows around
-// them, and what the window does with the editors' mouse, key and call events.
-#include "app/main/main_form.h"
+#include "app/main/design_view_controller.h"
 
 #include "app/flash/design_session.h"
 #include "app/flash/flash_params.h"
 #include "app/flash/shockwave_flash.h"
 #include "app/main/design_view.h"
+#include "app/main/design_view_dock.h"
+#include "app/main/main_window_frame.h"
 #include "app/main/page_strip_controller.h"
 #include "app/main/project_session.h"
 #include "app/strip/book_viewer.h"
@@ -56,39 +56,74 @@ void logIgnoredCall(const QString &name, const QString &reason)
 
 } // namespace
 
+TDesignViewController::TDesignViewController(TMainWindowFrame &frame, TProjectSession *project,
+                                             TPageStripController *strip, TDesignSession *session, QWidget *window)
+    : m_frame(frame), m_project(project), m_strip(strip), m_designSession(session), m_window(window),
+      m_dock(std::make_unique<TDesignViewDock>(frame, window))
+{
+    connect(m_dock.get(), &TDesignViewDock::LayoutChanged, this, &TDesignViewController::LayoutFlashViews);
+}
+
+TDesignViewController::~TDesignViewController()
+{
+    // Docked tool windows are children of the view: freed before it.
+    FreeToolWindows();
+    SetCrossCursor(false);
+}
+
+bool TDesignViewController::Showing() const
+{
+    return m_frame.View() == TMainWindowFrame::PageDesign;
+}
+
+TMBook *TDesignViewController::Book() const
+{
+    return m_project->Book();
+}
+
+int TDesignViewController::PageCount() const
+{
+    return m_project->PageCount();
+}
+
+int TDesignViewController::CurrentPage() const
+{
+    return m_strip->CurrentPage();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The design command and the editors
 
-void TMainForm::ActionDesignExecute()
+void TDesignViewController::ActionDesignExecute()
 {
-    if (!Book() || !Project())
+    if (!Book() || !m_project->Project())
         return;
     if (PageCount() == 0) {
-        ShowInfo(this, QStringLiteral("Please import file first."));
+        ShowInfo(m_window, QStringLiteral("Please import file first."));
         return;
     }
-    if (View() == PageDesign)
+    if (Showing())
         return;
     // Each tool window is docked as it is made, so that it never shows as a window of its own first.
     if (!ToolPropForm) {
         ToolPropForm = std::make_unique<TToolPropForm>();
-        DockPropertiesWindow();
+        m_dock->DockPropertiesWindow();
         ToolPropForm->ShowTextPanel();
         ToolPropForm->show();
     }
     if (!ToolLayerForm) {
         ToolLayerForm = std::make_unique<TToolLayerForm>();
-        DockLayerWindow();
+        m_dock->DockLayerWindow();
         ToolLayerForm->show();
     }
     if (!ToolPaintForm) {
         ToolPaintForm = std::make_unique<TToolPaintForm>();
-        DockPaletteWindow();
+        m_dock->DockPaletteWindow();
         ToolPaintForm->show();
     }
     WireToolWindows();
     EnsurePageEditors();
-    SetView(PageDesign);
+    m_frame.SetView(TMainWindowFrame::PageDesign);
     LoadPageEditors();
     LoadSpreadIntoEditors();
     LayoutFlashViews();
@@ -96,7 +131,7 @@ void TMainForm::ActionDesignExecute()
     UpdateEditorVisibility();
 }
 
-void TMainForm::EnsurePageEditors()
+void TDesignViewController::EnsurePageEditors()
 {
     if (SWF_Left)
         return;
@@ -114,7 +149,7 @@ void TMainForm::EnsurePageEditors()
         connect(editor, &TShockwaveFlashEx::OnMouseMove, this,
                 [this](TShockwaveFlashEx *sender, Qt::KeyboardModifiers, int, int) { SWF_RightMouseMove(sender); });
         connect(editor, &TShockwaveFlashEx::OnMouseLeave, this, [this] { SetCrossCursor(false); });
-        connect(editor, &TShockwaveFlashEx::OnEnter, this, &TMainForm::SWF_RightEnter);
+        connect(editor, &TShockwaveFlashEx::OnEnter, this, &TDesignViewController::SWF_RightEnter);
         connect(editor, &TShockwaveFlashEx::OnKeyDown, this,
                 [this](TShockwaveFlashEx *sender, int &key, Qt::KeyboardModifiers shift) {
                     SWFKeyDown(sender, key, shift);
@@ -126,14 +161,14 @@ void TMainForm::EnsurePageEditors()
     SWF_Left = make(m_frame.pnl_swf_left, "SWF_Left");
     SWF_Right = make(m_frame.pnl_swf_right, "SWF_Right");
     auto *watcher = new ResizeWatcher(this, [this] {
-        if (View() == PageDesign)
+        if (Showing())
             LayoutFlashViews();
     });
     m_frame.pnl_swf_left->installEventFilter(watcher);
     m_frame.pnl_swf_right->installEventFilter(watcher);
 }
 
-void TMainForm::LoadPageEditors()
+void TDesignViewController::LoadPageEditors()
 {
     const QString movie = GetPageEditorSwf(true);
     for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right}) {
@@ -144,18 +179,18 @@ void TMainForm::LoadPageEditors()
     }
 }
 
-int TMainForm::PageIndexForEditor(bool left) const
+int TDesignViewController::PageIndexForEditor(bool left) const
 {
     const TSpread spread = SpreadOfPage(CurrentPage(), PageCount());
     return left ? spread.left : spread.right;
 }
 
-TShockwaveFlashEx *TMainForm::EditorForPage(int index) const
+TShockwaveFlashEx *TDesignViewController::EditorForPage(int index) const
 {
     return index % 2 != 0 ? SWF_Left : SWF_Right;
 }
 
-void TMainForm::LoadSpreadIntoEditors()
+void TDesignViewController::LoadSpreadIntoEditors()
 {
     LoadPageIntoEditor(SWF_Left, PageIndexForEditor(true));
     LoadPageIntoEditor(SWF_Right, PageIndexForEditor(false));
@@ -164,7 +199,7 @@ void TMainForm::LoadSpreadIntoEditors()
         m_designSession->SetFlash(EditorForPage(CurrentPage()));
 }
 
-void TMainForm::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
+void TDesignViewController::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
 {
     if (!editor || !m_designSession || !Book())
         return;
@@ -183,25 +218,23 @@ void TMainForm::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
     }
 }
 
-void TMainForm::LayoutFlashViews()
+void TDesignViewController::LayoutFlashViews()
 {
-    if (View() == PageDesign) {
-        if (!SWF_Left || !SWF_Right || SWF_Left->Movie().isEmpty() || SWF_Right->Movie().isEmpty() || !Book())
-            return;
-        // The left page stands against the right edge of its panel, the right page against the left
-        // edge of its own: they meet in the middle like an open book.
-        FitFlashToPanel(SWF_Left, m_frame.pnl_swf_left, Book()->pagewidth, Book()->pageheight);
-        SWF_Left->move(m_frame.pnl_swf_left->width() - SWF_Left->width(), SWF_Left->y());
-        FitFlashToPanel(SWF_Right, m_frame.pnl_swf_right, Book()->pagewidth, Book()->pageheight);
-        SWF_Right->move(0, SWF_Right->y());
-        // A resize alone never shows an editor that has no page to show.
-        UpdateEditorVisibility();
-    } else if (View() == PagePreview && SWF_Display) {
-        SWF_Display->setGeometry(m_frame.pnl_swf_display->rect());
-    }
+    if (!Showing())
+        return;
+    if (!SWF_Left || !SWF_Right || SWF_Left->Movie().isEmpty() || SWF_Right->Movie().isEmpty() || !Book())
+        return;
+    // The left page stands against the right edge of its panel, the right page against the left
+    // edge of its own: they meet in the middle like an open book.
+    FitFlashToPanel(SWF_Left, m_frame.pnl_swf_left, Book()->pagewidth, Book()->pageheight);
+    SWF_Left->move(m_frame.pnl_swf_left->width() - SWF_Left->width(), SWF_Left->y());
+    FitFlashToPanel(SWF_Right, m_frame.pnl_swf_right, Book()->pagewidth, Book()->pageheight);
+    SWF_Right->move(0, SWF_Right->y());
+    // A resize alone never shows an editor that has no page to show.
+    UpdateEditorVisibility();
 }
 
-void TMainForm::FitFlashToPanel(TShockwaveFlashEx *control, QWidget *panel, int width, int height)
+void TDesignViewController::FitFlashToPanel(TShockwaveFlashEx *control, QWidget *panel, int width, int height)
 {
     if (!control || !panel || control->Movie().isEmpty())
         return;
@@ -209,7 +242,7 @@ void TMainForm::FitFlashToPanel(TShockwaveFlashEx *control, QWidget *panel, int 
     panel->update();
 }
 
-void TMainForm::UpdateEditorVisibility()
+void TDesignViewController::UpdateEditorVisibility()
 {
     if (SWF_Left)
         SWF_Left->setVisible(PageIndexForEditor(true) != -1);
@@ -220,10 +253,10 @@ void TMainForm::UpdateEditorVisibility()
 // ---------------------------------------------------------------------------------------------
 // Tool windows
 
-void TMainForm::ShowToolWindows(bool on)
+void TDesignViewController::ShowToolWindows(bool on)
 {
     for (const char *name : {"ActionPaint", "ActionLayer", "ActionProp"}) {
-        Action(QString::fromLatin1(name))->setEnabled(on);
+        m_frame.Action(QString::fromLatin1(name))->setEnabled(on);
     }
     for (TToolWindow *window :
          std::initializer_list<TToolWindow *>{ToolPaintForm.get(), ToolPropForm.get(), ToolLayerForm.get()}) {
@@ -236,40 +269,40 @@ void TMainForm::ShowToolWindows(bool on)
     }
 }
 
-void TMainForm::ActionPaintExecute()
+void TDesignViewController::ActionPaintExecute()
 {
     if (!ToolPaintForm)
         ToolPaintForm = std::make_unique<TToolPaintForm>();
     ToolPaintForm->show();
 }
 
-void TMainForm::ActionPropExecute()
+void TDesignViewController::ActionPropExecute()
 {
     if (!ToolPropForm)
-        ToolPropForm = std::make_unique<TToolPropForm>(this);
+        ToolPropForm = std::make_unique<TToolPropForm>(m_window);
     WireToolWindows();
     ToolPropForm->show();
 }
 
-void TMainForm::ActionLayerExecute()
+void TDesignViewController::ActionLayerExecute()
 {
     if (!ToolLayerForm)
-        ToolLayerForm = std::make_unique<TToolLayerForm>(this);
+        ToolLayerForm = std::make_unique<TToolLayerForm>(m_window);
     WireToolWindows();
     ToolLayerForm->show();
 }
 
-void TMainForm::WireToolWindows()
+void TDesignViewController::WireToolWindows()
 {
     // The layer list and the properties panel follow the session: an element chosen in one is the
     // one the other shows.
     if (ToolLayerForm)
-        ToolLayerForm->SetSession(m_designSession.get());
+        ToolLayerForm->SetSession(m_designSession);
     if (ToolPropForm)
-        ToolPropForm->SetSession(m_designSession.get());
+        ToolPropForm->SetSession(m_designSession);
 }
 
-void TMainForm::FreeToolWindows()
+void TDesignViewController::FreeToolWindows()
 {
     ToolPaintForm.reset();
     ToolPropForm.reset();
@@ -277,16 +310,70 @@ void TMainForm::FreeToolWindows()
 }
 
 // ---------------------------------------------------------------------------------------------
+// Switching views and pages
+
+void TDesignViewController::ViewLeft()
+{
+    if (!m_designSession)
+        return;
+    for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right}) {
+        if (!editor)
+            continue;
+        m_designSession->Dispose(editor, editor->Movie());
+        editor->SetMovie(QStringLiteral("None.swf"));
+    }
+    ShowToolWindows(false);
+}
+
+void TDesignViewController::ShowPage(int index, bool spreadChanged)
+{
+    for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right})
+        if (editor)
+            editor->show();
+    // The tool windows show the new page: its layers, no element chosen.
+    PointBridgeAtPage(index);
+    if (spreadChanged) {
+        LoadSpreadIntoEditors();
+        LayoutFlashViews();
+    }
+    UpdateEditorVisibility();
+}
+
+void TDesignViewController::PagesMoved()
+{
+    PointBridgeAtPage(CurrentPage());
+    LoadSpreadIntoEditors();
+    UpdateEditorVisibility();
+}
+
+void TDesignViewController::PagesDeleted(bool spreadChanged)
+{
+    if (!spreadChanged)
+        return;
+    LoadSpreadIntoEditors();
+    UpdateEditorVisibility();
+}
+
+void TDesignViewController::PagesLoaded()
+{
+    // Tool windows that outlived the loading go back to their sites.
+    if (ToolLayerForm)
+        m_dock->DockLayerWindow();
+    if (ToolPropForm)
+        m_dock->DockPropertiesWindow();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Editor events
 
-void TMainForm::PointBridgeAtPage(int index)
+void TDesignViewController::PointBridgeAtPage(int index)
 {
     if (!Book() || !m_designSession || index < 0 || index >= PageCount())
         return;
     m_designSession->OpenPage(&Book()->Page(index)->elem, EditorForPage(index));
 }
 
-bool TMainForm::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
+bool TDesignViewController::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
 {
     if (!Book() || !m_designSession || !editor || (editor != SWF_Left && editor != SWF_Right))
         return false;
@@ -302,7 +389,7 @@ bool TMainForm::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
     return true;
 }
 
-void TMainForm::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y)
+void TDesignViewController::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y)
 {
     if (!Book() || !sender)
         return;
@@ -335,13 +422,13 @@ void TMainForm::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y)
     }
 }
 
-void TMainForm::SWF_RightMouseMove(TShockwaveFlashEx *sender)
+void TDesignViewController::SWF_RightMouseMove(TShockwaveFlashEx *sender)
 {
     Q_UNUSED(sender);
     SetCrossCursor(IsInsertMode());
 }
 
-void TMainForm::SetCrossCursor(bool on)
+void TDesignViewController::SetCrossCursor(bool on)
 {
     // The page in the editor sets its own pointers on the view's inner widget; an application
     // cursor stands above them while a creation tool is chosen and the pointer is over an editor.
@@ -354,7 +441,7 @@ void TMainForm::SetCrossCursor(bool on)
         QApplication::restoreOverrideCursor();
 }
 
-void TMainForm::SWF_RightEnter(TShockwaveFlashEx *sender)
+void TDesignViewController::SWF_RightEnter(TShockwaveFlashEx *sender)
 {
     if (!m_strip->SelectCurrentPage())
         return;
@@ -363,7 +450,7 @@ void TMainForm::SWF_RightEnter(TShockwaveFlashEx *sender)
         SelectElement(sender ? sender : EditorForPage(page), 1);
 }
 
-void TMainForm::SWFKeyDown(TShockwaveFlashEx *sender, int key, Qt::KeyboardModifiers shift)
+void TDesignViewController::SWFKeyDown(TShockwaveFlashEx *sender, int key, Qt::KeyboardModifiers shift)
 {
     Q_UNUSED(sender);
     // Delete, and the decimal key of the numeric keypad (Delete with Num Lock off).
@@ -377,7 +464,7 @@ void TMainForm::SWFKeyDown(TShockwaveFlashEx *sender, int key, Qt::KeyboardModif
     m_designSession->RemoveElement();
 }
 
-void TMainForm::SWFFlashCall(TShockwaveFlashEx *sender, const QString &request)
+void TDesignViewController::SWFFlashCall(TShockwaveFlashEx *sender, const QString &request)
 {
     QString name;
     QStringList args;
@@ -408,7 +495,7 @@ void TMainForm::SWFFlashCall(TShockwaveFlashEx *sender, const QString &request)
             }
             box << *value;
         }
-        if (m_project->PartialImport() && !ImportRemainingPages())
+        if (m_project->PartialImport() && (!OnImportRemainingPages || !OnImportRemainingPages()))
             return;
         // The import may have changed the pages around the editor.
         if (!PointBridgeAtEditorPage(sender))
@@ -432,7 +519,7 @@ void TMainForm::SWFFlashCall(TShockwaveFlashEx *sender, const QString &request)
     }
 }
 
-void TMainForm::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, int width, int height)
+void TDesignViewController::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, int width, int height)
 {
     if (!ToolPaintForm || !m_designSession || !m_designSession->Elements() || !m_designSession->Flash())
         return;
@@ -455,7 +542,7 @@ void TMainForm::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, in
         return;
     palette.rbt_arrowClick();
     try {
-        (m_designSession.get()->*chosen->add)(left, top, size.width(), size.height());
+        (m_designSession->*chosen->add)(left, top, size.width(), size.height());
     } catch (const TovexError &error) {
         // The element is in the book; the editor shows it when the page is loaded again.
         AppLog().WriteError(QStringLiteral("New element not shown in the editor: ") + error.message());
@@ -469,14 +556,14 @@ void TMainForm::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, in
     }
 }
 
-void TMainForm::ElementChanged(const TElementChange &change)
+void TDesignViewController::ElementChanged(const TElementChange &change)
 {
     // The properties panel shows the new place; the project has changed.
     if (m_designSession)
         m_designSession->PlaceElement(change);
 }
 
-void TMainForm::SelectElement(TShockwaveFlashEx *sender, int index)
+void TDesignViewController::SelectElement(TShockwaveFlashEx *sender, int index)
 {
     Q_UNUSED(sender);
     if (!Book() || !m_designSession || !m_designSession->Elements() || index >= m_designSession->Elements()->Count())
