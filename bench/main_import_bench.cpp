@@ -67,7 +67,7 @@ double throughWindow(TMainForm &form, const QString &file)
     form.ProjectSession()->ActionNewExecute();
     QElapsedTimer clock;
     clock.start();
-    const int result = form.ImportFiles({file}, Range);
+    const int result = form.ProjectSession()->ImportFiles({file}, Range);
     QCoreApplication::processEvents();
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (result != ImportDone || form.PageStrip()->Items().Count() != PageCount)

@@ -40,43 +40,15 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QPainterPath>
 #include <QScreen>
 #include <QSet>
 #include <QStackedWidget>
-
-#include <cmath>
 
 namespace {
 
 const QSize DesignClientSize(1025, 629);
 
 } // namespace
-
-QSize MainWindowSize(const QSize &screen, const QSize &current)
-{
-    QSize size = current;
-    const int width = int(std::lround(screen.width() * 0.9));
-    if (MainWindowSizeAllowed({width, size.height()}))
-        size.setWidth(width);
-    const int height = int(std::lround(screen.height() * 0.9));
-    if (MainWindowSizeAllowed({size.width(), height}))
-        size.setHeight(height);
-    return size;
-}
-
-bool MainWindowSizeAllowed(const QSize &size)
-{
-    return size.width() > 900 && size.height() > 600;
-}
-
-QRegion MainWindowRegion(const QSize &size)
-{
-    // A rounded rectangle reaching 6 pixels below the window: only the top corners show round.
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, size.width() + 1, size.height() + 6), 2.5, 2.5);
-    return QRegion(path.toFillPolygon().toPolygon()).intersected(QRect(QPoint(0, 0), size));
-}
 
 const QString ImportFilter = QStringLiteral(
     "Support file(*.pdf;*.flv;*.f4v;*.mp4;*.swf;*.jpg;*.jpeg;*.png;*.gif;*.bmp;*.doc;*.docx;*.ppt;*.pptx;*.xls;*.xlsx)|"
@@ -593,24 +565,12 @@ void TMainForm::ActionImportAccept(const QStringList &files)
         SetView(PageView);
     m_strip->AttachStripChange(false);
     SetConfigValue(QStringLiteral("OpenPath"), QFileInfo(files.constFirst()).absolutePath());
-    ImportFiles(files);
+    m_project->ImportFiles(files);
     m_strip->AttachStripChange(true);
     if (PageCount() > 0)
         m_design->ActionDesignExecute();
 
     m_strip->SelectImportedPages(before > 0);
-}
-
-int TMainForm::ImportFiles(const QStringList &files, const QString &pageRange)
-{
-    if (!Book() || !Project())
-        return ImportRefused;
-    TImportFilesReport report;
-    const int result = ::ImportFiles(files, *Project(), *Book(), this, pageRange, &report);
-    if (!IsMediaFile(files.value(0)) && files.size() == 1) {
-        m_project->SetDocumentImport(report.quick, report.documentPageCount);
-    }
-    return result;
 }
 
 bool TMainForm::ImportRemainingPages()
@@ -625,7 +585,7 @@ bool TMainForm::ImportRemainingPages()
         return false;
     const QString range = QStringLiteral("11-") + QString::number(m_project->DocumentPageCount());
     m_strip->AttachStripChange(false);
-    const bool success = ImportFiles(m_project->LastImportFiles(), range) == ImportDone;
+    const bool success = m_project->ImportFiles(m_project->LastImportFiles(), range) == ImportDone;
     m_strip->AttachStripChange(true);
     m_project->SetDocumentImport(!success, m_project->DocumentPageCount());
     return success;

@@ -8,8 +8,6 @@
 #include "app/main/main_window_frame.h"
 
 #include <QStringList>
-#include <QRegion>
-#include <QSize>
 
 #include <memory>
 
@@ -23,13 +21,6 @@ class TPageStripController;
 class TProjectSession;
 class TShockwaveFlashEx;
 
-// The window's size on a screen: 90 % of each screen dimension, rounded, where that size is
-// allowed; a dimension whose 90 % is not allowed keeps its value in current.
-QSize MainWindowSize(const QSize &screen, const QSize &current);
-// Sizes the window may take: wider than 900 and higher than 600.
-bool MainWindowSizeAllowed(const QSize &size);
-// The window's shape: rounded top corners (5 x 5), square bottom corners.
-QRegion MainWindowRegion(const QSize &size);
 // A dialog filter written as description|patterns pairs ("Images(*.jpg;*.png)|*.jpg;*.png|...")
 // in the form the file dialogs take ("Images (*.jpg *.png);;...").
 QString DialogFilter(const QString &pairs);
@@ -83,10 +74,6 @@ public:
 
     // Imports the files chosen in the import dialog: none is imported unless every one exists.
     void ActionImportAccept(const QStringList &files);
-    // Imports files into the open book under progress dialogs; ImportDone, ImportStopped or
-    // ImportRefused (TImportFilesResult). A quick document import leaves the session's
-    // PartialImport set.
-    int ImportFiles(const QStringList &files, const QString &pageRange = QString());
 
 signals:
     // The window has closed (its project with it).

@@ -13,9 +13,12 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainterPath>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVersionNumber>
+
+#include <cmath>
 
 namespace {
 
@@ -94,6 +97,31 @@ const QString MenuStyle = QStringLiteral(
 QString ShortHint(const QString &hint)
 {
     return hint.section(QLatin1Char('|'), 0, 0);
+}
+
+QSize MainWindowSize(const QSize &screen, const QSize &current)
+{
+    QSize size = current;
+    const int width = int(std::lround(screen.width() * 0.9));
+    if (MainWindowSizeAllowed({width, size.height()}))
+        size.setWidth(width);
+    const int height = int(std::lround(screen.height() * 0.9));
+    if (MainWindowSizeAllowed({size.width(), height}))
+        size.setHeight(height);
+    return size;
+}
+
+bool MainWindowSizeAllowed(const QSize &size)
+{
+    return size.width() > 900 && size.height() > 600;
+}
+
+QRegion MainWindowRegion(const QSize &size)
+{
+    // A rounded rectangle reaching 6 pixels below the window: only the top corners show round.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, size.width() + 1, size.height() + 6), 2.5, 2.5);
+    return QRegion(path.toFillPolygon().toPolygon()).intersected(QRect(QPoint(0, 0), size));
 }
 
 void TMainWindowFrame::Build(TBaseForm *window)

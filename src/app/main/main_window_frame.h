@@ -1,10 +1,12 @@
 // The main window's controls: its skinned frame (title, menu and tool bars, bottom edge), the three
-// views of rpc_main, the commands and the menus. Build makes them once as children of the window,
-// which owns them and wires their events; this class only builds and names them, as a form's
-// generated user-interface class does.
+// views of rpc_main, the commands and the menus, and the window's size and shape. Build makes the
+// controls once as children of the window, which owns them and wires their events; this class only
+// builds and names them, as a form's generated user-interface class does.
 #pragma once
 
 #include <QHash>
+#include <QRegion>
+#include <QSize>
 #include <QString>
 
 class BitmapButton;
@@ -19,6 +21,13 @@ class TBaseForm;
 class TBookViewer;
 class TDockSite;
 
+// The window's size on a screen: 90 % of each screen dimension, rounded, where that size is
+// allowed; a dimension whose 90 % is not allowed keeps its value in current.
+QSize MainWindowSize(const QSize &screen, const QSize &current);
+// Sizes the window may take: wider than 900 and higher than 600.
+bool MainWindowSizeAllowed(const QSize &size);
+// The window's shape: rounded top corners (5 x 5), square bottom corners.
+QRegion MainWindowRegion(const QSize &size);
 // The short part of a hint ("Open|Open existing files" gives "Open"), shown as the tool tip.
 QString ShortHint(const QString &hint);
 

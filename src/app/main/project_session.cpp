@@ -1,5 +1,6 @@
 #include "app/main/project_session.h"
 
+#include "app/import_files.h"
 #include "app/main/undo_store.h"
 #include "app/music/music_form.h"
 #include "app/process_form.h"
@@ -54,6 +55,19 @@ void TProjectSession::SetDocumentImport(bool partial, int pageCount)
 {
     FPartialImport = partial;
     FDocumentPageCount = pageCount;
+}
+
+int TProjectSession::ImportFiles(const QStringList &files, const QString &pageRange)
+{
+    if (!FBook || !FProject)
+        return ImportRefused;
+    TImportFilesReport report;
+    const int result = ::ImportFiles(files, *FProject, *FBook, m_window, pageRange, &report);
+    if (!IsMediaFile(files.value(0)) && files.size() == 1) {
+        FPartialImport = report.quick;
+        FDocumentPageCount = report.documentPageCount;
+    }
+    return result;
 }
 
 void TProjectSession::NewProject()

@@ -42,6 +42,10 @@ public:
     const QStringList &LastImportFiles() const { return FLastImportFiles; }
     void SetLastImportFiles(const QStringList &files) { FLastImportFiles = files; }
 
+    // Imports files into the open book under progress dialogs over the window, which receives the
+    // page thumbnails; ImportDone, ImportStopped or ImportRefused (TImportFilesResult). A document
+    // imported on its own sets PartialImport and DocumentPageCount.
+    int ImportFiles(const QStringList &files, const QString &pageRange = QString());
     // A change to the project: pages added, deleted or moved, a preview built, music changed.
     void MarkModified();
     // The settings dialog was accepted: the project has changed.
