@@ -8,7 +8,6 @@
 #include "app/main/main_window_frame.h"
 #include "app/main/page_strip_controller.h"
 #include "app/main/project_session.h"
-#include "app/strip/book_viewer.h"
 #include "app/tools/tool_layer_form.h"
 #include "app/tools/tool_paint_form.h"
 #include "app/tools/tool_prop_form.h"
@@ -24,7 +23,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QMenu>
 #include <QToolButton>
 
 #include <algorithm>

@@ -16,17 +16,13 @@
 #include "app/settings/setting_form.h"
 #include "app/settings/setting_values.h"
 #include "app/ui_language.h"
-#include "app/ui_paths.h"
 #include "app/update/update_form.h"
 #include "app/user_dialogs.h"
 #include "common/error.h"
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
-#include "engine/publish/preview_build.h"
 #include "engine/publish/switch_thread.h"
-#include "model/book.h"
-#include "model/project_settings.h"
 #include "platform/messages.h"
 #include "storage/config.h"
 #include "storage/nav_template.h"
@@ -34,11 +30,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QSet>
