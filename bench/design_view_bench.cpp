@@ -8,7 +8,9 @@
 // same work folder; the editors also empty and refill two pages through the bridge, which is the
 // cost the design view adds.
 #include "app/flash/shockwave_flash.h"
+#include "app/main/design_view_controller.h"
 #include "app/main/main_form.h"
+#include "app/main/page_strip_controller.h"
 #include "app/main/startup.h"
 #include "app/strip/book_viewer.h"
 #include "app/ui_language.h"
@@ -105,7 +107,7 @@ void BM_SwitchSpreadInTheDesignViewVsViewerTurn(benchmark::State &state)
     form.ShowMainForm();
     const QStringList pictures = writePages(dir.path());
     form.ActionImportAccept(pictures);
-    if (!form.Book() || form.Book()->Chapters[0]->Pages.Count() != PageCount || !form.LeftEditor())
+    if (!form.Book() || form.Book()->Chapters[0]->Pages.Count() != PageCount || !form.DesignView()->LeftEditor())
         throw std::runtime_error("the book was not imported");
     TBookViewer *strip = form.PageStrip();
     const auto pictureOf = [&](int page) {
@@ -118,9 +120,9 @@ void BM_SwitchSpreadInTheDesignViewVsViewerTurn(benchmark::State &state)
     const auto designShows = [&](int page) {
         const TSpread spread = SpreadOfPage(page, PageCount);
         return (spread.left < 0 ||
-                shows(form.LeftEditor(), EditorShows + QStringLiteral("('%1')").arg(pictureOf(spread.left)))) &&
+                shows(form.DesignView()->LeftEditor(), EditorShows + QStringLiteral("('%1')").arg(pictureOf(spread.left)))) &&
                (spread.right < 0 ||
-                shows(form.RightEditor(), EditorShows + QStringLiteral("('%1')").arg(pictureOf(spread.right))));
+                shows(form.DesignView()->RightEditor(), EditorShows + QStringLiteral("('%1')").arg(pictureOf(spread.right))));
     };
     strip->SetItemIndex(1);
     if (!waitUntil([&] { return designShows(1); }, 60000))
@@ -146,7 +148,7 @@ void BM_SwitchSpreadInTheDesignViewVsViewerTurn(benchmark::State &state)
     }
 
     // The reference: the preview of the same book, turned to the same spreads.
-    form.ActionPreviewExecute();
+    form.Action(QStringLiteral("ActionPreview"))->trigger();
     TShockwaveFlashEx *preview = form.PreviewControl();
     if (!preview || !waitUntil([&] { return shows(preview, ViewerShows + QStringLiteral("(0)")); }, 120000))
         throw std::runtime_error("the preview did not open");

@@ -5,6 +5,7 @@
 // and page range. The counter "vs_engine" is the window's time divided by the engine's.
 #include "app/import_files.h"
 #include "app/main/main_form.h"
+#include "app/main/project_session.h"
 #include "app/strip/book_viewer.h"
 #include "app/main/startup.h"
 #include "app/ui_language.h"
@@ -63,10 +64,10 @@ QString makeDocument(const QString &folder)
 
 double throughWindow(TMainForm &form, const QString &file)
 {
-    form.ActionNewExecute();
+    form.ProjectSession()->ActionNewExecute();
     QElapsedTimer clock;
     clock.start();
-    const int result = form.ImportFiles({file}, Range);
+    const int result = form.ProjectSession()->ImportFiles({file}, Range);
     QCoreApplication::processEvents();
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (result != ImportDone || form.PageStrip()->Items().Count() != PageCount)
@@ -115,7 +116,7 @@ void BM_WindowImportAgainstEngineAlone(benchmark::State &state)
             CreateTocXml(GetTocFile(true));
         }
         dialogs.messages.clear();
-        form->ClearProject();
+        form->ProjectSession()->ClearProject();
     } catch (const std::exception &error) {
         state.SkipWithError(error.what());
     }

@@ -1,7 +1,10 @@
 #include "app/dock/dock_drag.h"
 #include "app/dock/dock_rules.h"
 #include "app/dock/dock_site.h"
+#include "app/main/design_view_controller.h"
+#include "app/main/design_view_dock.h"
 #include "app/main/main_form.h"
+#include "app/main/project_session.h"
 #include "app/main/startup.h"
 #include "app/main/undo_store.h"
 
@@ -322,9 +325,9 @@ protected:
     }
     void dockAll()
     {
-        form->DockPaletteWindow();
-        form->DockPropertiesWindow();
-        form->DockLayerWindow();
+        form->DesignView()->Dock()->DockPaletteWindow();
+        form->DesignView()->Dock()->DockPropertiesWindow();
+        form->DesignView()->Dock()->DockLayerWindow();
         settle();
     }
     // Where a window dragged by its title is docked: just beside the (possibly empty) site.
@@ -705,7 +708,7 @@ TEST_F(DesignViewDocking, LeavingTheViewClosesTheSitesOfItsHiddenWindowsAndComin
 TEST_F(DesignViewDocking, HiddenToolWindowsLeaveTheWholeWidthToThePages)
 {
     const QList<QRect> before = layout();
-    form->ShowToolWindows(false);
+    form->DesignView()->ShowToolWindows(false);
     settle();
     EXPECT_EQ(control("pnl_display")->width(), control("pnl_design")->width()) << "no empty strip beside the pages";
 
@@ -719,7 +722,7 @@ TEST_F(DesignViewDocking, HiddenToolWindowsLeaveTheWholeWidthToThePages)
     EXPECT_EQ(site("pnl_Right")->width(), before[2].width());
     EXPECT_EQ(ToolLayerForm->mapTo(site("pnl_Right"), QPoint(0, 0)), QPoint(0, 0)) << "at the top of its column";
 
-    form->ShowToolWindows(true);
+    form->DesignView()->ShowToolWindows(true);
     settle();
     EXPECT_EQ(layout(), before);
 }
@@ -785,13 +788,13 @@ TEST_F(UndoStoreOfTheWindow, LivesAsLongAsTheNewProject)
     EXPECT_FALSE(CanRedo());
     expectUndoButtonsDisabled(*form);
 
-    form->ActionCloseProjectExecute();
+    form->ProjectSession()->ActionCloseProjectExecute();
     EXPECT_FALSE(Manager || Originator);
     EXPECT_FALSE(CanUndo());
     EXPECT_FALSE(CanRedo());
     expectUndoButtonsDisabled(*form);
 
-    form->ActionNewExecute();
+    form->ProjectSession()->ActionNewExecute();
     ASSERT_TRUE(Manager && Originator);
     EXPECT_EQ(Manager->Current, -1);
     expectUndoButtonsDisabled(*form);

@@ -1,6 +1,9 @@
 // The main window's import, page strip and design commands, driven through the window with scripted
 // dialogs and real input on the strip; the book, the strip and toc.xml are compared after each step.
+#include "app/main/design_view_controller.h"
 #include "app/main/main_form.h"
+#include "app/main/page_strip_controller.h"
+#include "app/main/project_session.h"
 
 #include "app/bitmap_button.h"
 #include "app/flash/design_session.h"
@@ -181,7 +184,7 @@ TEST_F(MainEditTest, ImportsAPdfIntoTheStripAndOpensTheDesignView)
     EXPECT_EQ(strip->ItemIndex(), 0);
     EXPECT_EQ(form->CurrentPage(), 0);
     EXPECT_FALSE(form->IsSaved());
-    EXPECT_FALSE(form->PartialImport());
+    EXPECT_FALSE(form->ProjectSession()->PartialImport());
     EXPECT_EQ(Config().OpenPath, dir.path());
     ASSERT_NE(form->DesignSession(), nullptr);
     EXPECT_EQ(form->DesignSession()->Elements(), &page(0)->elem);
@@ -194,8 +197,8 @@ TEST_F(MainEditTest, QuickImportOfALongDocumentThenTheRestOnTheNextPress)
     importThroughButton({pdf});
     ASSERT_EQ(pageCount(), 10);
     expectStripMatchesBook();
-    EXPECT_TRUE(form->PartialImport());
-    EXPECT_EQ(form->DocumentPageCount(), 12);
+    EXPECT_TRUE(form->ProjectSession()->PartialImport());
+    EXPECT_EQ(form->ProjectSession()->DocumentPageCount(), 12);
 
     // No: nothing more is imported and the question comes again next time.
     dialogs.buttons.enqueue(QMessageBox::No);
@@ -203,13 +206,13 @@ TEST_F(MainEditTest, QuickImportOfALongDocumentThenTheRestOnTheNextPress)
     EXPECT_EQ(dialogs.messages.takeLast(),
               "You have to import all pages to edit this book, would you like to import the rest pages now?");
     EXPECT_EQ(pageCount(), 10);
-    EXPECT_TRUE(form->PartialImport());
+    EXPECT_TRUE(form->ProjectSession()->PartialImport());
 
     dialogs.buttons.enqueue(QMessageBox::Yes);
     QTest::mouseClick(control("rbt_Add"), Qt::LeftButton);
     EXPECT_EQ(pageCount(), 12);
     expectStripMatchesBook();
-    EXPECT_FALSE(form->PartialImport());
+    EXPECT_FALSE(form->ProjectSession()->PartialImport());
     // The rest came from the range 11-12: the dialog was not shown again.
     EXPECT_EQ(importScript.shown, 1);
 }
@@ -383,7 +386,7 @@ TEST_F(MainEditTest, AnUnreadableTableOfContentsLeavesBookStripAndFileAsTheyWere
         items.push_back(strip->Items()[i]);
     }
     dialogs.fileNames.enqueue(dir.filePath(QStringLiteral("four.tovex")));
-    ASSERT_TRUE(form->ActionSaveAsExecute());
+    ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
     ASSERT_TRUE(form->IsSaved());
     dialogs.messages.clear();
     const QByteArray damaged = "<toc><item page=\"1\"";
@@ -488,7 +491,7 @@ TEST_F(MainEditTest, ProjectOpenFillsTheStrip)
     importThroughButton(writeImages(3, QStringLiteral("o")));
     const QString file = dir.filePath(QStringLiteral("three.tovex"));
     dialogs.fileNames.enqueue(file);
-    ASSERT_TRUE(form->ActionSaveAsExecute());
+    ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
     action("ActionNew")->trigger();
     EXPECT_EQ(strip->Items().Count(), 0);
     dialogs.fileNames.enqueue(file);
@@ -516,7 +519,7 @@ TEST_F(MainWindowStripLook, DesignViewWithAFilledStrip)
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, pageCentre(2));
     QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ControlModifier, pageCentre(3));
     // The picture is taken once both editors have drawn the current spread.
-    for (TShockwaveFlashEx *editor : {form->LeftEditor(), form->RightEditor()})
+    for (TShockwaveFlashEx *editor : {form->DesignView()->LeftEditor(), form->DesignView()->RightEditor()})
         EXPECT_TRUE(waitUntil([editor] {
             return evaluateScript(editor->view()->page(),
                                   QStringLiteral("(function(){var e=window.tovexEditor;if(!e||!e.items.length)return false;"

@@ -1,4 +1,5 @@
 #include "app/main/main_form.h"
+#include "app/main/project_session.h"
 #include "app/music/music_form.h"
 #include "app/publish/publish_form.h"
 #include "app/settings/setting_form.h"
@@ -99,14 +100,14 @@ protected:
     void addPage()
     {
         form->Book()->Chapters[0]->Pages.Add();
-        form->MarkModified();
+        form->ProjectSession()->MarkModified();
     }
 
     // Saves the open project as file through the window: Save As, no question (new file).
     void saveAs(const QString &file)
     {
         dialogs.fileNames.enqueue(file);
-        ASSERT_TRUE(form->ActionSaveAsExecute());
+        ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
         ASSERT_EQ(dialogs.messages.takeLast(), SavedText);
     }
 
@@ -258,8 +259,8 @@ TEST_F(MainFormTest, ProjectActionsFollowTheProjectWhileToolAndUndoCommandsStayD
     EXPECT_FALSE(control("rbt_Save")->isEnabled());
     EXPECT_FALSE(control("rbt_Add")->isEnabled());
     // Without a project the save commands do nothing (no dialog comes up).
-    EXPECT_FALSE(form->ActionSaveAsExecute());
-    EXPECT_FALSE(form->ActionSaveExecute());
+    EXPECT_FALSE(form->ProjectSession()->ActionSaveAsExecute());
+    EXPECT_FALSE(form->ProjectSession()->ActionSaveExecute());
 
     EXPECT_FALSE(control("rbt_Setting")->isEnabled());
 
@@ -334,7 +335,7 @@ TEST_F(MainFormTest, SaveCancelledInTheDialogLeavesTheProjectModified)
 {
     addPage();
     dialogs.fileNames.enqueue(QString());
-    EXPECT_FALSE(form->ActionSaveExecute());
+    EXPECT_FALSE(form->ProjectSession()->ActionSaveExecute());
     EXPECT_FALSE(form->IsSaved());
     EXPECT_TRUE(form->Project()->ProjectFile().isEmpty());
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -348,7 +349,7 @@ TEST_F(MainFormTest, SaveAsOverAnExistingFileAsksFirst)
 
     dialogs.fileNames.enqueue(file);
     dialogs.buttons.enqueue(QMessageBox::No);
-    EXPECT_FALSE(form->ActionSaveAsExecute());
+    EXPECT_FALSE(form->ProjectSession()->ActionSaveAsExecute());
     EXPECT_EQ(dialogs.messages, QStringList{GetLangText(QStringLiteral("LANG_REPLACE"))});
     EXPECT_EQ(readFileBytes(file), "someone else's file");
     EXPECT_TRUE(form->Project()->ProjectFile().isEmpty());
@@ -357,7 +358,7 @@ TEST_F(MainFormTest, SaveAsOverAnExistingFileAsksFirst)
     dialogs.messages.clear();
     dialogs.fileNames.enqueue(file);
     dialogs.buttons.enqueue(QMessageBox::Yes);
-    EXPECT_TRUE(form->ActionSaveAsExecute());
+    EXPECT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
     EXPECT_EQ(dialogs.messages, (QStringList{GetLangText(QStringLiteral("LANG_REPLACE")), SavedText}));
     EXPECT_TRUE(readFileBytes(file).startsWith("PK"));
     EXPECT_EQ(form->Project()->ProjectFile(), file);
@@ -375,7 +376,7 @@ TEST_F(MainFormTest, FailedSaveSaysSoAndKeepsTheOldFile)
     addPage();
     dialogs.fileNames.enqueue(file);
     dialogs.buttons.enqueue(QMessageBox::Yes);
-    EXPECT_FALSE(form->ActionSaveAsExecute());
+    EXPECT_FALSE(form->ProjectSession()->ActionSaveAsExecute());
     QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     ASSERT_EQ(dialogs.messages.size(), 2);
@@ -580,7 +581,7 @@ TEST_F(MainFormTest, OpenKeepsPagesAndTableOfContentsAndResetsTheImportState)
     const QString file = makeProjectFile();
     action("ActionNew")->trigger();
     ASSERT_EQ(pageCount(), 0);
-    form->SetDocumentImport(true, 30);
+    form->ProjectSession()->SetDocumentImport(true, 30);
 
     dialogs.fileNames.enqueue(file);
     action("ActionOpenProject")->trigger();
@@ -589,8 +590,8 @@ TEST_F(MainFormTest, OpenKeepsPagesAndTableOfContentsAndResetsTheImportState)
     EXPECT_EQ(form->Project()->ProjectFile(), file);
     EXPECT_EQ(control<QLabel>("lb_Title")->text(), "book.tovex");
     EXPECT_TRUE(form->IsSaved());
-    EXPECT_FALSE(form->PartialImport());
-    EXPECT_EQ(form->DocumentPageCount(), 0);
+    EXPECT_FALSE(form->ProjectSession()->PartialImport());
+    EXPECT_EQ(form->ProjectSession()->DocumentPageCount(), 0);
     EXPECT_TRUE(action("ActionSave")->isEnabled());
     // The table of contents of the file is kept and its keeper works on it.
     ASSERT_NE(TocXml(), nullptr);
@@ -627,16 +628,16 @@ TEST_F(MainFormTest, OpenAsksAboutChangesAfterTheFileIsChosen)
 
 TEST_F(MainFormTest, ImportStateResetsOnClose)
 {
-    form->SetDocumentImport(true, 30);
+    form->ProjectSession()->SetDocumentImport(true, 30);
     action("ActionCloseProject")->trigger();
-    EXPECT_FALSE(form->PartialImport());
-    EXPECT_EQ(form->DocumentPageCount(), 0);
+    EXPECT_FALSE(form->ProjectSession()->PartialImport());
+    EXPECT_EQ(form->ProjectSession()->DocumentPageCount(), 0);
 }
 
 TEST_F(MainFormTest, AcceptedSettingsMarkTheProjectModified)
 {
     ASSERT_TRUE(form->IsSaved());
-    form->SettingsAccepted();
+    form->ProjectSession()->SettingsAccepted();
     EXPECT_FALSE(form->IsSaved());
     EXPECT_TRUE(control("rbt_Save")->isEnabled());
     dialogs.buttons.enqueue(QMessageBox::Cancel);

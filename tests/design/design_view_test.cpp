@@ -2,7 +2,9 @@
 // in the two page editors (real web views), elements drawn, moved and deleted with real mouse and
 // key input, edited in the tool windows, saved and opened again.
 #include "app/main/design_view.h"
+#include "app/main/design_view_controller.h"
 #include "app/main/main_form.h"
+#include "app/main/project_session.h"
 
 #include "../import/loopback_listener.h"
 #include "app/bitmap_button.h"
@@ -155,21 +157,21 @@ protected:
         QTest::mouseClick(form->findChild<QWidget *>(QStringLiteral("rbt_Add")), Qt::LeftButton);
         ASSERT_EQ(pageCount(), pages);
         ASSERT_EQ(form->View(), TMainForm::PageDesign);
-        ASSERT_NE(form->LeftEditor(), nullptr);
+        ASSERT_NE(form->DesignView()->LeftEditor(), nullptr);
     }
 
     // Imports a book of pages pages and waits until the right editor shows page 0.
     void openBook(int pages)
     {
         ASSERT_NO_FATAL_FAILURE(importPdf(pages));
-        ASSERT_TRUE(waitForPage(form->RightEditor(), 0));
+        ASSERT_TRUE(waitForPage(form->DesignView()->RightEditor(), 0));
     }
 
     // Chooses tool and hands the window the page's report of a box drawn with it.
     void drawReported(TShockwaveFlashEx *editor, QToolButton *tool, const QList<QString> &box)
     {
         QTest::mouseClick(tool, Qt::LeftButton);
-        form->SWFFlashCall(editor, request(QStringLiteral("onMouseUp"), box));
+        form->DesignView()->SWFFlashCall(editor, request(QStringLiteral("onMouseUp"), box));
     }
 
     // Makes page current through the strip, as a click on its thumbnail does.
@@ -277,7 +279,7 @@ TEST_F(DesignViewTest, TextDrawnMovedAndEditedReachesTheBookAndTheEditor)
 {
     ASSERT_NO_FATAL_FAILURE(importPdf(4));
     ASSERT_NO_FATAL_FAILURE(choosePage(1));
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     ASSERT_TRUE(waitForPage(right, 2));
     EXPECT_FALSE(form->IsSaved());
 
@@ -332,7 +334,7 @@ TEST_F(DesignViewTest, LinkedTextIsSavedReopenedAndDeletedWithTheKey)
 {
     ASSERT_NO_FATAL_FAILURE(importPdf(4));
     ASSERT_NO_FATAL_FAILURE(choosePage(1));
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     ASSERT_TRUE(waitForPage(right, 2));
     const Box drawn{60, 200, 300, 80};
     ASSERT_NO_FATAL_FAILURE(drawText(right, drawn));
@@ -356,7 +358,7 @@ TEST_F(DesignViewTest, LinkedTextIsSavedReopenedAndDeletedWithTheKey)
     // Saved: book.xml in the project file holds the text and its link.
     const QString file = dir.filePath(QStringLiteral("designed.tovex"));
     dialogs.fileNames.enqueue(file);
-    ASSERT_TRUE(form->ActionSaveAsExecute());
+    ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
     QTemporaryDir unpacked;
     ASSERT_TRUE(ExtractZip(file, unpacked.path()));
     pugi::xml_document book;
@@ -380,7 +382,7 @@ TEST_F(DesignViewTest, LinkedTextIsSavedReopenedAndDeletedWithTheKey)
     EXPECT_EQ(boxOf(*text), made);
     EXPECT_EQ(text->page, 3);
     ASSERT_NO_FATAL_FAILURE(choosePage(2));
-    right = form->RightEditor();
+    right = form->DesignView()->RightEditor();
     ASSERT_TRUE(waitForPage(right, 2));
     EXPECT_EQ(editorBoxes(right).value(1), made);
 
@@ -421,7 +423,7 @@ TEST_F(DesignViewTest, OpeningAProjectWithWebSourcesFetchesNothing)
     }
     const QString file = dir.filePath(QStringLiteral("web.tovex"));
     dialogs.fileNames.enqueue(file);
-    ASSERT_TRUE(form->ActionSaveAsExecute());
+    ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
     action("ActionCloseProject")->trigger();
     ASSERT_EQ(form->Book(), nullptr);
 
@@ -429,17 +431,17 @@ TEST_F(DesignViewTest, OpeningAProjectWithWebSourcesFetchesNothing)
     action("ActionOpenProject")->trigger();
     ASSERT_NE(form->Book(), nullptr);
     ASSERT_EQ(pageCount(), 4);
-    ASSERT_TRUE(waitForPage(form->RightEditor(), 0));
+    ASSERT_TRUE(waitForPage(form->DesignView()->RightEditor(), 0));
     ASSERT_NO_FATAL_FAILURE(choosePage(3));
-    ASSERT_TRUE(waitForPage(form->LeftEditor(), 3));
+    ASSERT_TRUE(waitForPage(form->DesignView()->LeftEditor(), 3));
     EXPECT_EQ(server.requests(), QStringList());
 }
 
 TEST_F(DesignViewTest, SpreadsOfASixPageBook)
 {
     ASSERT_NO_FATAL_FAILURE(importPdf(6));
-    TShockwaveFlashEx *left = form->LeftEditor();
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *left = form->DesignView()->LeftEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     // Page 0 stands alone on the right.
     ASSERT_TRUE(waitForPage(right, 0));
     EXPECT_FALSE(left->isVisible());
@@ -482,15 +484,15 @@ TEST_F(DesignViewTest, SpreadsOfASixPageBook)
 TEST_F(DesignViewTest, OnePageStandsAloneOnTheRight)
 {
     ASSERT_NO_FATAL_FAILURE(importPdf(1));
-    ASSERT_TRUE(waitForPage(form->RightEditor(), 0));
-    EXPECT_FALSE(form->LeftEditor()->isVisible());
-    EXPECT_TRUE(form->RightEditor()->isVisible());
+    ASSERT_TRUE(waitForPage(form->DesignView()->RightEditor(), 0));
+    EXPECT_FALSE(form->DesignView()->LeftEditor()->isVisible());
+    EXPECT_TRUE(form->DesignView()->RightEditor()->isVisible());
 }
 
 TEST_F(DesignViewTest, ElementsMadeByAClickOrWithoutAWidthAreTwoHundredWide)
 {
     ASSERT_NO_FATAL_FAILURE(openBook(2));
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     // A click with the hot-spot tool: 200 x 200 where the click was.
     QTest::mouseClick(ToolPaintForm->rbt_HotSpot, Qt::LeftButton);
     click(right, viewPoint(right, 30, 40));
@@ -516,7 +518,7 @@ TEST_F(DesignViewTest, ElementsMadeByAClickOrWithoutAWidthAreTwoHundredWide)
 TEST_F(DesignViewTest, LayerListChoosesReordersAndDeletesInTheBookAndTheEditor)
 {
     ASSERT_NO_FATAL_FAILURE(openBook(2));
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     for (const char *content : {"first", "second"}) {
         drawReported(right, ToolPaintForm->rbt_text, {"40", "40", "120", "30"});
         QTest::keyClicks(ToolPropForm->rmm_text, QString::fromLatin1(content));
@@ -563,12 +565,12 @@ TEST_F(DesignViewTest, LayerListChoosesReordersAndDeletesInTheBookAndTheEditor)
 TEST_F(DesignViewTest, ElementEditsMarkTheProjectModified)
 {
     ASSERT_NO_FATAL_FAILURE(openBook(2));
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     const QString file = dir.filePath(QStringLiteral("modified.tovex"));
     const auto save = [&] {
         dialogs.fileNames.enqueue(file);
         dialogs.buttons.enqueue(QMessageBox::Yes); // replace the file saved before
-        ASSERT_TRUE(form->ActionSaveAsExecute());
+        ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
         dialogs.buttons.clear();
         ASSERT_TRUE(form->IsSaved());
     };
@@ -576,7 +578,7 @@ TEST_F(DesignViewTest, ElementEditsMarkTheProjectModified)
     drawReported(right, ToolPaintForm->rbt_text, {"40", "40", "120", "30"});
     EXPECT_FALSE(form->IsSaved()) << "a new element";
     ASSERT_NO_FATAL_FAILURE(save());
-    form->SWFFlashCall(right,
+    form->DesignView()->SWFFlashCall(right,
                        request(QStringLiteral("f_onElemChanged"), {"1", "50", "40", "120", "30", "1", "1", "0"}));
     EXPECT_FALSE(form->IsSaved()) << "a moved element";
     ASSERT_NO_FATAL_FAILURE(save());
@@ -593,7 +595,7 @@ TEST_F(DesignViewTest, ElementEditsMarkTheProjectModified)
 TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
 {
     ASSERT_NO_FATAL_FAILURE(openBook(2));
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     for (const char *box : {"10", "300"}) {
         drawReported(right, ToolPaintForm->rbt_text, {box, box, "50", "20"});
     }
@@ -607,9 +609,9 @@ TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
     const QStringList before = snapshot();
     const int index = form->DesignSession()->Index();
     for (const char *bad : {"9", "3", "-1", "0"})
-        form->SWFFlashCall(right,
+        form->DesignView()->SWFFlashCall(right,
                            request(QStringLiteral("f_onElemChanged"), {bad, "1", "2", "3", "4", "1.0", "1.0", "0"}));
-    form->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"9"}));
+    form->DesignView()->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"9"}));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(form->DesignSession()->Index(), index);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
@@ -618,7 +620,7 @@ TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
 TEST_F(DesignViewTest, DeleteKeyWithThePagePictureCurrentRemovesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(openBook(2));
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     drawReported(right, ToolPaintForm->rbt_text, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(0).Count(), 2);
     ASSERT_TRUE(waitUntil([&] { return editorBoxes(right).size() == 2; }));
@@ -636,7 +638,7 @@ TEST_F(DesignViewTest, DeleteKeyWithThePagePictureCurrentRemovesNothing)
 TEST_F(DesignViewTest, KeypadDecimalDeletesTheChosenElement)
 {
     ASSERT_NO_FATAL_FAILURE(openBook(2));
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     drawReported(right, ToolPaintForm->rbt_image, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(0).Count(), 2);
     EXPECT_EQ(ToolPropForm->Kind(), TElementKind::Image);
@@ -651,8 +653,8 @@ TEST_F(DesignViewTest, PressInAnEditorPointsTheBridgeAtItsPage)
 {
     ASSERT_NO_FATAL_FAILURE(importPdf(4));
     ASSERT_NO_FATAL_FAILURE(choosePage(1));
-    TShockwaveFlashEx *left = form->LeftEditor();
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *left = form->DesignView()->LeftEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     ASSERT_TRUE(waitForPage(left, 1));
     ASSERT_TRUE(waitForPage(right, 2));
     ASSERT_EQ(form->DesignSession()->Elements(), &elements(1));
@@ -692,14 +694,14 @@ TEST_F(DesignViewTest, PressInAnEditorPointsTheBridgeAtItsPage)
 TEST_F(DesignViewTest, MalformedNumbersOfThePageAreIgnoredWithoutABox)
 {
     ASSERT_NO_FATAL_FAILURE(openBook(2));
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     drawReported(right, ToolPaintForm->rbt_text, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(0).Count(), 2);
     TBasicVisualPageElement *element = elements(0).GetItem(1);
 
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    form->SWFFlashCall(right,
+    form->DesignView()->SWFFlashCall(right,
                        request(QStringLiteral("f_onElemChanged"), {"1", "30", "40", "110", "50", "1.25", "0.5", "15"}));
     EXPECT_EQ(boxOf(*element), (Box{30, 40, 110, 50}));
     EXPECT_DOUBLE_EQ(element->scaleX, 1.25);
@@ -710,12 +712,12 @@ TEST_F(DesignViewTest, MalformedNumbersOfThePageAreIgnoredWithoutABox)
     for (const QList<QString> &bad :
          {QList<QString>{"1", "31", "41", "111", "51", "1,5", "1", "0"},
           QList<QString>{"1", "x", "41", "111", "51", "1", "1", "0"}, QList<QString>{"1", "31"}}) {
-        form->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"), bad));
+        form->DesignView()->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"), bad));
         EXPECT_EQ(boxOf(*element), (Box{30, 40, 110, 50}));
     }
-    form->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"1", "2", "x", "4"}));
-    form->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"one"}));
-    form->SWFFlashCall(right, QStringLiteral("<invoke name=\"f_onElemChanged\"><arguments>"));
+    form->DesignView()->SWFFlashCall(right, request(QStringLiteral("onMouseUp"), {"1", "2", "x", "4"}));
+    form->DesignView()->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"one"}));
+    form->DesignView()->SWFFlashCall(right, QStringLiteral("<invoke name=\"f_onElemChanged\"><arguments>"));
     QLocale::setDefault(before);
     EXPECT_EQ(elements(0).Count(), 2);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
@@ -725,7 +727,7 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
 {
     ASSERT_NO_FATAL_FAILURE(importPdf(3));
     ASSERT_NO_FATAL_FAILURE(choosePage(2));
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     ASSERT_TRUE(waitForPage(right, 2));
     drawReported(right, ToolPaintForm->rbt_text, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(2).Count(), 2);
@@ -737,8 +739,8 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
     EXPECT_FALSE(right->isVisible());
     const int counts[] = {elements(0).Count(), elements(1).Count()};
     drawReported(right, ToolPaintForm->rbt_text, {"5", "5", "50", "50"});
-    form->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
-    form->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"1"}));
+    form->DesignView()->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
+    form->DesignView()->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"1"}));
     EXPECT_EQ(elements(0).Count(), counts[0]);
     EXPECT_EQ(elements(1).Count(), counts[1]);
 
@@ -746,13 +748,13 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
     dialogs.buttons.enqueue(QMessageBox::No);
     action("ActionCloseProject")->trigger();
     ASSERT_EQ(form->Book(), nullptr);
-    for (TShockwaveFlashEx *editor : {form->LeftEditor(), form->RightEditor()}) {
-        form->SWFFlashCall(editor, request(QStringLiteral("onMouseUp"), {"5", "5", "50", "50"}));
-        form->SWFFlashCall(editor,
+    for (TShockwaveFlashEx *editor : {form->DesignView()->LeftEditor(), form->DesignView()->RightEditor()}) {
+        form->DesignView()->SWFFlashCall(editor, request(QStringLiteral("onMouseUp"), {"5", "5", "50", "50"}));
+        form->DesignView()->SWFFlashCall(editor,
                            request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
-        form->SWFFlashCall(editor, request(QStringLiteral("f_onElemSelected"), {"1"}));
-        form->SWFMouseDown(editor, 10, 10);
-        form->SWFKeyDown(editor, Qt::Key_Delete, Qt::NoModifier);
+        form->DesignView()->SWFFlashCall(editor, request(QStringLiteral("f_onElemSelected"), {"1"}));
+        form->DesignView()->SWFMouseDown(editor, 10, 10);
+        form->DesignView()->SWFKeyDown(editor, Qt::Key_Delete, Qt::NoModifier);
     }
     EXPECT_EQ(form->DesignSession()->Elements(), nullptr);
 }
@@ -796,20 +798,20 @@ TEST_F(DesignViewTest, ToolWindowsDockShowHideAndAreFreed)
     EXPECT_TRUE(ToolPropForm->isHidden());
     for (const char *name : {"ActionPaint", "ActionProp", "ActionLayer"})
         EXPECT_FALSE(action(name)->isEnabled()) << name;
-    EXPECT_FALSE(form->LeftEditor()->MovieLoaded());
-    EXPECT_FALSE(form->RightEditor()->MovieLoaded());
+    EXPECT_FALSE(form->DesignView()->LeftEditor()->MovieLoaded());
+    EXPECT_FALSE(form->DesignView()->RightEditor()->MovieLoaded());
     action("ActionDesign")->trigger();
     EXPECT_EQ(form->View(), TMainForm::PageDesign);
     EXPECT_TRUE(ToolPaintForm->isVisible());
     EXPECT_TRUE(ToolLayerForm->isHidden());
-    EXPECT_TRUE(form->RightEditor()->MovieLoaded());
+    EXPECT_TRUE(form->DesignView()->RightEditor()->MovieLoaded());
     action("ActionLayer")->trigger();
     EXPECT_TRUE(ToolLayerForm->isVisible());
 
     // Opening a project frees them; the design command that follows makes them again.
     const QString file = dir.filePath(QStringLiteral("tools.tovex"));
     dialogs.fileNames.enqueue(file);
-    ASSERT_TRUE(form->ActionSaveAsExecute());
+    ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
     QPointer<TToolPaintForm> palette = ToolPaintForm.get();
     dialogs.fileNames.enqueue(file);
     action("ActionOpenProject")->trigger();
@@ -827,7 +829,7 @@ TEST_F(DesignViewTest, ToolWindowsDockShowHideAndAreFreed)
 TEST_F(DesignViewTest, CrossCursorOverTheEditorsWhileACreationToolIsChosen)
 {
     ASSERT_NO_FATAL_FAILURE(openBook(2));
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     QWidget *target = input(right);
     ASSERT_NE(target, nullptr);
     const auto moveOver = [&] {
@@ -860,8 +862,8 @@ TEST_F(DesignViewLook, SpreadWithToolsAndASelectedElement)
         GTEST_SKIP() << "TOVEX_ARTIFACT_DIR is not set";
     ASSERT_NO_FATAL_FAILURE(importPdf(6));
     ASSERT_NO_FATAL_FAILURE(choosePage(1));
-    TShockwaveFlashEx *left = form->LeftEditor();
-    TShockwaveFlashEx *right = form->RightEditor();
+    TShockwaveFlashEx *left = form->DesignView()->LeftEditor();
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     ASSERT_TRUE(waitForPage(left, 1));
     ASSERT_TRUE(waitForPage(right, 2));
     ASSERT_NO_FATAL_FAILURE(drawText(right, Box{70, 240, 320, 90}));

@@ -118,13 +118,13 @@ TEST_F(MainPreview, TheViewerOpensTheBuiltBookAndItsErrorsAreLogged)
 
     // The viewer's error callback goes to the log as "first: second"; the other calls write nothing.
     const QString before = logText();
-    form->SWF_DisplayFlashCall(QStringLiteral(
+    emit form->PreviewControl()->FlashCall(QStringLiteral(
         "<invoke name=\"flash_error\" returntype=\"xml\"><arguments><string>The book could not be opened</string>"
         "<string>mag.xml is missing</string></arguments></invoke>"));
-    form->SWF_DisplayFlashCall(
+    emit form->PreviewControl()->FlashCall(
         QStringLiteral("<invoke name=\"onPageChange\" returntype=\"xml\"><arguments><number>2</number></arguments></invoke>"));
-    form->SWF_DisplayFlashCall(QStringLiteral("function(){ return 1; }"));
-    form->SWF_DisplayFlashCall(QStringLiteral("not a request"));
+    emit form->PreviewControl()->FlashCall(QStringLiteral("function(){ return 1; }"));
+    emit form->PreviewControl()->FlashCall(QStringLiteral("not a request"));
     const QString added = logText().mid(before.size());
     EXPECT_TRUE(added.contains(QStringLiteral("The book could not be opened: mag.xml is missing"))) << added.toStdString();
     EXPECT_EQ(added.count(QLatin1Char('\n')), 1) << added.toStdString();

@@ -2,7 +2,9 @@
 // the published book read in Chromium, with real mouse and keyboard input and scripted file and
 // message dialogs only. A picture of the window (or of the dialog in front) after each step goes to
 // <artifacts>/walkthrough/.
+#include "app/main/design_view_controller.h"
 #include "app/main/main_form.h"
+#include "app/main/project_session.h"
 
 #include "app/bitmap_button.h"
 #include "app/flash/shockwave_flash.h"
@@ -387,7 +389,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
         EXPECT_TRUE(importDialog.done());
     }
     ASSERT_EQ(pageCount(), 10) << dialogs.messages.join('\n').toStdString();
-    EXPECT_TRUE(form->PartialImport());
+    EXPECT_TRUE(form->ProjectSession()->PartialImport());
     EXPECT_EQ(form->View(), TMainForm::PageDesign);
     ASSERT_TRUE(waitUntil([this] { return form->PageStrip()->Items().Count() == 10; }));
     picture(form.get(), QStringLiteral("04_quick_import"));
@@ -397,7 +399,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     EXPECT_EQ(dialogs.messages.takeLast(),
               "You have to import all pages to edit this book, would you like to import the rest pages now?");
     ASSERT_EQ(pageCount(), 12);
-    EXPECT_FALSE(form->PartialImport());
+    EXPECT_FALSE(form->ProjectSession()->PartialImport());
     ASSERT_TRUE(waitUntil([this] { return form->PageStrip()->Items().Count() == 12; }));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
     // The document's page link became a link area of page 2; its outline the table of contents.
@@ -436,7 +438,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
 
     // ---- design: a text and a hot spot linked to page 5 drawn on page 1, the text moved and the
     // hot spot made larger with the mouse
-    TShockwaveFlashEx *editor = form->RightEditor();
+    TShockwaveFlashEx *editor = form->DesignView()->RightEditor();
     ASSERT_NE(editor, nullptr);
     TBasicVisualPageElements &cover = form->Book()->Chapters[0]->Pages[0]->elem;
     ASSERT_EQ(cover.Count(), 1);
@@ -496,7 +498,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     }
     click(strip->viewport(), strip->CurrentLayout().slotBox(2).center());
     ASSERT_EQ(form->CurrentPage(), 2);
-    TShockwaveFlashEx *photoEditor = form->PageIndexForEditor(false) == 2 ? form->RightEditor() : form->LeftEditor();
+    TShockwaveFlashEx *photoEditor = form->DesignView()->PageIndexForEditor(false) == 2 ? form->DesignView()->RightEditor() : form->DesignView()->LeftEditor();
     TBasicVisualPageElements &photoPage = form->Book()->Chapters[0]->Pages[2]->elem;
     const int photoIndex = photoPage.Count();
     ASSERT_TRUE(waitUntil([&] { return editorElementCount(photoEditor) == photoIndex; }, 30000)) << "the editor shows no page 3";
@@ -649,7 +651,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
         EXPECT_EQ(QRect(savedSpot->left, savedSpot->top, savedSpot->width, savedSpot->height), spotBox);
         EXPECT_EQ(savedSpot->linktype, QStringLiteral("page"));
         EXPECT_EQ(savedSpot->page, 5);
-        EXPECT_TRUE(waitUntil([&] { return editorElementCount(form->RightEditor()) == 3; }, 30000))
+        EXPECT_TRUE(waitUntil([&] { return editorElementCount(form->DesignView()->RightEditor()) == 3; }, 30000))
             << "the editor does not show the designed page";
     }
     {

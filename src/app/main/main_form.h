@@ -1,66 +1,39 @@
-// The program's main window: its skinned frame, menus, command buttons and views, and the project
-// commands (new, open, save, save as, close, exit) on the one open project.
+// The program's main window: it owns its controls (main_window_frame.h), the open project
+// (project_session.h), the page strip (page_strip_controller.h) and the design view
+// (design_view_controller.h), wires their signals, switches the views and runs the commands that
+// span them: import, preview, settings, music, publishing, help.
 #pragma once
 
 #include "app/base_form.h"
+#include "app/main/main_window_frame.h"
 
-#include <QHash>
-#include <QList>
-#include <QRegion>
-#include <QSize>
+#include <QStringList>
 
 #include <memory>
 
-class BitmapButton;
 class QAction;
-class QKeyEvent;
 class TBookViewer;
-class TCustomBookViewer;
 class TDesignSession;
-class TDockSite;
-enum class TDragDockState;
-class TPageItem;
-class TShockwaveFlashEx;
-struct TElementChange;
-class QCheckBox;
-class QLabel;
-class QMenu;
-class QStackedWidget;
+class TDesignViewController;
 class TFBProject;
 class TMBook;
+class TPageStripController;
+class TProjectSession;
+class TShockwaveFlashEx;
 
-// The window's size on a screen: 90 % of each screen dimension, rounded, where that size is
-// allowed; a dimension whose 90 % is not allowed keeps its value in current.
-QSize MainWindowSize(const QSize &screen, const QSize &current);
-// Sizes the window may take: wider than 900 and higher than 600.
-bool MainWindowSizeAllowed(const QSize &size);
-// The window's shape: rounded top corners (5 x 5), square bottom corners.
-QRegion MainWindowRegion(const QSize &size);
-// The pages two facing editors show around page p of a book of pageCount pages: page 0 stands
-// alone on the right, then 1 and 2, 3 and 4, and so on; -1 is no page (p = -1 counts as odd).
-struct TSpread
-{
-    int left = -1;
-    int right = -1;
-    bool contains(int page) const { return page >= 0 && (page == left || page == right); }
-    bool operator==(const TSpread &) const = default;
-};
-TSpread SpreadOfPage(int page, int pageCount);
 // A dialog filter written as description|patterns pairs ("Images(*.jpg;*.png)|*.jpg;*.png|...")
 // in the form the file dialogs take ("Images (*.jpg *.png);;...").
 QString DialogFilter(const QString &pairs);
 // The filter of the import dialog, as description|patterns pairs.
 extern const QString ImportFilter;
 
-// The short part of a hint ("Open|Open existing files" gives "Open"), shown as the tool tip.
-QString ShortHint(const QString &hint);
-
 class TMainForm : public TBaseForm
 {
     Q_OBJECT
 public:
     // The views of rpc_main.
-    enum TView { PageDesign = 0, PagePreview = 1, PageView = 2 };
+    using TView = TMainWindowFrame::TView;
+    using enum TMainWindowFrame::TView;
 
     // Builds the controls only; the first showing (ShowMainForm) loads the configuration and
     // creates the first project.
@@ -75,161 +48,32 @@ public:
     // Restores the window when minimized and brings it to the front (a later start asked for it).
     void BringToFront();
 
-    // The open project and book; both null when no project is open.
-    TFBProject *Project() const { return FProject.get(); }
-    TMBook *Book() const { return FBook.get(); }
-    // The design session of the page designer; null until the first showing.
-    TDesignSession *DesignSession() const { return m_designSession.get(); }
-    bool IsSaved() const { return FSaved; }
-    int CurrentPage() const { return FCurrentPage; }
-    bool PartialImport() const { return FPartialImport; }
-    int DocumentPageCount() const { return FDocumentPageCount; }
     int View() const;
     void SetView(int view);
+    // The action of that name in act_List ("ActionNew", ...); null for another name.
+    QAction *Action(const QString &name) const;
+    // The help file shipped in the program folder.
+    static QString HelpFile();
 
-    // What a document import leaves: a quick import of a long document and its page count.
-    void SetDocumentImport(bool partial, int pageCount);
-    // A change to the project: pages added, deleted or moved, a preview built, music changed.
-    void MarkModified();
-    // The settings dialog was accepted: the project has changed.
-    void SettingsAccepted();
+    // The open project and its commands.
+    TProjectSession *ProjectSession() const { return m_project.get(); }
+    // The design view: its page editors, their events and the dock sites of its tool windows.
+    TDesignViewController *DesignView() const { return m_design.get(); }
 
-    // Project operations. QuerySaveChanges asks about unsaved changes and saves when told to; true
-    // when the caller may go on. QueryCloseProject does so, then closes the project; false leaves
-    // everything as it was.
-    void NewProject();
-    bool QuerySaveChanges();
-    bool QueryCloseProject();
-    // True while the open project's work folder is there. When something outside the program removed
-    // it, says so and offers to reopen the last saved project file (or, for a project never saved,
-    // to start a new one); false then, and the command that asked does not run.
-    bool WorkFolderPresent();
-    void ClearProject();
-    // Opens fileName as the project, which replaces the open one only once it is in place; when the
-    // open is cancelled or fails (the user is told why) the open project stays as it was. True when
-    // the project was opened.
-    bool OpenProjectFile(const QString &fileName);
-    // Saves to the project's file; the user is told the outcome. True when saved.
-    bool SaveProjectFile();
-    void UpdateProjectActions();
-    void ResetTitle();
-
-    // The commands. The save commands return true when the project was saved.
-    void ActionNewExecute();
-    void ActionOpenProjectExecute();
-    bool ActionSaveExecute();
-    bool ActionSaveAsExecute();
-    void ActionCloseProjectExecute();
-    void ActionExitExecute();
-    void ActionInsertExecute();
-    void ActionShowStartExecute();
-    void ActionHelpExecute();
-    void ActionAboutExecute();
-    // Commands that open the other windows. The settings and the music, accepted while the preview
-    // shows, build the preview again; publishing builds it first unless it shows.
-    void ActionSettingExecute();
-    void ActionSoundExecute();
-    void ActionPublishExecute();
-    void ActionBatchConvertExecute();
-    void ActionUpdateExecute();
-    void ActionImportExecute();
-    void ActionPreviewExecute();
-    void ActionDesignExecute();
-    void ActionPaintExecute();
-    void ActionPropExecute();
-    void ActionLayerExecute();
-    void rbt_AddClick();
+    // What the window shows. The open project and book are both null when no project is open.
+    TFBProject *Project() const;
+    TMBook *Book() const;
+    bool IsSaved() const;
+    // The page the strip and the page editors work on.
+    int CurrentPage() const;
+    // The design session of the page designer.
+    TDesignSession *DesignSession() const { return m_designSession.get(); }
+    TBookViewer *PageStrip() const { return m_frame.bkvw1; }
+    // The preview control; null until the first preview.
+    TShockwaveFlashEx *PreviewControl() const { return SWF_Display; }
 
     // Imports the files chosen in the import dialog: none is imported unless every one exists.
     void ActionImportAccept(const QStringList &files);
-    // Imports files into the open book under progress dialogs; ImportDone, ImportStopped or
-    // ImportRefused (TImportFilesResult). A quick document import leaves FPartialImport set.
-    int ImportFiles(const QStringList &files, const QString &pageRange = QString());
-    // Asks to import the pages a quick import left out and imports them; true when imported.
-    bool ImportRemainingPages();
-    // Builds the preview book under a progress dialog; true when it was built.
-    bool BuildPreview();
-    // Runs after every switch of view.
-    void rpc_mainPageChange();
-    // A call of the preview book.
-    void SWF_DisplayFlashCall(const QString &request);
-
-    // The page strip and its events.
-    TBookViewer *PageStrip() const { return bkvw1; }
-    // The preview control; null until the first preview.
-    TShockwaveFlashEx *PreviewControl() const { return SWF_Display; }
-    void bkvw1ChangeEx(TPageItem *item);
-    void bkvw1Deletion(TPageItem *item);
-    // Deletes the marked pages from the book and its table of contents, then from the strip; when
-    // the book cannot change, says why and leaves book, table of contents and strip as they were.
-    void DeleteSelectedPages();
-    // Moves the pages of list in the book and its table of contents; false, after saying why, when
-    // they cannot move (the strip then leaves them too).
-    bool bkvw1PageMoveStart(const QList<TPageItem *> &list, int insertIndex);
-    void bkvw1KeyDown(QKeyEvent *event);
-    void bkvw1DblClick();
-    void SelectAll1Click();
-    void ActionDeleteItemExecute();
-    void ActionHideViewExecute();
-    void ActionShowViewExecute();
-    void SetPageStripVisible(bool visible);
-    // The pages of the current spread and the editor that shows a page.
-    int PageIndexForEditor(bool left) const;
-    TShockwaveFlashEx *EditorForPage(int index) const;
-    void LoadSpreadIntoEditors();
-    void LayoutFlashViews();
-    void UpdateEditorVisibility();
-    // The design view (main_form_design.cpp): the two page editors, none until the design command
-    // first runs, and what the window does with their events.
-    TShockwaveFlashEx *LeftEditor() const { return SWF_Left; }
-    TShockwaveFlashEx *RightEditor() const { return SWF_Right; }
-    void LoadPageEditors();
-    void LoadPageIntoEditor(TShockwaveFlashEx *editor, int index);
-    void FitFlashToPanel(TShockwaveFlashEx *control, QWidget *panel, int width, int height);
-    // Enables the tool-window commands and shows the tool windows the user did not close (on), or
-    // disables them and hides every tool window (off).
-    void ShowToolWindows(bool on);
-    void SWFMouseDown(TShockwaveFlashEx *sender, int x, int y);
-    void SWF_RightMouseMove(TShockwaveFlashEx *sender);
-    void SWF_RightEnter(TShockwaveFlashEx *sender);
-    void SWFKeyDown(TShockwaveFlashEx *sender, int key, Qt::KeyboardModifiers shift);
-    // A call of a page editor. Calls that cannot be read, that name numbers that are none, or that
-    // come from an editor showing no page are logged and ignored.
-    void SWFFlashCall(TShockwaveFlashEx *sender, const QString &request);
-    void CreateElementAt(TShockwaveFlashEx *sender, int left, int top, int width, int height);
-    void ElementChanged(const TElementChange &change);
-    void SelectElement(TShockwaveFlashEx *sender, int index);
-    // Docking of the tool windows into the design view's sites (main_form_dock.cpp): the palette
-    // into pnl_Left, the properties window into pnl_RTop, the layer window into pnl_RBottom.
-    void DockPaletteWindow();
-    void DockPropertiesWindow();
-    void DockLayerWindow();
-    // Keeps the docked properties window within the room the layer window leaves it.
-    void FitPropertiesWindow();
-    // The dock sites' events: which window may dock where, the sites' widths while a window is
-    // dragged over them, dropped on them or taken out of them.
-    bool pnl_LRGetSiteInfo(TDockSite *site, QWidget *client, const QRect &dockRect);
-    bool LRDockOver(QWidget *source, TDragDockState state);
-    void LRDockDrop(QWidget *source);
-    bool LRUnDock(QWidget *client);
-    bool pnl_RightDockOver(QWidget *source, TDragDockState state);
-    void pnl_RightDockDrop(QWidget *source);
-    bool pnl_RTopUnDock(QWidget *client);
-    bool pnl_RBottomUnDock(QWidget *client);
-    void pnl_RTopResize();
-    // A docked tool window was freed: the sites it leaves empty close as if it had been taken out.
-    void DockClientFreed();
-    // Undo and redo follow the undo store (undo_store.h), which records no snapshots: both stay
-    // disabled.
-    void UpdateStatus();
-    void ActionUndoExecute() {}
-    void ActionRedoExecute() {}
-
-    // The action of that name in act_List ("ActionNew", ...); null for another name.
-    QAction *Action(const QString &name) const;
-
-    // The help file shipped in the program folder.
-    static QString HelpFile();
 
 signals:
     // The window has closed (its project with it).
@@ -248,102 +92,63 @@ private:
     void ApplyRegion();
     void FormClose();
     void FormDestroy();
-    bool SaveAs();
-    void SetSaved(bool saved);
+    // Connects each command of the frame to what it runs.
+    void ConnectCommands();
+    // Wires the page strip's signals to the design view and the project.
+    void ConnectPageStrip();
+    // Wires the project session's signals to the strip, the views and the commands.
+    void ConnectProjectSession();
+    // The title shows the project file's name, or the program's for a project without a file.
+    void ShowTitle(const QString &projectFile);
     int PageCount() const;
-    void AddPageThumbnail(const QString &path);
-    void LoadPendingThumbnails();
-    void PagesLoaded();
-    void AttachStripChange(bool attached);
-    void EnsurePreviewControl();
-    void ClearStrip();
-    // Lets go of the open project (strip, table of contents, book, settings, import state, title)
-    // and leaves the work folder as it is.
-    void ReleaseProject();
-    // The design view (main_form_design.cpp).
-    void EnsurePageEditors();
-    void FreeToolWindows();
-    void WireToolWindows();
-    // Points the design session at the page the editor shows (its elements, the editor);
-    // false, with the session untouched, when the editor shows no page of the book.
-    bool PointBridgeAtEditorPage(TShockwaveFlashEx *editor);
-    // Opens page index in the design session, in its editor, with no element current.
-    void PointBridgeAtPage(int index);
-    void SetCrossCursor(bool on);
+    void UpdateProjectActions();
+    // Undo and redo follow the undo store (undo_store.h), which records no snapshots: both stay
+    // disabled.
+    void UpdateStatus();
+    // Runs after every switch of view.
+    void rpc_mainPageChange();
 
+    // The commands.
+    void ActionOpenProjectExecute();
+    void ActionExitExecute();
+    void ActionInsertExecute();
+    void ActionShowStartExecute();
+    void ActionHelpExecute();
+    void ActionAboutExecute();
+    // Commands that open the other windows. The settings and the music, accepted while the preview
+    // shows, build the preview again; publishing builds it first unless it shows.
+    void ActionSettingExecute();
+    void ActionSoundExecute();
+    void ActionPublishExecute();
+    void ActionBatchConvertExecute();
+    void ActionUpdateExecute();
+    void ActionImportExecute();
+    // Asks to import the pages a quick import left out and imports them; true when imported.
+    bool ImportRemainingPages();
+    void ActionPreviewExecute();
+    void EnsurePreviewControl();
+    // Builds the preview book under a progress dialog; true when it was built.
+    bool BuildPreview();
+    // A call of the preview book.
+    void SWF_DisplayFlashCall(const QString &request);
+    void ActionHideViewExecute();
+    void ActionShowViewExecute();
+    void SetPageStripVisible(bool visible);
+
+    void rbt_AddClick();
     void rbt_MinClick();
     void rbt_MaxClick();
     void rbt_NormalClick();
     void rbt_StartClick();
     void rcb_dialogClick();
 
-    void CreateActions();
-    void CreateFrame();
-    QWidget *CreateTitleBar(QWidget *parent);
-    QWidget *CreateMenuBar(QWidget *parent);
-    QWidget *CreateToolBar(QWidget *parent);
-    QWidget *CreateBody(QWidget *parent);
-    QWidget *CreateDesignView();
-    // Wires the dock sites' events and the dragging of tool windows into them (main_form_dock.cpp).
-    void InstallDockSites();
-    QWidget *CreatePreviewView();
-    QWidget *CreateStartView();
-    void CreateMenus();
-    QAction *AddAction(const char *name, const char *category, const QString &caption, const QString &hint,
-                       void (TMainForm::*handler)());
-    BitmapButton *AddCommandButton(QWidget *parent, const char *name, const char *picture, const QRect &place,
-                                   const QString &hint, QAction *action);
-    QAction *AddMenuItem(QMenu *menu, const QString &caption, QAction *target);
-
-    std::unique_ptr<TFBProject> FProject;
-    std::unique_ptr<TMBook> FBook;
-    // Created by the first showing, freed with the window; the tool windows hold it unowned.
+    std::unique_ptr<TProjectSession> m_project;
+    // Freed with the window; the strip, the design view and the tool windows hold it unowned.
     std::unique_ptr<TDesignSession> m_designSession;
-    int FCurrentPage = 0;
-    bool FSaved = true;
-    bool FPartialImport = false;
-    int FDocumentPageCount = 0;
-    // The files of the last import, imported again in full when a quick import is published.
-    QStringList FLastImportFiles;
-    bool m_shown = false;
-
-    QHash<QString, QAction *> act_List;
-
-    QWidget *pnl_Top = nullptr;
-    QLabel *lb_Title = nullptr;
-    BitmapButton *rbt_Start = nullptr;
-    BitmapButton *rbt_Min = nullptr;
-    BitmapButton *rbt_Max = nullptr;
-    BitmapButton *rbt_Normal = nullptr;
-    BitmapButton *rbt_Close = nullptr;
-    BitmapButton *rbt_Undo = nullptr;
-    BitmapButton *rbt_Redo = nullptr;
-    BitmapButton *rbt_Save = nullptr;
-    BitmapButton *rbt_Add = nullptr;
-    QStackedWidget *rpc_main = nullptr;
-    QWidget *pnl_start = nullptr;
-    QCheckBox *rcb_dialog = nullptr;
-    QMenu *pm_Start = nullptr;
-    QMenu *pm_paint = nullptr;
-    QMenu *pm_design = nullptr;
-    QWidget *pnl_View = nullptr;
-    // The design view's dock sites (main_form_dock.cpp).
-    TDockSite *pnl_Left = nullptr;
-    TDockSite *pnl_Right = nullptr;
-    TDockSite *pnl_RTop = nullptr;
-    TDockSite *pnl_RBottom = nullptr;
-    QWidget *pnl_swf_display = nullptr;
-    TBookViewer *bkvw1 = nullptr;
+    // The controls, built by the constructor.
+    TMainWindowFrame m_frame;
+    std::unique_ptr<TPageStripController> m_strip;
+    std::unique_ptr<TDesignViewController> m_design;
     TShockwaveFlashEx *SWF_Display = nullptr;
-    // The page editors of the design view; none until the design view builds them.
-    TShockwaveFlashEx *SWF_Left = nullptr;
-    TShockwaveFlashEx *SWF_Right = nullptr;
-    QWidget *pnl_swf_left = nullptr;
-    QWidget *pnl_swf_right = nullptr;
-    bool m_crossCursor = false; // the cross cursor stands over the editors
-    // The strip item the change handler last handled; cleared whenever an item is freed.
-    TPageItem *LastStripItem = nullptr;
-    // Strip items whose pictures are still to be read, by their Tag.
-    QList<quintptr> m_pendingThumbnails;
-    quintptr m_thumbnailSerial = 0;
+    bool m_shown = false;
 };

@@ -1,12 +1,13 @@
-// The design view: the open book's current spread in two page editors, the tool windows around
-// them, and what the window does with the editors' mouse, key and call events.
-#include "app/main/main_form.h"
+#include "app/main/design_view_controller.h"
 
 #include "app/flash/design_session.h"
 #include "app/flash/flash_params.h"
 #include "app/flash/shockwave_flash.h"
 #include "app/main/design_view.h"
-#include "app/strip/book_viewer.h"
+#include "app/main/design_view_dock.h"
+#include "app/main/main_window_frame.h"
+#include "app/main/page_strip_controller.h"
+#include "app/main/project_session.h"
 #include "app/tools/tool_layer_form.h"
 #include "app/tools/tool_paint_form.h"
 #include "app/tools/tool_prop_form.h"
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QMenu>
 #include <QToolButton>
 
 #include <algorithm>
@@ -54,39 +54,74 @@ void logIgnoredCall(const QString &name, const QString &reason)
 
 } // namespace
 
+TDesignViewController::TDesignViewController(TMainWindowFrame &frame, TProjectSession *project,
+                                             TPageStripController *strip, TDesignSession *session, QWidget *window)
+    : m_frame(frame), m_project(project), m_strip(strip), m_designSession(session), m_window(window),
+      m_dock(std::make_unique<TDesignViewDock>(frame, window))
+{
+    connect(m_dock.get(), &TDesignViewDock::LayoutChanged, this, &TDesignViewController::LayoutFlashViews);
+}
+
+TDesignViewController::~TDesignViewController()
+{
+    // Docked tool windows are children of the view: freed before it.
+    FreeToolWindows();
+    SetCrossCursor(false);
+}
+
+bool TDesignViewController::Showing() const
+{
+    return m_frame.View() == TMainWindowFrame::PageDesign;
+}
+
+TMBook *TDesignViewController::Book() const
+{
+    return m_project->Book();
+}
+
+int TDesignViewController::PageCount() const
+{
+    return m_project->PageCount();
+}
+
+int TDesignViewController::CurrentPage() const
+{
+    return m_strip->CurrentPage();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The design command and the editors
 
-void TMainForm::ActionDesignExecute()
+void TDesignViewController::ActionDesignExecute()
 {
-    if (!FBook || !FProject)
+    if (!Book() || !m_project->Project())
         return;
     if (PageCount() == 0) {
-        ShowInfo(this, QStringLiteral("Please import file first."));
+        ShowInfo(m_window, QStringLiteral("Please import file first."));
         return;
     }
-    if (View() == PageDesign)
+    if (Showing())
         return;
     // Each tool window is docked as it is made, so that it never shows as a window of its own first.
     if (!ToolPropForm) {
         ToolPropForm = std::make_unique<TToolPropForm>();
-        DockPropertiesWindow();
+        m_dock->DockPropertiesWindow();
         ToolPropForm->ShowTextPanel();
         ToolPropForm->show();
     }
     if (!ToolLayerForm) {
         ToolLayerForm = std::make_unique<TToolLayerForm>();
-        DockLayerWindow();
+        m_dock->DockLayerWindow();
         ToolLayerForm->show();
     }
     if (!ToolPaintForm) {
         ToolPaintForm = std::make_unique<TToolPaintForm>();
-        DockPaletteWindow();
+        m_dock->DockPaletteWindow();
         ToolPaintForm->show();
     }
     WireToolWindows();
     EnsurePageEditors();
-    SetView(PageDesign);
+    m_frame.SetView(TMainWindowFrame::PageDesign);
     LoadPageEditors();
     LoadSpreadIntoEditors();
     LayoutFlashViews();
@@ -94,18 +129,16 @@ void TMainForm::ActionDesignExecute()
     UpdateEditorVisibility();
 }
 
-void TMainForm::EnsurePageEditors()
+void TDesignViewController::EnsurePageEditors()
 {
     if (SWF_Left)
         return;
-    pnl_swf_left = findChild<QWidget *>(QStringLiteral("pnl_swf_left"));
-    pnl_swf_right = findChild<QWidget *>(QStringLiteral("pnl_swf_right"));
     const auto make = [this](QWidget *panel, const char *name) {
         // Placed by LayoutFlashViews, not by the panel's layout.
         auto *editor = new TShockwaveFlashEx(panel);
         editor->setObjectName(QString::fromLatin1(name));
         editor->SetBackgroundColor(QColor(0xe7, 0xea, 0xef));
-        editor->SetPopupMenu(pm_design);
+        editor->SetPopupMenu(m_frame.pm_design);
         editor->hide();
         connect(editor, &TShockwaveFlashEx::OnMouseDown, this,
                 [this](TShockwaveFlashEx *sender, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
@@ -114,7 +147,7 @@ void TMainForm::EnsurePageEditors()
         connect(editor, &TShockwaveFlashEx::OnMouseMove, this,
                 [this](TShockwaveFlashEx *sender, Qt::KeyboardModifiers, int, int) { SWF_RightMouseMove(sender); });
         connect(editor, &TShockwaveFlashEx::OnMouseLeave, this, [this] { SetCrossCursor(false); });
-        connect(editor, &TShockwaveFlashEx::OnEnter, this, &TMainForm::SWF_RightEnter);
+        connect(editor, &TShockwaveFlashEx::OnEnter, this, &TDesignViewController::SWF_RightEnter);
         connect(editor, &TShockwaveFlashEx::OnKeyDown, this,
                 [this](TShockwaveFlashEx *sender, int &key, Qt::KeyboardModifiers shift) {
                     SWFKeyDown(sender, key, shift);
@@ -123,17 +156,17 @@ void TMainForm::EnsurePageEditors()
                 [this, editor](const QString &request) { SWFFlashCall(editor, request); });
         return editor;
     };
-    SWF_Left = make(pnl_swf_left, "SWF_Left");
-    SWF_Right = make(pnl_swf_right, "SWF_Right");
+    SWF_Left = make(m_frame.pnl_swf_left, "SWF_Left");
+    SWF_Right = make(m_frame.pnl_swf_right, "SWF_Right");
     auto *watcher = new ResizeWatcher(this, [this] {
-        if (View() == PageDesign)
+        if (Showing())
             LayoutFlashViews();
     });
-    pnl_swf_left->installEventFilter(watcher);
-    pnl_swf_right->installEventFilter(watcher);
+    m_frame.pnl_swf_left->installEventFilter(watcher);
+    m_frame.pnl_swf_right->installEventFilter(watcher);
 }
 
-void TMainForm::LoadPageEditors()
+void TDesignViewController::LoadPageEditors()
 {
     const QString movie = GetPageEditorSwf(true);
     for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right}) {
@@ -144,29 +177,29 @@ void TMainForm::LoadPageEditors()
     }
 }
 
-int TMainForm::PageIndexForEditor(bool left) const
+int TDesignViewController::PageIndexForEditor(bool left) const
 {
-    const TSpread spread = SpreadOfPage(FCurrentPage, PageCount());
+    const TSpread spread = SpreadOfPage(CurrentPage(), PageCount());
     return left ? spread.left : spread.right;
 }
 
-TShockwaveFlashEx *TMainForm::EditorForPage(int index) const
+TShockwaveFlashEx *TDesignViewController::EditorForPage(int index) const
 {
     return index % 2 != 0 ? SWF_Left : SWF_Right;
 }
 
-void TMainForm::LoadSpreadIntoEditors()
+void TDesignViewController::LoadSpreadIntoEditors()
 {
     LoadPageIntoEditor(SWF_Left, PageIndexForEditor(true));
     LoadPageIntoEditor(SWF_Right, PageIndexForEditor(false));
     // Loading pointed the session at the last editor loaded; edits go to the current page's editor.
-    if (m_designSession && FCurrentPage >= 0 && FCurrentPage < PageCount())
-        m_designSession->SetFlash(EditorForPage(FCurrentPage));
+    if (m_designSession && CurrentPage() >= 0 && CurrentPage() < PageCount())
+        m_designSession->SetFlash(EditorForPage(CurrentPage()));
 }
 
-void TMainForm::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
+void TDesignViewController::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
 {
-    if (!editor || !m_designSession || !FBook)
+    if (!editor || !m_designSession || !Book())
         return;
     const QFileInfo movie(editor->Movie());
     if (!movie.isAbsolute() || !movie.isFile())
@@ -176,32 +209,30 @@ void TMainForm::LoadPageIntoEditor(TShockwaveFlashEx *editor, int index)
         return;
     m_designSession->SetFlash(editor);
     try {
-        m_designSession->LoadPage(FBook->Page(index)->GetPublishXML(), AppDir(), FBook->pagewidth,
-                                  FBook->pageheight);
+        m_designSession->LoadPage(Book()->Page(index)->GetPublishXML(), AppDir(), Book()->pagewidth,
+                                  Book()->pageheight);
     } catch (const TovexError &error) {
         AppLog().WriteError(QStringLiteral("Page %1 not shown in the editor: %2").arg(index + 1).arg(error.message()));
     }
 }
 
-void TMainForm::LayoutFlashViews()
+void TDesignViewController::LayoutFlashViews()
 {
-    if (View() == PageDesign) {
-        if (!SWF_Left || !SWF_Right || SWF_Left->Movie().isEmpty() || SWF_Right->Movie().isEmpty() || !FBook)
-            return;
-        // The left page stands against the right edge of its panel, the right page against the left
-        // edge of its own: they meet in the middle like an open book.
-        FitFlashToPanel(SWF_Left, pnl_swf_left, FBook->pagewidth, FBook->pageheight);
-        SWF_Left->move(pnl_swf_left->width() - SWF_Left->width(), SWF_Left->y());
-        FitFlashToPanel(SWF_Right, pnl_swf_right, FBook->pagewidth, FBook->pageheight);
-        SWF_Right->move(0, SWF_Right->y());
-        // A resize alone never shows an editor that has no page to show.
-        UpdateEditorVisibility();
-    } else if (View() == PagePreview && SWF_Display) {
-        SWF_Display->setGeometry(pnl_swf_display->rect());
-    }
+    if (!Showing())
+        return;
+    if (!SWF_Left || !SWF_Right || SWF_Left->Movie().isEmpty() || SWF_Right->Movie().isEmpty() || !Book())
+        return;
+    // The left page stands against the right edge of its panel, the right page against the left
+    // edge of its own: they meet in the middle like an open book.
+    FitFlashToPanel(SWF_Left, m_frame.pnl_swf_left, Book()->pagewidth, Book()->pageheight);
+    SWF_Left->move(m_frame.pnl_swf_left->width() - SWF_Left->width(), SWF_Left->y());
+    FitFlashToPanel(SWF_Right, m_frame.pnl_swf_right, Book()->pagewidth, Book()->pageheight);
+    SWF_Right->move(0, SWF_Right->y());
+    // A resize alone never shows an editor that has no page to show.
+    UpdateEditorVisibility();
 }
 
-void TMainForm::FitFlashToPanel(TShockwaveFlashEx *control, QWidget *panel, int width, int height)
+void TDesignViewController::FitFlashToPanel(TShockwaveFlashEx *control, QWidget *panel, int width, int height)
 {
     if (!control || !panel || control->Movie().isEmpty())
         return;
@@ -209,7 +240,7 @@ void TMainForm::FitFlashToPanel(TShockwaveFlashEx *control, QWidget *panel, int 
     panel->update();
 }
 
-void TMainForm::UpdateEditorVisibility()
+void TDesignViewController::UpdateEditorVisibility()
 {
     if (SWF_Left)
         SWF_Left->setVisible(PageIndexForEditor(true) != -1);
@@ -220,10 +251,10 @@ void TMainForm::UpdateEditorVisibility()
 // ---------------------------------------------------------------------------------------------
 // Tool windows
 
-void TMainForm::ShowToolWindows(bool on)
+void TDesignViewController::ShowToolWindows(bool on)
 {
     for (const char *name : {"ActionPaint", "ActionLayer", "ActionProp"}) {
-        Action(QString::fromLatin1(name))->setEnabled(on);
+        m_frame.Action(QString::fromLatin1(name))->setEnabled(on);
     }
     for (TToolWindow *window :
          std::initializer_list<TToolWindow *>{ToolPaintForm.get(), ToolPropForm.get(), ToolLayerForm.get()}) {
@@ -236,40 +267,40 @@ void TMainForm::ShowToolWindows(bool on)
     }
 }
 
-void TMainForm::ActionPaintExecute()
+void TDesignViewController::ActionPaintExecute()
 {
     if (!ToolPaintForm)
         ToolPaintForm = std::make_unique<TToolPaintForm>();
     ToolPaintForm->show();
 }
 
-void TMainForm::ActionPropExecute()
+void TDesignViewController::ActionPropExecute()
 {
     if (!ToolPropForm)
-        ToolPropForm = std::make_unique<TToolPropForm>(this);
+        ToolPropForm = std::make_unique<TToolPropForm>(m_window);
     WireToolWindows();
     ToolPropForm->show();
 }
 
-void TMainForm::ActionLayerExecute()
+void TDesignViewController::ActionLayerExecute()
 {
     if (!ToolLayerForm)
-        ToolLayerForm = std::make_unique<TToolLayerForm>(this);
+        ToolLayerForm = std::make_unique<TToolLayerForm>(m_window);
     WireToolWindows();
     ToolLayerForm->show();
 }
 
-void TMainForm::WireToolWindows()
+void TDesignViewController::WireToolWindows()
 {
     // The layer list and the properties panel follow the session: an element chosen in one is the
     // one the other shows.
     if (ToolLayerForm)
-        ToolLayerForm->SetSession(m_designSession.get());
+        ToolLayerForm->SetSession(m_designSession);
     if (ToolPropForm)
-        ToolPropForm->SetSession(m_designSession.get());
+        ToolPropForm->SetSession(m_designSession);
 }
 
-void TMainForm::FreeToolWindows()
+void TDesignViewController::FreeToolWindows()
 {
     ToolPaintForm.reset();
     ToolPropForm.reset();
@@ -277,23 +308,77 @@ void TMainForm::FreeToolWindows()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Editor events
+// Switching views and pages
 
-void TMainForm::PointBridgeAtPage(int index)
+void TDesignViewController::ViewLeft()
 {
-    if (!FBook || !m_designSession || index < 0 || index >= PageCount())
+    if (!m_designSession)
         return;
-    m_designSession->OpenPage(&FBook->Page(index)->elem, EditorForPage(index));
+    for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right}) {
+        if (!editor)
+            continue;
+        m_designSession->Dispose(editor, editor->Movie());
+        editor->SetMovie(QStringLiteral("None.swf"));
+    }
+    ShowToolWindows(false);
 }
 
-bool TMainForm::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
+void TDesignViewController::ShowPage(int index, bool spreadChanged)
 {
-    if (!FBook || !m_designSession || !editor || (editor != SWF_Left && editor != SWF_Right))
+    for (TShockwaveFlashEx *editor : {SWF_Left, SWF_Right})
+        if (editor)
+            editor->show();
+    // The tool windows show the new page: its layers, no element chosen.
+    PointBridgeAtPage(index);
+    if (spreadChanged) {
+        LoadSpreadIntoEditors();
+        LayoutFlashViews();
+    }
+    UpdateEditorVisibility();
+}
+
+void TDesignViewController::PagesMoved()
+{
+    PointBridgeAtPage(CurrentPage());
+    LoadSpreadIntoEditors();
+    UpdateEditorVisibility();
+}
+
+void TDesignViewController::PagesDeleted(bool spreadChanged)
+{
+    if (!spreadChanged)
+        return;
+    LoadSpreadIntoEditors();
+    UpdateEditorVisibility();
+}
+
+void TDesignViewController::PagesLoaded()
+{
+    // Tool windows that outlived the loading go back to their sites.
+    if (ToolLayerForm)
+        m_dock->DockLayerWindow();
+    if (ToolPropForm)
+        m_dock->DockPropertiesWindow();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editor events
+
+void TDesignViewController::PointBridgeAtPage(int index)
+{
+    if (!Book() || !m_designSession || index < 0 || index >= PageCount())
+        return;
+    m_designSession->OpenPage(&Book()->Page(index)->elem, EditorForPage(index));
+}
+
+bool TDesignViewController::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
+{
+    if (!Book() || !m_designSession || !editor || (editor != SWF_Left && editor != SWF_Right))
         return false;
     const int index = PageIndexForEditor(editor == SWF_Left);
     if (index < 0 || index >= PageCount())
         return false;
-    TBasicVisualPageElements *elements = &FBook->Page(index)->elem;
+    TBasicVisualPageElements *elements = &Book()->Page(index)->elem;
     if (m_designSession->Elements() != elements) {
         m_designSession->SetElements(elements);
         m_designSession->SetIndex(0);
@@ -302,14 +387,14 @@ bool TMainForm::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
     return true;
 }
 
-void TMainForm::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y)
+void TDesignViewController::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y)
 {
-    if (!FBook || !sender)
+    if (!Book() || !sender)
         return;
     const int index = PageIndexForEditor(sender == SWF_Left);
     if (index < 0 || index >= PageCount())
         return;
-    FCurrentPage = index;
+    m_strip->SetCurrentPage(index);
     // One element is chosen at a time: the other editor lets its choice go.
     TShockwaveFlashEx *other = sender == SWF_Left ? SWF_Right : SWF_Left;
     if (other && other->MovieLoaded()) {
@@ -335,13 +420,13 @@ void TMainForm::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y)
     }
 }
 
-void TMainForm::SWF_RightMouseMove(TShockwaveFlashEx *sender)
+void TDesignViewController::SWF_RightMouseMove(TShockwaveFlashEx *sender)
 {
     Q_UNUSED(sender);
     SetCrossCursor(IsInsertMode());
 }
 
-void TMainForm::SetCrossCursor(bool on)
+void TDesignViewController::SetCrossCursor(bool on)
 {
     // The page in the editor sets its own pointers on the view's inner widget; an application
     // cursor stands above them while a creation tool is chosen and the pointer is over an editor.
@@ -354,20 +439,16 @@ void TMainForm::SetCrossCursor(bool on)
         QApplication::restoreOverrideCursor();
 }
 
-void TMainForm::SWF_RightEnter(TShockwaveFlashEx *sender)
+void TDesignViewController::SWF_RightEnter(TShockwaveFlashEx *sender)
 {
-    const int current = bkvw1->ItemIndex();
-    if (current == -1 || FCurrentPage == -1 || current == FCurrentPage || FCurrentPage >= bkvw1->Items().Count())
+    if (!m_strip->SelectCurrentPage())
         return;
-    if (current >= 0)
-        bkvw1->Items()[current]->SetSelected(false);
-    bkvw1->SetItemIndex(FCurrentPage);
-    bkvw1->viewport()->update();
-    if (FBook && FCurrentPage < PageCount() && FBook->Page(FCurrentPage)->elem.Count() == 2)
-        SelectElement(sender ? sender : EditorForPage(FCurrentPage), 1);
+    const int page = CurrentPage();
+    if (Book() && page < PageCount() && Book()->Page(page)->elem.Count() == 2)
+        SelectElement(sender ? sender : EditorForPage(page), 1);
 }
 
-void TMainForm::SWFKeyDown(TShockwaveFlashEx *sender, int key, Qt::KeyboardModifiers shift)
+void TDesignViewController::SWFKeyDown(TShockwaveFlashEx *sender, int key, Qt::KeyboardModifiers shift)
 {
     Q_UNUSED(sender);
     // Delete, and the decimal key of the numeric keypad (Delete with Num Lock off).
@@ -381,7 +462,7 @@ void TMainForm::SWFKeyDown(TShockwaveFlashEx *sender, int key, Qt::KeyboardModif
     m_designSession->RemoveElement();
 }
 
-void TMainForm::SWFFlashCall(TShockwaveFlashEx *sender, const QString &request)
+void TDesignViewController::SWFFlashCall(TShockwaveFlashEx *sender, const QString &request)
 {
     QString name;
     QStringList args;
@@ -412,7 +493,7 @@ void TMainForm::SWFFlashCall(TShockwaveFlashEx *sender, const QString &request)
             }
             box << *value;
         }
-        if (FPartialImport && !ImportRemainingPages())
+        if (m_project->PartialImport() && (!OnImportRemainingPages || !OnImportRemainingPages()))
             return;
         // The import may have changed the pages around the editor.
         if (!PointBridgeAtEditorPage(sender))
@@ -436,7 +517,7 @@ void TMainForm::SWFFlashCall(TShockwaveFlashEx *sender, const QString &request)
     }
 }
 
-void TMainForm::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, int width, int height)
+void TDesignViewController::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, int width, int height)
 {
     if (!ToolPaintForm || !m_designSession || !m_designSession->Elements() || !m_designSession->Flash())
         return;
@@ -459,7 +540,7 @@ void TMainForm::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, in
         return;
     palette.rbt_arrowClick();
     try {
-        (m_designSession.get()->*chosen->add)(left, top, size.width(), size.height());
+        (m_designSession->*chosen->add)(left, top, size.width(), size.height());
     } catch (const TovexError &error) {
         // The element is in the book; the editor shows it when the page is loaded again.
         AppLog().WriteError(QStringLiteral("New element not shown in the editor: ") + error.message());
@@ -473,17 +554,17 @@ void TMainForm::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, in
     }
 }
 
-void TMainForm::ElementChanged(const TElementChange &change)
+void TDesignViewController::ElementChanged(const TElementChange &change)
 {
     // The properties panel shows the new place; the project has changed.
     if (m_designSession)
         m_designSession->PlaceElement(change);
 }
 
-void TMainForm::SelectElement(TShockwaveFlashEx *sender, int index)
+void TDesignViewController::SelectElement(TShockwaveFlashEx *sender, int index)
 {
     Q_UNUSED(sender);
-    if (!FBook || !m_designSession || !m_designSession->Elements() || index >= m_designSession->Elements()->Count())
+    if (!Book() || !m_designSession || !m_designSession->Elements() || index >= m_designSession->Elements()->Count())
         return;
     // The properties panel and the layer list show the element; with nothing chosen in the editor,
     // nothing is current for the panel, the layer list or Delete.

@@ -1,8 +1,6 @@
-// The design view's dock sites: the palette on the left, the properties window above the layer
-// window on the right. A docked tool window fills its zone without a grabber and hides its close
-// button; an empty site is 0 wide, and so is a site whose docked windows are all hidden (the design
-// view left), until one of them is shown again. Tool windows dock and float by dragging their titles.
-#include "app/main/main_form.h"
+#include "app/main/design_view_dock.h"
+
+#include "app/main/main_window_frame.h"
 
 #include "app/bitmap_button.h"
 #include "app/dock/dock_drag.h"
@@ -48,7 +46,9 @@ void setCloseButtonVisible(TToolWindow *window, bool visible)
 
 } // namespace
 
-void TMainForm::InstallDockSites()
+TDesignViewDock::TDesignViewDock(TMainWindowFrame &frame, QWidget *window)
+    : m_frame(frame), pnl_Left(frame.pnl_Left), pnl_Right(frame.pnl_Right), pnl_RTop(frame.pnl_RTop),
+      pnl_RBottom(frame.pnl_RBottom)
 {
     const auto siteInfo = [this](TDockSite *site, QWidget *client, const QRect &dockRect) {
         return pnl_LRGetSiteInfo(site, client, dockRect);
@@ -71,13 +71,25 @@ void TMainForm::InstallDockSites()
     for (TDockSite *site : {pnl_Left, pnl_RTop, pnl_RBottom})
         site->OnClientFreed = [this] { DockClientFreed(); };
 
-    auto *dragging = new TDockDragController(&toolWindowDraggedBy, this);
+    auto *dragging = new TDockDragController(&toolWindowDraggedBy, window);
     dragging->setObjectName(QStringLiteral("DockDragging"));
     dragging->AddDropSite(pnl_Left);
     dragging->AddDropSite(pnl_Right);
 }
 
-void TMainForm::DockPaletteWindow()
+TDesignViewDock::~TDesignViewDock()
+{
+    for (TDockSite *site : {pnl_Left, pnl_Right, pnl_RTop, pnl_RBottom}) {
+        site->OnGetSiteInfo = nullptr;
+        site->OnDockOver = nullptr;
+        site->OnDockDrop = nullptr;
+        site->OnUnDock = nullptr;
+        site->OnResize = nullptr;
+        site->OnClientFreed = nullptr;
+    }
+}
+
+void TDesignViewDock::DockPaletteWindow()
 {
     if (!ToolPaintForm)
         return;
@@ -86,7 +98,7 @@ void TMainForm::DockPaletteWindow()
         LRDockDrop(ToolPaintForm.get());
 }
 
-void TMainForm::DockPropertiesWindow()
+void TDesignViewDock::DockPropertiesWindow()
 {
     if (!ToolPropForm)
         return;
@@ -98,7 +110,7 @@ void TMainForm::DockPropertiesWindow()
     FitPropertiesWindow();
 }
 
-void TMainForm::DockLayerWindow()
+void TDesignViewDock::DockLayerWindow()
 {
     if (!ToolLayerForm)
         return;
@@ -113,9 +125,9 @@ void TMainForm::DockLayerWindow()
     FitPropertiesWindow();
 }
 
-void TMainForm::FitPropertiesWindow()
+void TDesignViewDock::FitPropertiesWindow()
 {
-    if (View() != PageDesign || pnl_Top->height() <= 0 || !ToolPropForm)
+    if (m_frame.View() != TMainWindowFrame::PageDesign || m_frame.pnl_Top->height() <= 0 || !ToolPropForm)
         return;
     TToolPropForm *properties = ToolPropForm.get();
     if (dockedIn(properties, pnl_RTop)) {
@@ -126,13 +138,13 @@ void TMainForm::FitPropertiesWindow()
     SetUndockHeight(properties, properties->RealHeight());
 }
 
-bool TMainForm::pnl_LRGetSiteInfo(TDockSite *site, QWidget *client, const QRect &dockRect)
+bool TDesignViewDock::pnl_LRGetSiteInfo(TDockSite *site, QWidget *client, const QRect &dockRect)
 {
     return SiteAcceptsDock(site->objectName(), client->objectName(), site->VisibleDockClientCount(), site->DockWidth(),
                            dockRect.width());
 }
 
-bool TMainForm::LRDockOver(QWidget *source, TDragDockState state)
+bool TDesignViewDock::LRDockOver(QWidget *source, TDragDockState state)
 {
     if (state == TDragDockState::Enter)
         pnl_Left->SetDockWidth(std::max(pnl_Left->DockWidth(), UndockSize(source).width()));
@@ -141,22 +153,22 @@ bool TMainForm::LRDockOver(QWidget *source, TDragDockState state)
     return true;
 }
 
-void TMainForm::LRDockDrop(QWidget *source)
+void TDesignViewDock::LRDockDrop(QWidget *source)
 {
     setCloseButtonVisible(ToolPaintForm.get(), false);
     pnl_Left->SetDockWidth(std::max(pnl_Left->DockWidth(), UndockSize(source).width()));
 }
 
-bool TMainForm::LRUnDock(QWidget *)
+bool TDesignViewDock::LRUnDock(QWidget *)
 {
     if (pnl_Left->VisibleDockClientCount() == 1)
         pnl_Left->SetDockWidth(0);
     setCloseButtonVisible(ToolPaintForm.get(), true);
-    LayoutFlashViews();
+    emit LayoutChanged();
     return true;
 }
 
-bool TMainForm::pnl_RightDockOver(QWidget *source, TDragDockState state)
+bool TDesignViewDock::pnl_RightDockOver(QWidget *source, TDragDockState state)
 {
     if (state == TDragDockState::Enter)
         pnl_Right->SetDockWidth(UndockSize(source).width());
@@ -165,7 +177,7 @@ bool TMainForm::pnl_RightDockOver(QWidget *source, TDragDockState state)
     return true;
 }
 
-void TMainForm::pnl_RightDockDrop(QWidget *source)
+void TDesignViewDock::pnl_RightDockDrop(QWidget *source)
 {
     if (source->objectName() == DockNames::Properties)
         DockPropertiesWindow();
@@ -173,22 +185,22 @@ void TMainForm::pnl_RightDockDrop(QWidget *source)
         DockLayerWindow();
 }
 
-bool TMainForm::pnl_RTopUnDock(QWidget *)
+bool TDesignViewDock::pnl_RTopUnDock(QWidget *)
 {
     // With the layer window still docked, its zone moves up into the emptied column by itself.
     if (pnl_RBottom->DockClientCount() == 0) {
         pnl_Right->SetDockWidth(0);
-        LayoutFlashViews();
+        emit LayoutChanged();
     }
     setCloseButtonVisible(ToolPropForm.get(), true);
     return true;
 }
 
-bool TMainForm::pnl_RBottomUnDock(QWidget *)
+bool TDesignViewDock::pnl_RBottomUnDock(QWidget *)
 {
     if (pnl_RTop->DockClientCount() == 0) {
         pnl_Right->SetDockWidth(0);
-        LayoutFlashViews();
+        emit LayoutChanged();
     }
     setCloseButtonVisible(ToolLayerForm.get(), true);
     FitPropertiesWindow();
@@ -198,13 +210,13 @@ bool TMainForm::pnl_RBottomUnDock(QWidget *)
     return true;
 }
 
-void TMainForm::pnl_RTopResize()
+void TDesignViewDock::pnl_RTopResize()
 {
-    if (View() == PageDesign && pnl_RTop->width() == 0 && pnl_RBottom->height() == 0 && ToolPropForm)
+    if (m_frame.View() == TMainWindowFrame::PageDesign && pnl_RTop->width() == 0 && pnl_RBottom->height() == 0 && ToolPropForm)
         ToolPropForm->FitHeight();
 }
 
-void TMainForm::DockClientFreed()
+void TDesignViewDock::DockClientFreed()
 {
     if (pnl_Left->VisibleDockClientCount() == 0)
         pnl_Left->SetDockWidth(0);

@@ -1,0 +1,112 @@
+// The main window's controls: its skinned frame (title, menu and tool bars, bottom edge), the three
+// views of rpc_main, the commands and the menus, and the window's size and shape. Build makes the
+// controls once as children of the window, which owns them and wires their events; this class only
+// builds and names them, as a form's generated user-interface class does.
+#pragma once
+
+#include <QHash>
+#include <QRegion>
+#include <QSize>
+#include <QString>
+
+class BitmapButton;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QRect;
+class QStackedWidget;
+class QWidget;
+class TBaseForm;
+class TBookViewer;
+class TDockSite;
+
+// The window's size on a screen: 90 % of each screen dimension, rounded, where that size is
+// allowed; a dimension whose 90 % is not allowed keeps its value in current.
+QSize MainWindowSize(const QSize &screen, const QSize &current);
+// Sizes the window may take: wider than 900 and higher than 600.
+bool MainWindowSizeAllowed(const QSize &size);
+// The window's shape: rounded top corners (5 x 5), square bottom corners.
+QRegion MainWindowRegion(const QSize &size);
+// The short part of a hint ("Open|Open existing files" gives "Open"), shown as the tool tip.
+QString ShortHint(const QString &hint);
+
+class TMainWindowFrame
+{
+public:
+    // The views of rpc_main.
+    enum TView { PageDesign = 0, PagePreview = 1, PageView = 2 };
+
+    // Builds the commands (act_List: none runs anything yet; the tool-window, undo and redo
+    // commands start disabled), the frame with its views, then the menus, into window. A command
+    // button or menu item follows its command's state and triggers it; the title area drags the
+    // window; the page strip's context menu is pm_paint, the page editors' is pm_design.
+    void Build(TBaseForm *window);
+
+    // The command of that name in act_List ("ActionNew", ...); null for another name.
+    QAction *Action(const QString &name) const;
+    // The view rpc_main shows (TView); switching views emits rpc_main's currentChanged.
+    int View() const;
+    void SetView(int view);
+
+    QHash<QString, QAction *> act_List;
+
+    // The title bar: the start button, undo and redo, the project's title and the window buttons.
+    QWidget *pnl_Top = nullptr;
+    QLabel *lb_Title = nullptr;
+    BitmapButton *rbt_Start = nullptr;
+    BitmapButton *rbt_Min = nullptr;
+    BitmapButton *rbt_Max = nullptr;
+    BitmapButton *rbt_Normal = nullptr;
+    BitmapButton *rbt_Close = nullptr;
+    BitmapButton *rbt_Undo = nullptr;
+    BitmapButton *rbt_Redo = nullptr;
+    // The tool bar's buttons that follow more than their command: save follows the saved state,
+    // import may import the rest of a quick import.
+    BitmapButton *rbt_Save = nullptr;
+    BitmapButton *rbt_Add = nullptr;
+
+    // The views, in the order of TView.
+    QStackedWidget *rpc_main = nullptr;
+    // The design view: the dock sites, the panels of the two page editors and the page strip.
+    TDockSite *pnl_Left = nullptr;
+    TDockSite *pnl_Right = nullptr;
+    TDockSite *pnl_RTop = nullptr;
+    TDockSite *pnl_RBottom = nullptr;
+    QWidget *pnl_swf_left = nullptr;
+    QWidget *pnl_swf_right = nullptr;
+    QWidget *pnl_View = nullptr;
+    TBookViewer *bkvw1 = nullptr;
+    // The preview view: the preview book's control goes here.
+    QWidget *pnl_swf_display = nullptr;
+    // The start view.
+    QWidget *pnl_start = nullptr;
+    BitmapButton *rbt_start_add = nullptr;
+    QCheckBox *rcb_dialog = nullptr;
+
+    // The menus of the start button, the page strip and the page editors, and their items that
+    // run no command.
+    QMenu *pm_Start = nullptr;
+    QMenu *pm_paint = nullptr;
+    QMenu *pm_design = nullptr;
+    QAction *ImportFiles1 = nullptr;
+    QAction *SelectAll1 = nullptr;
+
+private:
+    QAction *AddAction(const char *name, const char *category, const QString &caption, const QString &hint);
+    void CreateActions();
+    void CreateFrame();
+    QWidget *CreateTitleBar(QWidget *parent);
+    QWidget *CreateMenuBar(QWidget *parent);
+    QWidget *CreateToolBar(QWidget *parent);
+    QWidget *CreateBody(QWidget *parent);
+    QWidget *CreateDesignView();
+    QWidget *CreatePreviewView();
+    QWidget *CreateStartView();
+    void CreateMenus();
+    BitmapButton *AddCommandButton(QWidget *parent, const char *name, const char *picture, const QRect &place,
+                                   const QString &hint, QAction *action);
+    QAction *AddMenuItem(QMenu *menu, const QString &caption, QAction *target);
+
+    TBaseForm *m_window = nullptr;
+};

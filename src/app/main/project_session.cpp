@@ -1,0 +1,279 @@
+#include "app/main/project_session.h"
+
+#include "app/import_files.h"
+#include "app/main/undo_store.h"
+#include "app/music/music_form.h"
+#include "app/process_form.h"
+#include "app/settings/setting_values.h"
+#include "app/ui_language.h"
+#include "app/user_dialogs.h"
+#include "common/error.h"
+#include "common/folders.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "engine/publish/preview_build.h"
+#include "model/book.h"
+#include "model/project_settings.h"
+#include "platform/messages.h"
+#include "storage/config.h"
+#include "storage/default_project.h"
+#include "storage/project_file.h"
+#include "storage/toc_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+const QString ProjectFilter = QStringLiteral("Tovex Project(*.tovex)");
+
+TProjectSession::TProjectSession(QWidget *window) : m_window(window) {}
+
+TProjectSession::~TProjectSession() = default;
+
+int TProjectSession::PageCount() const
+{
+    return FBook ? FBook->PageCount() : 0;
+}
+
+void TProjectSession::SetSaved(bool saved)
+{
+    FSaved = saved;
+    emit SavedChanged(saved);
+}
+
+void TProjectSession::MarkModified()
+{
+    if (FProject)
+        SetSaved(false);
+}
+
+void TProjectSession::SettingsAccepted()
+{
+    MarkModified();
+}
+
+void TProjectSession::SetDocumentImport(bool partial, int pageCount)
+{
+    FPartialImport = partial;
+    FDocumentPageCount = pageCount;
+}
+
+int TProjectSession::ImportFiles(const QStringList &files, const QString &pageRange)
+{
+    if (!FBook || !FProject)
+        return ImportRefused;
+    TImportFilesReport report;
+    const int result = ::ImportFiles(files, *FProject, *FBook, m_window, pageRange, &report);
+    if (!IsMediaFile(files.value(0)) && files.size() == 1) {
+        FPartialImport = report.quick;
+        FDocumentPageCount = report.documentPageCount;
+    }
+    return result;
+}
+
+void TProjectSession::NewProject()
+{
+    emit Releasing();
+    CreateDefaultBook(FBook);
+    CreateDefaultProject(FProject);
+    FPartialImport = false;
+    FDocumentPageCount = 0;
+    FLastImportFiles.clear();
+    SetSaved(true);
+    CreateWorkFolders();
+    CopyPreviewRuntimeFiles();
+    CreateTocXml(GetTocFile(true));
+    // Settings accepted and music listed for another project never reach this one.
+    ResetAcceptedSettings(FBook.get(), FProject.get());
+    ResetMusicDialog();
+    CreateUndoStore();
+    emit ProjectChanged();
+}
+
+bool TProjectSession::QuerySaveChanges()
+{
+    if (!FProject && !FBook)
+        return true;
+    // Any unsaved change counts, pages or settings alike.
+    if (!FSaved) {
+        const int answer =
+            AskYesNo(m_window, QStringLiteral("The project has been modified, do you want to save changes?"), true);
+        if (answer == QMessageBox::Cancel)
+            return false;
+        // A save that was cancelled or failed keeps the project: closing it would lose the changes.
+        if (answer == QMessageBox::Yes && !ActionSaveExecute())
+            return false;
+    }
+    return true;
+}
+
+bool TProjectSession::QueryCloseProject()
+{
+    if (!QuerySaveChanges())
+        return false;
+    emit Closing();
+    ClearProject();
+    return true;
+}
+
+bool TProjectSession::WorkFolderPresent()
+{
+    // Gone or emptied; a folder that still holds something is left to the command's own checks.
+    const QDir root(GetWorkRoot(true));
+    if (!FProject || (root.exists() && !root.isEmpty()))
+        return true;
+    const QString saved = FProject->ProjectFile();
+    AppLog().WriteError(QStringLiteral("The work folder %1 was removed from outside.").arg(GetWorkRoot(true)));
+    // What is left of the project in memory refers to files that are gone: it is closed unasked.
+    if (!saved.isEmpty() && QFileInfo(saved).isFile()) {
+        if (AskYesNo(m_window, FormatLangText(QStringLiteral("LANG_WORK_FOLDER_GONE"), QDir::toNativeSeparators(saved))) ==
+            QMessageBox::Yes) {
+            ClearProject();
+            OpenProjectFile(saved);
+            emit ProjectChanged();
+        }
+    } else if (AskYesNo(m_window, GetLangText(QStringLiteral("LANG_WORK_FOLDER_GONE_UNSAVED"))) == QMessageBox::Yes) {
+        ClearProject();
+        NewProject();
+    }
+    return false;
+}
+
+void TProjectSession::ClearProject()
+{
+    ReleaseProject();
+    DeleteFolder(GetWorkRoot(true));
+}
+
+void TProjectSession::ReleaseProject()
+{
+    emit Releasing();
+    FreeUndoStore();
+    FreeTocXml();
+    FProject.reset();
+    FBook.reset();
+    FPartialImport = false;
+    FDocumentPageCount = 0;
+    FLastImportFiles.clear();
+    emit ProjectChanged();
+    emit TitleChanged(QString());
+    SetSaved(true);
+}
+
+bool TProjectSession::OpenProjectFile(const QString &fileName)
+{
+    // The file is read into a book and settings of their own: the open project, its work folder,
+    // strip and title stay as they are until the opened one has taken the work folder's place, so
+    // that a cancelled or failed open leaves it untouched.
+    std::unique_ptr<TMBook> book;
+    std::unique_ptr<TFBProject> project;
+    CreateDefaultBook(book);
+    CreateDefaultProject(project);
+    bool committed = false;
+    QString error;
+    RunLoadProjectWithProgress(WindowHandle(m_window), fileName, project.get(), book.get(), &error, [&] {
+        // The work folder is the opened project's now; the loader sends each page's thumbnail
+        // next, then CM_PAGES_LOADED attaches the change event.
+        committed = true;
+        ReleaseProject();
+        FBook = std::move(book);
+        FProject = std::move(project);
+        emit TitleChanged(fileName);
+    });
+    if (!committed) {
+        // A project that did not open never takes the file's name, so no later save can overwrite
+        // the file with a partial book.
+        if (error.isEmpty()) {
+            AppLog().Write(QStringLiteral("Opening %1 was cancelled; the open project stays").arg(fileName));
+        } else {
+            AppLog().WriteError(QStringLiteral("Project %1 not opened: %2").arg(fileName, error));
+            ShowError(m_window, FormatLangText(QStringLiteral("LANG_OPEN_FAILED"), error));
+        }
+        return false;
+    }
+    FProject->SetProjectFile(fileName);
+    // The opened table of contents is the project's own: keep its entries.
+    AttachTocXml(GetTocFile(true));
+    FPartialImport = false;
+    FDocumentPageCount = 0;
+    FLastImportFiles.clear();
+    ResetAcceptedSettings(FBook.get(), FProject.get());
+    ResetMusicDialog();
+    emit ProjectChanged();
+    emit Opened();
+    SetSaved(true);
+    return true;
+}
+
+bool TProjectSession::SaveProjectFile()
+{
+    if (!FProject || !FBook)
+        return false;
+    const QString target = FProject->ProjectFile();
+    try {
+        // The saver writes beside the target and renames over it: the old file stays until the new
+        // one is complete.
+        TProjectSaver(FProject.get(), FBook.get()).Save(target, GetWorkRoot(true));
+    } catch (const TovexError &error) {
+        AppLog().WriteError(QStringLiteral("Project %1 not saved: %2").arg(target, error.message()));
+        ShowError(m_window, FormatLangText(QStringLiteral("LANG_SAVE_FAILED"), error.message()));
+        return false;
+    }
+    ShowInfo(m_window, QStringLiteral("Project is saved successfully!"));
+    SetSaved(true);
+    return true;
+}
+
+void TProjectSession::ActionNewExecute()
+{
+    if (QueryCloseProject())
+        NewProject();
+}
+
+bool TProjectSession::ActionSaveExecute()
+{
+    if (!FProject)
+        return false;
+    if (!FProject->ProjectFile().trimmed().isEmpty())
+        return SaveProjectFile();
+    return ActionSaveAsExecute();
+}
+
+bool TProjectSession::ActionSaveAsExecute()
+{
+    if (!FProject)
+        return false;
+    return SaveAs();
+}
+
+bool TProjectSession::SaveAs()
+{
+    // A project never saved starts in the folder of the open dialog.
+    const QString start =
+        FProject->ProjectFile().isEmpty() ? DialogStartFolder(Config().OpenPath) : FProject->ProjectFile();
+    QString fileName = Dialogs().saveFileName(m_window, QStringLiteral("Save As"), start, ProjectFilter);
+    if (fileName.isEmpty())
+        return false;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".tovex");
+    if (QFileInfo::exists(fileName)
+        && Dialogs().messageBox(m_window, QMessageBox::Information, GetLangText(QStringLiteral("LANG_INFO")),
+                                GetLangText(QStringLiteral("LANG_REPLACE")), QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::Yes)
+               != QMessageBox::Yes)
+        return false;
+
+    const QString previous = FProject->ProjectFile();
+    FProject->SetProjectFile(fileName);
+    emit TitleChanged(fileName);
+    if (SaveProjectFile())
+        return true;
+    // Nothing was written there: the project keeps the file it had.
+    FProject->SetProjectFile(previous);
+    emit TitleChanged(previous);
+    return false;
+}
+
+void TProjectSession::ActionCloseProjectExecute()
+{
+    QueryCloseProject();
+}

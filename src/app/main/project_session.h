@@ -1,0 +1,106 @@
+// The one open project of the main window: its settings and book, whether it is saved, what its
+// last import left, and the commands on it (new, open, save, save as, close). Owned by the main
+// window, over which its questions and messages are shown; it tells the window what changed
+// through its signals. User-interface thread only.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class QWidget;
+class TFBProject;
+class TMBook;
+
+// The file dialogs' filter of project files.
+extern const QString ProjectFilter;
+
+class TProjectSession : public QObject
+{
+    Q_OBJECT
+public:
+    // window: the owner of the session's dialogs, and the receiver of the page thumbnails and of
+    // CM_PAGES_LOADED that the loader of an opened project sends (not owned). No project is open
+    // until NewProject or OpenProjectFile.
+    explicit TProjectSession(QWidget *window);
+    // Frees the book and the project; the work folder stays.
+    ~TProjectSession() override;
+
+    // The open project and book; both null when no project is open.
+    TFBProject *Project() const { return FProject.get(); }
+    TMBook *Book() const { return FBook.get(); }
+    // The pages of the open book; 0 without one.
+    int PageCount() const;
+    bool IsSaved() const { return FSaved; }
+
+    // What a document import leaves: a quick import of a long document and its page count.
+    bool PartialImport() const { return FPartialImport; }
+    int DocumentPageCount() const { return FDocumentPageCount; }
+    void SetDocumentImport(bool partial, int pageCount);
+    // The files of the last import, imported again in full when a quick import is published.
+    const QStringList &LastImportFiles() const { return FLastImportFiles; }
+    void SetLastImportFiles(const QStringList &files) { FLastImportFiles = files; }
+
+    // Imports files into the open book under progress dialogs over the window, which receives the
+    // page thumbnails; ImportDone, ImportStopped or ImportRefused (TImportFilesResult). A document
+    // imported on its own sets PartialImport and DocumentPageCount.
+    int ImportFiles(const QStringList &files, const QString &pageRange = QString());
+    // A change to the project: pages added, deleted or moved, a preview built, music changed.
+    void MarkModified();
+    // The settings dialog was accepted: the project has changed.
+    void SettingsAccepted();
+
+    // Project operations. QuerySaveChanges asks about unsaved changes and saves when told to; true
+    // when the caller may go on. QueryCloseProject does so, then closes the project; false leaves
+    // everything as it was.
+    void NewProject();
+    bool QuerySaveChanges();
+    bool QueryCloseProject();
+    // True while the open project's work folder is there. When something outside the program removed
+    // it, says so and offers to reopen the last saved project file (or, for a project never saved,
+    // to start a new one); false then, and the command that asked does not run.
+    bool WorkFolderPresent();
+    // Lets go of the open project and deletes its work folder.
+    void ClearProject();
+    // Opens fileName as the project, which replaces the open one only once it is in place; when the
+    // open is cancelled or fails (the user is told why) the open project stays as it was. True when
+    // the project was opened.
+    bool OpenProjectFile(const QString &fileName);
+    // Saves to the project's file; the user is told the outcome. True when saved.
+    bool SaveProjectFile();
+
+    // The commands. The save commands return true when the project was saved.
+    void ActionNewExecute();
+    bool ActionSaveExecute();
+    bool ActionSaveAsExecute();
+    void ActionCloseProjectExecute();
+
+signals:
+    // The open book is about to be freed or replaced: whatever shows its pages lets go of them.
+    void Releasing();
+    // The user agreed to close the project, which is closed next.
+    void Closing();
+    // A project was created, opened or closed: the commands follow whether one is open.
+    void ProjectChanged();
+    // A project file was opened and its pages have reached the window.
+    void Opened();
+    void SavedChanged(bool saved);
+    // The project's file changed; empty for a project that has none.
+    void TitleChanged(const QString &projectFile);
+
+private:
+    bool SaveAs();
+    void SetSaved(bool saved);
+    // Lets go of the open project (table of contents, book, settings, import state, title) and
+    // leaves the work folder as it is.
+    void ReleaseProject();
+
+    QWidget *m_window;
+    std::unique_ptr<TFBProject> FProject;
+    std::unique_ptr<TMBook> FBook;
+    bool FSaved = true;
+    bool FPartialImport = false;
+    int FDocumentPageCount = 0;
+    QStringList FLastImportFiles;
+};
