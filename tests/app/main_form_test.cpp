@@ -1,3 +1,4 @@
+#include "app/main/design_view_controller.h"
 #include "app/main/main_form.h"
 #include "app/main/project_session.h"
 #include "app/music/music_form.h"
@@ -147,8 +148,8 @@ TEST_F(MainFormTest, FirstShowingOpensANewProjectInTheStartView)
     // The start view plays no movie: the preview and the two page editors (web views) are made when
     // first shown, so that the program starts without them.
     EXPECT_EQ(form->PreviewControl(), nullptr);
-    EXPECT_EQ(form->LeftEditor(), nullptr);
-    EXPECT_EQ(form->RightEditor(), nullptr);
+    EXPECT_EQ(form->DesignView()->LeftEditor(), nullptr);
+    EXPECT_EQ(form->DesignView()->RightEditor(), nullptr);
     EXPECT_TRUE(form->findChildren<QWebEngineView *>().isEmpty());
     dialogs.messages.clear();
 }
