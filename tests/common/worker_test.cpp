@@ -151,10 +151,11 @@ TEST(Worker, CancelWhileRunningStopsTheJobAtItsNextCheck)
     std::atomic_bool running = false;
     std::atomic<int> rounds = 0;
     ScriptedWorker worker([&](ScriptedWorker &self) {
-        running = true;
         for (;;) {
             self.throwIfCancelled();
             ++rounds;
+            // Running once a check has passed, so the cancel below comes while the job runs.
+            running = true;
             QThread::msleep(5);
         }
     });
