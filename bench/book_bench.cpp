@@ -7,9 +7,9 @@
 // disk (fdatasync) and renamed into place, as QSaveFile does; the program saves every book so, and
 // pugixml's own save_file, which neither syncs nor renames, would compare an unsafe write with a
 // safe one. The saves report "durable_write=1" to say so.
+#include "common/xml_file.h"
 #include "model/book.h"
 #include "model/page_elements.h"
-#include "common/xml_file.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -119,10 +119,10 @@ void BM_SwitchSpreadInTheDesignViewVsViewerTurn(benchmark::State &state)
     };
     const auto designShows = [&](int page) {
         const TSpread spread = SpreadOfPage(page, PageCount);
-        return (spread.left < 0 ||
-                shows(form.DesignView()->LeftEditor(), EditorShows + QStringLiteral("('%1')").arg(pictureOf(spread.left)))) &&
-               (spread.right < 0 ||
-                shows(form.DesignView()->RightEditor(), EditorShows + QStringLiteral("('%1')").arg(pictureOf(spread.right))));
+        return (spread.left < 0 || shows(form.DesignView()->LeftEditor(),
+                                         EditorShows + QStringLiteral("('%1')").arg(pictureOf(spread.left)))) &&
+               (spread.right < 0 || shows(form.DesignView()->RightEditor(),
+                                          EditorShows + QStringLiteral("('%1')").arg(pictureOf(spread.right))));
     };
     strip->SetItemIndex(1);
     if (!waitUntil([&] { return designShows(1); }, 60000))

@@ -25,7 +25,8 @@ inline void MakeBenchPdf(const QString &path, int pageCount)
         page.links = {{72, 72, 300, 96, "https://example.com/", 0}, {320, 72, 540, 96, {}, pageCount + 1 - p}};
         pdf.pages << page;
     }
-    pdf.outline = {{"First", 1, {{"Second", std::min(2, pageCount), {}}}}, {"Middle", (pageCount + 1) / 2, {}},
+    pdf.outline = {{"First", 1, {{"Second", std::min(2, pageCount), {}}}},
+                   {"Middle", (pageCount + 1) / 2, {}},
                    {"Last", pageCount, {}}};
     pdf.save(path);
 }
@@ -39,7 +40,8 @@ inline void ImportBenchPdf(TFBProject &project, TMBook &book, const QString &doc
     QDir().mkpath(QFileInfo(GetTocFile(true)).absolutePath());
     CreateTocXml(GetTocFile(true));
     {
-        TImportFileThread worker(mainWindow.handle(), progress.handle(), &project, &book, document, QStringLiteral("{B}"));
+        TImportFileThread worker(mainWindow.handle(), progress.handle(), &project, &book, document,
+                                 QStringLiteral("{B}"));
         progress.waitForMessage(CM_PUBLISH_FINISH, 60000);
         if (!worker.OpenSource())
             throw TovexError(QStringLiteral("cannot open the document"));

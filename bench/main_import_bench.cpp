@@ -6,8 +6,8 @@
 #include "app/import_files.h"
 #include "app/main/main_form.h"
 #include "app/main/project_session.h"
-#include "app/strip/book_viewer.h"
 #include "app/main/startup.h"
+#include "app/strip/book_viewer.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "app/user_dialogs.h"
@@ -38,8 +38,8 @@ const QString Range = QStringLiteral("1-100");
 class NoQuestions : public UserDialogs
 {
 public:
-    int messageBox(QWidget *, QMessageBox::Icon, const QString &, const QString &text, QMessageBox::StandardButtons buttons,
-                   QMessageBox::StandardButton defaultButton) override
+    int messageBox(QWidget *, QMessageBox::Icon, const QString &, const QString &text,
+                   QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) override
     {
         messages << text;
         return buttons.testFlag(QMessageBox::No) ? QMessageBox::No : defaultButton;
@@ -133,7 +133,8 @@ BENCHMARK(BM_WindowImportAgainstEngineAlone)->UseManualTime()->Unit(benchmark::k
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     CreateUILanguage(UILanguageConfigFile());
     benchmark::Initialize(&argc, argv);

@@ -2,9 +2,9 @@
 // with QImage alone in one thread.
 #include "engine/import/media_import.h"
 
+#include "common/paths.h"
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "common/paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>

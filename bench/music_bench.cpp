@@ -66,8 +66,8 @@ QStringList ffmpegArguments(const std::vector<TInput> &inputs, const QString &ou
     }
     graph += joined + QStringLiteral("concat=n=%1:v=0:a=1[out]").arg(inputs.size());
     arguments << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[out]")
-              << QStringLiteral("-c:a") << QStringLiteral("libmp3lame") << QStringLiteral("-b:a") << QStringLiteral("128k")
-              << output;
+              << QStringLiteral("-c:a") << QStringLiteral("libmp3lame") << QStringLiteral("-b:a")
+              << QStringLiteral("128k") << output;
     return arguments;
 }
 

@@ -36,12 +36,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <map>
-#include <thread>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,14 +111,14 @@ class TreeMemoryPeak
 public:
     TreeMemoryPeak()
         : m_thread([this] {
-            while (!m_stop.load()) {
-                const double now = treeMegabytes();
-                double seen = m_peak.load();
-                while (now > seen && !m_peak.compare_exchange_weak(seen, now)) {
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        })
+              while (!m_stop.load()) {
+                  const double now = treeMegabytes();
+                  double seen = m_peak.load();
+                  while (now > seen && !m_peak.compare_exchange_weak(seen, now)) {
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              }
+          })
     {
     }
     ~TreeMemoryPeak()
@@ -230,8 +230,18 @@ void BM_PdfImportAgainstPdftoppm(benchmark::State &state)
     state.counters["import_tree_peak_MB"] = treePeak;
     SetTempDir(QString());
 }
-BENCHMARK(BM_PdfImportAgainstPdftoppm)->ArgName("pages")->Arg(100)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PdfImportAgainstPdftoppm)
+    ->ArgName("pages")
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 // The memory goal's document size; run it alone (--benchmark_filter=pages:400) for its own peak.
-BENCHMARK(BM_PdfImportAgainstPdftoppm)->ArgName("pages")->Arg(400)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PdfImportAgainstPdftoppm)
+    ->ArgName("pages")
+    ->Arg(400)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 } // namespace

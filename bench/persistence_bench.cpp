@@ -1,7 +1,7 @@
 // Writing and reading a book-like tree of 100,000 objects through the property tables, against
 // pugixml alone parsing and serialising the same document.
-#include "model/book_object.h"
 #include "common/xml_file.h"
+#include "model/book_object.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,7 +109,8 @@ void TreeWrite(benchmark::State &state)
         doc.save(out, "  ");
         benchmark::DoNotOptimize(out.str().size());
     }
-    state.counters["objects/s"] = benchmark::Counter(double(ObjectCount) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["objects/s"] =
+        benchmark::Counter(double(ObjectCount) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void TreeRead(benchmark::State &state)
@@ -122,7 +123,8 @@ void TreeRead(benchmark::State &state)
         root.LoadFromXML(doc.document_element());
         benchmark::DoNotOptimize(root.items.Count());
     }
-    state.counters["objects/s"] = benchmark::Counter(double(ObjectCount) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["objects/s"] =
+        benchmark::Counter(double(ObjectCount) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The same document, copied node by node and serialised by pugixml: the cost of the XML work alone.
@@ -147,7 +149,8 @@ void PugiWrite(benchmark::State &state)
         doc.save(out, "  ");
         benchmark::DoNotOptimize(out.str().size());
     }
-    state.counters["objects/s"] = benchmark::Counter(double(ObjectCount) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["objects/s"] =
+        benchmark::Counter(double(ObjectCount) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void PugiRead(benchmark::State &state)
@@ -162,7 +165,8 @@ void PugiRead(benchmark::State &state)
                 total += std::strlen(a.value());
         benchmark::DoNotOptimize(total);
     }
-    state.counters["objects/s"] = benchmark::Counter(double(ObjectCount) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["objects/s"] =
+        benchmark::Counter(double(ObjectCount) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // Building the preview of a 500-page book (both passes of the preview worker) against "cp -r" of the
 // files that build reads (the runtime files of the program folder and the pages' search texts), in
 // the same run. The counter "vs_cp" is our time divided by cp's.
+#include "common/folders.h"
+#include "common/paths.h"
 #include "engine/publish/preview_build.h"
 #include "model/book.h"
 #include "model/page_elements.h"
 #include "model/project_settings.h"
-#include "common/folders.h"
-#include "common/paths.h"
 #include "storage/toc_file.h"
 
 #include <QDir>
@@ -53,7 +53,8 @@ public:
         const QByteArray line = "Words of a page as the text tool writes them, line after line.\r\n";
         for (int i = 0; i < PageCount; ++i) {
             TMPage *page = pages.Add();
-            const QString base = GetPagesDir(true) + QStringLiteral("doc_%1_{0F8FAD5B-D9CB-469F-A165-70867728950E}").arg(i + 1);
+            const QString base =
+                GetPagesDir(true) + QStringLiteral("doc_%1_{0F8FAD5B-D9CB-469F-A165-70867728950E}").arg(i + 1);
             page->print = base + QStringLiteral(".swf");
             page->searchtxt = base + QStringLiteral(".txt");
             writeFile(page->searchtxt, line.repeated(50));

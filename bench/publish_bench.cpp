@@ -91,7 +91,8 @@ void drawPicture(const QString &path, quint32 seed)
         for (int x = 0; x < image.width(); ++x) {
             const int grain = int(random.bounded(25)) - 12;
             const QRgb p = line[x];
-            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255), std::clamp(qBlue(p) + grain, 0, 255));
+            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
+                           std::clamp(qBlue(p) + grain, 0, 255));
         }
     }
     if (!image.save(path, "JPEG", 85))
@@ -107,7 +108,8 @@ QString makeLongDocument(const QDir &dir, int pages)
         QFile file(QStringLiteral("/usr/share/common-licenses/") + QLatin1String(name));
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read " + file.fileName().toStdString());
-        for (const QString &paragraph : QString::fromUtf8(file.readAll()).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts))
+        for (const QString &paragraph :
+             QString::fromUtf8(file.readAll()).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts))
             if (!paragraph.trimmed().isEmpty())
                 paragraphs << paragraph.simplified().toHtmlEscaped();
     }
@@ -116,15 +118,17 @@ QString makeLongDocument(const QDir &dir, int pages)
         drawPicture(dir.filePath(QStringLiteral("picture%1.jpg").arg(k)), quint32(k + 1));
     // 28 paragraphs with three pictures make about 3.4 pages of this text.
     const int chapters = int(std::ceil(pages / 3.4));
-    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><style>body{font-family:\"DejaVu Serif\";font-size:11pt}"
-                                  "h1{font-size:18pt}</style></head><body>\n");
+    QString html =
+        QStringLiteral("<html><head><meta charset=\"utf-8\"><style>body{font-family:\"DejaVu Serif\";font-size:11pt}"
+                       "h1{font-size:18pt}</style></head><body>\n");
     int next = 0;
     for (int chapter = 1; chapter <= chapters; ++chapter) {
         html += QStringLiteral("<h1>Chapter %1</h1>\n").arg(chapter);
         for (int n = 0; n < 28; ++n, ++next) {
             html += QStringLiteral("<p>%1</p>\n").arg(paragraphs[next % paragraphs.size()]);
             if (n % 9 == 4)
-                html += QStringLiteral("<p><img src=\"picture%1.jpg\" width=\"480\" height=\"320\"></p>\n").arg(next % Pictures);
+                html += QStringLiteral("<p><img src=\"picture%1.jpg\" width=\"480\" height=\"320\"></p>\n")
+                            .arg(next % Pictures);
         }
     }
     html += QStringLiteral("</body></html>\n");
@@ -144,8 +148,9 @@ QString makeLongDocument(const QDir &dir, int pages)
 
 int pdfPages(const QString &document)
 {
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
-                                              .match(output(QStringLiteral("pdfinfo"), {document}));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
+            .match(output(QStringLiteral("pdfinfo"), {document}));
     if (!match.hasMatch())
         throw std::runtime_error("pdfinfo gives no page count");
     return match.captured(1).toInt();
@@ -194,11 +199,13 @@ double baseline(const WorkFolder &work, const QString &target, bool zoom)
     const int thumbHeight = static_cast<int>(std::nearbyint(work.m_book.pageheight * work.m_book.thumbscale));
     const int cores = QThread::idealThreadCount();
     const int perRange = (work.m_pages + cores - 1) / cores;
-    const QList<QStringList> kinds{
-        {QStringLiteral("-png"), QStringLiteral("-scale-to-x"), QString::number(thumbWidth), QStringLiteral("-scale-to-y"),
-         QString::number(thumbHeight), work.m_document, target + QStringLiteral("/t")},
-        {QStringLiteral("-jpeg"), QStringLiteral("-scale-to"), QStringLiteral("800"), work.m_document, target + QStringLiteral("/m800")},
-        {QStringLiteral("-jpeg"), QStringLiteral("-scale-to"), QStringLiteral("1600"), work.m_document, target + QStringLiteral("/m1600")}};
+    const QList<QStringList> kinds{{QStringLiteral("-png"), QStringLiteral("-scale-to-x"), QString::number(thumbWidth),
+                                    QStringLiteral("-scale-to-y"), QString::number(thumbHeight), work.m_document,
+                                    target + QStringLiteral("/t")},
+                                   {QStringLiteral("-jpeg"), QStringLiteral("-scale-to"), QStringLiteral("800"),
+                                    work.m_document, target + QStringLiteral("/m800")},
+                                   {QStringLiteral("-jpeg"), QStringLiteral("-scale-to"), QStringLiteral("1600"),
+                                    work.m_document, target + QStringLiteral("/m1600")}};
     // Each kind of picture as one process per page range on every core at once.
     for (const QStringList &kind : kinds) {
         std::vector<std::unique_ptr<QProcess>> running;
@@ -206,7 +213,8 @@ double baseline(const WorkFolder &work, const QString &target, bool zoom)
             auto process = std::make_unique<QProcess>();
             process->setStandardOutputFile(QProcess::nullDevice());
             process->start(pdftoppm, QStringList{QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"),
-                                                 QString::number(std::min(work.m_pages, first + perRange - 1))} + kind);
+                                                 QString::number(std::min(work.m_pages, first + perRange - 1))} +
+                                         kind);
             running.push_back(std::move(process));
         }
         for (auto &process : running)

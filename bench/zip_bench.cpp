@@ -4,9 +4,9 @@
 // before each step, so that neither side pays for writing back what the other left in the cache.
 // The Info-ZIP programs are the reference because they are what a user would reach for to pack or
 // unpack the same folder by hand, at the same compression level.
+#include "common/paths.h"
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "common/paths.h"
 #include "storage/project_file.h"
 
 #include <QDir>
@@ -18,8 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <unistd.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -118,7 +118,10 @@ void BM_SaveProjectVsZip(benchmark::State &state)
         oursTotal += timer.nsecsElapsed() / 1e9;
         flushDisk(state);
         state.PauseTiming();
-        theirsTotal += timeProgram(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-9"), theirs, QStringLiteral(".")}, work.path());
+        theirsTotal +=
+            timeProgram(QStringLiteral("zip"),
+                        {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-9"), theirs, QStringLiteral(".")},
+                        work.path());
         state.ResumeTiming();
     }
     state.counters["vs_tool"] = oursTotal / theirsTotal;
@@ -146,7 +149,9 @@ void BM_OpenProjectVsUnzip(benchmark::State &state)
         oursTotal += timer.nsecsElapsed() / 1e9;
         flushDisk(state);
         state.PauseTiming();
-        theirsTotal += timeProgram(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), archive, QStringLiteral("-d"), theirsTarget}, theirsTarget);
+        theirsTotal += timeProgram(
+            QStringLiteral("unzip"),
+            {QStringLiteral("-q"), QStringLiteral("-o"), archive, QStringLiteral("-d"), theirsTarget}, theirsTarget);
         state.ResumeTiming();
     }
     state.counters["vs_tool"] = oursTotal / theirsTotal;

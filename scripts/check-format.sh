@@ -3,7 +3,8 @@
 # committed .clang-format; lists the files that drift and fails. With --fix, formats them instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+# tests/data holds fixtures whose every line is data (a test reads them line by line).
+mapfile -t files < <(git ls-files '*.cpp' '*.h' ':!tests/data/')
 if [ "${1:-}" = "--fix" ]; then
     clang-format -i "${files[@]}"
     exit 0

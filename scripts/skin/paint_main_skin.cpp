@@ -354,9 +354,8 @@ void titleButtons()
 {
     for (Face f : {Face::Up, Face::Hot, Face::Down}) {
         const QString s = QString::fromLatin1(faceName(f));
-        save("main/min_" + s + ".png", titleButton(33, 26, f, false, [](QPainter &p) {
-                 p.drawLine(QPointF(-5, 3.5), QPointF(5, 3.5));
-             }));
+        save("main/min_" + s + ".png",
+             titleButton(33, 26, f, false, [](QPainter &p) { p.drawLine(QPointF(-5, 3.5), QPointF(5, 3.5)); }));
         save("main/max_" + s + ".png", titleButton(32, 26, f, false, [](QPainter &p) {
                  p.drawRect(QRectF(-5, -4.5, 10, 9));
                  p.drawLine(QPointF(-5, -3.5), QPointF(5, -3.5));
@@ -407,8 +406,9 @@ QImage startButton(Face face)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QRadialGradient g(QPointF(23, 16), 24);
-    const QColor centre = face == Face::Up ? QColor(0x5d, 0x8f, 0xd6) : face == Face::Hot ? QColor(0x7b, 0xa9, 0xe8)
-                                                                                         : QColor(0x3c, 0x6c, 0xb4);
+    const QColor centre = face == Face::Up    ? QColor(0x5d, 0x8f, 0xd6)
+                          : face == Face::Hot ? QColor(0x7b, 0xa9, 0xe8)
+                                              : QColor(0x3c, 0x6c, 0xb4);
     g.setColorAt(0, centre);
     g.setColorAt(1, AccentDark);
     p.setPen(QPen(QColor(0x16, 0x2d, 0x50), 1));

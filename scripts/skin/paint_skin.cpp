@@ -3,13 +3,13 @@
 // 26 high with 8-wide corners, sides 2 wide, bottom 7 high, buttons 61 x 22, close button 16 x 16,
 // logo 16 x 16) and of the strip's slots (empty slot 76 x 109, connector 26 x 113).
 #include <QDataStream>
-#include <QFont>
-#include <QLinearGradient>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -20,10 +20,10 @@
 
 namespace {
 
-const QColor Accent(0x2b, 0x57, 0x9a);   // title bar
-const QColor Edge(0x1f, 0x3d, 0x6b);     // one-pixel outline of the whole window
-const QColor Body(0xf4, 0xf6, 0xf9);     // dialog background
-const QColor Orange(0xf2, 0x8c, 0x28);   // page corner of the logo
+const QColor Accent(0x2b, 0x57, 0x9a); // title bar
+const QColor Edge(0x1f, 0x3d, 0x6b);   // one-pixel outline of the whole window
+const QColor Body(0xf4, 0xf6, 0xf9);   // dialog background
+const QColor Orange(0xf2, 0x8c, 0x28); // page corner of the logo
 
 QString outFolder;
 bool failed = false;
@@ -171,10 +171,10 @@ void saveIcon(const QString &relative, const QImage &picture)
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
-    out << quint16(0) << quint16(1) << quint16(1);                                    // icon file, one picture
+    out << quint16(0) << quint16(1) << quint16(1); // icon file, one picture
     out << quint8(w) << quint8(h) << quint8(0) << quint8(0) << quint16(1) << quint16(32) << dibSize << quint32(22);
-    out << quint32(40) << qint32(w) << qint32(h * 2) << quint16(1) << quint16(32) << quint32(0)
-        << quint32(w * h * 4) << qint32(0) << qint32(0) << quint32(0) << quint32(0);
+    out << quint32(40) << qint32(w) << qint32(h * 2) << quint16(1) << quint16(32) << quint32(0) << quint32(w * h * 4)
+        << qint32(0) << qint32(0) << quint32(0) << quint32(0);
     for (int y = h - 1; y >= 0; --y) {
         const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = 0; x < w; ++x)

@@ -96,8 +96,8 @@ QLabel *framePicture(QWidget *panel, QBoxLayout *layout, const char *name, int f
 }
 
 // A panel holding a row of three frame pictures: fixed left and right, the middle stretched.
-QWidget *framePanel(QWidget *form, const char *name, int height, const char *left, int edgeWidth,
-                    const char *middle, const char *right, QList<QLabel *> &pictures)
+QWidget *framePanel(QWidget *form, const char *name, int height, const char *left, int edgeWidth, const char *middle,
+                    const char *right, QList<QLabel *> &pictures)
 {
     auto *panel = new QWidget(form);
     panel->setObjectName(QString::fromLatin1(name));

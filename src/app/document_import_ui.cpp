@@ -48,6 +48,6 @@ DocumentImportResult ImportDocumentWithDialogs(TFBProject &project, TMBook &book
                                                DocumentImportEnvironment environment)
 {
     TDocumentImportDialogs dialogs(owner);
-    return RunDocumentImport(project, book, source, token, owner ? WindowHandle(owner) : WindowHandle(), range,
-                             dialogs, std::move(environment));
+    return RunDocumentImport(project, book, source, token, owner ? WindowHandle(owner) : WindowHandle(), range, dialogs,
+                             std::move(environment));
 }

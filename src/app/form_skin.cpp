@@ -19,10 +19,10 @@ struct FramePicture
 
 // In this order: a dialog gets them top row first, left to right.
 const FramePicture FramePictures[] = {
-    {"common/top_left.jpg", "img_topleft"},       {"common/top_middle.jpg", "img_topmiddle"},
-    {"common/top_right.jpg", "img_topright"},     {"common/body_left.jpg", "img_left"},
-    {"common/body_middle.jpg", "img_middle"},     {"common/body_right.jpg", "img_right"},
-    {"common/bottom_left.jpg", "img_bottomleft"}, {"common/bottom_middle.jpg", "img_bottommiddle"},
+    {"common/top_left.jpg", "img_topleft"},         {"common/top_middle.jpg", "img_topmiddle"},
+    {"common/top_right.jpg", "img_topright"},       {"common/body_left.jpg", "img_left"},
+    {"common/body_middle.jpg", "img_middle"},       {"common/body_right.jpg", "img_right"},
+    {"common/bottom_left.jpg", "img_bottomleft"},   {"common/bottom_middle.jpg", "img_bottommiddle"},
     {"common/bottom_right.jpg", "img_bottomright"},
 };
 
@@ -71,8 +71,8 @@ bool LoadFormSkin(QWidget *form, const QString &skinDir)
 
     complete &= loadButton(form, "rbt_close", skinDir, "common/close_up.bmp", "common/close_down.bmp",
                            "common/close_hot.bmp", QString());
-    complete &= loadButton(form, "rbt_ok", skinDir, "common/up.bmp", "common/down.bmp", "common/hot.bmp",
-                           QStringLiteral("OK"));
+    complete &=
+        loadButton(form, "rbt_ok", skinDir, "common/up.bmp", "common/down.bmp", "common/hot.bmp", QStringLiteral("OK"));
     complete &= loadButton(form, "rbt_cancel", skinDir, "common/up.bmp", "common/down.bmp", "common/hot.bmp",
                            QStringLiteral("Cancel"));
 

@@ -28,8 +28,7 @@ QStringList FileFilterToNameFilters(const QString &filter)
     return filters;
 }
 
-TGenerateForm::TGenerateForm(const QString &source, QWidget *owner)
-    : TBaseForm(owner)
+TGenerateForm::TGenerateForm(const QString &source, QWidget *owner) : TBaseForm(owner)
 {
     setWindowTitle(QStringLiteral("Convert2PDF"));
     resize(420, 300);
@@ -98,8 +97,9 @@ TGenerateForm::TGenerateForm(const QString &source, QWidget *owner)
         QFileDialog dialog(parent);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setNameFilters(filters);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().constFirst()
-                                                                                         : QString();
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().constFirst()
+                   : QString();
     };
     showMessage = ShowMessageBox;
     showPasswordForm = [](TPasswordForm &form) { return form.ShowModal(); };
@@ -160,8 +160,9 @@ int TGenerateForm::AskPassword()
     if (!m_worker)
         return 0;
     const QString file = rdt_source->text().trimmed();
-    return AskDocumentPassword([this](const QString &password) { return m_worker->TryPassword(password); },
-                               [&](QString &password) { return AskPasswordFor(this, file, password, showPasswordForm); });
+    return AskDocumentPassword(
+        [this](const QString &password) { return m_worker->TryPassword(password); },
+        [&](QString &password) { return AskPasswordFor(this, file, password, showPasswordForm); });
 }
 
 bool AskDocumentImport(QWidget *owner, const QString &source, bool quickEnabled, TImportFileThread &worker,

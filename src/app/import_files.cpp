@@ -5,8 +5,8 @@
 #include "app/media_import_progress.h"
 #include "app/process_form.h"
 #include "app/ui_language.h"
-#include "common/file_kinds.h"
 #include "common/error.h"
+#include "common/file_kinds.h"
 #include "common/text_routines.h"
 #include "model/book.h"
 
@@ -80,8 +80,8 @@ bool IsMediaFile(const QString &fileName)
     return false;
 }
 
-int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, QWidget *owner,
-                const QString &pageRange, TImportFilesReport *report)
+int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, QWidget *owner, const QString &pageRange,
+                TImportFilesReport *report)
 {
     TImportFilesReport local;
     TImportFilesReport &out = report ? *report : local;
@@ -93,14 +93,15 @@ int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, QWi
     int result = ImportRefused;
     if (!list.isEmpty() && std::all_of(list.begin(), list.end(), IsMediaFile)) {
         const WindowHandle mainWindow = owner ? WindowHandle(owner) : WindowHandle();
-        result = RunImportImagesWithProgress(&project, &book, list, mainWindow, owner) == mrOk ? ImportDone
-                                                                                                 : ImportStopped;
+        result =
+            RunImportImagesWithProgress(&project, &book, list, mainWindow, owner) == mrOk ? ImportDone : ImportStopped;
         out.userCancelled = result != ImportDone;
     } else if (list.size() == 1) {
         ObservedImportDialogs dialogs(owner);
         try {
-            const DocumentImportResult imported = RunDocumentImport(
-                project, book, list.constFirst(), token, owner ? WindowHandle(owner) : WindowHandle(), pageRange, dialogs);
+            const DocumentImportResult imported =
+                RunDocumentImport(project, book, list.constFirst(), token, owner ? WindowHandle(owner) : WindowHandle(),
+                                  pageRange, dialogs);
             result = imported.result == 1 ? ImportDone : ImportStopped;
             out.quick = imported.quick;
             out.documentPageCount = imported.pageCount;

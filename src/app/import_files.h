@@ -11,18 +11,18 @@ class TMBook;
 
 // What ImportFiles returns.
 enum TImportFilesResult : int {
-    ImportRefused = 0,  // more than one file, not all of them media files: nothing imported
-    ImportDone = 1,     // the import ran to its end
-    ImportStopped = 2,  // cancelled or failed
+    ImportRefused = 0, // more than one file, not all of them media files: nothing imported
+    ImportDone = 1,    // the import ran to its end
+    ImportStopped = 2, // cancelled or failed
 };
 
 // What an import did besides its result.
 struct TImportFilesReport
 {
-    bool quick = false;          // a document's quick import left pages out
-    int documentPageCount = 0;   // the page count of the imported document
-    int pagesAdded = 0;          // pages the first chapter gained
-    bool userCancelled = false;  // the user cancelled a dialog or the progress; otherwise a failure
+    bool quick = false;         // a document's quick import left pages out
+    int documentPageCount = 0;  // the page count of the imported document
+    int pagesAdded = 0;         // pages the first chapter gained
+    bool userCancelled = false; // the user cancelled a dialog or the progress; otherwise a failure
 };
 
 // True when the file's extension (with its dot, lower-cased) occurs in the patterns of videos,
@@ -40,5 +40,5 @@ QString ImportFileProblem(const QString &fileName);
 // dialog asks); several files that are not all media files are refused with a message. A range
 // text that names no pages is said in a message and ends the import with ImportStopped. Returns
 // when the import has ended and nothing changes the book any more. UI thread only.
-int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, QWidget *owner,
-                const QString &pageRange, TImportFilesReport *report = nullptr);
+int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, QWidget *owner, const QString &pageRange,
+                TImportFilesReport *report = nullptr);

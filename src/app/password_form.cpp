@@ -7,8 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-TPasswordForm::TPasswordForm(QWidget *owner)
-    : TBaseForm(owner)
+TPasswordForm::TPasswordForm(QWidget *owner) : TBaseForm(owner)
 {
     setWindowTitle(QStringLiteral("PasswordForm"));
     resize(330, 130);

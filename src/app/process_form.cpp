@@ -7,12 +7,12 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QScreen>
-#include <QShowEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <memory>

@@ -37,11 +37,11 @@ public:
     bool Busy() const { return m_busy; }
 
     // Shows the dialog modally while worker (already started, reporting to Handle()) runs. When the
-    // dialog ends with Cancel while the worker still runs, the worker is cancelled once. Returns the modal result only after the worker has ended; the events of the program
-    // keep flowing meanwhile (a worker may wait on the user-interface thread, for a sent message or
-    // a synchronised call), though user input waits until then, so that the caller never goes on
-    // while the worker still changes what the caller owns. A worker that ends without closing the
-    // dialog leaves it with mrCancel. worker may free itself when it ends (deleteLater).
+    // dialog ends with Cancel while the worker still runs, the worker is cancelled once. Returns the modal result only
+    // after the worker has ended; the events of the program keep flowing meanwhile (a worker may wait on the
+    // user-interface thread, for a sent message or a synchronised call), though user input waits until then, so that
+    // the caller never goes on while the worker still changes what the caller owns. A worker that ends without closing
+    // the dialog leaves it with mrCancel. worker may free itself when it ends (deleteLater).
     int ShowModalForWorker(Worker *worker);
 
 protected:

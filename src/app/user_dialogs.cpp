@@ -88,8 +88,8 @@ void SetDialogs(UserDialogs *service)
 
 void ShowInfo(QWidget *owner, const QString &text)
 {
-    Dialogs().messageBox(owner, QMessageBox::Information, QApplication::applicationDisplayName(), text,
-                         QMessageBox::Ok, QMessageBox::Ok);
+    Dialogs().messageBox(owner, QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                         QMessageBox::Ok);
 }
 
 void ShowError(QWidget *owner, const QString &text)

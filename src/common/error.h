@@ -9,10 +9,7 @@
 class TovexError : public std::runtime_error
 {
 public:
-    explicit TovexError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
+    explicit TovexError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
     const QString &message() const noexcept { return m_message; }
 

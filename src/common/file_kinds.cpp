@@ -35,15 +35,15 @@ bool IsSwfFile(const QString &fileName)
 
 bool IsVideoFileExt(const QString &fileName)
 {
-    return extensionIn(fileName, {QLatin1String(".flv"), QLatin1String(".mp4"), QLatin1String(".f4v"),
-                                  QLatin1String(".mov")});
+    return extensionIn(fileName,
+                       {QLatin1String(".flv"), QLatin1String(".mp4"), QLatin1String(".f4v"), QLatin1String(".mov")});
 }
 
 bool IsImageFile(const QString &fileName, bool byExtension)
 {
-    if (LowerExtension(fileName).isEmpty()
-        || extensionIn(fileName, {QLatin1String(".flv"), QLatin1String(".swf"), QLatin1String(".pdf"),
-                                  QLatin1String(".mp4"), QLatin1String(".mp3"), QLatin1String(".f4v")}))
+    if (LowerExtension(fileName).isEmpty() ||
+        extensionIn(fileName, {QLatin1String(".flv"), QLatin1String(".swf"), QLatin1String(".pdf"),
+                               QLatin1String(".mp4"), QLatin1String(".mp3"), QLatin1String(".f4v")}))
         return false;
     if (byExtension)
         return extensionIn(fileName, {QLatin1String(".jpeg"), QLatin1String(".jpg"), QLatin1String(".png"),
@@ -51,8 +51,8 @@ bool IsImageFile(const QString &fileName, bool byExtension)
 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw TovexError(QStringLiteral("Cannot read the file %1: %2")
-                             .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        throw TovexError(
+            QStringLiteral("Cannot read the file %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
     const QByteArray head = file.read(2);
     if (head.size() < 2)
         return false;

@@ -7,8 +7,8 @@
 // (".png"), empty when there is none.
 QString LowerExtension(const QString &fileName);
 
-bool IsSwfFile(const QString &fileName);       // ".swf"
-bool IsVideoFileExt(const QString &fileName);  // ".flv", ".mp4", ".f4v", ".mov"
+bool IsSwfFile(const QString &fileName);      // ".swf"
+bool IsVideoFileExt(const QString &fileName); // ".flv", ".mp4", ".f4v", ".mov"
 
 // A picture by its extension (".jpeg", ".jpg", ".png", ".bmp", ".gif") when byExtension, else by
 // its first two bytes (JPEG, PNG, GIF, BMP, TIFF, Photoshop, PCX, Sun raster, SGI). Names with no

@@ -7,8 +7,14 @@
 // Swap the low and third bytes of a colour word, keep the middle byte, clear the top byte.
 // Three names for where the swap happens: picker to model, model to picker, mobile output.
 quint32 SwapRedBlue(quint32 colour);
-inline quint32 BgrToRgb(quint32 colour) { return SwapRedBlue(colour); }
-inline quint32 RgbToBgr(quint32 colour) { return SwapRedBlue(colour); }
+inline quint32 BgrToRgb(quint32 colour)
+{
+    return SwapRedBlue(colour);
+}
+inline quint32 RgbToBgr(quint32 colour)
+{
+    return SwapRedBlue(colour);
+}
 
 // True when the box is narrower than the content: boxWidth / boxHeight < contentWidth / contentHeight.
 bool ContentIsWider(int contentWidth, int contentHeight, int boxWidth, int boxHeight);

@@ -47,7 +47,9 @@ std::atomic<bool> batchModeValue{false};
 bool isPrivateFolder(const QString &path, bool narrow = true)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         return false;
     if ((info.st_mode & 077) == 0)
@@ -238,57 +240,177 @@ QString GetAppTemplatesDir(bool absolute)
     return folder;
 }
 
-QString GetAppBackgroundDir(bool absolute) { return appFile(QStringLiteral("res/background/"), absolute); }
-QString GetAppLanguagesDir(bool absolute) { return appFile(QStringLiteral("res/languages/"), absolute); }
-QString GetAppFlagsDir(bool absolute) { return appFile(QStringLiteral("res/flags/"), absolute); }
-QString GetAppFrameworkFile(bool absolute) { return appFile(QStringLiteral("res/other/framework.swf"), absolute); }
-QString GetAppBookSwf(bool absolute) { return appFile(QStringLiteral("res/files/book.swf"), absolute); }
-QString GetAppPageEditorSwf(bool absolute) { return appFile(QStringLiteral("res/other/PageEditor.swf"), absolute); }
-QString GetAppStyleFile(bool absolute) { return appFile(QStringLiteral("res/other/style.swf"), absolute); }
-QString GetAppIndexFile(bool absolute) { return appFile(QStringLiteral("res/files/index.html"), absolute); }
+QString GetAppBackgroundDir(bool absolute)
+{
+    return appFile(QStringLiteral("res/background/"), absolute);
+}
+QString GetAppLanguagesDir(bool absolute)
+{
+    return appFile(QStringLiteral("res/languages/"), absolute);
+}
+QString GetAppFlagsDir(bool absolute)
+{
+    return appFile(QStringLiteral("res/flags/"), absolute);
+}
+QString GetAppFrameworkFile(bool absolute)
+{
+    return appFile(QStringLiteral("res/other/framework.swf"), absolute);
+}
+QString GetAppBookSwf(bool absolute)
+{
+    return appFile(QStringLiteral("res/files/book.swf"), absolute);
+}
+QString GetAppPageEditorSwf(bool absolute)
+{
+    return appFile(QStringLiteral("res/other/PageEditor.swf"), absolute);
+}
+QString GetAppStyleFile(bool absolute)
+{
+    return appFile(QStringLiteral("res/other/style.swf"), absolute);
+}
+QString GetAppIndexFile(bool absolute)
+{
+    return appFile(QStringLiteral("res/files/index.html"), absolute);
+}
 QString GetAppExpressInstallFile(bool absolute)
 {
     return appFile(QStringLiteral("res/files/js/expressInstall.swf"), absolute);
 }
-QString GetAppSwfAddressFile(bool absolute) { return appFile(QStringLiteral("res/files/js/swfaddress.js"), absolute); }
-QString GetAppSwfObjectFile(bool absolute) { return appFile(QStringLiteral("res/files/js/swfobject.js"), absolute); }
-QString GetAppFlipbookAppDir(bool absolute) { return appFile(QStringLiteral("res/files/flipbook.app/"), absolute); }
-QString GetAppPdfjsDir(bool absolute) { return appFile(QStringLiteral("res/pdfjs/"), absolute); }
-QString GetAppPlayerStub(bool absolute) { return appFile(QStringLiteral("TovexPlayer.exe"), absolute); }
-QString GetAppIconFile(bool absolute) { return appFile(QStringLiteral("Ico.ico"), absolute); }
+QString GetAppSwfAddressFile(bool absolute)
+{
+    return appFile(QStringLiteral("res/files/js/swfaddress.js"), absolute);
+}
+QString GetAppSwfObjectFile(bool absolute)
+{
+    return appFile(QStringLiteral("res/files/js/swfobject.js"), absolute);
+}
+QString GetAppFlipbookAppDir(bool absolute)
+{
+    return appFile(QStringLiteral("res/files/flipbook.app/"), absolute);
+}
+QString GetAppPdfjsDir(bool absolute)
+{
+    return appFile(QStringLiteral("res/pdfjs/"), absolute);
+}
+QString GetAppPlayerStub(bool absolute)
+{
+    return appFile(QStringLiteral("TovexPlayer.exe"), absolute);
+}
+QString GetAppIconFile(bool absolute)
+{
+    return appFile(QStringLiteral("Ico.ico"), absolute);
+}
 
 QString GetAppMobileDir(bool absolute)
 {
     return absolute ? AppDir() + QStringLiteral("res/files/mobile/") : QStringLiteral("mobile/");
 }
 
-QString GetResDir(bool absolute) { return workFiles(QStringLiteral("res/"), absolute); }
-QString GetPagesDir(bool absolute) { return workFiles(QStringLiteral("res/pages/"), absolute); }
-QString GetThumbnailsDir(bool absolute) { return workFiles(QStringLiteral("res/thumbnails/"), absolute); }
-QString GetLogoDir(bool absolute) { return GetOtherDir(absolute); }
-QString GetBackgroundDir(bool absolute) { return GetOtherDir(absolute); }
-QString GetOtherDir(bool absolute) { return workFiles(QStringLiteral("res/other/"), absolute); }
-QString GetSoundsDir(bool absolute) { return workFiles(QStringLiteral("res/sounds/"), absolute); }
-QString GetJsDir(bool absolute) { return workFiles(QStringLiteral("js/"), absolute); }
-QString GetLanguagesDir(bool absolute) { return workFiles(QStringLiteral("res/languages/"), absolute); }
-QString GetFlagsDir(bool absolute) { return workFiles(QStringLiteral("res/flags/"), absolute); }
-QString GetDownloadsDir(bool absolute) { return workFiles(QStringLiteral("res/downloads/"), absolute); }
-QString GetMobileResDir(bool absolute) { return workFiles(QStringLiteral("res/mobile/"), absolute); }
-QString GetMobileDir(bool absolute) { return workFiles(QStringLiteral("mobile/"), absolute); }
-QString GetMobileIndexFile(bool absolute) { return GetMobileDir(absolute) + QStringLiteral("index.html"); }
-QString GetFrameworkFile(bool absolute) { return workFiles(QStringLiteral("framework.swf"), absolute); }
-QString GetTocFile(bool absolute) { return workFiles(QStringLiteral("res/other/toc.xml"), absolute); }
-QString GetSearchFile(bool absolute) { return workFiles(QStringLiteral("res/other/search.txt"), absolute); }
-QString GetMagFile(bool absolute) { return workFiles(QStringLiteral("mag.xml"), absolute); }
-QString GetStyleFile(bool absolute) { return workFiles(QStringLiteral("res/other/style.swf"), absolute); }
-QString GetExpressInstallFile(bool absolute) { return workFiles(QStringLiteral("js/expressInstall.swf"), absolute); }
-QString GetSwfAddressFile(bool absolute) { return workFiles(QStringLiteral("js/swfaddress.js"), absolute); }
-QString GetSwfObjectFile(bool absolute) { return workFiles(QStringLiteral("js/swfobject.js"), absolute); }
+QString GetResDir(bool absolute)
+{
+    return workFiles(QStringLiteral("res/"), absolute);
+}
+QString GetPagesDir(bool absolute)
+{
+    return workFiles(QStringLiteral("res/pages/"), absolute);
+}
+QString GetThumbnailsDir(bool absolute)
+{
+    return workFiles(QStringLiteral("res/thumbnails/"), absolute);
+}
+QString GetLogoDir(bool absolute)
+{
+    return GetOtherDir(absolute);
+}
+QString GetBackgroundDir(bool absolute)
+{
+    return GetOtherDir(absolute);
+}
+QString GetOtherDir(bool absolute)
+{
+    return workFiles(QStringLiteral("res/other/"), absolute);
+}
+QString GetSoundsDir(bool absolute)
+{
+    return workFiles(QStringLiteral("res/sounds/"), absolute);
+}
+QString GetJsDir(bool absolute)
+{
+    return workFiles(QStringLiteral("js/"), absolute);
+}
+QString GetLanguagesDir(bool absolute)
+{
+    return workFiles(QStringLiteral("res/languages/"), absolute);
+}
+QString GetFlagsDir(bool absolute)
+{
+    return workFiles(QStringLiteral("res/flags/"), absolute);
+}
+QString GetDownloadsDir(bool absolute)
+{
+    return workFiles(QStringLiteral("res/downloads/"), absolute);
+}
+QString GetMobileResDir(bool absolute)
+{
+    return workFiles(QStringLiteral("res/mobile/"), absolute);
+}
+QString GetMobileDir(bool absolute)
+{
+    return workFiles(QStringLiteral("mobile/"), absolute);
+}
+QString GetMobileIndexFile(bool absolute)
+{
+    return GetMobileDir(absolute) + QStringLiteral("index.html");
+}
+QString GetFrameworkFile(bool absolute)
+{
+    return workFiles(QStringLiteral("framework.swf"), absolute);
+}
+QString GetTocFile(bool absolute)
+{
+    return workFiles(QStringLiteral("res/other/toc.xml"), absolute);
+}
+QString GetSearchFile(bool absolute)
+{
+    return workFiles(QStringLiteral("res/other/search.txt"), absolute);
+}
+QString GetMagFile(bool absolute)
+{
+    return workFiles(QStringLiteral("mag.xml"), absolute);
+}
+QString GetStyleFile(bool absolute)
+{
+    return workFiles(QStringLiteral("res/other/style.swf"), absolute);
+}
+QString GetExpressInstallFile(bool absolute)
+{
+    return workFiles(QStringLiteral("js/expressInstall.swf"), absolute);
+}
+QString GetSwfAddressFile(bool absolute)
+{
+    return workFiles(QStringLiteral("js/swfaddress.js"), absolute);
+}
+QString GetSwfObjectFile(bool absolute)
+{
+    return workFiles(QStringLiteral("js/swfobject.js"), absolute);
+}
 
-QString GetHtmlDir(bool absolute) { return workRoot(QStringLiteral("html/"), absolute); }
-QString GetBookSwf(bool absolute) { return workRoot(AppendFilesDir(QString()) + QStringLiteral("book.swf"), absolute); }
-QString GetPageEditorSwf(bool absolute) { return workRoot(QStringLiteral("PageEditor.swf"), absolute); }
-QString GetIndexFile(bool absolute) { return workRoot(QStringLiteral("index.html"), absolute); }
+QString GetHtmlDir(bool absolute)
+{
+    return workRoot(QStringLiteral("html/"), absolute);
+}
+QString GetBookSwf(bool absolute)
+{
+    return workRoot(AppendFilesDir(QString()) + QStringLiteral("book.swf"), absolute);
+}
+QString GetPageEditorSwf(bool absolute)
+{
+    return workRoot(QStringLiteral("PageEditor.swf"), absolute);
+}
+QString GetIndexFile(bool absolute)
+{
+    return workRoot(QStringLiteral("index.html"), absolute);
+}
 
 QString PathToUrl(const QString &path)
 {

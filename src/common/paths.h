@@ -21,10 +21,10 @@ QString LogDir();
 
 // Files the program writes that a Windows installation keeps in its program folder; here they
 // live in the per-user data folder, so the program folder stays read-only.
-QString ConfigFilePath();   // config.cfg
-QString UpdateIniPath();    // update.ini
-QString WhatsNewPath();     // whatsnew.xml
-QString LangConfigPath();   // langcfg.xml, the viewer language choice copied beside the languages
+QString ConfigFilePath(); // config.cfg
+QString UpdateIniPath();  // update.ini
+QString WhatsNewPath();   // whatsnew.xml
+QString LangConfigPath(); // langcfg.xml, the viewer language choice copied beside the languages
 
 // This user's private temporary folder (mode 0700, owned by the user), with a trailing "/": a
 // folder under QDir::tempPath() named for the user id, so that the fixed names of the work

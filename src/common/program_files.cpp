@@ -18,8 +18,8 @@ namespace {
 QString unquoted(QString text)
 {
     text = text.trimmed();
-    if (text.size() >= 2 && (text.startsWith(QLatin1Char('"')) || text.startsWith(QLatin1Char('\'')))
-        && text.endsWith(text.at(0)))
+    if (text.size() >= 2 && (text.startsWith(QLatin1Char('"')) || text.startsWith(QLatin1Char('\''))) &&
+        text.endsWith(text.at(0)))
         text = text.mid(1, text.size() - 2);
     return text;
 }
@@ -30,8 +30,8 @@ bool isOwnExecutable(const QString &file)
     if (!info.isFile())
         return false;
     const QString canonical = info.canonicalFilePath();
-    if (QCoreApplication::instance()
-        && canonical == QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
+    if (QCoreApplication::instance() &&
+        canonical == QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
         return true;
     // The other programs of the build (tools, player stub) sit in the program folder beside it.
     return info.isExecutable() && info.canonicalPath() == QFileInfo(AppDir()).canonicalFilePath();
@@ -69,7 +69,8 @@ QString GetFileVersionText(const QString &file, bool threeParts)
     if (!isOwnExecutable(file))
         return QString();
     const QVersionNumber version = QVersionNumber::fromString(QStringLiteral(TOVEX_VERSION));
-    QString text = QStringLiteral("%1.%2.%3").arg(version.majorVersion()).arg(version.minorVersion()).arg(version.microVersion());
+    QString text =
+        QStringLiteral("%1.%2.%3").arg(version.majorVersion()).arg(version.minorVersion()).arg(version.microVersion());
     if (!threeParts)
         text += QStringLiteral(".%1").arg(version.segmentCount() > 3 ? version.segmentAt(3) : 0);
     return text;
@@ -96,8 +97,8 @@ void CreateAutorunFiles(const QString &folder, const QString &executable, const 
     }
 
     // The name after the last separator of either kind, so a path written on Windows works too.
-    const QString name = executable.mid(std::max(executable.lastIndexOf(QLatin1Char('/')),
-                                                 executable.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const QString name = executable.mid(
+        std::max(executable.lastIndexOf(QLatin1Char('/')), executable.lastIndexOf(QLatin1Char('\\'))) + 1);
     QSaveFile autorun(folder + QStringLiteral("autorun.inf"));
     const QByteArray text = "[autorun]\r\nopen=" + name.toLocal8Bit() + "\r\nicon=ico.ico\r\n";
     if (!autorun.open(QIODevice::WriteOnly) || autorun.write(text) != text.size() || !autorun.commit())

@@ -91,7 +91,8 @@ void Worker::execute()
     const bool ok = outcome == Outcome::Done;
     const QString text = outcome == Outcome::Failed ? errorText() : QString();
     // Queued even on the owner's own thread, so a receiver always hears of the end from its event loop.
-    QMetaObject::invokeMethod(this, [this, ok, text] { emit done(ok, text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, ok, text] { emit done(ok, text); }, Qt::QueuedConnection);
 }
 
 void Worker::waitForEnd()

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace {
 
 // Collects pugixml output into a byte array.
@@ -122,8 +121,8 @@ private:
 
 unsigned parseOptions(XmlLayout layout)
 {
-    return pugi::parse_default | pugi::parse_declaration
-           | (layout == XmlLayout::AsLoaded ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
+    return pugi::parse_default | pugi::parse_declaration |
+           (layout == XmlLayout::AsLoaded ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
 }
 
 void checkParsed(pugi::xml_document &doc, const pugi::xml_parse_result &result, const QString &what)
@@ -204,10 +203,10 @@ void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayo
 
 void LoadXmlText(pugi::xml_document &doc, const QByteArray &text, const QString &what, XmlLayout layout)
 {
-    checkParsed(doc,
-                doc.load_buffer(text.constData(), static_cast<size_t>(text.size()), parseOptions(layout),
-                                pugi::encoding_auto),
-                what);
+    checkParsed(
+        doc,
+        doc.load_buffer(text.constData(), static_cast<size_t>(text.size()), parseOptions(layout), pugi::encoding_auto),
+        what);
 }
 
 void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout layout)
@@ -230,9 +229,9 @@ void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout lay
         pugi::get_memory_deallocation_function()(buffer);
         throw TovexError(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
     }
-    checkParsed(doc, doc.load_buffer_inplace_own(buffer, static_cast<size_t>(size), parseOptions(layout),
-                                            pugi::encoding_auto),
-                path);
+    checkParsed(
+        doc, doc.load_buffer_inplace_own(buffer, static_cast<size_t>(size), parseOptions(layout), pugi::encoding_auto),
+        path);
 }
 
 QString XmlNodeText(const pugi::xml_node &node)

@@ -44,8 +44,8 @@ constexpr int MaxXmlDepth = 256;
 
 // Parses the file at path into doc. Throws TovexError naming the file, the fault and its offset
 // when the file cannot be read, is larger than MaxXmlFileBytes or is not well-formed XML, and
-// naming the file when its elements nest deeper than MaxXmlDepth (doc is then empty). A text that is only white space is
-// kept as an element's value; AsLoaded keeps the white space between elements too.
+// naming the file when its elements nest deeper than MaxXmlDepth (doc is then empty). A text that is only white space
+// is kept as an element's value; AsLoaded keeps the white space between elements too.
 void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout layout = XmlLayout::Indented);
 
 // Parses text into doc; throws TovexError as LoadXmlDocument does (what names the source).

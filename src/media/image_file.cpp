@@ -1,8 +1,8 @@
 #include "media/image_file.h"
 
-#include "media/gif_writer.h"
 #include "common/error.h"
 #include "common/fitting.h"
+#include "media/gif_writer.h"
 
 #include <QFileInfo>
 #include <QImage>

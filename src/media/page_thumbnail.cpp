@@ -1,11 +1,11 @@
 #include "media/page_thumbnail.h"
 
-#include "media/image_file.h"
-#include "media/movie_picture.h"
-#include "media/swf_header.h"
 #include "common/error.h"
 #include "common/file_kinds.h"
 #include "common/log.h"
+#include "media/image_file.h"
+#include "media/movie_picture.h"
+#include "media/swf_header.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -16,8 +16,10 @@ bool ReplaceFile(const QString &fileName, const QByteArray &bytes)
     // A new file (not QTemporaryFile's private 0600 one), so the page files get the usual rights.
     QFile file;
     for (int attempt = 0; attempt < 100 && !file.isOpen(); ++attempt) {
-        file.setFileName(QStringLiteral("%1/.%2.%3.%4").arg(target.absolutePath(), target.fileName())
-                             .arg(QCoreApplication::applicationPid()).arg(counter++));
+        file.setFileName(QStringLiteral("%1/.%2.%3.%4")
+                             .arg(target.absolutePath(), target.fileName())
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(counter++));
         // A name already taken is tried again with the next number; any other failure is final.
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !file.exists())
             return false;

@@ -111,7 +111,8 @@ public:
     }
     void rect(int xMin, int xMax, int yMin, int yMax)
     {
-        const int count = std::max({signedBitCount(xMin), signedBitCount(xMax), signedBitCount(yMin), signedBitCount(yMax)});
+        const int count =
+            std::max({signedBitCount(xMin), signedBitCount(xMax), signedBitCount(yMin), signedBitCount(yMax)});
         bits(quint64(count), 5);
         for (int v : {xMin, xMax, yMin, yMax})
             signedBits(v, count);
@@ -190,9 +191,9 @@ QByteArray shapeBody(const PageMovie &movie)
     out.u16(BitmapId);
     out.matrix(double(width) / std::max(1, movie.pictureSize.width()),
                double(height) / std::max(1, movie.pictureSize.height())); // stretched over the stage
-    out.u8(0);    // no line styles
-    out.bits(1, 4); // fill style index bits
-    out.bits(0, 4); // line style index bits
+    out.u8(0);                                                            // no line styles
+    out.bits(1, 4);                                                       // fill style index bits
+    out.bits(0, 4);                                                       // line style index bits
     // Move to the origin with fill style 1, then the stage's outline clockwise.
     out.bits(0b000101, 6);
     out.bits(1, 5);
@@ -211,10 +212,7 @@ QByteArray shapeBody(const PageMovie &movie)
 class BitReader
 {
 public:
-    explicit BitReader(const QByteArray &data, qsizetype position = 0)
-        : m_data(data), m_position(position)
-    {
-    }
+    explicit BitReader(const QByteArray &data, qsizetype position = 0) : m_data(data), m_position(position) {}
     quint64 bits(int count)
     {
         quint64 value = 0;
@@ -240,11 +238,27 @@ public:
         return qint64(value);
     }
     void align() { m_bit = 0; }
-    quint32 u8() { align(); return quint32(bits(8)); }
-    quint32 u16() { const quint32 low = u8(); return low | (u8() << 8); }
-    quint32 u32() { const quint32 low = u16(); return low | (u16() << 16); }
+    quint32 u8()
+    {
+        align();
+        return quint32(bits(8));
+    }
+    quint32 u16()
+    {
+        const quint32 low = u8();
+        return low | (u8() << 8);
+    }
+    quint32 u32()
+    {
+        const quint32 low = u16();
+        return low | (u16() << 16);
+    }
     qsizetype position() const { return m_position; }
-    void seek(qsizetype position) { align(); m_position = position; }
+    void seek(qsizetype position)
+    {
+        align();
+        m_position = position;
+    }
     bool overrun() const { return m_overrun || m_position > m_data.size(); }
 
 private:
@@ -339,7 +353,8 @@ std::optional<FirstFrame> ReadFirstFrame(const QByteArray &data, QString *error)
     frame.frameCount = int(in.u16());
     if (in.overrun())
         return fail(QStringLiteral("the movie's header is cut off"));
-    frame.stageTwips = QSize(int(std::clamp<qint64>(xMax - xMin, 0, 1 << 30)), int(std::clamp<qint64>(yMax - yMin, 0, 1 << 30)));
+    frame.stageTwips =
+        QSize(int(std::clamp<qint64>(xMax - xMin, 0, 1 << 30)), int(std::clamp<qint64>(yMax - yMin, 0, 1 << 30)));
 
     QByteArray picture;
     bool placed = false;

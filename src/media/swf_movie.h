@@ -15,10 +15,10 @@ constexpr int TwipsPerPixel = 20;
 // What a page movie is made of.
 struct PageMovie
 {
-    QSize stageTwips;    // stage width and height in twips
-    QByteArray jpeg;     // the picture, a complete JPEG file
-    QSize pictureSize;   // its size in pixels
-    int version = 9;     // SWF version (8 at least: the movie starts with FileAttributes)
+    QSize stageTwips;  // stage width and height in twips
+    QByteArray jpeg;   // the picture, a complete JPEG file
+    QSize pictureSize; // its size in pixels
+    int version = 9;   // SWF version (8 at least: the movie starts with FileAttributes)
     double frameRate = 24.0;
 };
 

@@ -31,8 +31,11 @@ const PropTable &TMLink::staticProps()
     static const PropTable table = [] {
         using C = TMLink;
         PropTable t(TMBasicObject::staticProps());
-        t.field("x", &C::x).field("y", &C::y).field("width", &C::width).field("height", &C::height).owned(
-            "urls", &C::urls);
+        t.field("x", &C::x)
+            .field("y", &C::y)
+            .field("width", &C::width)
+            .field("height", &C::height)
+            .owned("urls", &C::urls);
         return t;
     }();
     return table;
@@ -313,8 +316,8 @@ const PropTable &TMBook::staticProps()
                       &C::setButtonValue<&TFBButtons::keyfirstpage>, PropKind::Int32)
             .accessor("keylastpage", &C::buttonValue<&TFBButtons::keylastpage>,
                       &C::setButtonValue<&TFBButtons::keylastpage>, PropKind::Int32)
-            .accessor("keyzoomin", &C::buttonValue<&TFBButtons::keyzoomin>,
-                      &C::setButtonValue<&TFBButtons::keyzoomin>, PropKind::Int32)
+            .accessor("keyzoomin", &C::buttonValue<&TFBButtons::keyzoomin>, &C::setButtonValue<&TFBButtons::keyzoomin>,
+                      PropKind::Int32)
             .accessor("keyzoomout", &C::buttonValue<&TFBButtons::keyzoomout>,
                       &C::setButtonValue<&TFBButtons::keyzoomout>, PropKind::Int32);
         t.ansi("elvoextension", &C::elvoextension)
@@ -357,8 +360,7 @@ void TMBook::SaveToXML(pugi::xml_node element, BookWriteMode mode) const
 namespace {
 
 // The element children of node's children named name (letter case ignored), as the lists read them.
-template <class Visit>
-void forEachItem(pugi::xml_node node, const char *name, Visit visit)
+template <class Visit> void forEachItem(pugi::xml_node node, const char *name, Visit visit)
 {
     for (pugi::xml_node list : node.children())
         if (list.type() == pugi::node_element && strcasecmp(list.name(), name) == 0)

@@ -303,11 +303,7 @@ public:
 
 private:
     // Read and write access of the book properties held in Buttons.
-    template <auto Member>
-    auto buttonValue() const
-    {
-        return (*Buttons).*Member;
-    }
+    template <auto Member> auto buttonValue() const { return (*Buttons).*Member; }
     template <auto Member>
     void setButtonValue(std::remove_cvref_t<decltype(std::declval<TFBButtons &>().*Member)> value)
     {

@@ -48,9 +48,9 @@ bool TMBasicObject::IsDefaultValue(const char *name, std::string_view text, Book
     // zoomsnap and gui start non-empty: book.xml keeps an emptied value, which would otherwise
     // read back as the constructor's default. The viewer's files leave them out as before.
     static const Default defaults[] = {
-        {"password", "", false},      {"zoominit", "0.5", false}, {"zoominit", "0.50", false},
-        {"zoomsnap", "", true},       {"gaaccount", "", false},   {"startpage", "1", false},
-        {"gui", "", true},            {"spinecolor", "13421772", false},
+        {"password", "", false}, {"zoominit", "0.5", false},        {"zoominit", "0.50", false},
+        {"zoomsnap", "", true},  {"gaaccount", "", false},          {"startpage", "1", false},
+        {"gui", "", true},       {"spinecolor", "13421772", false},
     };
     for (const Default &d : defaults)
         if (std::strcmp(d.name, name) == 0 && text == d.text)
@@ -70,8 +70,8 @@ void TMBasicObject::SaveToXML(pugi::xml_node element, BookWriteMode mode) const
         try {
             propvalue::appendText(text, *this, prop);
         } catch (const TovexError &e) {
-            AppLog().Write(QStringLiteral("Error on SaveXMLAttr: %1  PropName:%2")
-                               .arg(e.message(), QLatin1String(prop.name)));
+            AppLog().Write(
+                QStringLiteral("Error on SaveXMLAttr: %1  PropName:%2").arg(e.message(), QLatin1String(prop.name)));
             continue;
         }
         if (IsDefaultValue(prop.name, text, mode))
@@ -170,8 +170,8 @@ QString TMBasicObject::SaveToXMLString(const QString &rootName, BookWriteMode mo
 
 bool TMBasicObjects::UsesItemNodeName(const char *className)
 {
-    return std::strcmp(className, "TMPage") == 0 || std::strcmp(className, "TMImg") == 0
-           || std::strcmp(className, "TMArea") == 0;
+    return std::strcmp(className, "TMPage") == 0 || std::strcmp(className, "TMImg") == 0 ||
+           std::strcmp(className, "TMArea") == 0;
 }
 
 void TMBasicObjects::SaveToXML(pugi::xml_node element, BookWriteMode mode) const

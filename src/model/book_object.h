@@ -79,8 +79,7 @@ protected:
 };
 
 // A list of the book tree with items of class Item.
-template <class Item>
-class TMObjectList : public TypedList<TMBasicObjects, Item>
+template <class Item> class TMObjectList : public TypedList<TMBasicObjects, Item>
 {
 public:
     using TypedList<TMBasicObjects, Item>::TypedList;

@@ -260,7 +260,8 @@ const PropTable &TMobileProject::staticProps()
 {
     static const PropTable table = [] {
         PropTable t(TBasicMobileProject::staticProps());
-        t.owned("tableOfContent", &TMobileProject::tableOfContent).owned("bookProperties", &TMobileProject::bookProperties);
+        t.owned("tableOfContent", &TMobileProject::tableOfContent)
+            .owned("bookProperties", &TMobileProject::bookProperties);
         return t;
     }();
     return table;

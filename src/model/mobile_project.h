@@ -39,8 +39,7 @@ public:
 };
 
 // A list of the mobile tree with items of class Item.
-template <class Item>
-class TMobileObjectList : public TypedList<TBasicMobileProjects, Item>
+template <class Item> class TMobileObjectList : public TypedList<TBasicMobileProjects, Item>
 {
 public:
     using TypedList<TBasicMobileProjects, Item>::TypedList;

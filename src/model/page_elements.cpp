@@ -17,11 +17,13 @@ bool hasExtension(const QString &path, QLatin1StringView extension)
 }
 
 // Link fields shared by images, texts and areas.
-template <class C>
-void addLinkFields(PropTable &t)
+template <class C> void addLinkFields(PropTable &t)
 {
-    t.ansi("url", &C::url).ansi("target", &C::target).ansi("linktype", &C::linktype).field("page", &C::page).ansi(
-        "email", &C::email);
+    t.ansi("url", &C::url)
+        .ansi("target", &C::target)
+        .ansi("linktype", &C::linktype)
+        .field("page", &C::page)
+        .ansi("email", &C::email);
 }
 
 } // namespace

@@ -27,8 +27,7 @@ int PropTable::indexOf(const char *name) const
     return p ? static_cast<int>(p - m_props.data()) : -1;
 }
 
-PropTable &PropTable::add(const char *name, PropKind kind, std::shared_ptr<const PropAccess> access,
-                          EnumNames names)
+PropTable &PropTable::add(const char *name, PropKind kind, std::shared_ptr<const PropAccess> access, EnumNames names)
 {
     PropInfo info{name, kind, names, std::move(access)};
     for (PropInfo &existing : m_props) {
@@ -285,7 +284,8 @@ void appendText(std::string &out, const PersistentObject &object, const PropInfo
     switch (prop.kind) {
     case PropKind::Int32:
     case PropKind::UInt32: {
-        const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<qint32>(static_cast<quint32>(a.getInt(object))));
+        const auto res =
+            std::to_chars(buf, buf + sizeof buf, static_cast<qint32>(static_cast<quint32>(a.getInt(object))));
         out.append(buf, res.ptr);
         return;
     }
@@ -300,9 +300,8 @@ void appendText(std::string &out, const PersistentObject &object, const PropInfo
     case PropKind::Enum: {
         const qint64 v = a.getInt(object);
         if (v < 0 || static_cast<std::size_t>(v) >= prop.names.size())
-            throw TovexError(QStringLiteral("Value %1 of %2 is no name of its enumeration")
-                                 .arg(v)
-                                 .arg(QLatin1String(prop.name)));
+            throw TovexError(
+                QStringLiteral("Value %1 of %2 is no name of its enumeration").arg(v).arg(QLatin1String(prop.name)));
         out.append(prop.names[static_cast<std::size_t>(v)]);
         return;
     }
@@ -358,8 +357,8 @@ void fromText(PersistentObject &object, const PropInfo &prop, std::string_view t
     case PropKind::Enum: {
         const int v = parseEnum(text, prop.names, &ok);
         if (!ok)
-            throw TovexError(QStringLiteral("'%1' is not a valid value of %2")
-                                 .arg(quoted(text), QLatin1String(prop.name)));
+            throw TovexError(
+                QStringLiteral("'%1' is not a valid value of %2").arg(quoted(text), QLatin1String(prop.name)));
         a.setInt(object, v);
         return;
     }
@@ -377,8 +376,8 @@ void fromText(PersistentObject &object, const PropInfo &prop, std::string_view t
     case PropKind::Set: {
         const quint32 v = parseSet(text, prop.names, &ok);
         if (!ok)
-            throw TovexError(QStringLiteral("'%1' is not a valid set of %2")
-                                 .arg(quoted(text), QLatin1String(prop.name)));
+            throw TovexError(
+                QStringLiteral("'%1' is not a valid set of %2").arg(quoted(text), QLatin1String(prop.name)));
         a.setInt(object, v);
         return;
     }

@@ -58,7 +58,7 @@ struct PropInfo
 {
     const char *name = nullptr; // exactly as declared; the XML name
     PropKind kind = PropKind::Int32;
-    EnumNames names;            // for Enum and Set
+    EnumNames names; // for Enum and Set
     std::shared_ptr<const PropAccess> access;
 
     const PersistentObject *object(const PersistentObject &o) const
@@ -88,28 +88,22 @@ public:
     int indexOf(const char *name) const;
 
     // Declares a property; a name the ancestor declared takes the ancestor's place.
-    PropTable &add(const char *name, PropKind kind, std::shared_ptr<const PropAccess> access,
-                   EnumNames names = {});
+    PropTable &add(const char *name, PropKind kind, std::shared_ptr<const PropAccess> access, EnumNames names = {});
 
     // A field of class C: the kind follows the field's type.
-    template <class C, class T>
-    PropTable &field(const char *name, T C::*member);
+    template <class C, class T> PropTable &field(const char *name, T C::*member);
     // An 8-bit string field.
-    template <class C>
-    PropTable &ansi(const char *name, QString C::*member);
+    template <class C> PropTable &ansi(const char *name, QString C::*member);
     // An enumeration field stored by value name.
-    template <class C, class E>
-    PropTable &enumeration(const char *name, E C::*member, EnumNames names);
+    template <class C, class E> PropTable &enumeration(const char *name, E C::*member, EnumNames names);
     // A set field: a bit mask whose bit i is names[i].
-    template <class C>
-    PropTable &set(const char *name, quint32 C::*member, EnumNames names);
+    template <class C> PropTable &set(const char *name, quint32 C::*member, EnumNames names);
     // A property read and written through accessors of class C.
     template <class C, class T, class S>
     PropTable &accessor(const char *name, T (C::*getter)() const, void (C::*setter)(S), PropKind kind,
                         EnumNames names = {});
     // An owned object or list, held directly or through unique_ptr.
-    template <class C, class T>
-    PropTable &owned(const char *name, T C::*member);
+    template <class C, class T> PropTable &owned(const char *name, T C::*member);
 
 private:
     std::vector<PropInfo> m_props;
@@ -200,28 +194,35 @@ void fromTextOrZero(PersistentObject &object, const PropInfo &prop, std::string_
 } // namespace propvalue
 
 // Declares the members every persistent class has; use in the public part of the class.
-#define TOVEX_PERSISTENT(Class)                                                                    \
-    static const PropTable &staticProps();                                                         \
-    const PropTable &props() const override { return staticProps(); }                              \
-    const char *className() const override { return #Class; }                                      \
-    std::unique_ptr<PersistentObject> createSame(PersistentNode *owner) const override             \
-    {                                                                                              \
-        return std::make_unique<Class>(owner);                                                     \
+#define TOVEX_PERSISTENT(Class)                                                                                        \
+    static const PropTable &staticProps();                                                                             \
+    const PropTable &props() const override                                                                            \
+    {                                                                                                                  \
+        return staticProps();                                                                                          \
+    }                                                                                                                  \
+    const char *className() const override                                                                             \
+    {                                                                                                                  \
+        return #Class;                                                                                                 \
+    }                                                                                                                  \
+    std::unique_ptr<PersistentObject> createSame(PersistentNode *owner) const override                                 \
+    {                                                                                                                  \
+        return std::make_unique<Class>(owner);                                                                         \
     }
 
 // Declares the class name of a persistent list.
-#define TOVEX_PERSISTENT_LIST(Class)                                                               \
-    const char *className() const override { return #Class; }
+#define TOVEX_PERSISTENT_LIST(Class)                                                                                   \
+    const char *className() const override                                                                             \
+    {                                                                                                                  \
+        return #Class;                                                                                                 \
+    }
 
-template <class T>
-std::unique_ptr<PersistentObject> createItem(PersistentNode *owner)
+template <class T> std::unique_ptr<PersistentObject> createItem(PersistentNode *owner)
 {
     return std::make_unique<T>(owner);
 }
 
 // A list whose items are of class Item (or of classes derived from it), on list base Base.
-template <class Base, class Item>
-class TypedList : public Base
+template <class Base, class Item> class TypedList : public Base
 {
 public:
     explicit TypedList(PersistentNode *owner) : Base(owner, &createItem<Item>) {}
@@ -236,8 +237,7 @@ public:
 
 namespace propdetail {
 
-template <class T>
-constexpr PropKind kindOf()
+template <class T> constexpr PropKind kindOf()
 {
     if constexpr (std::is_same_v<T, bool>)
         return PropKind::Bool;
@@ -255,8 +255,7 @@ constexpr PropKind kindOf()
         static_assert(sizeof(T) == 0, "unsupported property type");
 }
 
-template <class T>
-auto &deref(T &value)
+template <class T> auto &deref(T &value)
 {
     if constexpr (requires { value.get(); })
         return *value;
@@ -264,8 +263,7 @@ auto &deref(T &value)
         return value;
 }
 
-template <class C, class T>
-class FieldAccess final : public PropAccess
+template <class C, class T> class FieldAccess final : public PropAccess
 {
 public:
     explicit FieldAccess(T C::*member) : m(member) {}
@@ -315,8 +313,7 @@ private:
     T C::*m;
 };
 
-template <class C, class T, class S>
-class MethodAccess final : public PropAccess
+template <class C, class T, class S> class MethodAccess final : public PropAccess
 {
 public:
     MethodAccess(T (C::*getter)() const, void (C::*setter)(S)) : g(getter), s(setter) {}
@@ -366,8 +363,7 @@ private:
     void (C::*s)(S);
 };
 
-template <class C, class T>
-class OwnedAccess final : public PropAccess
+template <class C, class T> class OwnedAccess final : public PropAccess
 {
 public:
     explicit OwnedAccess(T C::*member) : m(member) {}
@@ -394,27 +390,23 @@ private:
 
 } // namespace propdetail
 
-template <class C, class T>
-PropTable &PropTable::field(const char *name, T C::*member)
+template <class C, class T> PropTable &PropTable::field(const char *name, T C::*member)
 {
     return add(name, propdetail::kindOf<T>(), std::make_shared<propdetail::FieldAccess<C, T>>(member));
 }
 
-template <class C>
-PropTable &PropTable::ansi(const char *name, QString C::*member)
+template <class C> PropTable &PropTable::ansi(const char *name, QString C::*member)
 {
     return add(name, PropKind::AnsiString, std::make_shared<propdetail::FieldAccess<C, QString>>(member));
 }
 
-template <class C, class E>
-PropTable &PropTable::enumeration(const char *name, E C::*member, EnumNames names)
+template <class C, class E> PropTable &PropTable::enumeration(const char *name, E C::*member, EnumNames names)
 {
     static_assert(std::is_enum_v<E> || std::is_integral_v<E>);
     return add(name, PropKind::Enum, std::make_shared<propdetail::FieldAccess<C, E>>(member), names);
 }
 
-template <class C>
-PropTable &PropTable::set(const char *name, quint32 C::*member, EnumNames names)
+template <class C> PropTable &PropTable::set(const char *name, quint32 C::*member, EnumNames names)
 {
     return add(name, PropKind::Set, std::make_shared<propdetail::FieldAccess<C, quint32>>(member), names);
 }
@@ -426,8 +418,7 @@ PropTable &PropTable::accessor(const char *name, T (C::*getter)() const, void (C
     return add(name, kind, std::make_shared<propdetail::MethodAccess<C, T, S>>(getter, setter), names);
 }
 
-template <class C, class T>
-PropTable &PropTable::owned(const char *name, T C::*member)
+template <class C, class T> PropTable &PropTable::owned(const char *name, T C::*member)
 {
     using Held = std::remove_cvref_t<decltype(propdetail::deref(std::declval<T &>()))>;
     constexpr PropKind kind = std::is_base_of_v<PersistentList, Held> ? PropKind::List : PropKind::Object;

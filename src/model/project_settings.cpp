@@ -1,8 +1,8 @@
 #include "model/project_settings.h"
 
-#include "model/home_page.h"
 #include "common/error.h"
 #include "common/xml_file.h"
+#include "model/home_page.h"
 
 TFBText::TFBText(PersistentNode *owner) : TFBBasicProject(owner), value(HomePageText()), url(HomePageUrl()) {}
 

@@ -14,14 +14,14 @@ public:
     explicit TFBText(PersistentNode *owner = nullptr);
     TOVEX_PERSISTENT(TFBText)
 
-    QString value;               // the shown text; defaults to the home page without scheme
-    quint32 color = 0xFFFFFF;    // 0xRRGGBB
+    QString value;            // the shown text; defaults to the home page without scheme
+    quint32 color = 0xFFFFFF; // 0xRRGGBB
     qint32 size = 12;
     QString font = QStringLiteral("Tahoma");
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    QString url;                 // opened when the title is clicked; defaults to the home page
+    QString url; // opened when the title is clicked; defaults to the home page
 };
 
 // Page-number text style; kept in the file only.
@@ -76,14 +76,14 @@ public:
     bool usefile = false;
     bool usegradient = false;
     QString gradienttype = QStringLiteral("radial"); // "radial", "linear-horziontal" or "linear-vertical"
-    quint32 color = 1;         // 0xRRGGBB; the settings dialog stores 1 in place of black
-    quint32 color2 = 0x999999; // same rule
+    quint32 color = 1;                               // 0xRRGGBB; the settings dialog stores 1 in place of black
+    quint32 color2 = 0x999999;                       // same rule
     QString filename;
     QString filenamesrc;
     bool backgroundrepeat = false;
     QString scale9grid;
     QString filltype; // "Tile", "Stretch" or "Center"
-    qint32 width = 0;  // image size for "Center", else 0
+    qint32 width = 0; // image size for "Center", else 0
     qint32 height = 0;
     double alpha = 1.0; // opacity
     QString anchors;    // viewer anchor notation, e.g. "0,0,pw,ph"

@@ -33,10 +33,7 @@ class TFBBasicProjects : public PersistentList
 public:
     TFBBasicProjects(PersistentNode *owner, ItemFactory itemClass) : PersistentList(owner, itemClass) {}
 
-    TFBBasicProject *GetItem(int index) const
-    {
-        return static_cast<TFBBasicProject *>(PersistentList::GetItem(index));
-    }
+    TFBBasicProject *GetItem(int index) const { return static_cast<TFBBasicProject *>(PersistentList::GetItem(index)); }
 
     // One element per item named after the item's class ("button" for TXmlBtn).
     void SaveToXML(pugi::xml_node element) const;
@@ -45,8 +42,7 @@ public:
 };
 
 // A list of the settings tree with items of class Item.
-template <class Item>
-class TFBObjectList : public TypedList<TFBBasicProjects, Item>
+template <class Item> class TFBObjectList : public TypedList<TFBBasicProjects, Item>
 {
 public:
     using TypedList<TFBBasicProjects, Item>::TypedList;

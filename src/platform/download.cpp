@@ -30,7 +30,8 @@ bool DownloadFile(const QString &url, const QString &file, bool logErrors, const
         return false;
     }
     const QUrl address(url, QUrl::StrictMode);
-    if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))) {
+    if (!address.isValid() ||
+        (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))) {
         reportFailure(logErrors, QStringLiteral("Invalid URL: %1").arg(url));
         return false;
     }
@@ -85,8 +86,7 @@ bool DownloadFile(const QString &url, const QString &file, bool logErrors, const
         if (!progress)
             return;
         bool stop = false;
-        progress(done, std::max<qint64>(total, 0),
-                 reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+        progress(done, std::max<qint64>(total, 0), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                  reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), stop);
         if (stop && failure.isEmpty()) {
             failure = cancelled;

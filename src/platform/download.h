@@ -9,8 +9,8 @@
 // Called on the downloading thread as data arrives: bytes done, total (0 when the server does not
 // tell), the HTTP status code and text (0 and empty before the headers), and a flag the handler
 // sets to cancel the download.
-using DownloadProgress = std::function<void(qint64 done, qint64 total, int status, const QString &statusText,
-                                            bool &cancel)>;
+using DownloadProgress =
+    std::function<void(qint64 done, qint64 total, int status, const QString &statusText, bool &cancel)>;
 
 // Downloads url into file, written under a temporary name and renamed into place only when the
 // whole download succeeded, so a failed or cancelled download leaves no partial file (and an

@@ -13,27 +13,27 @@
 constexpr unsigned WM_USER = 0x400;
 
 // Downloader to the update dialog.
-constexpr unsigned CM_DOWNLOAD_PROGRESS = WM_USER + 500;   // wParam bytes done, lParam bytes in all
-constexpr unsigned CM_DOWNLOAD_DONE = WM_USER + 501;       // wParam 0 failed, 1 done, 2 done while reporting
+constexpr unsigned CM_DOWNLOAD_PROGRESS = WM_USER + 500; // wParam bytes done, lParam bytes in all
+constexpr unsigned CM_DOWNLOAD_DONE = WM_USER + 501;     // wParam 0 failed, 1 done, 2 done while reporting
 constexpr unsigned CM_DOWNLOAD_ITEM_START = WM_USER + 502;
-constexpr unsigned CM_DOWNLOAD_ITEM_DONE = WM_USER + 503;  // text: the target file's name
+constexpr unsigned CM_DOWNLOAD_ITEM_DONE = WM_USER + 503; // text: the target file's name
 // Document import worker to the progress dialog.
-constexpr unsigned CM_PRINT_PERCENT = WM_USER + 1100;      // lParam percent
+constexpr unsigned CM_PRINT_PERCENT = WM_USER + 1100; // lParam percent
 // Workers to the progress dialog.
 constexpr unsigned CM_PROGRESS_START = WM_USER + 1200;
-constexpr unsigned CM_PROGRESS_STEP = WM_USER + 1201;      // wParam steps done, lParam steps in all
+constexpr unsigned CM_PROGRESS_STEP = WM_USER + 1201; // wParam steps done, lParam steps in all
 constexpr unsigned CM_PUBLISH_FINISH = WM_USER + 1202;
 constexpr unsigned CM_PROGRESS_CANCEL = WM_USER + 1203;
-constexpr unsigned CM_START_PDF_PRINTER = WM_USER + 1204;  // to the document import dialog
-constexpr unsigned CM_PROGRESS_FILE = WM_USER + 1205;      // text: the file's name without folder
+constexpr unsigned CM_START_PDF_PRINTER = WM_USER + 1204; // to the document import dialog
+constexpr unsigned CM_PROGRESS_FILE = WM_USER + 1205;     // text: the file's name without folder
 // Workers to the main window. WM_USER + 1302 and + 1303 have no sender; the main window ignores them.
-constexpr unsigned CM_ADD_PAGE_THUMB = WM_USER + 1300;     // text: the page's thumbnail path
+constexpr unsigned CM_ADD_PAGE_THUMB = WM_USER + 1300; // text: the page's thumbnail path
 constexpr unsigned CM_PAGES_LOADED = WM_USER + 1301;
 // The printer converter program to the progress dialog.
 constexpr unsigned CM_PRINT_STEP = WM_USER + 2020;
 constexpr unsigned CM_PRINT_DONE = WM_USER + 2021;
 // The audio library to the background-music dialog.
-constexpr unsigned CM_CONVERT_PROGRESS = WM_USER + 2104;   // wParam below 0: all converted; else the file's number
+constexpr unsigned CM_CONVERT_PROGRESS = WM_USER + 2104; // wParam below 0: all converted; else the file's number
 
 // round(done x 100 / total), halves to even, clamped to 0..100; 0 when total is not positive (no
 // division by zero).
@@ -76,7 +76,7 @@ private:
 class WindowHandle
 {
 public:
-    WindowHandle() = default;  // the null handle: every message is dropped
+    WindowHandle() = default; // the null handle: every message is dropped
     explicit WindowHandle(QObject *receiver);
 
     // False for the null handle and once the receiver is gone.

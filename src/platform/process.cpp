@@ -100,10 +100,11 @@ RunResult RunProcess(const QString &program, const QStringList &arguments, bool 
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     result.exitCode = process.exitCode();
     if (!result.succeeded())
-        AppLog().Write(QStringLiteral("[PDF]: %1 ended with %2: %3")
-                           .arg(QFileInfo(program).fileName(),
-                                result.crashed ? QStringLiteral("a crash") : QStringLiteral("code %1").arg(result.exitCode),
-                                commandForLog(program, arguments, options.secretArguments)));
+        AppLog().Write(
+            QStringLiteral("[PDF]: %1 ended with %2: %3")
+                .arg(QFileInfo(program).fileName(),
+                     result.crashed ? QStringLiteral("a crash") : QStringLiteral("code %1").arg(result.exitCode),
+                     commandForLog(program, arguments, options.secretArguments)));
     return result;
 }
 

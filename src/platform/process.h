@@ -13,17 +13,17 @@
 // How one tool runs. The default waits at most five minutes and cannot be cancelled.
 struct RunOptions
 {
-    QString workingFolder;                          // empty: the process's current folder
-    int timeLimitMs = 5 * 60 * 1000;                // <= 0: no limit
-    const std::atomic_bool *cancel = nullptr;       // polled while the tool runs; not owned
-    QByteArray input;                               // written to the tool's standard input, then closed
-    QStringList secretArguments;                    // arguments masked whenever the command is logged
+    QString workingFolder;                    // empty: the process's current folder
+    int timeLimitMs = 5 * 60 * 1000;          // <= 0: no limit
+    const std::atomic_bool *cancel = nullptr; // polled while the tool runs; not owned
+    QByteArray input;                         // written to the tool's standard input, then closed
+    QStringList secretArguments;              // arguments masked whenever the command is logged
 };
 
 // What a finished tool left behind.
 struct RunResult
 {
-    QString output;   // its lines, each ended by CR LF
+    QString output; // its lines, each ended by CR LF
     int exitCode = 0;
     bool crashed = false;
 

@@ -6,10 +6,7 @@
 
 #include <algorithm>
 
-RecordingReceiver::RecordingReceiver(QObject *parent)
-    : QObject(parent)
-{
-}
+RecordingReceiver::RecordingReceiver(QObject *parent) : QObject(parent) {}
 
 QList<RecordedMessage> RecordingReceiver::messages() const
 {

@@ -16,7 +16,7 @@ struct RecordedMessage
     qint64 wParam = 0;
     qint64 lParam = 0;
     QString text;
-    QThread *thread = nullptr;  // the thread that handled the message
+    QThread *thread = nullptr; // the thread that handled the message
 
     bool operator==(const RecordedMessage &other) const
     {
@@ -51,5 +51,5 @@ protected:
 private:
     mutable std::mutex m_mutex;
     QList<RecordedMessage> m_messages;
-    class QEventLoop *m_loop = nullptr;  // the loop of a running waitForMessage
+    class QEventLoop *m_loop = nullptr; // the loop of a running waitForMessage
 };

@@ -4,8 +4,8 @@
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
-#include "storage/system_info.h"
 #include "common/xml_file.h"
+#include "storage/system_info.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,8 +66,9 @@ bool setAside(const QString &fileName)
             continue;
         if (!QFile::rename(fileName, target))
             return false;
-        AppLog().Write(QStringLiteral("The configuration file was damaged; it is kept as %1 and the defaults are written")
-                           .arg(target));
+        AppLog().Write(
+            QStringLiteral("The configuration file was damaged; it is kept as %1 and the defaults are written")
+                .arg(target));
         return true;
     }
     return false;

@@ -12,14 +12,14 @@ class xml_node;
 class TConfig
 {
 public:
-    QString OutputPath; // output folder of the publish dialog
-    QString OpenPath;   // first folder of the import dialog
+    QString OutputPath;     // output folder of the publish dialog
+    QString OpenPath;       // first folder of the import dialog
     bool ShowStart = false; // the start page is shown ("1" in the file; any other text is false)
-    QString ElemVideo;  // first folders of the element panel's open dialogs, by kind
+    QString ElemVideo;      // first folders of the element panel's open dialogs, by kind
     QString ElemSWF;
     QString ElemSound;
     QString ElemImg;
-    QString ElemMusic;  // first folder of the background-music dialog's add dialog
+    QString ElemMusic; // first folder of the background-music dialog's add dialog
 
     // Sets the member named key (case-sensitive) from its file text; false when key is none of
     // the eight.

@@ -1,9 +1,9 @@
 #include "storage/default_project.h"
 
-#include "model/book.h"
-#include "model/project_settings.h"
 #include "common/paths.h"
 #include "common/program_files.h"
+#include "model/book.h"
+#include "model/project_settings.h"
 
 #include <QCoreApplication>
 

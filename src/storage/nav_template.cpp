@@ -1,7 +1,7 @@
 #include "storage/nav_template.h"
 
-#include "model/home_page.h"
 #include "common/xml_file.h"
+#include "model/home_page.h"
 
 #include <QFile>
 
@@ -46,10 +46,7 @@ const PropTable &TLogo::staticProps()
     return t;
 }
 
-TTitle::TTitle(PersistentNode *owner)
-    : TTemplate(owner), text(HomePageText()), url(HomePageUrl())
-{
-}
+TTitle::TTitle(PersistentNode *owner) : TTemplate(owner), text(HomePageText()), url(HomePageUrl()) {}
 
 const PropTable &TTitle::staticProps()
 {

@@ -80,9 +80,9 @@ public:
 
 // The nineteen navigation buttons in list order; callers address buttons by these indexes.
 inline constexpr std::array<const char *, 19> NavButtonNames = {
-    "bookmarks", "toc",  "thumbnail", "print",    "download",       "music",     "mute",
-    "share",     "zoomin", "zoomout", "search",   "fullscreen",     "exitfullscreen",
-    "firstpage", "previous", "play",  "stop",     "next",           "lastpage"};
+    "bookmarks", "toc",    "thumbnail", "print",  "download",   "music",          "mute",
+    "share",     "zoomin", "zoomout",   "search", "fullscreen", "exitfullscreen", "firstpage",
+    "previous",  "play",   "stop",      "next",   "lastpage"};
 enum NavButton { NavDownload = 4, NavMute = 6, NavExitFullscreen = 12, NavPlay = 15, NavStop = 16 };
 
 // The whole navigation-bar template.

@@ -1,19 +1,19 @@
 #include "storage/project_file.h"
 
-#include "model/book.h"
-#include "model/project_settings.h"
 #include "common/error.h"
 #include "common/file_kinds.h"
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/xml_file.h"
+#include "model/book.h"
+#include "model/project_settings.h"
 #include "storage/zip.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -33,8 +33,8 @@ const QString ProjectFileName = QStringLiteral("project.xml");
 QString unusedNameBeside(const QString &path, const char *tag)
 {
     for (;;) {
-        const QString candidate = QStringLiteral("%1.%2-%3").arg(path, QLatin1String(tag),
-                                                                   QUuid::createUuid().toString(QUuid::Id128));
+        const QString candidate =
+            QStringLiteral("%1.%2-%3").arg(path, QLatin1String(tag), QUuid::createUuid().toString(QUuid::Id128));
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
     }
@@ -173,7 +173,8 @@ void rebaseWorkPaths(pugi::xml_node node, const QString &workRoot)
 void refuseOutsidePaths(TMBook &book, const QString &workRoot)
 {
     const auto outside = [&](const QString &reference) {
-        return !reference.isEmpty() && !IsHttpUrl(reference) && !IsInsideFolder(WorkFilePath(reference), workRoot, false);
+        return !reference.isEmpty() && !IsHttpUrl(reference) &&
+               !IsInsideFolder(WorkFilePath(reference), workRoot, false);
     };
     const auto refuse = [](const QString &what, const QString &reference) {
         AppLog().Write(QStringLiteral("[Project]: %1 refused: %2 lies outside the work folder").arg(what, reference));
@@ -195,7 +196,8 @@ void refuseOutsidePaths(TMBook &book, const QString &workRoot)
             }
             for (int e = 0; e < page.elem.Count(); ++e) {
                 const QString element = QStringLiteral("element %1 of %2").arg(e + 1).arg(where);
-                if (auto *file = dynamic_cast<TBasicVisualPageFileElement *>(page.elem[e]); file && outside(file->src())) {
+                if (auto *file = dynamic_cast<TBasicVisualPageFileElement *>(page.elem[e]);
+                    file && outside(file->src())) {
                     refuse(element, file->src());
                     file->SetSrc(QString());
                 }
@@ -308,7 +310,8 @@ void TProjectOpener::Commit()
     }
     m_staged->remover.release();
     if (!previous.isEmpty() && !DeleteFolder(previous))
-        AppLog().WriteError(QStringLiteral("[Project]: the previous work folder %1 could not be deleted").arg(previous));
+        AppLog().WriteError(
+            QStringLiteral("[Project]: the previous work folder %1 could not be deleted").arg(previous));
 
     CopyBook(m_staged->book, *m_book);
     m_project->Assign(m_staged->project);
@@ -340,8 +343,8 @@ QPointer<TLoadProjectThread> TLoadProjectThread::Start(const QString &fileName, 
 
 TLoadProjectThread::TLoadProjectThread(const QString &fileName, TFBProject *project, TMBook *book,
                                        const WindowHandle &progressWindow, const WindowHandle &mainWindow)
-    : m_fileName(fileName), m_opener(std::make_unique<TProjectOpener>(project, book)), m_project(project),
-      m_book(book), m_progressWindow(progressWindow), m_mainWindow(mainWindow)
+    : m_fileName(fileName), m_opener(std::make_unique<TProjectOpener>(project, book)), m_project(project), m_book(book),
+      m_progressWindow(progressWindow), m_mainWindow(mainWindow)
 {
 }
 

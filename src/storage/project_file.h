@@ -80,11 +80,11 @@ QString PageThumbPath(const class TMPage &page);
 
 // The worker that opens a project while the progress dialog shows: it posts CM_PROGRESS_START,
 // extracts the project file itself, has the opener's commit run on the thread that started it (the
-// user-interface thread, whose event loop must run, as the progress dialog's does), then for each page of the first chapter posts
-// CM_PROGRESS_STEP (page index, page count) and sends CM_ADD_PAGE_THUMB with the page's picture to
-// the main window, sends CM_PAGES_LOADED, and posts CM_PUBLISH_FINISH. When the project cannot be
-// opened it posts CM_PROGRESS_CANCEL instead of the page messages (the dialog closes with Cancel)
-// and reports the reason through done(). The worker deletes itself when it has ended.
+// user-interface thread, whose event loop must run, as the progress dialog's does), then for each page of the first
+// chapter posts CM_PROGRESS_STEP (page index, page count) and sends CM_ADD_PAGE_THUMB with the page's picture to the
+// main window, sends CM_PAGES_LOADED, and posts CM_PUBLISH_FINISH. When the project cannot be opened it posts
+// CM_PROGRESS_CANCEL instead of the page messages (the dialog closes with Cancel) and reports the reason through
+// done(). The worker deletes itself when it has ended.
 //
 // done() (Worker) reports the end on the thread that started the worker: ok false, with a message a
 // user can read, when the project could not be opened, or with an empty message when it was

@@ -1,8 +1,8 @@
 #include "storage/toc_file.h"
 
-#include "model/page_order.h"
 #include "common/error.h"
 #include "common/xml_file.h"
+#include "model/page_order.h"
 
 #include <QFile>
 
@@ -53,8 +53,8 @@ int pageOf(pugi::xml_attribute attr, const QString &file)
     int page = 0;
     const auto res = std::from_chars(text, end, page);
     if (res.ec != std::errc() || res.ptr != end || text == end)
-        throw TovexError(QStringLiteral("%1: the page \"%2\" of an entry is not a number")
-                             .arg(file, QString::fromUtf8(text)));
+        throw TovexError(
+            QStringLiteral("%1: the page \"%2\" of an entry is not a number").arg(file, QString::fromUtf8(text)));
     return page;
 }
 

@@ -97,7 +97,7 @@ bool isSymbolicLink(zip_t *archive, zip_uint64_t index)
 struct PlannedEntry
 {
     zip_uint64_t index;
-    QString path;  // relative, "/"-separated; ends with "/" for a folder
+    QString path;    // relative, "/"-separated; ends with "/" for a folder
     qint64 size = 0; // the unpacked size its header declares
 };
 
@@ -156,9 +156,10 @@ void checkSizes(const std::vector<PlannedEntry> &plan, const UnzipLimits &limits
         return;
     }
     if (total > *free)
-        throw TovexError(QStringLiteral("The ZIP archive %1 would unpack to %2, but only %3 are free on the disk of %4. "
-                                        "Nothing was extracted.")
-                             .arg(archivePath, byteCount(total), byteCount(*free), targetFolder));
+        throw TovexError(
+            QStringLiteral("The ZIP archive %1 would unpack to %2, but only %3 are free on the disk of %4. "
+                           "Nothing was extracted.")
+                .arg(archivePath, byteCount(total), byteCount(*free), targetFolder));
 }
 
 void checkCancel(const UnzipLimits &limits)
@@ -179,7 +180,8 @@ std::vector<PlannedEntry> planExtraction(zip_t *archive, const QString &archiveP
         // The default (guessed) encoding reads names without the UTF-8 flag as code page 437.
         const char *rawName = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
         if (!rawName)
-            throw TovexError(QStringLiteral("Cannot read the ZIP archive %1: %2").arg(archivePath, archiveErrorText(archive)));
+            throw TovexError(
+                QStringLiteral("Cannot read the ZIP archive %1: %2").arg(archivePath, archiveErrorText(archive)));
         const QString storedName = QString::fromUtf8(rawName);
         if (isSymbolicLink(archive, index))
             throw TovexError(QStringLiteral("The ZIP archive %1 holds the entry \"%2\", which is a symbolic link; the "
@@ -187,7 +189,8 @@ std::vector<PlannedEntry> planExtraction(zip_t *archive, const QString &archiveP
                                  .arg(archivePath, storedName));
         QString path = safeEntryPath(storedName, archivePath);
         if (!path.isEmpty()) {
-            const qint64 size = path.endsWith(QLatin1Char('/')) ? 0 : declaredSize(archive, index, storedName, archivePath);
+            const qint64 size =
+                path.endsWith(QLatin1Char('/')) ? 0 : declaredSize(archive, index, storedName, archivePath);
             plan.push_back({index, std::move(path), size});
         }
     }
@@ -202,8 +205,8 @@ void makeFolderBelow(const QString &folder, const QString &canonicalRoot)
         throw TovexError(QStringLiteral("Cannot create the folder %1.").arg(folder));
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (canonical != canonicalRoot && !canonical.startsWith(canonicalRoot + QLatin1Char('/')))
-        throw TovexError(QStringLiteral("The folder %1 leads outside %2; nothing is extracted into it.")
-                             .arg(folder, canonicalRoot));
+        throw TovexError(
+            QStringLiteral("The folder %1 leads outside %2; nothing is extracted into it.").arg(folder, canonicalRoot));
 }
 
 // The words for a file that cannot be written: the system's reason, or the likely one when the
@@ -263,7 +266,7 @@ void extractArchive(const QString &archivePath, const QString &targetFolder, boo
         throw TovexError(QStringLiteral("Cannot create the folder %1.").arg(root));
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     std::vector<char> buffer(1 << 18);
-    QString lastFolder;  // entries come folder by folder: check each folder once
+    QString lastFolder; // entries come folder by folder: check each folder once
     for (const PlannedEntry &entry : plan) {
         checkCancel(limits);
         const bool isFolder = entry.path.endsWith(QLatin1Char('/'));
@@ -285,8 +288,7 @@ void extractArchive(const QString &archivePath, const QString &targetFolder, boo
 class ArchiveWriter
 {
 public:
-    explicit ArchiveWriter(const QString &path)
-        : m_path(path), m_archive(openArchive(path, ZIP_CREATE))
+    explicit ArchiveWriter(const QString &path) : m_path(path), m_archive(openArchive(path, ZIP_CREATE))
     {
         const zip_int64_t count = zip_get_num_entries(m_archive.get(), 0);
         for (zip_int64_t i = 0; i < count; ++i) {
@@ -328,8 +330,7 @@ public:
         }
         const int level = std::clamp(packLevel, 0, 9);
         if (zip_set_file_compression(m_archive.get(), static_cast<zip_uint64_t>(index),
-                                     level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level))
-            != 0)
+                                     level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level)) != 0)
             fail(name);
     }
 
@@ -338,7 +339,8 @@ public:
     {
         const bool empty = m_existing.isEmpty();
         if (zip_close(m_archive.get()) != 0)
-            throw TovexError(QStringLiteral("Cannot write the ZIP archive %1: %2").arg(m_path, archiveErrorText(m_archive.get())));
+            throw TovexError(
+                QStringLiteral("Cannot write the ZIP archive %1: %2").arg(m_path, archiveErrorText(m_archive.get())));
         m_archive.release();
         // libzip writes no file for an archive without entries; an empty folder still gives an archive.
         if (empty && !QFileInfo::exists(m_path)) {
@@ -358,7 +360,7 @@ private:
 
     QString m_path;
     ZipHandle m_archive;
-    QHash<QString, zip_int64_t> m_existing;  // entry name with "/" separators -> index
+    QHash<QString, zip_int64_t> m_existing; // entry name with "/" separators -> index
 };
 
 void zipFolder(const QString &folder, const QString &archivePath, int packLevel)
@@ -411,8 +413,8 @@ void addFilesToZip(const QString &archivePath, const QStringList &files, const Q
     ArchiveWriter writer(archivePath);
     for (const QString &file : files) {
         const QString name = root.relativeFilePath(QFileInfo(file).absoluteFilePath());
-        if (name.isEmpty() || name == QLatin1String(".") || name.startsWith(QLatin1String("../"))
-            || QDir::isAbsolutePath(name))
+        if (name.isEmpty() || name == QLatin1String(".") || name.startsWith(QLatin1String("../")) ||
+            QDir::isAbsolutePath(name))
             throw TovexError(QStringLiteral("The file %1 is not inside the folder %2.").arg(file, rootFolder));
         if (QFileInfo(file).isDir())
             writer.addFolder(name);
@@ -423,8 +425,7 @@ void addFilesToZip(const QString &archivePath, const QStringList &files, const Q
 }
 
 // Runs one routine, turning its error into the result, the log line and the caller's text.
-template <typename Work>
-bool reportResult(const char *routine, QString *error, Work &&work)
+template <typename Work> bool reportResult(const char *routine, QString *error, Work &&work)
 {
     try {
         work();

@@ -40,7 +40,7 @@ struct UnzipLimits
 {
     qint64 totalBytes = qint64(16) << 30;
     qint64 entryBytes = qint64(4) << 30;
-    const std::atomic_bool *cancel = nullptr;  // polled while extracting; not owned
+    const std::atomic_bool *cancel = nullptr; // polled while extracting; not owned
     // Asked in turn for the free space of the target's disk (an empty one is left out); when none of
     // them tells, the free space is not checked (and the log says so), the other limits still hold.
     std::array<FreeSpaceProbe, 2> freeSpaceProbes{StorageInfoFreeSpace, FileSystemFreeSpace};

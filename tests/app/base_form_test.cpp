@@ -18,9 +18,8 @@
 
 namespace {
 
-const char *const FrameNames[] = {"img_topleft",    "img_topmiddle",  "img_topright",
-                                  "img_left",       "img_middle",     "img_right",
-                                  "img_bottomleft", "img_bottommiddle", "img_bottomright"};
+const char *const FrameNames[] = {"img_topleft", "img_topmiddle",  "img_topright",     "img_left",       "img_middle",
+                                  "img_right",   "img_bottomleft", "img_bottommiddle", "img_bottomright"};
 
 // A skinned dialog the way every dialog of the program is put together.
 class SkinnedForm : public TBaseForm

@@ -34,8 +34,8 @@ TEST(StripLayout, SlotCountsFromTheWidth)
         int width, wholeSlots, slotCount;
     };
     // A slot is 78 + 28 = 106 wide; a rest wider than the gap shows one more slot in part.
-    const Case cases[] = {{0, 0, 0}, {28, 0, 0}, {29, 0, 1}, {105, 0, 1}, {106, 1, 1}, {134, 1, 1},
-                          {135, 1, 2}, {450, 4, 4}, {636, 6, 6}, {700, 6, 7}};
+    const Case cases[] = {{0, 0, 0},   {28, 0, 0},  {29, 0, 1},  {105, 0, 1}, {106, 1, 1},
+                          {134, 1, 1}, {135, 1, 2}, {450, 4, 4}, {636, 6, 6}, {700, 6, 7}};
     for (const Case &c : cases) {
         const StripLayout layout = layoutFor(c.width, 3);
         EXPECT_EQ(layout.wholeSlots, c.wholeSlots) << c.width;
@@ -102,13 +102,13 @@ TEST(StripLayout, ConnectorsPairPagesOneAndTwoThreeAndFour)
 TEST(StripLayout, HitTestFindsThePageUnderThePoint)
 {
     const StripLayout layout = layoutFor(700, 50, 4);
-    EXPECT_EQ(layout.pageAt(QPoint(28, 21)), 4);           // top left corner inside
-    EXPECT_EQ(layout.pageAt(QPoint(105, 131)), 4);         // last pixel inside
-    EXPECT_EQ(layout.pageAt(QPoint(106, 60)), -1);         // right edge outside
-    EXPECT_EQ(layout.pageAt(QPoint(60, 132)), -1);         // bottom edge outside
-    EXPECT_EQ(layout.pageAt(QPoint(120, 60)), -1);         // in a gap
+    EXPECT_EQ(layout.pageAt(QPoint(28, 21)), 4);   // top left corner inside
+    EXPECT_EQ(layout.pageAt(QPoint(105, 131)), 4); // last pixel inside
+    EXPECT_EQ(layout.pageAt(QPoint(106, 60)), -1); // right edge outside
+    EXPECT_EQ(layout.pageAt(QPoint(60, 132)), -1); // bottom edge outside
+    EXPECT_EQ(layout.pageAt(QPoint(120, 60)), -1); // in a gap
     EXPECT_EQ(layout.pageAt(QPoint(28 + 106 * 3 + 5, 60)), 7);
-    EXPECT_EQ(layout.pageAt(QPoint(60, 10)), -1);          // above the slots
+    EXPECT_EQ(layout.pageAt(QPoint(60, 10)), -1);                          // above the slots
     EXPECT_EQ(layoutFor(700, 2).pageAt(QPoint(28 + 2 * 106 + 5, 60)), -1); // empty slot
     EXPECT_EQ(layoutFor(700, 0).pageAt(QPoint(30, 60)), -1);
 }
@@ -120,12 +120,19 @@ TEST(StripLayout, InsertionPointIsTheGapBeforeTheSlotUnderThePointer)
         int x, pageCount, position, index, caretX;
     };
     const Case cases[] = {
-        {0, 10, 0, 0, 14},   {13, 10, 0, 0, 14},  {15, 10, 0, 0, 14},  {120, 10, 0, 0, 14},
-        {121, 10, 0, 1, 120}, {226, 10, 0, 1, 120}, {227, 10, 0, 2, 226},
+        {0, 10, 0, 0, 14},
+        {13, 10, 0, 0, 14},
+        {15, 10, 0, 0, 14},
+        {120, 10, 0, 0, 14},
+        {121, 10, 0, 1, 120},
+        {226, 10, 0, 1, 120},
+        {227, 10, 0, 2, 226},
         {14, 10, 0, -1, 14 - 106}, // exactly the middle of the first gap: out of view
-        {121, 50, 5, 6, 120}, {14, 50, 5, 4, 14 - 106},
+        {121, 50, 5, 6, 120},
+        {14, 50, 5, 4, 14 - 106},
         {500, 3, 0, 3, 14 + 3 * 106}, // past the last page: at the end, after it
-        {-40, 10, 0, 0, 14},  {900, 50, 44, 50, 14 + 6 * 106},
+        {-40, 10, 0, 0, 14},
+        {900, 50, 44, 50, 14 + 6 * 106},
     };
     for (const Case &c : cases) {
         const StripInsertion insertion = layoutFor(700, c.pageCount, c.position).insertionAt(c.x);
@@ -162,9 +169,9 @@ TEST(StripLayout, ThumbnailsFitByTheLargerRatioAndNeverGrow)
     };
     const QSize available(74, 92);
     const Case cases[] = {
-        {{300, 400}, {69, 92}},  {{740, 460}, {74, 46}}, {{74, 92}, {74, 92}}, {{40, 30}, {40, 30}},
-        {{10000, 10}, {74, 1}},  {{3, 5000}, {1, 92}},   {{148, 184}, {74, 92}},
-        {{75, 10}, {74, 10}},    // 9.87 rounds to 10
+        {{300, 400}, {69, 92}},   {{740, 460}, {74, 46}}, {{74, 92}, {74, 92}},
+        {{40, 30}, {40, 30}},     {{10000, 10}, {74, 1}}, {{3, 5000}, {1, 92}},
+        {{148, 184}, {74, 92}},   {{75, 10}, {74, 10}}, // 9.87 rounds to 10
         {{1000, 1000}, {74, 74}},
     };
     for (const Case &c : cases)
@@ -197,7 +204,10 @@ protected:
         delete s_folder;
         s_folder = nullptr;
     }
-    static QString pictureFile(int i) { return s_folder->filePath(QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0'))); }
+    static QString pictureFile(int i)
+    {
+        return s_folder->filePath(QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0')));
+    }
 
     void SetUp() override
     {
@@ -241,10 +251,7 @@ protected:
     QScrollBar *bar() const { return strip->horizontalScrollBar(); }
     QWidget *viewport() const { return strip->viewport(); }
 
-    void expectMarksCounted() const
-    {
-        EXPECT_EQ(strip->SelCount(), int(marked().size()));
-    }
+    void expectMarksCounted() const { EXPECT_EQ(strip->SelCount(), int(marked().size())); }
 
     std::vector<int> marked() const
     {

@@ -45,11 +45,11 @@ TEST(DockRules, EachToolWindowDocksOnlyAtItsOwnSite)
         bool allowed;
     };
     const Case cases[] = {
-        {"pnl_Left", "ToolPaintForm", true},   {"pnl_Left", "ToolPropForm", false},
-        {"pnl_Left", "ToolLayerForm", false},  {"pnl_Right", "ToolPaintForm", false},
-        {"pnl_Right", "ToolPropForm", true},   {"pnl_Right", "ToolLayerForm", true},
-        {"pnl_RTop", "ToolPropForm", false},   {"pnl_RBottom", "ToolLayerForm", false},
-        {"pnl_Left", "toolpaintform", false},  {"pnl_Right", "Form", false},
+        {"pnl_Left", "ToolPaintForm", true},  {"pnl_Left", "ToolPropForm", false},
+        {"pnl_Left", "ToolLayerForm", false}, {"pnl_Right", "ToolPaintForm", false},
+        {"pnl_Right", "ToolPropForm", true},  {"pnl_Right", "ToolLayerForm", true},
+        {"pnl_RTop", "ToolPropForm", false},  {"pnl_RBottom", "ToolLayerForm", false},
+        {"pnl_Left", "toolpaintform", false}, {"pnl_Right", "Form", false},
     };
     for (const Case &c : cases) {
         const QString site = QString::fromLatin1(c.site), window = QString::fromLatin1(c.window);
@@ -74,7 +74,8 @@ TEST(DockRules, ASiteShowingSeveralWindowsTakesOnlyADockRectangleOfItsWidth)
         EXPECT_EQ(SiteAcceptsDock(DockNames::RightSite, DockNames::Layers, c.visible, c.siteWidth, c.rectWidth),
                   c.accepted)
             << c.visible << " shown, site " << c.siteWidth << ", rectangle " << c.rectWidth;
-    EXPECT_FALSE(SiteAcceptsDock(DockNames::LeftSite, DockNames::Layers, 2, 300, 300)) << "a matching width allows no other window";
+    EXPECT_FALSE(SiteAcceptsDock(DockNames::LeftSite, DockNames::Layers, 2, 300, 300))
+        << "a matching width allows no other window";
 }
 
 TEST(DockRules, AnEmptySiteIsReachableTenPixelsAroundIt)
@@ -384,9 +385,8 @@ TEST_F(DesignDock, EachToolWindowDocksIntoItsZoneFillingIt)
         TToolWindow *window;
         const char *zone;
     };
-    const Case cases[] = {{ToolPaintForm.get(), "pnl_Left"},
-                          {ToolPropForm.get(), "pnl_RTop"},
-                          {ToolLayerForm.get(), "pnl_RBottom"}};
+    const Case cases[] = {
+        {ToolPaintForm.get(), "pnl_Left"}, {ToolPropForm.get(), "pnl_RTop"}, {ToolLayerForm.get(), "pnl_RBottom"}};
     for (const Case &c : cases) {
         TDockSite *zone = site(c.zone);
         EXPECT_EQ(TDockSite::DockSiteOf(c.window), zone) << c.zone;
@@ -543,7 +543,8 @@ TEST_F(DesignDock, AWindowDraggedToAnotherWindowsSiteStaysFloating)
     dragTitle(ToolPaintForm.get(), rightSiteSpot());
     EXPECT_TRUE(ToolPaintForm->isWindow());
     EXPECT_EQ(site("pnl_Right")->width(), 0) << "the right site never took the palette in";
-    for (TToolWindow *window : {static_cast<TToolWindow *>(ToolPropForm.get()), static_cast<TToolWindow *>(ToolLayerForm.get())}) {
+    for (TToolWindow *window :
+         {static_cast<TToolWindow *>(ToolPropForm.get()), static_cast<TToolWindow *>(ToolLayerForm.get())}) {
         dragTitle(window, leftSiteSpot());
         EXPECT_TRUE(window->isWindow()) << window->objectName().toStdString();
     }
@@ -590,7 +591,8 @@ TEST_F(DesignDock, ADragWhoseReleaseNeverCameEndsAtTheNextPress)
 
 TEST_F(DesignDock, PressingTheCloseButtonOrABodyControlStartsNoDrag)
 {
-    for (QWidget *button : {static_cast<QWidget *>(ToolPaintForm->rbt_text), static_cast<QWidget *>(ToolPaintForm->rbt_close)}) {
+    for (QWidget *button :
+         {static_cast<QWidget *>(ToolPaintForm->rbt_text), static_cast<QWidget *>(ToolPaintForm->rbt_close)}) {
         QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseMove(button, button->mapFromGlobal(leftSiteSpot()));
         EXPECT_FALSE(dragging()->IsDragging()) << button->objectName().toStdString();
@@ -668,9 +670,8 @@ protected:
     };
     static QList<Docked> docked()
     {
-        return {{ToolPaintForm.get(), "pnl_Left"},
-                {ToolPropForm.get(), "pnl_RTop"},
-                {ToolLayerForm.get(), "pnl_RBottom"}};
+        return {
+            {ToolPaintForm.get(), "pnl_Left"}, {ToolPropForm.get(), "pnl_RTop"}, {ToolLayerForm.get(), "pnl_RBottom"}};
     }
     // Where everything of the design view stands.
     QList<QRect> layout() const
@@ -738,8 +739,7 @@ TEST(UndoStore, PredicatesFollowTheCurrentSnapshot)
         bool undo, redo;
     };
     const Case cases[] = {
-        {-1, 0, false, false}, {0, 1, false, false}, {0, 3, false, true},
-        {1, 3, true, true},    {2, 3, true, false},
+        {-1, 0, false, false}, {0, 1, false, false}, {0, 3, false, true}, {1, 3, true, true}, {2, 3, true, false},
     };
     EXPECT_FALSE(CanUndo());
     EXPECT_FALSE(CanRedo());

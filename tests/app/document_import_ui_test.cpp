@@ -4,12 +4,12 @@
 #include "app/generate_form.h"
 #include "app/password_form.h"
 #include "app/process_form.h"
+#include "common/folders.h"
+#include "common/paths.h"
 #include "encrypted_pdf.h"
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "pdf_maker.h"
-#include "common/folders.h"
-#include "common/paths.h"
 #include "storage/toc_file.h"
 #include "test_support.h"
 
@@ -170,7 +170,8 @@ TEST_F(DocumentImportUiTest, ImportsTheRangeChosenInTheDialogUnderTheProgressDia
     const QString pages = GetPagesDir(true);
     EXPECT_EQ(book.Chapters[0]->Pages[0]->print, pages + QStringLiteral("doc_3_{T}.swf"));
     EXPECT_EQ(book.Chapters[0]->Pages[1]->print, pages + QStringLiteral("doc_1_{T}.swf"));
-    EXPECT_EQ(window.thumbs, QStringList({pages + QStringLiteral("doc_3_{T}.png"), pages + QStringLiteral("doc_1_{T}.png")}));
+    EXPECT_EQ(window.thumbs,
+              QStringList({pages + QStringLiteral("doc_3_{T}.png"), pages + QStringLiteral("doc_1_{T}.png")}));
     // Without a settings dialog the import takes the default options.
     EXPECT_EQ(project.PageFormat(), 0);
     EXPECT_EQ(project.Quality(), 85);
@@ -233,8 +234,8 @@ TEST_F(DocumentImportUiTest, DamagedDocumentIsReportedInAMessageBox)
     const QString source = folder.filePath(QStringLiteral("broken.pdf"));
     writeFileBytes(source, "%PDF-1.4\n1 0 obj\n<< /Type /Catalog");
     EXPECT_EQ(run(source).result, 2);
-    EXPECT_EQ(script.shown, QStringList({"progress: Checking printer", "import",
-                                         "message: The file may not be a right PDF file!"}));
+    EXPECT_EQ(script.shown,
+              QStringList({"progress: Checking printer", "import", "message: The file may not be a right PDF file!"}));
     EXPECT_EQ(pageCount(), 0);
 }
 

@@ -5,17 +5,17 @@
 #include "pdf_maker.h"
 #include "test_support.h"
 
+#include "common/paths.h"
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "common/paths.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -93,8 +93,10 @@ TEST(GenerateFormTest, OkNeedsAnExistingFile)
 TEST(GenerateFormTest, FilterBecomesNameFilters)
 {
     EXPECT_EQ(FileFilterToNameFilters(QString::fromLatin1(DocumentFileFilter)),
-              QStringList({"Support file(*.pdf;*.doc;*.docx;*.ppt;*.pptx;*.xls;*.xlsx) (*.pdf *.doc *.docx *.ppt *.pptx *.xls *.xlsx)",
-                           "Portable Document Format(*.pdf) (*.pdf)", "Office Files (*.doc *.docx *.ppt *.pptx *.xls *.xlsx)"}));
+              QStringList({"Support file(*.pdf;*.doc;*.docx;*.ppt;*.pptx;*.xls;*.xlsx) (*.pdf *.doc *.docx *.ppt "
+                           "*.pptx *.xls *.xlsx)",
+                           "Portable Document Format(*.pdf) (*.pdf)",
+                           "Office Files (*.doc *.docx *.ppt *.pptx *.xls *.xlsx)"}));
 }
 
 // The dialog with a real worker on a PDF the test makes.

@@ -55,7 +55,7 @@ TEST(SpreadOfPage, PageZeroAloneOnTheRightThenPairs)
         TSpread spread;
     };
     const Case cases[] = {
-        {0, 6, {-1, 0}}, {1, 6, {1, 2}}, {2, 6, {1, 2}}, {3, 6, {3, 4}},
+        {0, 6, {-1, 0}}, {1, 6, {1, 2}},  {2, 6, {1, 2}},   {3, 6, {3, 4}},
         {4, 6, {3, 4}},  {5, 6, {5, -1}}, {-1, 6, {-1, 0}}, {0, 1, {-1, 0}},
     };
     for (const Case &c : cases)
@@ -247,15 +247,19 @@ TEST_F(MainEditTest, RefusedImportsChangeNothing)
     };
     const Case cases[] = {
         {"picture with a document", {images[0], pdf}, QStringLiteral("Can only handle one non-image file at a time!")},
-        {"missing file", {images[0], dir.filePath(QStringLiteral("gone.jpg"))},
+        {"missing file",
+         {images[0], dir.filePath(QStringLiteral("gone.jpg"))},
          QStringLiteral("gone.jpgFile does not exist! Please try again.")},
-        {"empty document", {dir.filePath(QStringLiteral("empty.docx"))},
+        {"empty document",
+         {dir.filePath(QStringLiteral("empty.docx"))},
          dir.filePath(QStringLiteral("empty.docx")) +
              QStringLiteral(" is empty (0 bytes), so it cannot become a page. Nothing was imported.")},
-        {"empty video", {images[0], dir.filePath(QStringLiteral("empty.mp4"))},
+        {"empty video",
+         {images[0], dir.filePath(QStringLiteral("empty.mp4"))},
          dir.filePath(QStringLiteral("empty.mp4")) +
              QStringLiteral(" is empty (0 bytes), so it cannot become a page. Nothing was imported.")},
-        {"kind not imported", {dir.filePath(QStringLiteral("film.mpg"))},
+        {"kind not imported",
+         {dir.filePath(QStringLiteral("film.mpg"))},
          dir.filePath(QStringLiteral("film.mpg")) +
              QStringLiteral(" cannot be imported: Tovex imports PDF files, Word, Excel and PowerPoint documents, "
                             "pictures (JPEG, PNG, GIF, BMP), SWF movies and FLV, F4V, MP4, M4V, MOV and 3GP videos. "
@@ -329,9 +333,9 @@ TEST_F(MainEditTest, ReorderAndDeleteKeepBookStripAndTableOfContentsInStep)
         int slot;
     };
     const Drop drops[] = {
-        {"pair forward", {1, 2}, 6},         {"pair backward", {5, 6}, 2}, {"apart, forward", {0, 2, 4}, 6},
-        {"apart, backward", {3, 5}, 1},      {"around the drop", {1, 5}, 3}, {"between the marks", {2, 4}, 3},
-        {"to the front", {3, 4}, 0},         {"to the end", {0}, count},
+        {"pair forward", {1, 2}, 6},    {"pair backward", {5, 6}, 2},   {"apart, forward", {0, 2, 4}, 6},
+        {"apart, backward", {3, 5}, 1}, {"around the drop", {1, 5}, 3}, {"between the marks", {2, 4}, 3},
+        {"to the front", {3, 4}, 0},    {"to the end", {0}, count},
     };
     for (const Drop &d : drops) {
         strip->horizontalScrollBar()->setValue(0);
@@ -521,10 +525,11 @@ TEST_F(MainWindowStripLook, DesignViewWithAFilledStrip)
     // The picture is taken once both editors have drawn the current spread.
     for (TShockwaveFlashEx *editor : {form->DesignView()->LeftEditor(), form->DesignView()->RightEditor()})
         EXPECT_TRUE(waitUntil([editor] {
-            return evaluateScript(editor->view()->page(),
-                                  QStringLiteral("(function(){var e=window.tovexEditor;if(!e||!e.items.length)return false;"
-                                                 "var i=e.items[0].node.querySelectorAll('img');return i.length>0&&"
-                                                 "Array.prototype.every.call(i,function(x){return x.complete;});})()"))
+            return evaluateScript(
+                       editor->view()->page(),
+                       QStringLiteral("(function(){var e=window.tovexEditor;if(!e||!e.items.length)return false;"
+                                      "var i=e.items[0].node.querySelectorAll('img');return i.length>0&&"
+                                      "Array.prototype.every.call(i,function(x){return x.complete;});})()"))
                 .toBool();
         }));
     QTest::qWait(300);

@@ -7,10 +7,10 @@
 #include "app/settings/setting_values.h"
 
 #include "app/bitmap_button.h"
-#include "app/process_form.h"
-#include "app/strip/book_viewer.h"
 #include "app/main/about_form.h"
 #include "app/main/startup.h"
+#include "app/process_form.h"
+#include "app/strip/book_viewer.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "common/paths.h"
@@ -59,10 +59,9 @@ TEST(MainWindowSize, NinetyPercentOfTheScreenWhereAllowed)
     };
     const QSize design(1025, 629);
     const Case cases[] = {
-        {{1024, 768}, {922, 691}},
-        {{1920, 1080}, {1728, 972}},
-        {{1000, 768}, {1025, 691}},  // 900 wide is refused: the width keeps its value
-        {{1280, 667}, {1152, 629}},  // 600 high is refused
+        {{1024, 768}, {922, 691}},  {{1920, 1080}, {1728, 972}},
+        {{1000, 768}, {1025, 691}}, // 900 wide is refused: the width keeps its value
+        {{1280, 667}, {1152, 629}}, // 600 high is refused
         {{800, 600}, {1025, 629}},
     };
     for (const Case &c : cases)
@@ -192,8 +191,8 @@ TEST_F(MainFormTest, RegionsControlsAndHintsInTheirPlaces)
     {
         const char *name;
         int height;
-    } heights[] = {{"pnl_Top", 98}, {"pnl_Title", 28}, {"pnl_Menu", 25}, {"pnl_Tools", 45}, {"pnl_bottom", 18},
-                   {"pnl_View", 143}};
+    } heights[] = {{"pnl_Top", 98},   {"pnl_Title", 28},  {"pnl_Menu", 25},
+                   {"pnl_Tools", 45}, {"pnl_bottom", 18}, {"pnl_View", 143}};
     for (const auto &h : heights)
         EXPECT_EQ(control(h.name)->height(), h.height) << h.name;
     EXPECT_EQ(control("pnl_LTitle")->width(), 153);
@@ -218,12 +217,12 @@ TEST_F(MainFormTest, MenusListTheirCommands)
             list << (item->isSeparator() ? QStringLiteral("-") : item->text());
         return list;
     };
-    EXPECT_EQ(captions("pm_Start"), (QStringList{"&New", "&Open", "Save &As", "Close", "-", "&Publish",
-                                                 "&Batch Publish", "-", "Exit"}));
+    EXPECT_EQ(captions("pm_Start"),
+              (QStringList{"&New", "&Open", "Save &As", "Close", "-", "&Publish", "&Batch Publish", "-", "Exit"}));
     EXPECT_EQ(captions("mm_File"), (QStringList{"New", "-", "Open", "Save", "Save &As...", "-", "Exit"}));
     EXPECT_EQ(captions("mm_Insert"), (QStringList{"Import Files", "Music"}));
-    EXPECT_EQ(captions("mm_View"), (QStringList{"Elements", "Properties", "Layout", "-", "Design", "Preview",
-                                                "Publish", "-", "Batch Convert", "-", "Show Start Page"}));
+    EXPECT_EQ(captions("mm_View"), (QStringList{"Elements", "Properties", "Layout", "-", "Design", "Preview", "Publish",
+                                                "-", "Batch Convert", "-", "Show Start Page"}));
     EXPECT_EQ(captions("mm_Option"), (QStringList{"Options"}));
     EXPECT_EQ(captions("mm_Help"), (QStringList{"Help", "-", "Update", "-", "About"}));
     EXPECT_FALSE(control("tb_Edit")->isVisible());
@@ -232,13 +231,13 @@ TEST_F(MainFormTest, MenusListTheirCommands)
 
 TEST_F(MainFormTest, ProjectActionsFollowTheProjectWhileToolAndUndoCommandsStayDisabled)
 {
-    const char *projectCommands[] = {"ActionSave",  "ActionSaveAs", "ActionCloseProject", "ActionSetting",
-                                     "ActionSound", "ActionPublish", "ActionImport",      "ActionPreview",
-                                     "ActionDesign"};
+    const char *projectCommands[] = {"ActionSave",    "ActionSaveAs",  "ActionCloseProject",
+                                     "ActionSetting", "ActionSound",   "ActionPublish",
+                                     "ActionImport",  "ActionPreview", "ActionDesign"};
     // The tool windows belong to the design view; the undo history records nothing.
     const char *commandsToCome[] = {"ActionPaint", "ActionProp", "ActionLayer", "ActionUndo", "ActionRedo"};
-    const char *always[] = {"ActionNew", "ActionOpenProject", "ActionExit", "ActionHelp", "ActionAbout",
-                            "ActionShowStart", "ActionBatchConvert", "ActionUpdate"};
+    const char *always[] = {"ActionNew",   "ActionOpenProject", "ActionExit",         "ActionHelp",
+                            "ActionAbout", "ActionShowStart",   "ActionBatchConvert", "ActionUpdate"};
     for (const char *name : projectCommands)
         EXPECT_TRUE(action(name)->isEnabled()) << name;
     for (const char *name : commandsToCome)
@@ -850,7 +849,8 @@ TEST_F(MainWindowLook, StartView)
         QTest::mouseClick(control("rbt_Start"), Qt::LeftButton);
         QCoreApplication::processEvents();
         EXPECT_TRUE(menu->isVisible());
-        EXPECT_TRUE(menu->grab().toImage().save(QString::fromLocal8Bit(folder) + QStringLiteral("/main_window_start_menu.png")));
+        EXPECT_TRUE(menu->grab().toImage().save(QString::fromLocal8Bit(folder) +
+                                                QStringLiteral("/main_window_start_menu.png")));
         menu->hide();
     }
 }

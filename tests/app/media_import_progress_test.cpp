@@ -2,10 +2,10 @@
 
 #include "app/base_form.h"
 #include "app/process_form.h"
+#include "common/paths.h"
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "platform/recording_receiver.h"
-#include "common/paths.h"
 
 #include <QAbstractButton>
 #include <QApplication>

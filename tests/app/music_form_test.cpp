@@ -47,9 +47,8 @@ TEST(MusicTimes, HoursMinutesAndSeconds)
     {
         qint64 seconds;
         const char *text;
-    } cases[] = {{0, "00:00:00"},      {59, "00:00:59"},       {120, "00:02:00"},
-                 {3725, "01:02:05"},   {359999, "99:59:59"},   {360000, "100:00:00"},
-                 {3600000, "1000:00:00"}};
+    } cases[] = {{0, "00:00:00"},      {59, "00:00:59"},      {120, "00:02:00"},      {3725, "01:02:05"},
+                 {359999, "99:59:59"}, {360000, "100:00:00"}, {3600000, "1000:00:00"}};
     for (const auto &c : cases)
         EXPECT_EQ(FormatMusicTime(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }
@@ -65,14 +64,14 @@ TEST(MusicTrimming, SpansKeepHeadAndTailInsideTheFile)
         qint64 time;
         bool snapped;
     } cases[] = {
-        {120, 10, 100, true, 10, false},  {120, 116, 120, true, 114, true}, {120, 114, 120, true, 114, false},
-        {120, 0, 20, false, 20, false},   {120, 10, 12, false, 16, true},   {120, 118, 120, false, 120, true},
-        {4, 3, 4, true, 0, true},         {4, 0, 1, false, 4, true},        {0, 0, 0, false, 0, true},
+        {120, 10, 100, true, 10, false}, {120, 116, 120, true, 114, true}, {120, 114, 120, true, 114, false},
+        {120, 0, 20, false, 20, false},  {120, 10, 12, false, 16, true},   {120, 118, 120, false, 120, true},
+        {4, 3, 4, true, 0, true},        {4, 0, 1, false, 4, true},        {0, 0, 0, false, 0, true},
     };
     for (const auto &c : cases) {
         input.TotalTime = c.total;
-        const TrimmedTime t = c.startMoved ? TrimmedStartTime(input, c.segStart, c.segEnd)
-                                           : TrimmedEndTime(input, c.segStart, c.segEnd);
+        const TrimmedTime t =
+            c.startMoved ? TrimmedStartTime(input, c.segStart, c.segEnd) : TrimmedEndTime(input, c.segStart, c.segEnd);
         EXPECT_EQ(t.time, c.time) << c.total << " " << c.segStart << ".." << c.segEnd;
         EXPECT_EQ(t.snapped, c.snapped) << c.total << " " << c.segStart << ".." << c.segEnd;
     }
@@ -95,8 +94,10 @@ protected:
     {
         auto library = std::make_unique<FakeAudioLibrary>();
         fake = library.get();
-        fake->lengths = {{QStringLiteral("two minutes.mp3"), 120}, {QStringLiteral("short.wav"), 4},
-                         {QStringLiteral("b.flac"), 60}, {QStringLiteral("c.ogg"), 90}};
+        fake->lengths = {{QStringLiteral("two minutes.mp3"), 120},
+                         {QStringLiteral("short.wav"), 4},
+                         {QStringLiteral("b.flac"), 60},
+                         {QStringLiteral("c.ogg"), 90}};
         form = std::make_unique<TMusicForm>(std::move(library));
         form->show();
         book.Chapters.Add();
@@ -140,11 +141,12 @@ TEST_F(MusicFormTest, AtFirstOnlyAddingAndClosingWork)
     EXPECT_EQ(form->size(), QSize(500, 338));
     EXPECT_EQ(form->windowTitle(), "Music");
     EXPECT_EQ(form->lb_pos->text(), "00:00:00 ");
-    for (QWidget *enabled : std::initializer_list<QWidget *>{form->rbt_add, form->rbt_ok, form->rbt_cancel, form->rbt_close})
+    for (QWidget *enabled :
+         std::initializer_list<QWidget *>{form->rbt_add, form->rbt_ok, form->rbt_cancel, form->rbt_close})
         EXPECT_TRUE(enabled->isEnabled()) << enabled->objectName().toStdString();
-    for (QWidget *disabled : std::initializer_list<QWidget *>{form->rbt_del, form->rbt_up, form->rbt_down, form->rbt_play,
-                                                             form->rbt_stop, form->rbt_reset, form->rbt_vol, form->ktb_bar,
-                                                             form->rbt_startlisten, form->rbt_stoplisten})
+    for (QWidget *disabled : std::initializer_list<QWidget *>{
+             form->rbt_del, form->rbt_up, form->rbt_down, form->rbt_play, form->rbt_stop, form->rbt_reset,
+             form->rbt_vol, form->ktb_bar, form->rbt_startlisten, form->rbt_stoplisten})
         EXPECT_FALSE(disabled->isEnabled()) << disabled->objectName().toStdString();
     const QTreeWidgetItem *header = form->rlv_music->headerItem();
     EXPECT_EQ(header->text(0), "Music File");
@@ -167,7 +169,7 @@ TEST_F(MusicFormTest, AddingAFileAppendsASelectedRow)
     EXPECT_TRUE(r.HeadFlag && r.TailFlag);
     EXPECT_TRUE(form->rlv_music->topLevelItem(0)->isSelected());
     for (QWidget *enabled : std::initializer_list<QWidget *>{form->rbt_play, form->rbt_startlisten, form->rbt_reset,
-                                                            form->rbt_del, form->rbt_vol, form->ktb_bar})
+                                                             form->rbt_del, form->rbt_vol, form->ktb_bar})
         EXPECT_TRUE(enabled->isEnabled()) << enabled->objectName().toStdString();
     EXPECT_FALSE(form->rbt_up->isEnabled());
     EXPECT_FALSE(form->rbt_down->isEnabled());
@@ -203,7 +205,7 @@ TEST_F(MusicFormTest, AShortFileKeepsItsSpanInsideItself)
 {
     add(QStringLiteral("short.wav"));
     moveHandle(false, 2);
-    EXPECT_EQ(form->Records()[0].EndTime, 4);   // never beyond the file
+    EXPECT_EQ(form->Records()[0].EndTime, 4); // never beyond the file
     EXPECT_EQ(form->ktb_bar->SegEndPos(), 4);
     moveHandle(true, 3);
     EXPECT_EQ(form->Records()[0].StartTime, 0); // never before it
@@ -297,7 +299,7 @@ TEST_F(MusicFormTest, OrderAndDeletion)
     form->rbt_delClick();
     EXPECT_EQ(form->rlv_music->topLevelItemCount(), 0);
     for (QWidget *disabled : std::initializer_list<QWidget *>{form->rbt_play, form->rbt_startlisten, form->rbt_reset,
-                                                             form->rbt_del, form->rbt_vol, form->ktb_bar})
+                                                              form->rbt_del, form->rbt_vol, form->ktb_bar})
         EXPECT_FALSE(disabled->isEnabled()) << disabled->objectName().toStdString();
 }
 
@@ -330,8 +332,9 @@ TEST_F(MusicFormTest, DraggingTheVolumeKnobSetsTheVolume)
     option.minimum = form->rtb_vol->minimum();
     option.maximum = form->rtb_vol->maximum();
     option.sliderPosition = option.sliderValue = form->rtb_vol->value();
-    const QPoint knob =
-        form->rtb_vol->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, form->rtb_vol).center();
+    const QPoint knob = form->rtb_vol->style()
+                            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, form->rtb_vol)
+                            .center();
     fake->take();
     QTest::mousePress(form->rtb_vol, Qt::LeftButton, {}, knob);
     QTest::mouseMove(form->rtb_vol, knob - QPoint(0, 30));
@@ -351,7 +354,8 @@ TEST_F(MusicFormTest, AuditionPlaysEveryRowToItsEnd)
     add(QStringLiteral("c.ogg"));
     fake->take();
     form->rbt_startlistenClick();
-    EXPECT_EQ(fake->take(), QStringList({"SetStartEndTime(0,120,3,3)", "OpenAudioFile(two minutes.mp3)", "SetAudioVolume(50)"}));
+    EXPECT_EQ(fake->take(),
+              QStringList({"SetStartEndTime(0,120,3,3)", "OpenAudioFile(two minutes.mp3)", "SetAudioVolume(50)"}));
     EXPECT_TRUE(form->Auditioning());
     EXPECT_FALSE(form->rpnl_music->isEnabled());
     EXPECT_FALSE(form->rbt_startlisten->isEnabled());
@@ -657,7 +661,8 @@ TEST(MusicDialogWithTheRealLibrary, ConvertsTrimmedRowsIntoTheBackgroundMusic)
 TEST(MusicFormLook, Screenshot)
 {
     auto library = std::make_unique<FakeAudioLibrary>();
-    library->lengths = {{QStringLiteral("Morning theme.mp3"), 185}, {QStringLiteral("Interlude for strings.flac"), 3725},
+    library->lengths = {{QStringLiteral("Morning theme.mp3"), 185},
+                        {QStringLiteral("Interlude for strings.flac"), 3725},
                         {QStringLiteral("A rather long file name of a closing song.ogg"), 242}};
     FakeAudioLibrary *fake = library.get();
     ScriptedDialogs dialogs;

@@ -1,11 +1,11 @@
 #include "app/process_form.h"
 
 #include "app/bitmap_button.h"
+#include "common/paths.h"
+#include "common/worker.h"
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "platform/recording_receiver.h"
-#include "common/paths.h"
-#include "common/worker.h"
 #include "storage/project_file.h"
 #include "test_support.h"
 

@@ -205,8 +205,8 @@ TEST_F(PublishFormTest, SingleModePublishesEveryOutputTypeAsItsContainer)
         DeleteFolder(outputFile(QStringLiteral("Book")));
         m_dialogs.openedUrls.clear();
         auto form = singleForm();
-        QTest::mouseClick(form->findChild<QRadioButton *>(QString::fromLatin1(c.radio)), Qt::LeftButton,
-                          Qt::NoModifier, QPoint(6, 10));
+        QTest::mouseClick(form->findChild<QRadioButton *>(QString::fromLatin1(c.radio)), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(6, 10));
         form->rdt_name->setText(QStringLiteral("Book"));
         form->rdt_caption->setText(QStringLiteral("Harbour Guide"));
         publish(*form);
@@ -239,7 +239,8 @@ TEST_F(PublishFormTest, SingleModePublishesEveryOutputTypeAsItsContainer)
             const QByteArray beforeIcon = beforeMovie.left(beforeMovie.size() - 4 - iconSize);
             EXPECT_TRUE(beforeIcon.endsWith(QByteArray("Harbour Guide") + QByteArray("\x0d\0\0\0", 4)));
         } else if (radio == QLatin1String("rrb_app")) {
-            EXPECT_TRUE(readFileBytes(root + QStringLiteral("Book.app/Contents/Resources/movie.swf")).startsWith(loader));
+            EXPECT_TRUE(
+                readFileBytes(root + QStringLiteral("Book.app/Contents/Resources/movie.swf")).startsWith(loader));
         } else if (radio == QLatin1String("rrb_swf")) {
             const QByteArray movie = readFileBytes(root + QStringLiteral("Book.swf"));
             EXPECT_TRUE(movie.startsWith(loader));
@@ -350,7 +351,8 @@ TEST_F(PublishFormTest, TypeRulesDefaultNameAndValidation)
     form->rbdt_folder->clear();
     EXPECT_TRUE(form->lb_filepath->isVisible());
     publish(*form);
-    EXPECT_EQ(m_dialogs.messages, QStringList{QStringLiteral("Can not perform publishing,please check the value you input.")});
+    EXPECT_EQ(m_dialogs.messages,
+              QStringList{QStringLiteral("Can not perform publishing,please check the value you input.")});
 
     // A folder that cannot be made (a file stands where its parent would be).
     m_dialogs.messages.clear();
@@ -461,7 +463,8 @@ TEST_F(PublishFormTest, BatchListAddsDeletesAndEditsRanges)
     // An empty list is refused.
     publish(form);
     EXPECT_TRUE(form.lb_view->isVisible());
-    EXPECT_EQ(m_dialogs.messages, QStringList{QStringLiteral("Can not perform publishing,please check the value you input.")});
+    EXPECT_EQ(m_dialogs.messages,
+              QStringList{QStringLiteral("Can not perform publishing,please check the value you input.")});
 
     m_dialogs.fileLists.enqueue({QStringLiteral("/data/a.pdf"), QStringLiteral("/data/b.png")});
     QTest::mouseClick(form.rbt_add, Qt::LeftButton);
@@ -656,9 +659,9 @@ protected:
     // Runs the page walk over the book published in folder; empty when it passed.
     void expectPagesInBrowser(const QString &book, int pages, const QString &picture)
     {
-        const BrowserScriptRun run = runBrowserScript(
-            QStringLiteral("book_pages.js"),
-            {outputFile(book), QString::number(pages), m_artifacts + QLatin1Char('/') + picture});
+        const BrowserScriptRun run =
+            runBrowserScript(QStringLiteral("book_pages.js"),
+                             {outputFile(book), QString::number(pages), m_artifacts + QLatin1Char('/') + picture});
         ASSERT_TRUE(run.finished) << run.output.toStdString();
         EXPECT_EQ(run.exitCode, 0) << book.toStdString() << ": " << run.output.toStdString();
     }
@@ -702,8 +705,9 @@ TEST(ImportFiles, RefusesSeveralFilesThatAreNotAllMedia)
     TFBProject project;
     TMBook book;
     TImportFilesReport report;
-    EXPECT_EQ(ImportFiles({QStringLiteral("a.jpg"), QStringLiteral("b.pdf")}, project, book, nullptr, QString(), &report),
-              ImportRefused);
+    EXPECT_EQ(
+        ImportFiles({QStringLiteral("a.jpg"), QStringLiteral("b.pdf")}, project, book, nullptr, QString(), &report),
+        ImportRefused);
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Can only handle one non-image file at a time!")});
     EXPECT_EQ(report.pagesAdded, 0);
 }
@@ -714,7 +718,7 @@ TEST(ImportFiles, MediaFilesByExtension)
     {
         const char *name;
         bool media;
-    } cases[] = {{"x.JPG", true}, {"x.jpeg", true}, {"x.3g2", true}, {"x.mp", true},  {"x.jp", true},
+    } cases[] = {{"x.JPG", true}, {"x.jpeg", true},  {"x.3g2", true},  {"x.mp", true},   {"x.jp", true},
                  {"x.swf", true}, {"x.mpeg", false}, {"x.pdf", false}, {"noext", false}, {"dir.jpg/x", false}};
     for (const auto &c : cases)
         EXPECT_EQ(IsMediaFile(QString::fromLatin1(c.name)), c.media) << c.name;
@@ -747,7 +751,8 @@ TEST(PublishFormLook, SingleAndBatchMode)
         form.show();
         form.rbdt_folder->setText(QStringLiteral("/home/user/Documents/tovex"));
         form.AddFiles({QStringLiteral("/home/user/Documents/annual report.pdf"),
-                       QStringLiteral("/home/user/Pictures/harbour.jpg"), QStringLiteral("/home/user/Videos/tour.mp4")});
+                       QStringLiteral("/home/user/Pictures/harbour.jpg"),
+                       QStringLiteral("/home/user/Videos/tour.mp4")});
         form.rlv_display->topLevelItem(0)->setText(2, QStringLiteral("1-12"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         EXPECT_TRUE(form.grab().save(artifacts + QStringLiteral("/publish_batch.png")));

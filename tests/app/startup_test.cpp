@@ -11,13 +11,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDataStream>
-#include <QLocalSocket>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -58,14 +58,15 @@ TEST(HandOver, RecordCarriesIdLengthWithTheZeroAndText)
 {
     const QByteArray record = HandOverRecord(QStringLiteral("a.pdf b.pdf"));
     ASSERT_EQ(record.size(), 8 + 12);
-    EXPECT_EQ(record.left(8), QByteArray::fromHex("98060000" "0c000000")); // 1688, cbData 12
+    EXPECT_EQ(record.left(8), QByteArray::fromHex("98060000"
+                                                  "0c000000")); // 1688, cbData 12
     EXPECT_EQ(record.mid(8), QByteArray("a.pdf b.pdf", 12));
 
     QString text;
     EXPECT_TRUE(ReadHandOverRecord(record, text));
     EXPECT_EQ(text, "a.pdf b.pdf");
-    for (const QByteArray &bad : {record.left(7), record.chopped(1), QByteArray(record).replace(0, 1, "\x01"),
-                                  record + QByteArray("x")}) {
+    for (const QByteArray &bad :
+         {record.left(7), record.chopped(1), QByteArray(record).replace(0, 1, "\x01"), record + QByteArray("x")}) {
         QString untouched = QStringLiteral("kept");
         EXPECT_FALSE(ReadHandOverRecord(bad, untouched)) << bad.toHex().constData();
         EXPECT_EQ(untouched, "kept");
@@ -277,8 +278,8 @@ TEST_F(TwoProcesses, HandedOverTextStaysOneLogLine)
 {
     start(first);
     ASSERT_TRUE(waitForLog(QStringLiteral("Program Version: "))) << log().toStdString();
-    EXPECT_EQ(runLaterStart({QStringLiteral("a.pdf\n2031-01-01 00:00:00 [Application]: forged"),
-                             QStringLiteral("b\\c\r.pdf")}),
+    EXPECT_EQ(runLaterStart(
+                  {QStringLiteral("a.pdf\n2031-01-01 00:00:00 [Application]: forged"), QStringLiteral("b\\c\r.pdf")}),
               0);
     ASSERT_TRUE(waitForLog(QStringLiteral(
         "Command line of a later start (not used): a.pdf\\n2031-01-01 00:00:00 [Application]: forged b\\\\c\\r.pdf")))
@@ -307,8 +308,8 @@ TEST_F(TwoProcesses, ALaterStartFindsTheRunningOneWhateverTheSharedTemporaryFold
     // The name the temporary folder would have, taken by a link to a folder of someone else.
     const QString shared = dir.filePath(QStringLiteral("TMPDIR"));
     QDir().mkpath(dir.filePath(QStringLiteral("elsewhere")));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")),
-                            shared + QStringLiteral("/tovex-%1").arg(::getuid())));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("elsewhere")), shared + QStringLiteral("/tovex-%1").arg(::getuid())));
     const QString runtime = dir.filePath(QStringLiteral("XDG_RUNTIME_DIR"));
     for (const RuntimeFolderCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -325,7 +326,8 @@ TEST_F(TwoProcesses, ALaterStartFindsTheRunningOneWhateverTheSharedTemporaryFold
         start(first);
         ASSERT_TRUE(waitForLog(QStringLiteral("Program Version: "))) << log().toStdString();
         EXPECT_EQ(runLaterStart({QStringLiteral("c.pdf")}), 0);
-        EXPECT_TRUE(waitForLog(QStringLiteral("Command line of a later start (not used): c.pdf"))) << log().toStdString();
+        EXPECT_TRUE(waitForLog(QStringLiteral("Command line of a later start (not used): c.pdf")))
+            << log().toStdString();
         EXPECT_FALSE(log().contains(QStringLiteral("cannot reach"))) << log().toStdString();
         EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(),
                   c.rights != (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -377,17 +379,10 @@ TEST(SystemReport, LinesAndLabels)
     report.programVersion = QStringLiteral("1.0.0.0");
     const QString rule(69, QLatin1Char('='));
     EXPECT_EQ(SystemReportLines(report),
-              (QStringList{rule,
-                           "System Version:  Debian GNU/Linux 12 (bookworm) (linux 6.1.0, x86_64)",
-                           "Memory:          15923 MB",
-                           "Language:        English",
-                           "Country:         United States",
-                           "Metrics:         1920 X 1080",
-                           "Browser:         firefox-esr  ",
-                           "Flash Player:    ",
-                           "Program Version: 1.0.0.0",
-                           rule,
-                           ""}));
+              (QStringList{rule, "System Version:  Debian GNU/Linux 12 (bookworm) (linux 6.1.0, x86_64)",
+                           "Memory:          15923 MB", "Language:        English", "Country:         United States",
+                           "Metrics:         1920 X 1080", "Browser:         firefox-esr  ",
+                           "Flash Player:    ", "Program Version: 1.0.0.0", rule, ""}));
 }
 
 TEST(SystemReport, ThisSystemsValuesGoToTheLog)
@@ -429,7 +424,8 @@ TEST(StartupError, MissingLanguageFileShowsTheErrorBoxAndNoWindow)
     SetAppDir(realAppDir);
 
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith(QStringLiteral("Application Error:"))) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].startsWith(QStringLiteral("Application Error:")))
+        << dialogs.messages[0].toStdString();
     EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("UILangCFG.xml"))) << dialogs.messages[0].toStdString();
     const QString message = dialogs.messages[0].mid(QStringLiteral("Application Error:").size());
     EXPECT_TRUE(logText.contains(QStringLiteral("[Application]: Error:") + message)) << logText.toStdString();

@@ -38,10 +38,17 @@ TEST(TrackbarMapping, ValueToPixelRoundsHalvesToEven)
         qint64 value, min, max;
         int left, offset, usable, pixel;
     } cases[] = {
-        {0, 0, 100, 11, 0, 157, 11},       {100, 0, 100, 11, 0, 157, 168},   {50, 0, 100, 11, 0, 157, 90},
-        {25, 0, 100, 11, 0, 157, 50},      {1, 0, 100, 11, 0, 157, 13},      {0, -50, 50, 11, 0, 157, 90},
-        {1, 0, 4, 0, 0, 10, 2},            {3, 0, 4, 0, 0, 10, 8},           {2, 0, 4, 10, 5, 10, 20},
-        {7, 7, 7, 11, 3, 157, 14},         {500'000'000'000'000, 0, 1'000'000'000'000'000, 0, 0, 1000, 500},
+        {0, 0, 100, 11, 0, 157, 11},
+        {100, 0, 100, 11, 0, 157, 168},
+        {50, 0, 100, 11, 0, 157, 90},
+        {25, 0, 100, 11, 0, 157, 50},
+        {1, 0, 100, 11, 0, 157, 13},
+        {0, -50, 50, 11, 0, 157, 90},
+        {1, 0, 4, 0, 0, 10, 2},
+        {3, 0, 4, 0, 0, 10, 8},
+        {2, 0, 4, 10, 5, 10, 20},
+        {7, 7, 7, 11, 3, 157, 14},
+        {500'000'000'000'000, 0, 1'000'000'000'000'000, 0, 0, 1000, 500},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TrackbarValueToPixel(c.value, c.min, c.max, c.left, c.offset, c.usable), c.pixel)
@@ -57,10 +64,11 @@ TEST(TrackbarMapping, PixelToValueRoundsHalvesToEvenInsideTheRange)
         int left, offset, usable;
         qint64 value;
     } cases[] = {
-        {11, 0, 100, 11, 0, 157, 0},   {168, 0, 100, 11, 0, 157, 100}, {89, 0, 100, 11, 0, 157, 50},
-        {12, 0, 100, 11, 0, 157, 1},   {1, 0, 4, 0, 0, 8, 0},          {3, 0, 4, 0, 0, 8, 2},
-        {5, 0, 100, 11, 0, 157, 0},    {300, 0, 100, 11, 0, 157, 100}, {50, 7, 7, 11, 0, 157, 7},
-        {500, 0, 1'000'000'000'000'000, 0, 0, 1000, 500'000'000'000'000},
+        {11, 0, 100, 11, 0, 157, 0},  {168, 0, 100, 11, 0, 157, 100},
+        {89, 0, 100, 11, 0, 157, 50}, {12, 0, 100, 11, 0, 157, 1},
+        {1, 0, 4, 0, 0, 8, 0},        {3, 0, 4, 0, 0, 8, 2},
+        {5, 0, 100, 11, 0, 157, 0},   {300, 0, 100, 11, 0, 157, 100},
+        {50, 7, 7, 11, 0, 157, 7},    {500, 0, 1'000'000'000'000'000, 0, 0, 1000, 500'000'000'000'000},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TrackbarPixelToValue(c.x, c.min, c.max, c.left, c.offset, c.usable), c.value) << c.x;
@@ -219,8 +227,8 @@ TEST_F(TrackbarTest, DraggingTheStartHandlePushesThePlayheadSilently)
     EXPECT_EQ(bar.SegStartPos(), 0);
     EXPECT_EQ(bar.SegStartX(), 11);
     release(QPoint(0, 30));
-    EXPECT_EQ(log, QStringList({"MouseDown", "SegStartMouseDown", "MouseMove", "StartChange", "MouseMove", "StartChange",
-                                "MouseMove", "StartChange", "MouseUp", "SegStartMouseUp"}));
+    EXPECT_EQ(log, QStringList({"MouseDown", "SegStartMouseDown", "MouseMove", "StartChange", "MouseMove",
+                                "StartChange", "MouseMove", "StartChange", "MouseUp", "SegStartMouseUp"}));
     EXPECT_EQ(bar.Position(), 80); // pushed along, never pulled back
 }
 

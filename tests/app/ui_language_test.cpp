@@ -73,7 +73,8 @@ TEST_F(UILanguageTest, LoadFailuresRaiseAndKeepTheLoadedTexts)
     write("noconstants.xml", "<Language><Images/></Language>");
     write("broken.xml", "<Language><Constants>");
 
-    const struct {
+    const struct
+    {
         const char *name;
         QByteArray config; // empty: the configuration file is not written
     } cases[] = {
@@ -113,7 +114,8 @@ TEST_F(UILanguageTest, FormatTextTakesItsOneArgumentLiterally)
     UILanguage = std::make_unique<TUILanguage>();
     UILanguage->LoadLanguage(path("UILangCFG.xml"));
 
-    const struct {
+    const struct
+    {
         const char *key;
         const char *arg;
         const char *expected;
@@ -133,8 +135,8 @@ TEST(ShippedLanguage, HoldsEveryTextTheProgramReads)
 {
     TUILanguage language;
     language.LoadLanguage(UILanguageConfigFile());
-    for (const char *key : {"LANG_INFO", "LANG_REPLACE", "LANG_PUBLISH_EXIST", "LANG_VERSION_VALID",
-                            "LANG_DOWNLOAD_FAILED"}) {
+    for (const char *key :
+         {"LANG_INFO", "LANG_REPLACE", "LANG_PUBLISH_EXIST", "LANG_VERSION_VALID", "LANG_DOWNLOAD_FAILED"}) {
         QString text;
         EXPECT_TRUE(language.GetText(key, text)) << key;
         EXPECT_FALSE(text.trimmed().isEmpty()) << key;

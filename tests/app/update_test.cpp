@@ -132,9 +132,8 @@ struct VersionCase
 TEST_F(UpdateFormTest, OffersTheDownloadOnlyForANewerVersion)
 {
     const VersionCase cases[] = {
-        {"2.0.0", "2.0.1", true},  {"2.0.0", "2.0.0", false}, {"2.1.0", "2.0.5", false},
-        {"2.0.9", "2.0.10", true}, {"2.0.10", "2.0.9", false}, {"2.0", "2.0.0.1", true},
-        {"9.99.1", "10.0.0", true},
+        {"2.0.0", "2.0.1", true},   {"2.0.0", "2.0.0", false}, {"2.1.0", "2.0.5", false},  {"2.0.9", "2.0.10", true},
+        {"2.0.10", "2.0.9", false}, {"2.0", "2.0.0.1", true},  {"9.99.1", "10.0.0", true},
     };
     for (const VersionCase &c : cases) {
         SCOPED_TRACE(std::string(c.running) + " against " + c.server);
@@ -145,7 +144,8 @@ TEST_F(UpdateFormTest, OffersTheDownloadOnlyForANewerVersion)
         EXPECT_EQ(form->lblDownloadNow->isVisible(), c.offered);
         EXPECT_EQ(form->lblNewVersion->isVisible(), c.offered);
         EXPECT_EQ(form->lblNowVerNum->text(), QString::fromLatin1(c.server));
-        EXPECT_EQ(form->lblNewVersion->text(), QStringLiteral("A new version, %1, is available.").arg(QLatin1String(c.server)));
+        EXPECT_EQ(form->lblNewVersion->text(),
+                  QStringLiteral("A new version, %1, is available.").arg(QLatin1String(c.server)));
         EXPECT_EQ(form->pc->currentWidget(), form->tsVerInfo);
         EXPECT_EQ(form->mmVerInfo->toPlainText(), QString::fromUtf8(WhatsNew).trimmed());
         EXPECT_FALSE(form->lblProblem->isVisible());
@@ -162,7 +162,8 @@ TEST_F(UpdateFormTest, DialogTextsAndTheLinkToTheInstaller)
     EXPECT_EQ(form->lbCurVersion->text(), QStringLiteral("Current version:"));
     EXPECT_EQ(form->lblCurVerNum->text(), QStringLiteral("2.0.0"));
     EXPECT_TRUE(form->lblDownloadNow->text().contains(QStringLiteral("Download Now")));
-    EXPECT_EQ(m_server.requested, (QStringList{QStringLiteral("/download/update.ini"), QStringLiteral("/download/whatsnew.xml")}));
+    EXPECT_EQ(m_server.requested,
+              (QStringList{QStringLiteral("/download/update.ini"), QStringLiteral("/download/whatsnew.xml")}));
 
     // The link opens the installer's page in the browser; nothing is downloaded.
     QTest::mouseClick(form->lblDownloadNow, Qt::LeftButton, Qt::NoModifier,
@@ -181,10 +182,10 @@ TEST_F(UpdateFormTest, DialogTextsAndTheLinkToTheInstaller)
 struct FailureCase
 {
     const char *what;
-    QByteArray ini;       // null: 404
-    QByteArray whatsNew;  // null: 404
-    QString message;      // the message box, empty for none
-    QString shown;        // the text that says what went wrong in the dialog
+    QByteArray ini;      // null: 404
+    QByteArray whatsNew; // null: 404
+    QString message;     // the message box, empty for none
+    QString shown;       // the text that says what went wrong in the dialog
     bool whatsNewShown;
     bool offered;
 };
@@ -218,8 +219,8 @@ TEST_F(UpdateFormTest, SaysWhichFileFailedAndKeepsEarlierCopies)
         auto form = check(QStringLiteral("2.0.0"));
 
         EXPECT_EQ(m_dialogs.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
-        const QString said = form->pc->currentWidget() == form->tsVerInfo ? form->lblProblem->text()
-                                                                           : form->lblConnecting->text();
+        const QString said =
+            form->pc->currentWidget() == form->tsVerInfo ? form->lblProblem->text() : form->lblConnecting->text();
         EXPECT_TRUE(said.contains(c.shown)) << said.toStdString();
         EXPECT_EQ(form->pc->currentWidget() == form->tsVerInfo, c.whatsNewShown);
         EXPECT_EQ(form->lblDownloadNow->isVisible(), c.offered);
@@ -362,7 +363,10 @@ public:
         });
         m_server.listen(QHostAddress::LocalHost);
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/download/whatsnew.xml").arg(m_server.serverPort()); }
+    QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/download/whatsnew.xml").arg(m_server.serverPort());
+    }
 
     static constexpr qint64 Limit = 256 * 1024 * 1024;
     qint64 sent = 0;
@@ -402,7 +406,8 @@ TEST(DownloadThread, AnEndlessAnswerIsCutOffWithAMessage)
     EXPECT_LT(server.sent, EndlessServer::Limit);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
-    EXPECT_TRUE(log.contains("/download/whatsnew.xml is larger than 1024 KB, more than it can be; the download was stopped."))
+    EXPECT_TRUE(
+        log.contains("/download/whatsnew.xml is larger than 1024 KB, more than it can be; the download was stopped."))
         << log.constData();
 }
 

@@ -1,9 +1,9 @@
+#include "common/error.h"
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/audio_library.h"
 #include "platform/audio/music_conversion.h"
 #include "platform/audio/music_player.h"
 #include "platform/recording_receiver.h"
-#include "common/error.h"
 #include "test_support.h"
 #include "tone_maker.h"
 
@@ -141,7 +141,8 @@ TEST(KeptSpan, NeverLeavesTheFile)
         double duration;
         double keptStart, keptEnd;
     } cases[] = {
-        {2, 8, 10.5, 2, 8}, {0, 6, 4.0, 0, 4.0}, {-3, 3, 4.0, 0, 3}, {5, 9, 4.0, 4.0, 4.0}, {2, 8, -1, 2, 8}, {6, 2, 10, 6, 6},
+        {2, 8, 10.5, 2, 8},    {0, 6, 4.0, 0, 4.0}, {-3, 3, 4.0, 0, 3},
+        {5, 9, 4.0, 4.0, 4.0}, {2, 8, -1, 2, 8},    {6, 2, 10, 6, 6},
     };
     for (const auto &c : cases) {
         TInput input = row(QString(), c.start, c.end);
@@ -213,7 +214,8 @@ TEST_F(AudioFiles, ADamagedSourceFailsTheConversionWithoutAFile)
     std::atomic<bool> cancel{false};
     EXPECT_THROW(ConvertMusicList({row(wav, 0, 4), row(garbage, 0, 4)}, output, cancel), TovexError);
     EXPECT_TRUE(filesIn(dir.filePath(QStringLiteral("sounds"))).isEmpty());
-    EXPECT_THROW(ConvertMusicList({row(wav, 0, 4)}, dir.filePath(QStringLiteral("no folder/bg.mp3")), cancel), TovexError);
+    EXPECT_THROW(ConvertMusicList({row(wav, 0, 4)}, dir.filePath(QStringLiteral("no folder/bg.mp3")), cancel),
+                 TovexError);
 }
 
 // The library converts on a worker and reports on the user-interface thread, in order.
@@ -316,7 +318,7 @@ TEST_F(AudioFiles, PlayerSourceFadesTheSpanAndGoesOnWithSilence)
     ASSERT_EQ(bytes, qint64(samples.size() * sizeof(float)));
     EXPECT_EQ(source.readPosition(), 5000000);
     const double full = 0.5 / std::sqrt(2.0);
-    EXPECT_LT(levelBetween(samples, 0, 0.1), full * 0.15);   // fading in from the start at 1 s
+    EXPECT_LT(levelBetween(samples, 0, 0.1), full * 0.15);    // fading in from the start at 1 s
     EXPECT_NEAR(levelBetween(samples, 0.9, 1.1), full, 0.05); // the middle of the span
     EXPECT_LT(levelBetween(samples, 1.9, 2.0), full * 0.15);  // faded out at the end at 3 s
     EXPECT_EQ(levelBetween(samples, 3.1, 4.0), 0.0);          // past the file's end: silence

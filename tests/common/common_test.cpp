@@ -254,11 +254,19 @@ TEST(FileKinds, ImageByContent)
         bool image;
     };
     const Case cases[] = {
-        {QByteArray("\xFF\xD8\xFF", 3), true}, {QByteArray("\x89PNG"), true}, {QByteArray("GIF89a"), true},
-        {QByteArray("BM.."), true},            {QByteArray("II*\0", 4), true}, {QByteArray("8BPS"), true},
-        {QByteArray("\x0A\x05", 2), true},     {QByteArray("\x59\xA6", 2), true},
-        {QByteArray("\x01\xDA", 2), true},     {QByteArray("MM"), false},      {QByteArray("<?xml"), false},
-        {QByteArray("B"), false},              {QByteArray(), false},
+        {QByteArray("\xFF\xD8\xFF", 3), true},
+        {QByteArray("\x89PNG"), true},
+        {QByteArray("GIF89a"), true},
+        {QByteArray("BM.."), true},
+        {QByteArray("II*\0", 4), true},
+        {QByteArray("8BPS"), true},
+        {QByteArray("\x0A\x05", 2), true},
+        {QByteArray("\x59\xA6", 2), true},
+        {QByteArray("\x01\xDA", 2), true},
+        {QByteArray("MM"), false},
+        {QByteArray("<?xml"), false},
+        {QByteArray("B"), false},
+        {QByteArray(), false},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -325,10 +333,22 @@ TEST(TextRoutines, CompareVersions)
         int result;
     };
     const Case cases[] = {
-        {"2.0.0", "2.0.1", 2}, {"", "1.0", 2},         {"  ", "", 2},           {"1.0", "   ", 1},
-        {"1.2", "1.2", 0},     {"1.10", "1.9", 1},     {"2.0", "1.10", 1},      {"2.0.10", "2.1.0", 2},
-        {"2.0", "2.0.0", 0},   {"2.0.1", "2.0", 1},    {" 1.2 ", "1.2", 0},     {"01.2", "1.02", 0},
-        {"1.0", "1.0beta", 1}, {"1.0a", "1.0b", 2},    {"abc", "1.0", 2},       {"abc", "abc", 0},
+        {"2.0.0", "2.0.1", 2},
+        {"", "1.0", 2},
+        {"  ", "", 2},
+        {"1.0", "   ", 1},
+        {"1.2", "1.2", 0},
+        {"1.10", "1.9", 1},
+        {"2.0", "1.10", 1},
+        {"2.0.10", "2.1.0", 2},
+        {"2.0", "2.0.0", 0},
+        {"2.0.1", "2.0", 1},
+        {" 1.2 ", "1.2", 0},
+        {"01.2", "1.02", 0},
+        {"1.0", "1.0beta", 1},
+        {"1.0a", "1.0b", 2},
+        {"abc", "1.0", 2},
+        {"abc", "abc", 0},
         {"99999999999999999999.1", "99999999999999999999.0", 1},
     };
     for (const Case &c : cases) {
@@ -392,9 +412,8 @@ TEST(TextRoutines, DecimalSeparatorsFollowTheLocale)
 TEST(TextRoutines, GuidTextHasTheRegistryForm)
 {
     const QString guid = NewGuidString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$"))
-                    .match(guid)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$")).match(guid).hasMatch())
         << guid.toStdString();
     EXPECT_NE(NewGuidString(), guid);
 }
@@ -437,8 +456,8 @@ TEST(Fitting, FitSizeInBox)
         {400, 300, 0, 0, QRect(0, 0, 0, 0)},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FitSizeInBox(c.cw, c.ch, c.bw, c.bh), c.placement) << c.cw << "x" << c.ch << " in " << c.bw << "x"
-                                                                     << c.bh;
+        EXPECT_EQ(FitSizeInBox(c.cw, c.ch, c.bw, c.bh), c.placement)
+            << c.cw << "x" << c.ch << " in " << c.bw << "x" << c.bh;
     EXPECT_TRUE(ContentIsWider(400, 300, 200, 200));
     EXPECT_FALSE(ContentIsWider(200, 200, 400, 300));
 }

@@ -70,9 +70,9 @@ TEST_F(LogFolder, LinesCarryStampGapAndCrLf)
     log.WriteError(QStringLiteral("broken"));
     log.WriteDebug(QStringLiteral("dropped"));
     const QString text = QString::fromUtf8(readFileBytes(path(logName(1))));
-    const QRegularExpression expected(QStringLiteral(
-        "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d    CopyPublishPages\r\n"
-        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  broken\r\n$"));
+    const QRegularExpression expected(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d    CopyPublishPages\r\n"
+                       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  broken\r\n$"));
     EXPECT_TRUE(expected.match(text).hasMatch()) << text.toStdString();
 }
 

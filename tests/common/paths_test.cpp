@@ -136,12 +136,9 @@ TEST(PathReferences, PathToUrlAndBack)
         const char *url;
     };
     const Case cases[] = {
-        {"res\\pages\\1.swf", "res/pages/1.swf"},
-        {"res/pages/1.swf", "res/pages/1.swf"},
-        {"C:\\x\\y.jpg", "C:\\x\\y.jpg"},
-        {"\\\\srv\\share\\a.jpg", "\\\\srv\\share\\a.jpg"},
-        {"/home/u/a.jpg", "/home/u/a.jpg"},
-        {"", ""},
+        {"res\\pages\\1.swf", "res/pages/1.swf"}, {"res/pages/1.swf", "res/pages/1.swf"},
+        {"C:\\x\\y.jpg", "C:\\x\\y.jpg"},         {"\\\\srv\\share\\a.jpg", "\\\\srv\\share\\a.jpg"},
+        {"/home/u/a.jpg", "/home/u/a.jpg"},       {"", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -156,7 +153,9 @@ TEST(TempDir, IsAPrivateFolderOfThisUserUnderTheSystemTemporaryFolder)
     const QString temp = GetTempDir();
     ASSERT_TRUE(temp.endsWith(QLatin1Char('/')));
     EXPECT_TRUE(temp.startsWith(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/'))) << temp.toStdString();
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::lstat(QFile::encodeName(temp).constData(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_uid, ::getuid());

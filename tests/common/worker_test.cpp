@@ -105,7 +105,8 @@ TEST(Worker, WhatTheJobThrowsReachesErrorTextOnTheOwnersThread)
         QString text;
     };
     const Case cases[] = {
-        {"program error", [] { throw TovexError(QStringLiteral("Cannot write ü.xml")); }, QStringLiteral("Cannot write ü.xml")},
+        {"program error", [] { throw TovexError(QStringLiteral("Cannot write ü.xml")); },
+         QStringLiteral("Cannot write ü.xml")},
         {"library error", [] { throw std::runtime_error("no space left"); }, QStringLiteral("no space left")},
         {"anything else", [] { throw 42; }, QStringLiteral("Unknown failure.")},
     };
@@ -241,7 +242,8 @@ TEST(Worker, WaitForEndHandlesWhatTheJobSendsToTheWaitingThread)
     bool handled = false;
     ScriptedWorker worker([&](ScriptedWorker &) {
         // Returns only once the receiver's thread, which waits for this job, has run it.
-        QMetaObject::invokeMethod(&receiver, [&] { handled = true; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &receiver, [&] { handled = true; }, Qt::BlockingQueuedConnection);
     });
     worker.start();
     worker.waitForEnd();

@@ -578,8 +578,8 @@ TEST_F(DesignViewTest, ElementEditsMarkTheProjectModified)
     drawReported(right, ToolPaintForm->rbt_text, {"40", "40", "120", "30"});
     EXPECT_FALSE(form->IsSaved()) << "a new element";
     ASSERT_NO_FATAL_FAILURE(save());
-    form->DesignView()->SWFFlashCall(right,
-                       request(QStringLiteral("f_onElemChanged"), {"1", "50", "40", "120", "30", "1", "1", "0"}));
+    form->DesignView()->SWFFlashCall(
+        right, request(QStringLiteral("f_onElemChanged"), {"1", "50", "40", "120", "30", "1", "1", "0"}));
     EXPECT_FALSE(form->IsSaved()) << "a moved element";
     ASSERT_NO_FATAL_FAILURE(save());
     QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("x"));
@@ -609,8 +609,8 @@ TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
     const QStringList before = snapshot();
     const int index = form->DesignSession()->Index();
     for (const char *bad : {"9", "3", "-1", "0"})
-        form->DesignView()->SWFFlashCall(right,
-                           request(QStringLiteral("f_onElemChanged"), {bad, "1", "2", "3", "4", "1.0", "1.0", "0"}));
+        form->DesignView()->SWFFlashCall(
+            right, request(QStringLiteral("f_onElemChanged"), {bad, "1", "2", "3", "4", "1.0", "1.0", "0"}));
     form->DesignView()->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"9"}));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(form->DesignSession()->Index(), index);
@@ -701,8 +701,8 @@ TEST_F(DesignViewTest, MalformedNumbersOfThePageAreIgnoredWithoutABox)
 
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    form->DesignView()->SWFFlashCall(right,
-                       request(QStringLiteral("f_onElemChanged"), {"1", "30", "40", "110", "50", "1.25", "0.5", "15"}));
+    form->DesignView()->SWFFlashCall(
+        right, request(QStringLiteral("f_onElemChanged"), {"1", "30", "40", "110", "50", "1.25", "0.5", "15"}));
     EXPECT_EQ(boxOf(*element), (Box{30, 40, 110, 50}));
     EXPECT_DOUBLE_EQ(element->scaleX, 1.25);
     EXPECT_DOUBLE_EQ(element->scaleY, 0.5);
@@ -739,7 +739,8 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
     EXPECT_FALSE(right->isVisible());
     const int counts[] = {elements(0).Count(), elements(1).Count()};
     drawReported(right, ToolPaintForm->rbt_text, {"5", "5", "50", "50"});
-    form->DesignView()->SWFFlashCall(right, request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
+    form->DesignView()->SWFFlashCall(
+        right, request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
     form->DesignView()->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"1"}));
     EXPECT_EQ(elements(0).Count(), counts[0]);
     EXPECT_EQ(elements(1).Count(), counts[1]);
@@ -750,8 +751,8 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
     ASSERT_EQ(form->Book(), nullptr);
     for (TShockwaveFlashEx *editor : {form->DesignView()->LeftEditor(), form->DesignView()->RightEditor()}) {
         form->DesignView()->SWFFlashCall(editor, request(QStringLiteral("onMouseUp"), {"5", "5", "50", "50"}));
-        form->DesignView()->SWFFlashCall(editor,
-                           request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
+        form->DesignView()->SWFFlashCall(
+            editor, request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
         form->DesignView()->SWFFlashCall(editor, request(QStringLiteral("f_onElemSelected"), {"1"}));
         form->DesignView()->SWFMouseDown(editor, 10, 10);
         form->DesignView()->SWFKeyDown(editor, Qt::Key_Delete, Qt::NoModifier);

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString file = fixture.root.filePath(QStringLiteral("input.tovex"));
     {
         QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
             std::abort();
     }
     const QString marker = GetWorkRoot(true) + QStringLiteral("marker");

@@ -1,7 +1,7 @@
 // libFuzzer target: the SWF header reader on arbitrary bytes. Whatever it accepts must save and
 // read back to the same movie; whatever it refuses must be refused with TovexError.
-#include "media/swf_header.h"
 #include "common/error.h"
+#include "media/swf_header.h"
 
 #include <QBuffer>
 

@@ -1,5 +1,8 @@
 #include "engine/import/document_import.h"
 
+#include "common/folders.h"
+#include "common/log.h"
+#include "common/paths.h"
 #include "engine/import/office_print.h"
 #include "engine/import/page_size.h"
 #include "engine/import/page_words.h"
@@ -10,9 +13,6 @@
 #include "platform/recording_receiver.h"
 #include "process_watcher.h"
 #include "sample_pdf.h"
-#include "common/folders.h"
-#include "common/log.h"
-#include "common/paths.h"
 #include "storage/toc_file.h"
 
 #include <QDir>
@@ -51,20 +51,22 @@ class PageListTest : public ::testing::TestWithParam<RangeCase>
 
 TEST_P(PageListTest, NamesThePagesOfTheText)
 {
-    EXPECT_EQ(TImportFileThread::ParsePageList(QString::fromLatin1(GetParam().text), GetParam().count), GetParam().pages);
+    EXPECT_EQ(TImportFileThread::ParsePageList(QString::fromLatin1(GetParam().text), GetParam().count),
+              GetParam().pages);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, PageListTest,
-    ::testing::Values(RangeCase{"1,3,6-10", 7, {"1", "3", "6", "7"}}, RangeCase{"10-6", 20, {"6", "7", "8", "9", "10"}},
-                      RangeCase{"3,3,2-4", 9, {"3", "2", "4"}}, RangeCase{"0,2", 5, {"2"}},
-                      RangeCase{"5,1-3", 9, {"5", "1", "2", "3"}}, RangeCase{" 2, 4", 9, {"2", "4"}},
-                      RangeCase{"quick", 4, {"1", "2", "3", "4"}},
-                      RangeCase{"quick", 30, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
-                      RangeCase{"odd", 5, {"1", "3", "5"}}, RangeCase{"even", 5, {"2", "4"}},
-                      RangeCase{"", 3, {"1", "2", "3"}}, RangeCase{"all", 2, {"1", "2"}},
-                      RangeCase{"11-30", 12, {"11", "12"}}, RangeCase{"1-2000000000", 3, {"1", "2", "3"}},
-                      RangeCase{"7-9", 0, {}}));
+INSTANTIATE_TEST_SUITE_P(Ranges, PageListTest,
+                         ::testing::Values(RangeCase{"1,3,6-10", 7, {"1", "3", "6", "7"}},
+                                           RangeCase{"10-6", 20, {"6", "7", "8", "9", "10"}},
+                                           RangeCase{"3,3,2-4", 9, {"3", "2", "4"}}, RangeCase{"0,2", 5, {"2"}},
+                                           RangeCase{"5,1-3", 9, {"5", "1", "2", "3"}},
+                                           RangeCase{" 2, 4", 9, {"2", "4"}},
+                                           RangeCase{"quick", 4, {"1", "2", "3", "4"}},
+                                           RangeCase{"quick", 30, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+                                           RangeCase{"odd", 5, {"1", "3", "5"}}, RangeCase{"even", 5, {"2", "4"}},
+                                           RangeCase{"", 3, {"1", "2", "3"}}, RangeCase{"all", 2, {"1", "2"}},
+                                           RangeCase{"11-30", 12, {"11", "12"}},
+                                           RangeCase{"1-2000000000", 3, {"1", "2", "3"}}, RangeCase{"7-9", 0, {}}));
 
 TEST(PageListErrorTest, NamesWhatIsWrongWithTheRange)
 {
@@ -72,12 +74,9 @@ TEST(PageListErrorTest, NamesWhatIsWrongWithTheRange)
     {
         const char *text;
         const char *says;
-    } cases[] = {{"1,3,", "a page number is missing"},
-                 {"5-", "a page number is missing"},
-                 {",", "a page number is missing"},
-                 {"1,x", "\"x\" is not a page number"},
-                 {"2-b", "\"b\" is not a page number"},
-                 {"ALL", "\"ALL\" is not a page number"}};
+    } cases[] = {{"1,3,", "a page number is missing"},  {"5-", "a page number is missing"},
+                 {",", "a page number is missing"},     {"1,x", "\"x\" is not a page number"},
+                 {"2-b", "\"b\" is not a page number"}, {"ALL", "\"ALL\" is not a page number"}};
     for (const auto &c : cases) {
         try {
             TImportFileThread::ParsePageList(QString::fromLatin1(c.text), 10);
@@ -405,7 +404,8 @@ TEST_F(DocumentImportTest, PagesConvertedTogetherGiveThePerPageToolsFiles)
         ASSERT_TRUE(tools.ExtractText(text, p));
         for (const char *suffix : {".html", "s.html", "_ind.html", ".xml"}) {
             const QString name = QStringLiteral("Page_%1%2").arg(n).arg(QLatin1String(suffix));
-            EXPECT_EQ(readFileBytes(GetHtmlDir(true) + name), readFileBytes(alone.filePath(name))) << name.toStdString();
+            EXPECT_EQ(readFileBytes(GetHtmlDir(true) + name), readFileBytes(alone.filePath(name)))
+                << name.toStdString();
         }
         EXPECT_EQ(readFileBytes(pages()[n - 1]->searchtxt), readFileBytes(text)) << p;
         EXPECT_EQ(pages()[n - 1]->links.Count(), p == 3 ? 0 : 2) << p;
@@ -564,9 +564,10 @@ TEST_F(DocumentImportTest, EveryImportedPageKeepsItsWordPositionsBesideItsText)
         const double sy = picture.height() / words->size.height();
         std::vector<QRect> boxes;
         for (const PageWord &word : words->words)
-            boxes.push_back(QRectF(word.box.left() * sx, word.box.top() * sy, word.box.width() * sx, word.box.height() * sy)
-                                .toAlignedRect()
-                                .adjusted(-1, -1, 1, 1));
+            boxes.push_back(
+                QRectF(word.box.left() * sx, word.box.top() * sy, word.box.width() * sx, word.box.height() * sy)
+                    .toAlignedRect()
+                    .adjusted(-1, -1, 1, 1));
         int ink = 0;
         int inkInBoxes = 0;
         std::vector<int> inkPerBox(boxes.size());
@@ -609,7 +610,8 @@ TEST(ProcessWatcherTest, SeesASecretOnACommandLineAndInAnEnvironment)
     shell.closeWriteChannel();
     ASSERT_TRUE(shell.waitForFinished(10000));
     watcher.stop();
-    EXPECT_TRUE(watcher.leaks().contains(QStringLiteral("sh: command line"))) << watcher.leaks().join(u',').toStdString();
+    EXPECT_TRUE(watcher.leaks().contains(QStringLiteral("sh: command line")))
+        << watcher.leaks().join(u',').toStdString();
     EXPECT_TRUE(watcher.leaks().contains(QStringLiteral("sh: environment")));
 }
 
@@ -673,7 +675,8 @@ TEST_F(DocumentImportTest, APageThatFailsIsLeftOutAndTheImportFinishes)
     const QString fake = folder.filePath(QStringLiteral("qorswf"));
     writeFileBytes(fake, "#!/bin/sh\n[ \"$1\" = --serve ] && exit 4\n"
                          "for a in \"$@\"; do [ \"$prev\" = -p ] && [ \"$a\" = 2 ] && exit 1; prev=$a; done\n"
-                         "exec '" + real.toUtf8() + "' \"$@\"\n");
+                         "exec '" +
+                             real.toUtf8() + "' \"$@\"\n");
     QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.tools.qorswf = fake;
 

@@ -26,7 +26,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-            ::listen(m_socket, 16) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            ::listen(m_socket, 16) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
             return;
         m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { serve(); });
@@ -63,7 +64,8 @@ private:
             const ssize_t got = ::poll(&reading, 1, 2000) > 0 ? ::recv(client, request.data(), request.size(), 0) : 0;
             request.truncate(got > 0 ? got : 0);
             const QByteArray answer = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
-            [[maybe_unused]] const ssize_t sent = ::send(client, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+            [[maybe_unused]] const ssize_t sent =
+                ::send(client, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
             ::close(client);
             const std::lock_guard lock(m_mutex);
             m_requests << QString::fromLatin1(request.left(request.indexOf('\r')));

@@ -3,13 +3,13 @@
 #include "engine/import/page_size.h"
 #include "engine/import/video_preview.h"
 
+#include "common/log.h"
+#include "common/paths.h"
 #include "media/swf_header.h"
+#include "media/swf_movie.h"
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "platform/recording_receiver.h"
-#include "common/log.h"
-#include "common/paths.h"
-#include "media/swf_movie.h"
 #include "test_support.h"
 #include "video_maker.h"
 
@@ -131,15 +131,9 @@ protected:
         return entries;
     }
 
-    QString logText() const
-    {
-        return QString::fromUtf8(readFileBytes(dir.filePath(QStringLiteral("Log/log1.txt"))));
-    }
+    QString logText() const { return QString::fromUtf8(readFileBytes(dir.filePath(QStringLiteral("Log/log1.txt")))); }
 
-    QStringList pagesFolderFiles() const
-    {
-        return QDir(GetPagesDir(true)).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList pagesFolderFiles() const { return QDir(GetPagesDir(true)).entryList(QDir::Files, QDir::Name); }
 
     QTemporaryDir dir;
     RecordingReceiver receiver;
@@ -152,8 +146,8 @@ protected:
 void expectGuidName(const QString &path, const QString &base, const QString &extension)
 {
     const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(GetPagesDir(true) + base) + QStringLiteral("_\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}")
-        + QRegularExpression::escape(extension)));
+        QRegularExpression::escape(GetPagesDir(true) + base) +
+        QStringLiteral("_\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}") + QRegularExpression::escape(extension)));
     EXPECT_TRUE(pattern.match(path).hasMatch()) << path.toStdString();
 }
 
@@ -164,11 +158,12 @@ QSize pictureSize(const QString &path)
 
 TEST_F(MediaImportTest, PicturesBecomePagesWithSizesTocAndMessagesInOrder)
 {
-    const QStringList files{picture(QStringLiteral("big.jpg"), 3000, 1500), picture(QStringLiteral("small.png"), 400, 300),
+    const QStringList files{picture(QStringLiteral("big.jpg"), 3000, 1500),
+                            picture(QStringLiteral("small.png"), 400, 300),
                             picture(QStringLiteral("scan.bmp"), 1024, 768)};
     runImport(files);
 
-    ASSERT_EQ(book.Chapters.Count(), 1);  // the empty book gets its first chapter
+    ASSERT_EQ(book.Chapters.Count(), 1); // the empty book gets its first chapter
     ASSERT_EQ(pageCount(), 3);
     EXPECT_TRUE(skipped.isEmpty());
     // Large pictures shrink into 2000 x 2000, small ones grow into 800 x 800, BMP becomes JPEG.
@@ -205,8 +200,8 @@ TEST_F(MediaImportTest, PicturesBecomePagesWithSizesTocAndMessagesInOrder)
     EXPECT_DOUBLE_EQ(second.scaleX, double(second.width) / 800);
     EXPECT_EQ(second.left, (800 - second.width + 1) / 2);
 
-    EXPECT_EQ(tocEntries(), (QList<TocEntry>{{1, QStringLiteral("big")}, {2, QStringLiteral("small")},
-                                              {3, QStringLiteral("scan")}}));
+    EXPECT_EQ(tocEntries(),
+              (QList<TocEntry>{{1, QStringLiteral("big")}, {2, QStringLiteral("small")}, {3, QStringLiteral("scan")}}));
 
     QList<RecordedMessage> expected{{CM_PROGRESS_START, 0, 0, {}, nullptr}};
     for (int i = 0; i < 3; ++i) {
@@ -238,7 +233,7 @@ TEST_F(MediaImportTest, SwfMovieIsFittedOntoTheBooksPageWithAThumbnail)
 {
     book.pagewidth = 800;
     book.pageheight = 582;
-    book.Chapters.Add()->Pages.Add();  // a page the book already had
+    book.Chapters.Add()->Pages.Add(); // a page the book already had
     runImport({swf(QStringLiteral("movie.swf"), 550, 400)});
 
     ASSERT_EQ(pageCount(), 2);
@@ -311,8 +306,10 @@ TEST_F(MediaImportTest, VideosGetPreviewsAndAnUndecodableOneAFourByThreeElement)
 
     // Neither test video plays in a browser (MPEG-4 part 2): the log says so for each, by name.
     const QString log = logText();
-    EXPECT_TRUE(log.contains(QStringLiteral("Video clip.mp4 cannot be played by web browsers: its video codec mpeg4.")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Video clip two.mov cannot be played by web browsers: its video codec mpeg4.")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Video clip.mp4 cannot be played by web browsers: its video codec mpeg4.")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Video clip two.mov cannot be played by web browsers: its video codec mpeg4.")));
     EXPECT_TRUE(log.contains(QStringLiteral("Video broken.mp4 cannot be played by web browsers: it cannot be read.")));
     EXPECT_FALSE(QFile::exists(page(2).print));
 }
@@ -337,7 +334,8 @@ TEST_F(MediaImportTest, FilesThatCannotBeImportedAreSkippedAndTheBatchGoesOn)
     expectGuidName(element(1).src(), QStringLiteral("c"), QStringLiteral(".png"));
     EXPECT_EQ(element(1).priority, 21);
     // Nothing of the skipped files stays in the pages folder.
-    EXPECT_EQ(pagesFolderFiles(), (QStringList{QFileInfo(element(0).src()).fileName(), QFileInfo(element(1).src()).fileName()}));
+    EXPECT_EQ(pagesFolderFiles(),
+              (QStringList{QFileInfo(element(0).src()).fileName(), QFileInfo(element(1).src()).fileName()}));
     EXPECT_EQ(tocEntries(), (QList<TocEntry>{{1, QStringLiteral("a")}, {2, QStringLiteral("c")}}));
 
     QList<qint64> steps;
@@ -366,7 +364,7 @@ TEST_F(MediaImportTest, CancelStopsBetweenFilesAndStillFinishes)
 
     EXPECT_EQ(pageCount(), 1);
     EXPECT_EQ(receiver.messageNumbers(), (QList<unsigned>{CM_PROGRESS_START, CM_PROGRESS_FILE, CM_ADD_PAGE_THUMB,
-                                                           CM_PROGRESS_STEP, CM_PUBLISH_FINISH}));
+                                                          CM_PROGRESS_STEP, CM_PUBLISH_FINISH}));
 }
 
 TEST_F(MediaImportTest, DestroyingTheWorkerStopsItBeforeTheBookCanGo)
@@ -396,7 +394,7 @@ struct PageSizeCase
 {
     const char *name;
     int booksizetype;
-    QSize fileSize;  // an invalid size: no file at all
+    QSize fileSize; // an invalid size: no file at all
     const char *extension;
     QSize expected;
 };
@@ -426,15 +424,16 @@ TEST_P(ApplyPageSizeTest, ScalesTheFirstPagesLongerSideTo800)
     EXPECT_EQ(QSize(book.pagewidth, book.pageheight), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ApplyPageSizeTest,
-    ::testing::Values(PageSizeCase{"picture", 1, {300, 600}, ".jpg", {400, 800}},
-                      PageSizeCase{"spread", 2, {1000, 500}, ".png", {400, 400}},
-                      PageSizeCase{"movie", 1, {550, 400}, ".swf", {800, 581}},
-                      PageSizeCase{"emptyStage", 1, {0, 0}, ".swf", {123, 456}},
-                      PageSizeCase{"video", 1, {64, 48}, ".mp4", {800, 600}},
-                      PageSizeCase{"missing", 1, QSize(), ".png", {618, 800}}),
-    [](const ::testing::TestParamInfo<PageSizeCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ApplyPageSizeTest,
+                         ::testing::Values(PageSizeCase{"picture", 1, {300, 600}, ".jpg", {400, 800}},
+                                           PageSizeCase{"spread", 2, {1000, 500}, ".png", {400, 400}},
+                                           PageSizeCase{"movie", 1, {550, 400}, ".swf", {800, 581}},
+                                           PageSizeCase{"emptyStage", 1, {0, 0}, ".swf", {123, 456}},
+                                           PageSizeCase{"video", 1, {64, 48}, ".mp4", {800, 600}},
+                                           PageSizeCase{"missing", 1, QSize(), ".png", {618, 800}}),
+                         [](const ::testing::TestParamInfo<PageSizeCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MediaImportTest, PageSizeStaysWithoutAFirstPage)
 {

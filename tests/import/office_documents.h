@@ -21,9 +21,11 @@ inline const QByteArray RelNs = "http://schemas.openxmlformats.org/officeDocumen
 
 inline QByteArray contentTypes(const QList<std::pair<QByteArray, QByteArray>> &overrides)
 {
-    QByteArray xml = XmlHead + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+    QByteArray xml =
+        XmlHead +
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
     for (const auto &[part, type] : overrides)
         xml += "<Override PartName=\"/" + part + "\" ContentType=\"application/vnd.openxmlformats-officedocument." +
                type + "\"/>";
@@ -60,7 +62,8 @@ inline Parts wordDocument(int pages)
 inline Parts wordDocumentLinkingPicture(const QByteArray &address)
 {
     const QByteArray picture =
-        "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/><wp:docPr id=\"1\" name=\"Picture 1\"/>"
+        "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/><wp:docPr id=\"1\" name=\"Picture "
+        "1\"/>"
         "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
         "<pic:nvPicPr><pic:cNvPr id=\"1\" name=\"pixel.png\"/><pic:cNvPicPr/></pic:nvPicPr>"
         "<pic:blipFill><a:blip r:link=\"rIdPicture\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
@@ -71,16 +74,21 @@ inline Parts wordDocumentLinkingPicture(const QByteArray &address)
         {"[Content_Types].xml", contentTypes({{"word/document.xml", "wordprocessingml.document.main+xml"}})},
         {"_rels/.rels", relationships("officeDocument", {"word/document.xml"})},
         {"word/_rels/document.xml.rels",
-         XmlHead + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                   "<Relationship Id=\"rIdPicture\" Type=\"" + RelNs + "/image\" Target=\"" + address +
-             "\" TargetMode=\"External\"/></Relationships>"},
+         XmlHead +
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rIdPicture\" Type=\"" +
+             RelNs + "/image\" Target=\"" + address + "\" TargetMode=\"External\"/></Relationships>"},
         {"word/document.xml",
-         XmlHead + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-                   "xmlns:r=\"" + RelNs + "\" "
-                   "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-                   "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-                   "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>"
-                   "<w:p><w:r><w:t>A linked picture</w:t></w:r></w:p>" + picture + "</w:body></w:document>"},
+         XmlHead +
+             "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+             "xmlns:r=\"" +
+             RelNs +
+             "\" "
+             "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+             "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+             "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>"
+             "<w:p><w:r><w:t>A linked picture</w:t></w:r></w:p>" +
+             picture + "</w:body></w:document>"},
     };
 }
 

@@ -1,8 +1,8 @@
+#include "common/paths.h"
 #include "engine/import/office_print.h"
 #include "loopback_listener.h"
 #include "office_documents.h"
 #include "platform/recording_receiver.h"
-#include "common/paths.h"
 #include "storage/zip.h"
 #include "test_support.h"
 
@@ -77,7 +77,9 @@ Parts excelWorkbook(int sheets)
                    "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sheet " +
                    n + "</t></is></c></row></sheetData></worksheet>";
         },
-        [](const QByteArray &n) { return "<sheet name=\"Sheet" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>"; },
+        [](const QByteArray &n) {
+            return "<sheet name=\"Sheet" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        },
         [](const QByteArray &list) {
             return "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + RelNs +
                    "\"><sheets>" + list + "</sheets></workbook>";
@@ -100,7 +102,9 @@ Parts powerPointPresentation(int slides)
                    "<a:t>Slide " +
                    n + "</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
         },
-        [](const QByteArray &n) { return "<p:sldId id=\"" + QByteArray::number(255 + n.toInt()) + "\" r:id=\"rId" + n + "\"/>"; },
+        [](const QByteArray &n) {
+            return "<p:sldId id=\"" + QByteArray::number(255 + n.toInt()) + "\" r:id=\"rId" + n + "\"/>";
+        },
         [](const QByteArray &list) {
             return "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" xmlns:r=\"" +
                    RelNs + "\"><p:sldIdLst>" + list +
@@ -108,7 +112,6 @@ Parts powerPointPresentation(int slides)
                    "</p:presentation>";
         });
 }
-
 
 // The page count of a PDF as LibreOffice writes it (page objects in plain text).
 int pdfPageCount(const QString &path)
@@ -155,8 +158,9 @@ QString profileArgument(const QString &folder)
 // Whether this system lets a process have a network of its own (as root, or in a user namespace).
 bool networkIsolationAllowed()
 {
-    for (const QStringList &arguments : {QStringList{QStringLiteral("-n"), QStringLiteral("true")},
-                                         QStringList{QStringLiteral("-r"), QStringLiteral("-n"), QStringLiteral("true")}}) {
+    for (const QStringList &arguments :
+         {QStringList{QStringLiteral("-n"), QStringLiteral("true")},
+          QStringList{QStringLiteral("-r"), QStringLiteral("-n"), QStringLiteral("true")}}) {
         QProcess unshare;
         unshare.start(QStringLiteral("unshare"), arguments);
         if (unshare.waitForFinished(10000) && unshare.exitStatus() == QProcess::NormalExit && unshare.exitCode() == 0)
@@ -215,10 +219,11 @@ protected:
     void useFakeConverter(const QByteArray &body)
     {
         const QString script = path(QStringLiteral("soffice"));
-        writeFileBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + path(QStringLiteral("args.txt")).toUtf8() +
-                                   "'\nOUT=\"\"\nprev=\"\"\nfor a in \"$@\"; do [ \"$prev\" = --outdir ] && OUT=\"$a\"; "
-                                   "prev=\"$a\"; done\n" +
-                                   body + "\n");
+        writeFileBytes(script,
+                       "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + path(QStringLiteral("args.txt")).toUtf8() +
+                           "'\nOUT=\"\"\nprev=\"\"\nfor a in \"$@\"; do [ \"$prev\" = --outdir ] && OUT=\"$a\"; "
+                           "prev=\"$a\"; done\n" +
+                           body + "\n");
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         SetOfficeConverterPath(script);
     }
@@ -249,20 +254,20 @@ TEST_F(OfficePrintTest, ExtensionChoosesTheApplicationAndOthersPrintNothing)
     struct Case
     {
         const char *name;
-        const char *application;  // nullptr: not printed
+        const char *application; // nullptr: not printed
     };
     const Case cases[] = {
-        {"a.doc", "Word"},         {"a.DOCX", "Word"},   {"a.xls", "Excel"},  {"a.Xlsx", "Excel"},
-        {"a.ppt", "PowerPoint"},   {"a.PPTX", "PowerPoint"}, {"a.pdf", nullptr}, {"a.docm", nullptr},
-        {"docx", nullptr},         {"a.txt", nullptr},
+        {"a.doc", "Word"},        {"a.DOCX", "Word"}, {"a.xls", "Excel"},  {"a.Xlsx", "Excel"}, {"a.ppt", "PowerPoint"},
+        {"a.PPTX", "PowerPoint"}, {"a.pdf", nullptr}, {"a.docm", nullptr}, {"docx", nullptr},   {"a.txt", nullptr},
     };
     for (const Case &c : cases) {
         TOfficePrinter printer;
         EXPECT_FALSE(printer.PrintOfficeFile(document(QString::fromLatin1(c.name)))) << c.name;
         EXPECT_FALSE(printer.ErrorText().isEmpty()) << c.name;
         if (c.application)
-            EXPECT_EQ(printer.Messages(), QStringList({QStringLiteral("%1 application is needed").arg(QLatin1String(c.application)),
-                                                       QStringLiteral("print error occured")}))
+            EXPECT_EQ(printer.Messages(),
+                      QStringList({QStringLiteral("%1 application is needed").arg(QLatin1String(c.application)),
+                                   QStringLiteral("print error occured")}))
                 << c.name;
         else
             EXPECT_TRUE(printer.Messages().isEmpty()) << c.name;
@@ -345,11 +350,14 @@ TEST_F(OfficePrintTest, DocumentIsPassedByAbsolutePathWithAPrivateProfile)
     ASSERT_TRUE(QDir::setCurrent(m_temp.path()));
     EXPECT_FALSE(printer.PrintOfficeFile(QStringLiteral("-o.docx")));
     QDir::setCurrent(current);
-    const QStringList args = QString::fromUtf8(readFileBytes(path(QStringLiteral("args.txt")))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList args =
+        QString::fromUtf8(readFileBytes(path(QStringLiteral("args.txt")))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(args.size(), 8) << args.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(args.mid(0, 2), QStringList({QStringLiteral("--headless"), QStringLiteral("--norestore")}));
-    EXPECT_EQ(args[2], QStringLiteral("-env:UserInstallation=file://") + GetTempDir() + QStringLiteral("OfficeProfile/"));
-    EXPECT_EQ(args.mid(3, 3), QStringList({QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir")}));
+    EXPECT_EQ(args[2],
+              QStringLiteral("-env:UserInstallation=file://") + GetTempDir() + QStringLiteral("OfficeProfile/"));
+    EXPECT_EQ(args.mid(3, 3),
+              QStringList({QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir")}));
     EXPECT_TRUE(args[6].startsWith(GetTempDir()));
     EXPECT_EQ(args[7], file);
 }
@@ -375,7 +383,8 @@ TEST_F(OfficePrintTest, HangingConverterIsEndedWithItsHelpers)
         EXPECT_LT(clock.elapsed(), 30 * 1000);
         if (canceller)
             canceller->wait();
-        EXPECT_THAT(printer.ErrorText().toStdString(), ::testing::HasSubstr(byCancel ? "cancelled" : "within 1 seconds"));
+        EXPECT_THAT(printer.ErrorText().toStdString(),
+                    ::testing::HasSubstr(byCancel ? "cancelled" : "within 1 seconds"));
         // A cancel is no error to show; a converter that hung is.
         EXPECT_EQ(printer.Messages().isEmpty(), byCancel);
         const qint64 helper = readFileBytes(path(QStringLiteral("helper.pid"))).trimmed().toLongLong();
@@ -411,13 +420,14 @@ TEST_F(OfficePrintTest, TheProfileKeepsDocumentsFromLoadingOutsideContent)
 {
     // A profile left with links allowed and a setting of the user's own.
     const QString settings = GetTempDir() + QStringLiteral("OfficeProfile/user/registrymodifications.xcu");
-    writeFileBytes(settings, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">"
-                             "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
-                             "<prop oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>false</value></prop></item>"
-                             "<item oor:path=\"/org.openoffice.Office.Common/Misc\">"
-                             "<prop oor:name=\"FirstRun\" oor:op=\"fuse\"><value>false</value></prop></item>"
-                             "</oor:items>\n");
+    writeFileBytes(settings,
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">"
+                   "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
+                   "<prop oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>false</value></prop></item>"
+                   "<item oor:path=\"/org.openoffice.Office.Common/Misc\">"
+                   "<prop oor:name=\"FirstRun\" oor:op=\"fuse\"><value>false</value></prop></item>"
+                   "</oor:items>\n");
     useFakeConverter(writesPdf(GoodPdf));
     TOfficePrinter printer;
     ASSERT_TRUE(printer.PrintWithExcel(document(QStringLiteral("a.xlsx")))) << printer.ErrorText().toStdString();
@@ -453,9 +463,8 @@ TEST_F(OfficePrintTest, AConverterLeftFromAnEndedProgramIsEndedAndItsProfileFree
     qint64 stale = 0;
     qint64 other = 0;
     ASSERT_TRUE(QProcess::startDetached(python, sleeper + QStringList{profileArgument(profile)}, QString(), &stale));
-    ASSERT_TRUE(QProcess::startDetached(python,
-                                        sleeper + QStringList{profileArgument(path(QStringLiteral("OtherProfile/")))},
-                                        QString(), &other));
+    ASSERT_TRUE(QProcess::startDetached(
+        python, sleeper + QStringList{profileArgument(path(QStringLiteral("OtherProfile/")))}, QString(), &other));
     for (int i = 0; i < 100 && processesUsing(profileArgument(profile)).isEmpty(); ++i)
         QThread::msleep(20);
 
@@ -467,7 +476,8 @@ TEST_F(OfficePrintTest, AConverterLeftFromAnEndedProgramIsEndedAndItsProfileFree
     EXPECT_TRUE(processAlive(other)) << "a converter of another profile is not ours to end";
     ::kill(pid_t(other), SIGKILL);
     ::kill(pid_t(stale), SIGKILL);
-    const QStringList args = QString::fromUtf8(readFileBytes(path(QStringLiteral("args.txt")))).split(QLatin1Char('\n'));
+    const QStringList args =
+        QString::fromUtf8(readFileBytes(path(QStringLiteral("args.txt")))).split(QLatin1Char('\n'));
     EXPECT_TRUE(args.contains(profileArgument(profile))) << "the freed profile is used again";
 }
 
@@ -491,7 +501,8 @@ TEST_F(OfficePrintTest, PrintOfficePostsStartThenDoneOrCancel)
         EXPECT_EQ(printer.PrintOffice(document(QStringLiteral("a.xls"))), succeeds);
         ASSERT_TRUE(receiver.waitForMessage(succeeds ? CM_PRINT_DONE : CM_PROGRESS_CANCEL));
         const QList<RecordedMessage> expected =
-            succeeds ? QList<RecordedMessage>{message(CM_PRINT_PERCENT, 255, 0), message(CM_PRINT_PERCENT, 0, 0), message(CM_PRINT_DONE, 0, 0)}
+            succeeds ? QList<RecordedMessage>{message(CM_PRINT_PERCENT, 255, 0), message(CM_PRINT_PERCENT, 0, 0),
+                                              message(CM_PRINT_DONE, 0, 0)}
                      : QList<RecordedMessage>{message(CM_PRINT_PERCENT, 255, 0), message(CM_PROGRESS_CANCEL, 0, 0)};
         EXPECT_EQ(receiver.messages(), expected) << succeeds;
     }
@@ -505,7 +516,8 @@ TEST_F(OfficePrintTest, InstallPrinterChecksTheConverterAnswers)
         TOfficePrinter printer(receiver.handle());
         EXPECT_EQ(printer.InstallPrinter(), answers);
         EXPECT_EQ(readFileBytes(path(QStringLiteral("args.txt"))), "--version\n");
-        QList<RecordedMessage> expected{message(CM_PROGRESS_START, 0, 0), message(CM_PROGRESS_STEP, 1, 3), message(CM_PROGRESS_STEP, 2, 3)};
+        QList<RecordedMessage> expected{message(CM_PROGRESS_START, 0, 0), message(CM_PROGRESS_STEP, 1, 3),
+                                        message(CM_PROGRESS_STEP, 2, 3)};
         if (answers) {
             expected.append(message(CM_PROGRESS_STEP, 3, 3));
             expected.append(message(CM_PUBLISH_FINISH, 0, 0));
@@ -544,10 +556,10 @@ protected:
     static bool convertPlainly(const QString &file)
     {
         QProcess plain;
-        plain.start(OfficeConverterPath(), {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                            profileArgument(path(QStringLiteral("DefaultProfile/"))),
-                                            QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
-                                            path(QStringLiteral("plain")), file});
+        plain.start(OfficeConverterPath(),
+                    {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                     profileArgument(path(QStringLiteral("DefaultProfile/"))), QStringLiteral("--convert-to"),
+                     QStringLiteral("pdf"), QStringLiteral("--outdir"), path(QStringLiteral("plain")), file});
         return plain.waitForFinished(120000);
     }
 
@@ -595,7 +607,8 @@ TEST_F(LibreOfficeTest, ALinkedPictureIsNeverFetched)
     LoopbackListener listener;
     ASSERT_NE(listener.port(), 0);
     const QString file = path(QStringLiteral("linked.docx"));
-    writePackage(file, wordDocumentLinkingPicture("http://127.0.0.1:" + QByteArray::number(listener.port()) + "/pixel.png"));
+    writePackage(file,
+                 wordDocumentLinkingPicture("http://127.0.0.1:" + QByteArray::number(listener.port()) + "/pixel.png"));
 
     // LibreOffice on its own, with a profile of its defaults, fetches the picture.
     ASSERT_TRUE(convertPlainly(file));
@@ -636,9 +649,10 @@ TEST_F(LibreOfficeTest, WithoutANetworkNamespaceAStylesheetIsNeverFetched)
     LoopbackListener listener;
     ASSERT_NE(listener.port(), 0);
     const QString file = path(QStringLiteral("page.doc"));
-    writeFileBytes(file, "<!DOCTYPE html>\n<html><head><title>Page</title><link rel=\"stylesheet\" href=\"http://127.0.0.1:" +
-                             QByteArray::number(listener.port()) +
-                             "/style.css\"></head><body><h1>Styled page</h1><p>Hello</p></body></html>\n");
+    writeFileBytes(file,
+                   "<!DOCTYPE html>\n<html><head><title>Page</title><link rel=\"stylesheet\" href=\"http://127.0.0.1:" +
+                       QByteArray::number(listener.port()) +
+                       "/style.css\"></head><body><h1>Styled page</h1><p>Hello</p></body></html>\n");
     // LibreOffice on its own fetches the stylesheet.
     ASSERT_TRUE(convertPlainly(file));
     const QStringList fetched = listener.requests();

@@ -3,8 +3,8 @@
 // page from one run over the whole document.
 #include "engine/import/pdf_tools.h"
 
-#include "sample_pdf.h"
 #include "common/paths.h"
+#include "sample_pdf.h"
 
 #include <QDir>
 #include <QFile>
@@ -283,7 +283,8 @@ TEST_F(PageServerTest, TheTextOfEachPageIsThatOfOneRunPerPage)
     const QString pdftotext = PdfToolPaths::Find().pdftotext;
     ASSERT_FALSE(pdftotext.isEmpty());
     PdfMaker pdf = threePages();
-    pdf.pages[0].lines << "Stra\xdf" "e, caf\xe9 and (brackets)";
+    pdf.pages[0].lines << "Stra\xdf"
+                          "e, caf\xe9 and (brackets)";
     pdf.save(path("three.pdf"));
     const bool encrypted = EncryptPdf(path("three.pdf"), path("locked.pdf"));
 

@@ -2,11 +2,11 @@
 // link and outline exporter.
 #include "engine/import/pdf_tools.h"
 
-#include "sample_pdf.h"
 #include "common/paths.h"
 #include "common/xml_file.h"
 #include "media/swf_header.h"
 #include "media/swf_movie.h"
+#include "sample_pdf.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -110,8 +110,9 @@ TEST_F(PageToolsTest, ConverterOpensEncryptedFilesWithThePasswordFromItsInput)
     if (!EncryptPdf(path("sample.pdf"), path("encrypted.pdf")))
         GTEST_SKIP() << "qpdf is not installed";
     EXPECT_EQ(tool("qorswf", {"-p", "1", path("encrypted.pdf"), path("a.swf")}).exitCode, 1);
-    EXPECT_TRUE(tool("qorswf", {"-P", "-", "-p", "1", path("encrypted.pdf"), path("a.swf")},
-                     SamplePassword().toUtf8() + "\n").succeeded());
+    EXPECT_TRUE(
+        tool("qorswf", {"-P", "-", "-p", "1", path("encrypted.pdf"), path("a.swf")}, SamplePassword().toUtf8() + "\n")
+            .succeeded());
     EXPECT_TRUE(tool("qorswf", {"-P", SamplePassword(), "-p", "1", path("encrypted.pdf"), path("b.swf")}).succeeded());
 }
 
@@ -138,7 +139,8 @@ TEST_F(PageToolsTest, RendererDrawsOurMoviesAtStageOrAskedSize)
     };
     for (const auto &c : cases) {
         QFile::remove(path("out.png"));
-        ASSERT_TRUE(tool("swfrender", QStringList{path(c.movie)} + c.size + QStringList{"-o", path("out.png")}).succeeded());
+        ASSERT_TRUE(
+            tool("swfrender", QStringList{path(c.movie)} + c.size + QStringList{"-o", path("out.png")}).succeeded());
         const QImage picture(path("out.png"));
         ASSERT_EQ(picture.size(), c.expected) << c.movie;
         const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
@@ -151,7 +153,8 @@ TEST_F(PageToolsTest, RendererWritesAPlaceholderForAMovieItCannotDraw)
 {
     // A movie of 200 x 100 pixels with an empty first frame.
     const QByteArray movie = QByteArray("FWS\x08", 4) + QByteArray(4, '\0') +
-                             QByteArray::fromHex("68001f400003e800001801004000" "0000");
+                             QByteArray::fromHex("68001f400003e800001801004000"
+                                                 "0000");
     QByteArray sized = movie;
     qToLittleEndian<quint32>(quint32(sized.size()), sized.data() + 4);
     writeFileBytes(path("empty.swf"), sized);
@@ -164,7 +167,8 @@ TEST_F(PageToolsTest, RendererWritesAPlaceholderForAMovieItCannotDraw)
     EXPECT_EQ(centre.green(), centre.blue());
 
     // A bitmap that does not decode is drawn as the placeholder too, at the stage size.
-    writeFileBytes(path("garbled.swf"), swfmovie::WritePageMovie({QSize(60 * 20, 80 * 20), "\xFF\xD8garbage", QSize(6, 8)}));
+    writeFileBytes(path("garbled.swf"),
+                   swfmovie::WritePageMovie({QSize(60 * 20, 80 * 20), "\xFF\xD8garbage", QSize(6, 8)}));
     ASSERT_TRUE(tool("swfrender", {path("garbled.swf"), "-o", path("garbled.png")}).succeeded());
     EXPECT_EQ(QImage(path("garbled.png")).size(), QSize(60, 80));
 
@@ -207,7 +211,8 @@ TEST_F(PageToolsTest, RendererTakesNoMovieLargerThanTheProgramReads)
 {
     // A header that claims 4 GB, and a small packed body that unpacks past the limit.
     QByteArray claims = QByteArray("FWS\x08", 4) + QByteArray(4, '\0') +
-                        QByteArray::fromHex("68001f400003e800001801004000" "0000");
+                        QByteArray::fromHex("68001f400003e800001801004000"
+                                            "0000");
     qToLittleEndian<quint32>(0xFFFFFFF0u, claims.data() + 4);
     writeFileBytes(path("claims.swf"), claims);
     writeFileBytes(path("bomb.swf"), compressedBomb(kMaxSwfLength + (1 << 20)));
@@ -215,7 +220,8 @@ TEST_F(PageToolsTest, RendererTakesNoMovieLargerThanTheProgramReads)
     for (const char *name : {"claims", "bomb"}) {
         SCOPED_TRACE(name);
         const QString png = path(QStringLiteral("%1.png").arg(QLatin1String(name)));
-        const RunResult result = tool("swfrender", {path(QStringLiteral("%1.swf").arg(QLatin1String(name))), "-o", png});
+        const RunResult result =
+            tool("swfrender", {path(QStringLiteral("%1.swf").arg(QLatin1String(name))), "-o", png});
         EXPECT_EQ(result.exitCode, 1) << qPrintable(result.output);
         EXPECT_FALSE(result.crashed);
         EXPECT_TRUE(result.output.contains(QStringLiteral("larger than the 256 MB"))) << qPrintable(result.output);
@@ -228,7 +234,8 @@ TEST_F(PageToolsTest, ExporterTakesThePdfToolCommandLines)
     // The forms the import uses, with the configuration options other builds of the tool take.
     ASSERT_TRUE(tool("pdfxml", {"-f", "1", "-l", "1", "-linkxml", path("sample.pdf"), path("links.xml")}).succeeded());
     EXPECT_EQ(TLinkPos(path("links.xml")).Count(), 2);
-    ASSERT_TRUE(tool("pdfxml", {path("sample.pdf"), "-langcfg", path("enc/pdfenc"), "-outlinexml", path("toc.xml")}).succeeded());
+    ASSERT_TRUE(tool("pdfxml", {path("sample.pdf"), "-langcfg", path("enc/pdfenc"), "-outlinexml", path("toc.xml")})
+                    .succeeded());
     EXPECT_TRUE(readFileBytes(path("toc.xml")).contains("value=\"Section 1.1\""));
 
     EXPECT_EQ(tool("pdfxml", {"-linkxml", path("sample.pdf")}).exitCode, 4);
@@ -241,11 +248,17 @@ TEST_F(PageToolsTest, ExporterLeavesOutControlCharactersAndKeepsEveryOutlineEntr
     PdfMaker pdf;
     PdfPage first;
     first.lines << "Links";
-    first.links = {{36, 700, 200, 720, QByteArray("http://example.com/a\x01" "b"), 0},
+    first.links = {{36, 700, 200, 720,
+                    QByteArray("http://example.com/a\x01"
+                               "b"),
+                    0},
                    {36, 600, 200, 620, "http://example.com/plain", 0}};
     pdf.pages = {first, PdfPage{}};
     // A title in PDFDocEncoding and one in UTF-16 (with its byte order mark), each with a control character.
-    pdf.outline = {{QByteArray("Intro\x07" "duction"), 1, {{QByteArray("\xFE\xFF\0S\0u\0b\0\x01\0e", 12), 2, {}}}},
+    pdf.outline = {{QByteArray("Intro\x07"
+                               "duction"),
+                    1,
+                    {{QByteArray("\xFE\xFF\0S\0u\0b\0\x01\0e", 12), 2, {}}}},
                    {"Plain", 2, {}}};
     pdf.save(path("control.pdf"));
 

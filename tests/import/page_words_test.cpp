@@ -2,13 +2,13 @@
 // beside each page's text in the work folder and saved with the project.
 #include "engine/import/page_words.h"
 
+#include "common/paths.h"
 #include "engine/import/pdf_tools.h"
 #include "model/book.h"
 #include "model/page_elements.h"
 #include "model/project_settings.h"
 #include "process_watcher.h"
 #include "sample_pdf.h"
-#include "common/paths.h"
 #include "storage/project_file.h"
 
 #include <QDir>
@@ -33,10 +33,10 @@ constexpr double Tolerance = 2.5;
 // A text's width in Helvetica at 1 point, from the font's published metrics.
 double helveticaWidth(const QByteArray &text)
 {
-    static const QMap<char, int> widths{{' ', 278}, {'H', 722}, {'L', 556}, {'S', 667}, {'T', 611}, {'a', 556},
-                                        {'c', 500}, {'d', 556}, {'e', 556}, {'g', 556}, {'i', 222}, {'l', 222},
-                                        {'n', 556}, {'o', 556}, {'p', 556}, {'s', 500}, {'t', 278}, {'v', 500}, {'w', 722},
-                                        {'x', 500}};
+    static const QMap<char, int> widths{{' ', 278}, {'H', 722}, {'L', 556}, {'S', 667}, {'T', 611},
+                                        {'a', 556}, {'c', 500}, {'d', 556}, {'e', 556}, {'g', 556},
+                                        {'i', 222}, {'l', 222}, {'n', 556}, {'o', 556}, {'p', 556},
+                                        {'s', 500}, {'t', 278}, {'v', 500}, {'w', 722}, {'x', 500}};
     double width = 0;
     for (const char c : text) {
         EXPECT_TRUE(widths.contains(c)) << "no width for " << c;
@@ -56,8 +56,8 @@ std::vector<PageWord> expectedWords(const QList<QByteArray> &lines)
         for (const QByteArray &word : lines[row].split(' ')) {
             const double left = LineStart + FontSize * helveticaWidth(lines[row].left(start));
             const double right = left + FontSize * helveticaWidth(word);
-            words.push_back({QString::fromLatin1(word),
-                             QRectF(QPointF(left, baseline - 0.718 * FontSize), QPointF(right, baseline + 0.207 * FontSize))});
+            words.push_back({QString::fromLatin1(word), QRectF(QPointF(left, baseline - 0.718 * FontSize),
+                                                               QPointF(right, baseline + 0.207 * FontSize))});
             start += word.size() + 1;
         }
     }
@@ -132,7 +132,8 @@ TEST_F(PageWordsTest, OnlyThePagesAskedForGetAFile)
     ASSERT_EQ(runs().size(), 1);
     EXPECT_TRUE(runs()[0].startsWith(QStringLiteral("-f 2 -l 2 "))) << runs()[0].toStdString();
     expectWords(LoadPageWords(path("two.words.xml")), QSizeF(842, 595.276), {"Landscape page two"});
-    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.words.xml")}), QStringList{QStringLiteral("two.words.xml")});
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.words.xml")}),
+              QStringList{QStringLiteral("two.words.xml")});
 }
 
 TEST_F(PageWordsTest, AnEncryptedDocumentsPasswordReachesTheToolOnlyThroughItsInput)
@@ -239,8 +240,9 @@ TEST(PageWordsFile, IsSavedAndOpenedWithTheProject)
     QTemporaryDir temp;
     SetTempDir(temp.filePath(QStringLiteral("tmp")));
     const QString text = GetPagesDir(true) + QStringLiteral("report_1_{T}.txt");
-    const QByteArray words = "<page number=\"1\" width=\"612\" height=\"792\"><word left=\"36\" top=\"41\" right=\"77\" "
-                             "bottom=\"58\">Hello</word></page>";
+    const QByteArray words =
+        "<page number=\"1\" width=\"612\" height=\"792\"><word left=\"36\" top=\"41\" right=\"77\" "
+        "bottom=\"58\">Hello</word></page>";
     writeFileBytes(text, "Hello");
     writeFileBytes(PageWordsFile(text), words);
     TMBook book;

@@ -1,9 +1,9 @@
 #include "engine/import/pdf_tools.h"
 
-#include "sample_pdf.h"
 #include "common/log.h"
 #include "media/page_thumbnail.h"
 #include "media/swf_movie.h"
+#include "sample_pdf.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,15 +55,18 @@ TEST_P(ParseInfoTest, ReadsPageCountAndRoundedSize)
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, ParseInfoTest,
-    ::testing::Values(
-        InfoCase{"PagesWithBlanks", "Pages:          12\r\nEncrypted:      no\r\nPage size:      612 x 792 pts (letter)\r\n", 12, 612, 792},
-        InfoCase{"A4", "Pages:           3\nEncrypted:       no\nPage size:       595.276 x 841.89 pts (A4)\n", 3, 595, 842},
-        InfoCase{"HalvesToEven", "Pages: 1\nPage size: 612.5 x 791.5 pts\n", 1, 612, 792},
-        InfoCase{"TitleHoldsTheKeys",
-                 "Title:           Pages: 99 Encrypted: no Page size: 1 x 1 pts\nPages:           2\n"
-                 "Encrypted:       no\nPage size:       842 x 595.276 pts\n",
-                 2, 842, 595},
-        InfoCase{"NothingKnown", "Syntax Error: nothing\n", 0, 0, 0}),
+    ::testing::Values(InfoCase{"PagesWithBlanks",
+                               "Pages:          12\r\nEncrypted:      no\r\nPage size:      612 x 792 pts (letter)\r\n",
+                               12, 612, 792},
+                      InfoCase{"A4",
+                               "Pages:           3\nEncrypted:       no\nPage size:       595.276 x 841.89 pts (A4)\n",
+                               3, 595, 842},
+                      InfoCase{"HalvesToEven", "Pages: 1\nPage size: 612.5 x 791.5 pts\n", 1, 612, 792},
+                      InfoCase{"TitleHoldsTheKeys",
+                               "Title:           Pages: 99 Encrypted: no Page size: 1 x 1 pts\nPages:           2\n"
+                               "Encrypted:       no\nPage size:       842 x 595.276 pts\n",
+                               2, 842, 595},
+                      InfoCase{"NothingKnown", "Syntax Error: nothing\n", 0, 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ParseInfoErrorTest, RaisesOnNumbersItCannotRead)
@@ -278,7 +281,8 @@ PdfMaker linkedPages(const QByteArray &title)
     PdfMaker pdf;
     for (int p = 1; p <= 6; ++p) {
         PdfPage page;
-        page.lines = {"Page " + QByteArray::number(p) + ": <fish> & \"chips\"", "a second line of page " + QByteArray::number(p)};
+        page.lines = {"Page " + QByteArray::number(p) + ": <fish> & \"chips\"",
+                      "a second line of page " + QByteArray::number(p)};
         if (p != 3)
             page.links = {{72, 700, 300, 730, "https://example.com/?page=" + QByteArray::number(p) + "&x=1", 0},
                           {72, 670, 200, 690, {}, 7 - p}};
@@ -302,8 +306,9 @@ TEST_F(QuickPdfTest, OneRunOverThePagesGivesEachPageTheFilesOfItsOwnRun)
     const PdfToolPaths real = PdfToolPaths::Find();
     PdfToolPaths recorded = real;
     for (QString *tool : {&recorded.pdftotext, &recorded.pdftohtml, &recorded.pdfxml})
-        *tool = writeFakeTool(workPath(QFileInfo(*tool).fileName()),
-                              "echo \"$(basename \"$0\")\" >> '" + runs.toUtf8() + "'\nexec '" + tool->toUtf8() + "' \"$@\"\n");
+        *tool =
+            writeFakeTool(workPath(QFileInfo(*tool).fileName()), "echo \"$(basename \"$0\")\" >> '" + runs.toUtf8() +
+                                                                     "'\nexec '" + tool->toUtf8() + "' \"$@\"\n");
     const auto toolRuns = [&] {
         QStringList names = QString::fromUtf8(readFileBytes(runs)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         names.sort();
@@ -446,9 +451,9 @@ TEST_F(QuickPdfTest, ConverterGetsThePartsInOrderAndFallsBackToBitmaps)
     const QString record = workPath("runs.txt");
     PdfToolPaths tools = PdfToolPaths::Find();
     // A converter that never writes a movie and records each run's arguments and input.
-    tools.qorswf = writeFakeTool(workPath("qorswf"), "printf '%s\\n' \"$@\" >> '" + record.toUtf8() +
-                                                         "'\necho -- >> '" + record.toUtf8() + "'\ncat >> '" +
-                                                         record.toUtf8() + "'\n");
+    tools.qorswf =
+        writeFakeTool(workPath("qorswf"), "printf '%s\\n' \"$@\" >> '" + record.toUtf8() + "'\necho -- >> '" +
+                                              record.toUtf8() + "'\ncat >> '" + record.toUtf8() + "'\n");
     TQuickPDF fake(tools);
     // The command lines of one converter run per page (the page server's requests are tested apart).
     fake.SetPageServer(false);
@@ -459,8 +464,8 @@ TEST_F(QuickPdfTest, ConverterGetsThePartsInOrderAndFallsBackToBitmaps)
     const QString pdfPath = QFileInfo(path("sample.pdf")).absoluteFilePath();
     const QStringList head{"-q", "-t", "-f", "-T", "9", "-j85", "-s", "internallinkfunction=true", "-G"};
     const QStringList tail{"-p", "3", "-f", pdfPath, movie, "--"};
-    const QStringList expected = head + tail + head + QStringList{"-s", "poly2bitmap"} + tail + head +
-                                 QStringList{"-s", "bitmap"} + tail;
+    const QStringList expected =
+        head + tail + head + QStringList{"-s", "poly2bitmap"} + tail + head + QStringList{"-s", "bitmap"} + tail;
     EXPECT_EQ(QString::fromUtf8(readFileBytes(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
 
     // A password goes to the converter's standard input, not into its arguments.
@@ -489,7 +494,7 @@ TEST(TLinkPosTest, ReadsItemsWhateverTheirNames)
     EXPECT_EQ(links.Index(), -1);
     links.SetIndex(0);
     EXPECT_EQ(links.Src(), QStringLiteral("http://x.test/"));
-    EXPECT_EQ(links.Left(), 2);   // halves go to the even neighbour
+    EXPECT_EQ(links.Left(), 2); // halves go to the even neighbour
     EXPECT_EQ(links.Right(), 4);
     EXPECT_EQ(links.Top(), -2);
     EXPECT_EQ(links.Bottom(), 10);
@@ -545,10 +550,8 @@ TEST_F(ThumbnailTest, FitsTheThumbnailToThePageShape)
         int width, height;
         QSize expected;
     } cases[] = {
-        {"page.swf", "thumb_a.png", 612, 792, QSize(92, 120)},
-        {"page.swf", "thumb_b.jpg", 612, 792, QSize(92, 120)},
-        {"picture.png", "thumb_c.png", 800, 600, QSize(120, 90)},
-        {"page.swf", "thumb_d.png", 0, 0, QSize(93, 120)},
+        {"page.swf", "thumb_a.png", 612, 792, QSize(92, 120)},    {"page.swf", "thumb_b.jpg", 612, 792, QSize(92, 120)},
+        {"picture.png", "thumb_c.png", 800, 600, QSize(120, 90)}, {"page.swf", "thumb_d.png", 0, 0, QSize(93, 120)},
         {"picture.png", "thumb_e.jpg", 0, 792, QSize(120, 90)},
     };
     for (const auto &c : cases) {
@@ -576,7 +579,8 @@ TEST_F(ThumbnailTest, ScalingInProcessWritesWhatTheRendererWrites)
     };
     int n = 0;
     for (const auto &c : cases) {
-        const QString label = QStringLiteral("%1 %2 %3x%4 %5").arg(c.source, c.extension).arg(c.width).arg(c.height).arg(c.size);
+        const QString label =
+            QStringLiteral("%1 %2 %3x%4 %5").arg(c.source, c.extension).arg(c.width).arg(c.height).arg(c.size);
         const QString rendered = workPath(QStringLiteral("rendered_%1%2").arg(n).arg(QLatin1String(c.extension)));
         const QString scaled = workPath(QStringLiteral("scaled_%1%2").arg(n++).arg(QLatin1String(c.extension)));
         MakePageThumbnail(workPath(QString::fromLatin1(c.source)), rendered, c.width, c.height, c.size);

@@ -22,11 +22,10 @@ class ProcessWatcher
 {
 public:
     explicit ProcessWatcher(QByteArray secret)
-        : m_secret(std::move(secret))
-        , m_thread([this] {
-            while (!m_stop.load())
-                scan();
-        })
+        : m_secret(std::move(secret)), m_thread([this] {
+              while (!m_stop.load())
+                  scan();
+          })
     {
     }
     ~ProcessWatcher() { stop(); }

@@ -31,7 +31,7 @@ inline void WriteTestVideo(const QString &path, int width, int height, int frame
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (codecId == AV_CODEC_ID_NONE)
-        codecId = suffix == QLatin1String("flv") ? AV_CODEC_ID_FLV1
+        codecId = suffix == QLatin1String("flv")    ? AV_CODEC_ID_FLV1
                   : suffix == QLatin1String("webm") ? AV_CODEC_ID_VP8
                                                     : AV_CODEC_ID_MPEG4;
     TestAvWriter writer(path, codecId, "test video", [&](AVCodecContext *encoder, const AVOutputFormat *format) {

@@ -53,7 +53,8 @@ TEST_F(VideoPreviewTest, SizeIsFourByThreeWhenNoVideoCanBeRead)
 {
     writeFileBytes(path(QStringLiteral("damaged.mp4")), QByteArray(4096, 'x'));
     writeFileBytes(path(QStringLiteral("empty.mov")), QByteArray());
-    for (const QString &name : {QStringLiteral("damaged.mp4"), QStringLiteral("empty.mov"), QStringLiteral("missing.mp4")}) {
+    for (const QString &name :
+         {QStringLiteral("damaged.mp4"), QStringLiteral("empty.mov"), QStringLiteral("missing.mp4")}) {
         int width = 0;
         int height = 0;
         GetVideoSize(path(name), width, height);
@@ -91,8 +92,8 @@ TEST_F(VideoPreviewTest, NoPreviewAndFalseWhenNothingCanBeDecoded)
     writeFileBytes(path(QStringLiteral("notes.txt")), "not a video");
     WriteTestVideo(path(QStringLiteral("real.mp4")), 32, 32, 3);
     QFile::copy(path(QStringLiteral("real.mp4")), path(QStringLiteral("real.avi")));
-    for (const QString &name : {QStringLiteral("damaged.mp4"), QStringLiteral("missing.flv"), QStringLiteral("notes.txt"),
-                                QStringLiteral("real.avi")}) {
+    for (const QString &name : {QStringLiteral("damaged.mp4"), QStringLiteral("missing.flv"),
+                                QStringLiteral("notes.txt"), QStringLiteral("real.avi")}) {
         const QString target = path(name + QStringLiteral(".png"));
         EXPECT_FALSE(CreateVideoPreview(path(name), target, 5)) << name.toStdString();
         EXPECT_FALSE(QFile::exists(target)) << name.toStdString();

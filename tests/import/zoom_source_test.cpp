@@ -53,7 +53,8 @@ TEST(ZoomSource, KeepsTheDocumentOnceBesideItsPages)
     EXPECT_EQ(QDir(pages).entryList(QDir::Files), QStringList({"source_{T}.pdf"}));
 
     EXPECT_FALSE(KeepZoomSource(document, pages + QStringLiteral("picture.swf")));
-    EXPECT_FALSE(KeepZoomSource(folder.filePath(QStringLiteral("missing.pdf")), pages + QStringLiteral("missing_1_{U}.swf")));
+    EXPECT_FALSE(
+        KeepZoomSource(folder.filePath(QStringLiteral("missing.pdf")), pages + QStringLiteral("missing_1_{U}.swf")));
     EXPECT_EQ(QDir(pages).entryList(QDir::Files), QStringList({"source_{T}.pdf"}));
 }
 

@@ -1,5 +1,5 @@
-#include "media/image_file.h"
 #include "common/error.h"
+#include "media/image_file.h"
 #include "test_support.h"
 
 #include <QBuffer>

@@ -55,10 +55,10 @@ TEST_F(PageThumbnailTest, ScalesAMoviesOwnPictureToThePageShapeOrItsOwn)
         QSize expected;
         const char *format;
     } cases[] = {
-        {"tall.png", 612, 792, 120, QSize(92, 120), "png"},   // the page's shape, not the movie's
+        {"tall.png", 612, 792, 120, QSize(92, 120), "png"}, // the page's shape, not the movie's
         {"tall.jpg", 612, 792, 120, QSize(92, 120), "jpeg"},
         {"wide.jpg", 800, 400, 200, QSize(200, 100), "jpeg"},
-        {"own.png", 0, 0, 120, QSize(120, 60), "png"},        // no page size: the movie's own shape
+        {"own.png", 0, 0, 120, QSize(120, 60), "png"}, // no page size: the movie's own shape
     };
     for (const auto &c : cases) {
         ScalePagePicture(path("page.swf"), path(c.target), c.pageWidth, c.pageHeight, c.size);

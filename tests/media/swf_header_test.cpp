@@ -1,5 +1,5 @@
-#include "media/swf_header.h"
 #include "common/error.h"
+#include "media/swf_header.h"
 #include "test_support.h"
 
 #include <QBuffer>

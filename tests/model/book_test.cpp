@@ -1,9 +1,9 @@
 // The book tree: defaults, book.xml and mag.xml, the page text, page moves and the book copy.
-#include "model/book.h"
-#include "model/page_order.h"
 #include "common/error.h"
 #include "common/log.h"
 #include "common/xml_file.h"
+#include "model/book.h"
+#include "model/page_order.h"
 
 #include "test_support.h"
 
@@ -106,33 +106,92 @@ TEST_F(BookFiles, NewBookWritesTheDefaultsInDeclarationOrder)
     Attributes attrs = attributesOf(root);
     auto uid = std::find_if(attrs.begin(), attrs.end(), [](const auto &a) { return a.first == "uid"; });
     ASSERT_NE(uid, attrs.end());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"))
-                    .match(QString::fromStdString(uid->second))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"))
+            .match(QString::fromStdString(uid->second))
+            .hasMatch())
         << uid->second;
     uid->second = "*";
     // Not written at their defaults: gaaccount, zoominit, password, spinecolor, startpage.
     const Attributes expected = {
-        {"version", ""}, {"title", ""}, {"uid", "*"}, {"guipath", "res/other/"}, {"lang", ""},
-        {"ignoresyslang", "false"}, {"handcursor", "false"}, {"reflection", "false"}, {"reflectionalpha", "0.25"},
-        {"reflectionfade", "false"}, {"reflectionoffset", "0"}, {"pagesounds", "true"}, {"minimode", "true"},
-        {"miniwidth", "400"}, {"miniheight", "300"}, {"rotate", "0"}, {"useminfixzoom", "true"},
-        {"zoomminscale", "0.1"}, {"zoommaxscale", "5"}, {"zoomliquidscaling", "true"}, {"zoomsteps", "1"},
-        {"zoomsnap", "1,3,5"}, {"zoomwheel", "false"}, {"zoomdoubleclick", "false"}, {"bggradient", "false"},
-        {"dragspeed", "0.5"}, {"dragarea", "top,middle,bottom"}, {"dragrange", "auto"}, {"autoMove", "false"},
-        {"centercovers", "true"}, {"ltr", "true"}, {"zoombar", "true"}, {"bgcolor", "13421772"},
-        {"pagethickness", "0.2"}, {"pagewidth", "0"}, {"pageheight", "0"}, {"marginleft", "20"},
-        {"marginright", "20"}, {"margintop", "70"}, {"marginbottom", "75"}, {"spinecurvature", "-0.5"},
-        {"fullscreenopened", "false"}, {"plugins", ""}, {"pluginpath", "plugins/"}, {"bookmarktype", "tag"},
-        {"pwstart", "0"}, {"simplepage", "false"}, {"searchindex", ""}, {"searchclear", "false"},
-        {"printmaxpages", "30"}, {"printthumbsperpage", "30"}, {"printselectcurrent", "true"},
-        {"printstretch", "true"}, {"thumbloadtext", ""}, {"thumbpath", "res/thumbnails/thumb_{{num}}.png"},
-        {"thumbstatic", "true"}, {"thumbauto", "true"}, {"pagepreview", "true"}, {"thumbscale", "0.2"},
-        {"alwayshowthumb", "false"}, {"keyfullscreen", "122"}, {"keyprevpage", "37"}, {"keynextpage", "39"},
-        {"keyfirstpage", "36"}, {"keylastpage", "35"}, {"keyzoomin", "38"}, {"keyzoomout", "40"},
-        {"elvoextension", "swf"}, {"foldfx", "0.5"}, {"flagpath", "res/flags/"}, {"slidedelay", "3"},
-        {"sliderepeat", "false"}, {"slidestart", "false"}, {"cornerhint", "false"}, {"maxloaded", "30"},
-        {"langpath", "res/languages/"}, {"download", ""}, {"errorlevel", "NONE"},
+        {"version", ""},
+        {"title", ""},
+        {"uid", "*"},
+        {"guipath", "res/other/"},
+        {"lang", ""},
+        {"ignoresyslang", "false"},
+        {"handcursor", "false"},
+        {"reflection", "false"},
+        {"reflectionalpha", "0.25"},
+        {"reflectionfade", "false"},
+        {"reflectionoffset", "0"},
+        {"pagesounds", "true"},
+        {"minimode", "true"},
+        {"miniwidth", "400"},
+        {"miniheight", "300"},
+        {"rotate", "0"},
+        {"useminfixzoom", "true"},
+        {"zoomminscale", "0.1"},
+        {"zoommaxscale", "5"},
+        {"zoomliquidscaling", "true"},
+        {"zoomsteps", "1"},
+        {"zoomsnap", "1,3,5"},
+        {"zoomwheel", "false"},
+        {"zoomdoubleclick", "false"},
+        {"bggradient", "false"},
+        {"dragspeed", "0.5"},
+        {"dragarea", "top,middle,bottom"},
+        {"dragrange", "auto"},
+        {"autoMove", "false"},
+        {"centercovers", "true"},
+        {"ltr", "true"},
+        {"zoombar", "true"},
+        {"bgcolor", "13421772"},
+        {"pagethickness", "0.2"},
+        {"pagewidth", "0"},
+        {"pageheight", "0"},
+        {"marginleft", "20"},
+        {"marginright", "20"},
+        {"margintop", "70"},
+        {"marginbottom", "75"},
+        {"spinecurvature", "-0.5"},
+        {"fullscreenopened", "false"},
+        {"plugins", ""},
+        {"pluginpath", "plugins/"},
+        {"bookmarktype", "tag"},
+        {"pwstart", "0"},
+        {"simplepage", "false"},
+        {"searchindex", ""},
+        {"searchclear", "false"},
+        {"printmaxpages", "30"},
+        {"printthumbsperpage", "30"},
+        {"printselectcurrent", "true"},
+        {"printstretch", "true"},
+        {"thumbloadtext", ""},
+        {"thumbpath", "res/thumbnails/thumb_{{num}}.png"},
+        {"thumbstatic", "true"},
+        {"thumbauto", "true"},
+        {"pagepreview", "true"},
+        {"thumbscale", "0.2"},
+        {"alwayshowthumb", "false"},
+        {"keyfullscreen", "122"},
+        {"keyprevpage", "37"},
+        {"keynextpage", "39"},
+        {"keyfirstpage", "36"},
+        {"keylastpage", "35"},
+        {"keyzoomin", "38"},
+        {"keyzoomout", "40"},
+        {"elvoextension", "swf"},
+        {"foldfx", "0.5"},
+        {"flagpath", "res/flags/"},
+        {"slidedelay", "3"},
+        {"sliderepeat", "false"},
+        {"slidestart", "false"},
+        {"cornerhint", "false"},
+        {"maxloaded", "30"},
+        {"langpath", "res/languages/"},
+        {"download", ""},
+        {"errorlevel", "NONE"},
     };
     EXPECT_EQ(attrs, expected);
 
@@ -195,7 +254,8 @@ TEST_F(BookFiles, RoundTripIsByteIdenticalInBothModes)
     read.SaveToFileForPublish(path(QStringLiteral("mag2.xml")));
 
     const QByteArray project = readFileBytes(path(QStringLiteral("book1.xml")));
-    EXPECT_TRUE(project.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<book ")) << project.left(60).constData();
+    EXPECT_TRUE(project.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<book "))
+        << project.left(60).constData();
     EXPECT_EQ(readFileBytes(path(QStringLiteral("book2.xml"))), project);
     EXPECT_EQ(readFileBytes(path(QStringLiteral("mag2.xml"))), readFileBytes(path(QStringLiteral("mag1.xml"))));
 
@@ -236,7 +296,8 @@ TEST_F(BookFiles, KeyCodesAndButtonSwitchesLiveInTheButtonSettings)
     EXPECT_EQ(reopened.Buttons->keyzoomin, 107);
 
     // The book's own attribute has the last word over the buttons element.
-    writeFileBytes(file, "<book keyzoomout=\"99\"><buttons><keyzoomout>50</keyzoomout><toc>false</toc></buttons></book>");
+    writeFileBytes(file,
+                   "<book keyzoomout=\"99\"><buttons><keyzoomout>50</keyzoomout><toc>false</toc></buttons></book>");
     TMBook mixed;
     mixed.LoadFromFile(file);
     EXPECT_EQ(mixed.Buttons->keyzoomout, 99);
@@ -467,12 +528,12 @@ TEST(BookPageMove, MovesAnySelection)
     const MoveCase cases[] = {
         {{"5", "2"}, 0, {2, 5, 0, 1, 3, 4, 6}},
         {{"0"}, 3, {1, 2, 0, 3, 4, 5, 6}},
-        {{"1", "5"}, 3, {0, 2, 1, 5, 3, 4, 6}},    // around the drop point
+        {{"1", "5"}, 3, {0, 2, 1, 5, 3, 4, 6}},      // around the drop point
         {{"6", "0", "3"}, 2, {1, 0, 3, 6, 2, 4, 5}}, // non-adjacent, both sides
-        {{"0", "6"}, 7, {1, 2, 3, 4, 5, 0, 6}},    // to the end
+        {{"0", "6"}, 7, {1, 2, 3, 4, 5, 0, 6}},      // to the end
         {{"2", "3", "4"}, 3, {0, 1, 2, 3, 4, 5, 6}}, // selection holding the drop point
         {{"3"}, 3, {0, 1, 2, 3, 4, 5, 6}},
-        {{"4", "4"}, 1, {0, 4, 1, 2, 3, 5, 6}},    // a repeated index counts once
+        {{"4", "4"}, 1, {0, 4, 1, 2, 3, 5, 6}}, // a repeated index counts once
         {{"6", "5", "4", "3", "2", "1", "0"}, 4, {0, 1, 2, 3, 4, 5, 6}},
         {{}, 2, {0, 1, 2, 3, 4, 5, 6}},
     };
@@ -480,8 +541,8 @@ TEST(BookPageMove, MovesAnySelection)
         auto pages = numberedPages(7);
         QStringList indexes = c.indexes;
         pages->MovePages(indexes, c.insertIndex);
-        EXPECT_EQ(order(*pages), c.expected) << c.indexes.join(QLatin1Char(',')).toStdString() << " -> "
-                                             << c.insertIndex;
+        EXPECT_EQ(order(*pages), c.expected)
+            << c.indexes.join(QLatin1Char(',')).toStdString() << " -> " << c.insertIndex;
     }
 }
 
@@ -555,9 +616,8 @@ TEST(BookPageDelete, DeletesAnySelectionAndKeepsTheOtherPagesThemselves)
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {{0}, {1, 2, 3, 4, 5}},    {{2}, {0, 1, 3, 4, 5}}, {{5}, {0, 1, 2, 3, 4}},
-        {{4, 1}, {0, 2, 3, 5}},    {{3, 3}, {0, 1, 2, 4, 5}}, {{0, 1, 2, 3, 4, 5}, {}},
-        {{}, {0, 1, 2, 3, 4, 5}},
+        {{0}, {1, 2, 3, 4, 5}},    {{2}, {0, 1, 3, 4, 5}},   {{5}, {0, 1, 2, 3, 4}},   {{4, 1}, {0, 2, 3, 5}},
+        {{3, 3}, {0, 1, 2, 4, 5}}, {{0, 1, 2, 3, 4, 5}, {}}, {{}, {0, 1, 2, 3, 4, 5}},
     };
     for (const Case &c : cases) {
         auto pages = numberedPages(6);
@@ -592,8 +652,9 @@ TEST(BookPageDelete, TheCurrentPageStaysOrGivesWayToTheNextPageLeft)
     };
     // Six pages.
     const Case cases[] = {
-        {3, {1}, 2},    {3, {4}, 3},    {3, {3}, 3},       {5, {5}, 4},       {3, {3, 4, 5}, 2},
-        {0, {0}, 0},    {2, {0, 1}, 0}, {2, {1, 2, 3}, 1}, {0, {0, 1, 2, 3, 4, 5}, 0},
+        {3, {1}, 2},    {3, {4}, 3},       {3, {3}, 3},
+        {5, {5}, 4},    {3, {3, 4, 5}, 2}, {0, {0}, 0},
+        {2, {0, 1}, 0}, {2, {1, 2, 3}, 1}, {0, {0, 1, 2, 3, 4, 5}, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PageIndexAfterDeletion(c.current, c.deleted, 6), c.expected) << "current " << c.current;

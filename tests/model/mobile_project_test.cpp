@@ -1,6 +1,6 @@
 // The mobile tree: its defaults and the XML style of properties.xml.
-#include "model/mobile_project.h"
 #include "common/error.h"
+#include "model/mobile_project.h"
 
 #include "test_support.h"
 
@@ -76,7 +76,8 @@ TEST(MobileProjectXml, BackgroundAndHardCoverValuesAreAttributesInTableOrder)
     doc.child("bookProperties").child("bookBG").print(bg, "", pugi::format_raw);
     doc.child("bookProperties").child("hardCover").print(cover, "", pugi::format_raw);
     EXPECT_EQ(bg.str(), "<bookBG src=\"\" scale=\"\" width=\"0\" height=\"0\" color=\"-1\"/>");
-    EXPECT_EQ(cover.str(), "<hardCover value=\"true\" border=\"false\" color=\"16100206\" width=\"15\" height=\"15\"/>");
+    EXPECT_EQ(cover.str(),
+              "<hardCover value=\"true\" border=\"false\" color=\"16100206\" width=\"15\" height=\"15\"/>");
 }
 
 TEST(MobileProjectXml, ListsKeepTheirOrder)

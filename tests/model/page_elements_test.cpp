@@ -1,6 +1,6 @@
 // Page elements: defaults and attribute order per class, node names, the read-by-name factory.
-#include "model/page_elements.h"
 #include "common/xml_file.h"
+#include "model/page_elements.h"
 
 #include <gtest/gtest.h>
 
@@ -104,14 +104,10 @@ TEST(PageElements, SourceNamesTheNodeOfImagesOnly)
     const auto snd = [] { return std::make_unique<TMSnd>(nullptr); };
     const auto vid = [] { return std::make_unique<TMVid>(nullptr); };
     const NodeNameCase cases[] = {
-        {img, "pages/anim.GIF", "gif"},
-        {img, "C:\\pics\\anim.gif", "gif"},
-        {img, "pages/photo.png", "img"},
-        {img, "pages\\anim.gif\\photo.png", "img"},
-        {img, "dir.gif/photo", "img"},
-        {img, "", "img"},
-        {snd, "sounds/a.gif", "snd"},
-        {vid, "videos/a.gif", "vid"},
+        {img, "pages/anim.GIF", "gif"},  {img, "C:\\pics\\anim.gif", "gif"},
+        {img, "pages/photo.png", "img"}, {img, "pages\\anim.gif\\photo.png", "img"},
+        {img, "dir.gif/photo", "img"},   {img, "", "img"},
+        {snd, "sounds/a.gif", "snd"},    {vid, "videos/a.gif", "vid"},
     };
     for (const NodeNameCase &c : cases) {
         TBasicVisualPageElements list(nullptr);
@@ -137,8 +133,15 @@ TEST(PageElements, ListReadsEachElementAsTheClassItsNameGives)
     list.Add(std::make_unique<TMArea>(nullptr)); // replaced by the read
     readList(list, QStringLiteral("<elem><txt/><img/><other left=\"4\"/><snd/><vid/><gif/><area/><IMG/>"
                                   "<basicvisualpageelement/></elem>"));
-    const char *const expected[] = {"TMTxt",  "TMImg", "TBasicVisualPageElement", "TMSnd", "TMVid",
-                                    "TMGif",  "TMArea", "TBasicVisualPageElement", "TBasicVisualPageElement"};
+    const char *const expected[] = {"TMTxt",
+                                    "TMImg",
+                                    "TBasicVisualPageElement",
+                                    "TMSnd",
+                                    "TMVid",
+                                    "TMGif",
+                                    "TMArea",
+                                    "TBasicVisualPageElement",
+                                    "TBasicVisualPageElement"};
     ASSERT_EQ(list.Count(), static_cast<int>(std::size(expected)));
     for (int i = 0; i < list.Count(); ++i)
         EXPECT_STREQ(list[i]->className(), expected[i]) << i;

@@ -1,10 +1,10 @@
 // The property walk and the attribute style of the book tree, on a small tree of test classes
 // that uses every kind of property.
-#include "model/book_object.h"
-#include "model/settings_object.h"
 #include "common/error.h"
 #include "common/log.h"
 #include "common/xml_file.h"
+#include "model/book_object.h"
+#include "model/settings_object.h"
 
 #include "test_support.h"
 
@@ -337,7 +337,8 @@ struct DoubleCase
 
 TEST(PropertyValues, DoublesUseDotAndFifteenDigits)
 {
-    const DoubleCase cases[] = {{0.2, "0.2"}, {-0.5, "-0.5"}, {5, "5"}, {1.0 / 3, "0.333333333333333"}, {1e20, "1e+20"}};
+    const DoubleCase cases[] = {
+        {0.2, "0.2"}, {-0.5, "-0.5"}, {5, "5"}, {1.0 / 3, "0.333333333333333"}, {1e20, "1e+20"}};
     for (const DoubleCase &c : cases) {
         EXPECT_EQ(propvalue::formatDouble(c.value).toStdString(), c.text);
         bool ok = false;

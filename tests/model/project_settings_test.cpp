@@ -1,8 +1,8 @@
 // The project settings: defaults of every class, project.xml round trips, bad files and copies.
-#include "model/home_page.h"
-#include "model/project_settings.h"
 #include "common/error.h"
 #include "common/xml_file.h"
+#include "model/home_page.h"
+#include "model/project_settings.h"
 
 #include "test_support.h"
 
@@ -47,8 +47,8 @@ protected:
     QString writeProject(const char *body, const char *name = "project.xml")
     {
         const QString file = path(name);
-        writeFileBytes(file, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project>") + body +
-                                 "</project>\n");
+        writeFileBytes(file,
+                       QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project>") + body + "</project>\n");
         return file;
     }
 
@@ -157,20 +157,22 @@ TEST(ProjectDefaults, ElementsFollowTheTableOrder)
     const pugi::xml_node root = doc.document_element();
 
     const std::vector<std::string> expected = {
-        "booksizetype", "swfwd", "swfht", "templatename", "videoskin", "videoskincolor", "title", "pagination",
-        "right2left", "hardcover", "hardpage", "landscape", "canclose", "navbar", "background", "usepassword",
-        "layoutfile", "preloader", "logo", "toc", "bgsound", "pagesound", "tag_title", "tag_keywords",
-        "tag_description", "tag_generator", "exetitle", "settings", "pos_bookinfo_", "size_bookinfo_",
-        "pos_mag_", "size_mag_", "pos_toolbar_", "size_toolbar_", "pos_input_", "size_input_", "pos_vs_",
-        "size_vs_", "pos_thumbswf_", "size_thumbswf_"};
+        "booksizetype",   "swfwd",      "swfht",        "templatename",  "videoskin",
+        "videoskincolor", "title",      "pagination",   "right2left",    "hardcover",
+        "hardpage",       "landscape",  "canclose",     "navbar",        "background",
+        "usepassword",    "layoutfile", "preloader",    "logo",          "toc",
+        "bgsound",        "pagesound",  "tag_title",    "tag_keywords",  "tag_description",
+        "tag_generator",  "exetitle",   "settings",     "pos_bookinfo_", "size_bookinfo_",
+        "pos_mag_",       "size_mag_",  "pos_toolbar_", "size_toolbar_", "pos_input_",
+        "size_input_",    "pos_vs_",    "size_vs_",     "pos_thumbswf_", "size_thumbswf_"};
     EXPECT_EQ(childNames(root), expected);
 
     EXPECT_EQ(childNames(root.child("title")),
               (std::vector<std::string>{"value", "color", "size", "font", "bold", "italic", "underline", "url"}));
     EXPECT_EQ(childNames(root.child("background")),
               (std::vector<std::string>{"usefile", "usegradient", "gradienttype", "color", "color2", "filename",
-                                        "filenamesrc", "backgroundrepeat", "scale9grid", "filltype", "width",
-                                        "height", "alpha", "anchors", "pos_", "size_"}));
+                                        "filenamesrc", "backgroundrepeat", "scale9grid", "filltype", "width", "height",
+                                        "alpha", "anchors", "pos_", "size_"}));
     const std::pair<const char *, std::size_t> counts[] = {{"pagination", 7}, {"navbar", 17}, {"preloader", 3},
                                                            {"logo", 8},       {"toc", 3},     {"settings", 4}};
     for (const auto &[name, count] : counts)
@@ -260,8 +262,7 @@ TEST_F(ProjectFileTest, MissingElementsKeepTheirValuesAndUnknownOnesAreIgnored)
     EXPECT_EQ(p.swfwd, 800);
     EXPECT_EQ(p.title.size, 20);
     EXPECT_EQ(p.title.font, QStringLiteral("Tahoma"));
-    EXPECT_TRUE(p.settings.genmobile && p.settings.genthumbnail && p.settings.extractpdflink &&
-                p.settings.extracttoc);
+    EXPECT_TRUE(p.settings.genmobile && p.settings.genthumbnail && p.settings.extractpdflink && p.settings.extracttoc);
     EXPECT_EQ(p.swfht, 600);
 }
 

@@ -12,8 +12,8 @@
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
-#include "model/book.h"
 #include "gui_waits.h"
+#include "model/book.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
 #include "when_shown.h"
@@ -89,7 +89,8 @@ protected:
                              [this](const QString &request) { calls << request; });
             connected = true;
         }
-        ASSERT_TRUE(waitUntil([this] { return calls.join(QString()).contains(QStringLiteral("onMagazineComplete")); }, 30000))
+        ASSERT_TRUE(
+            waitUntil([this] { return calls.join(QString()).contains(QStringLiteral("onMagazineComplete")); }, 30000))
             << calls.join('\n').toStdString();
     }
 
@@ -121,12 +122,13 @@ TEST_F(MainPreview, TheViewerOpensTheBuiltBookAndItsErrorsAreLogged)
     emit form->PreviewControl()->FlashCall(QStringLiteral(
         "<invoke name=\"flash_error\" returntype=\"xml\"><arguments><string>The book could not be opened</string>"
         "<string>mag.xml is missing</string></arguments></invoke>"));
-    emit form->PreviewControl()->FlashCall(
-        QStringLiteral("<invoke name=\"onPageChange\" returntype=\"xml\"><arguments><number>2</number></arguments></invoke>"));
+    emit form->PreviewControl()->FlashCall(QStringLiteral(
+        "<invoke name=\"onPageChange\" returntype=\"xml\"><arguments><number>2</number></arguments></invoke>"));
     emit form->PreviewControl()->FlashCall(QStringLiteral("function(){ return 1; }"));
     emit form->PreviewControl()->FlashCall(QStringLiteral("not a request"));
     const QString added = logText().mid(before.size());
-    EXPECT_TRUE(added.contains(QStringLiteral("The book could not be opened: mag.xml is missing"))) << added.toStdString();
+    EXPECT_TRUE(added.contains(QStringLiteral("The book could not be opened: mag.xml is missing")))
+        << added.toStdString();
     EXPECT_EQ(added.count(QLatin1Char('\n')), 1) << added.toStdString();
 }
 

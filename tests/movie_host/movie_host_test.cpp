@@ -7,9 +7,9 @@
 #include "app/flash/shockwave_flash.h"
 
 #include "common/error.h"
-#include "gui_waits.h"
 #include "common/paths.h"
 #include "engine/publish/preview_build.h"
+#include "gui_waits.h"
 #include "model/book.h"
 #include "model/page_elements.h"
 #include "model/project_settings.h"
@@ -20,12 +20,12 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -194,7 +194,8 @@ TEST_F(MovieHost, PageEditorReportsAnElementDraggedWithTheMouse)
     }
     QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(190, 145));
     QString changed;
-    ASSERT_TRUE(waitForCall(QStringLiteral("f_onElemChanged"), &changed)) << m_calls.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(waitForCall(QStringLiteral("f_onElemChanged"), &changed))
+        << m_calls.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(changed.startsWith(request(QStringLiteral("f_onElemChanged"),
                                            QStringLiteral("<number>1</number><number>130</number><number>100</number>"))
                                        .chopped(QStringLiteral("</arguments></invoke>").size())))
@@ -252,15 +253,17 @@ TEST_F(MovieHost, OnlyAClickedWebOrMailAddressOpensOutside)
     // (A file address the web view refuses by itself, before the page could ask.)
     DesktopOpener desktop({"http", "https", "mailto", "smb", "ssh", "file", "tovex-test-app"});
     QList<QPair<QString, bool>> asked;
-    QObject::connect(m_control.page(), &TMovieWebPage::ExternalUrlRequested,
-                     [&](const QUrl &url, bool opened) { asked.append({url.toString(), opened}); });
+    QObject::connect(m_control.page(), &TMovieWebPage::ExternalUrlRequested, [&](const QUrl &url, bool opened) {
+        asked.append({url.toString(), opened});
+    });
     load();
     QStringList expectedOpened;
     for (const LinkCase &c : cases) {
         const QString url = QString::fromLatin1(c.url);
         SCOPED_TRACE(std::string(c.url) + " " + c.how + (c.clicked ? " clicked" : " by script"));
         asked.clear();
-        const QString arguments = QStringLiteral("<string>%1</string><string>%2</string>").arg(url, QLatin1String(c.how));
+        const QString arguments =
+            QStringLiteral("<string>%1</string><string>%2</string>").arg(url, QLatin1String(c.how));
         if (c.clicked) {
             m_control.CallFunction(request(QStringLiteral("link"), arguments));
             ASSERT_TRUE(waitForCall(QStringLiteral("linked")));
@@ -575,8 +578,8 @@ TEST_F(MovieHostLook, ShowsTheMovie)
     const bool drawn = waitUntil([&] {
         image = m_control.grab().toImage();
         const QColor corner = image.pixelColor(4, 4);
-        return image.pixelColor(image.width() * 78 / 100, image.height() / 2) == QColor(Qt::white)
-               && corner != QColor(Qt::white) && corner.blue() > corner.red();
+        return image.pixelColor(image.width() * 78 / 100, image.height() / 2) == QColor(Qt::white) &&
+               corner != QColor(Qt::white) && corner.blue() > corner.red();
     });
     save(image, QStringLiteral("movie_host.png"));
     EXPECT_TRUE(drawn);

@@ -1,5 +1,5 @@
-#include "platform/download.h"
 #include "common/log.h"
+#include "platform/download.h"
 
 #include "test_support.h"
 
@@ -30,8 +30,8 @@ public:
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     if (!socket->readAll().contains("\r\n\r\n"))
                         return;
-                    socket->write("HTTP/1.1 " + m_status + "\r\nContent-Length: " + QByteArray::number(m_body.size())
-                                  + "\r\nConnection: close\r\n\r\n" + m_body);
+                    socket->write("HTTP/1.1 " + m_status + "\r\nContent-Length: " + QByteArray::number(m_body.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + m_body);
                     socket->disconnectFromHost();
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -94,11 +94,11 @@ TEST(DownloadFile, CancellingKeepsTheEarlierFileAndLeavesNoPartialOne)
     const QString file = dir.filePath(QStringLiteral("setup.bin"));
     writeFileBytes(file, "earlier");
     int calls = 0;
-    EXPECT_FALSE(DownloadFile(server.url("/big"), file, false,
-                              [&](qint64 done, qint64, int, const QString &, bool &cancel) {
-                                  ++calls;
-                                  cancel = done > 0;
-                              }));
+    EXPECT_FALSE(
+        DownloadFile(server.url("/big"), file, false, [&](qint64 done, qint64, int, const QString &, bool &cancel) {
+            ++calls;
+            cancel = done > 0;
+        }));
     EXPECT_GT(calls, 0);
     EXPECT_EQ(readFileBytes(file), QByteArray("earlier"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("setup.bin")});
@@ -145,8 +145,8 @@ TEST(DownloadFile, AStopRequestEndsAWaitForASilentServer)
     });
     QElapsedTimer clock;
     clock.start();
-    const bool done = DownloadFile(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()), file, false, {},
-                                   60000, &stop);
+    const bool done =
+        DownloadFile(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()), file, false, {}, 60000, &stop);
     requester.join();
     EXPECT_FALSE(done);
     EXPECT_LT(clock.elapsed(), 5000);

@@ -29,10 +29,10 @@ TEST(MessagePercent, NeverDividesByZeroAndStaysInRange)
         int percent;
     };
     const Case cases[] = {
-        {0, 0, 0},       {5, 0, 0},   {1, -4, 0},  {0, 7, 0},   {1, 2, 50},
-        {1, 3, 33},      {2, 3, 67},  {3, 3, 100}, {9, 3, 100}, {-1, 3, 0},
-        {3, 7, 43},      {1, 8, 12},  {3, 8, 38},  {1, 200, 0}, {1, 40, 2},
-        {Q_INT64_C(0x7fffffffffffffff) / 2, Q_INT64_C(0x7fffffffffffffff), 50},
+        {0, 0, 0},   {5, 0, 0},   {1, -4, 0}, {0, 7, 0},
+        {1, 2, 50},  {1, 3, 33},  {2, 3, 67}, {3, 3, 100},
+        {9, 3, 100}, {-1, 3, 0},  {3, 7, 43}, {1, 8, 12},
+        {3, 8, 38},  {1, 200, 0}, {1, 40, 2}, {Q_INT64_C(0x7fffffffffffffff) / 2, Q_INT64_C(0x7fffffffffffffff), 50},
     };
     for (const Case &c : cases)
         EXPECT_EQ(MessagePercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
@@ -97,7 +97,7 @@ TEST(WindowHandle, SendFromAWorkerReturnsOnlyAfterTheReceiverHandledIt)
     RecordingReceiver receiver;
     std::atomic<bool> handled{false};
     receiver.onMessage = [&](const RecordedMessage &) {
-        QThread::msleep(50);  // a slow handler: the sender must still wait for it
+        QThread::msleep(50); // a slow handler: the sender must still wait for it
         handled = true;
     };
     std::atomic<bool> handledWhenSendReturned{false};
@@ -124,7 +124,7 @@ TEST(WindowHandle, MessagesToAReceiverThatHasGoneAreDropped)
 {
     auto receiver = std::make_unique<RecordingReceiver>();
     const WindowHandle handle = receiver->handle();
-    handle.post(CM_PROGRESS_START);  // still queued when the receiver goes
+    handle.post(CM_PROGRESS_START); // still queued when the receiver goes
     EXPECT_TRUE(handle.isAlive());
     receiver.reset();
     EXPECT_FALSE(handle.isAlive());

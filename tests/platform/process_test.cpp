@@ -30,9 +30,9 @@ TEST(RunAndCaptureTest, ReturnsEachLineEndedByCrLf)
 
 TEST(RunAndCaptureTest, PassesArgumentsWithBlanksAndQuotesUnchanged)
 {
-    const QString output =
-        RunAndCapture(QStringLiteral("printf"), {QStringLiteral("%s|"), QStringLiteral("a b"), SamplePassword(),
-                                                 QStringLiteral("$(id) ;`x`")}, false);
+    const QString output = RunAndCapture(
+        QStringLiteral("printf"),
+        {QStringLiteral("%s|"), QStringLiteral("a b"), SamplePassword(), QStringLiteral("$(id) ;`x`")}, false);
     EXPECT_EQ(output, QStringLiteral("a b|") + SamplePassword() + QStringLiteral("|$(id) ;`x`|\r\n"));
 }
 

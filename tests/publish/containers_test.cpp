@@ -1,17 +1,17 @@
 #include "engine/publish/containers.h"
 
-#include "engine/publish/file_tails.h"
-#include "model/project_settings.h"
 #include "common/error.h"
 #include "common/folders.h"
 #include "common/paths.h"
+#include "engine/publish/file_tails.h"
+#include "model/project_settings.h"
 #include "storage/zip.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -356,12 +356,13 @@ TEST_F(ContainersTest, ZipArchiveHoldsThePublishedFolderAndReplacesAnOlderOne)
     bool stored = false;
     const QStringList names = archiveNames(readFileBytes(rootFile(QStringLiteral("Book.zip"))), &stored);
     EXPECT_TRUE(stored);
-    for (const char *name : {"Book/", "Book/index.html", "Book/keep.txt", "Book/files/book.swf",
-                             "Book/files/js/swfobject.js", "Book/files/res/other/style.swf",
-                             "Book/files/res/pages/page_0000.jpg"})
+    for (const char *name :
+         {"Book/", "Book/index.html", "Book/keep.txt", "Book/files/book.swf", "Book/files/js/swfobject.js",
+          "Book/files/res/other/style.swf", "Book/files/res/pages/page_0000.jpg"})
         EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name;
     for (const QString &name : names)
-        EXPECT_TRUE(name.startsWith(QStringLiteral("Book/")) && !name.endsWith(QStringLiteral(".zip"))) << name.toStdString();
+        EXPECT_TRUE(name.startsWith(QStringLiteral("Book/")) && !name.endsWith(QStringLiteral(".zip")))
+            << name.toStdString();
 }
 
 TEST_F(ContainersTest, FailedZipArchiveKeepsThePublishedFolderAndReportsTheFailure)
@@ -391,8 +392,9 @@ TEST_F(ContainersTest, FailedZipArchiveKeepsThePublishedFolderAndReportsTheFailu
     EXPECT_TRUE(QFile::exists(rootFile(QStringLiteral("files/res/other/style.swf"))));
     EXPECT_FALSE(QFile::exists(rootFile(QStringLiteral("Book.zip"))));
     // No temporary archive is left beside the folder.
-    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("Book")});
+    EXPECT_EQ(
+        QDir(m_dir.filePath(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("Book")});
 }
 
 TEST_F(ContainersTest, MacBundleHoldsTheTemplateTheMovieAndTheViewers)
@@ -436,8 +438,8 @@ TEST_F(ContainersTest, RemovingHtmlLeftoversKeepsEverythingElse)
 
     RemoveHtmlLeftovers(m_root);
 
-    EXPECT_EQ(entriesOf(m_root), (QStringList{QStringLiteral("Book.zip"), QStringLiteral("notes/"),
-                                              QStringLiteral("notes/index.html")}));
+    EXPECT_EQ(entriesOf(m_root),
+              (QStringList{QStringLiteral("Book.zip"), QStringLiteral("notes/"), QStringLiteral("notes/index.html")}));
 }
 
 // The player stub built for this system, in the build's program folder beside the tests.
@@ -459,8 +461,8 @@ HttpReply httpGet(const QUrl &url)
     HttpReply reply;
     if (!socket.waitForConnected(5000))
         return reply;
-    socket.write("GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\nHost: "
-                 + url.host().toUtf8() + "\r\n\r\n");
+    socket.write("GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                 " HTTP/1.1\r\nHost: " + url.host().toUtf8() + "\r\n\r\n");
     QByteArray all;
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
         all += socket.readAll();
@@ -592,8 +594,8 @@ TEST_F(PlayerStubTest, ServesTheBookOverLoopbackAndRemovesItsFolderWhenStopped)
     QUrl other = page;
     for (const QString &path : {QStringLiteral("/%1/files/%2e%2e/%2e%2e/%2e%2e/etc/passwd").arg(token),
                                 QStringLiteral("/%1/..%2f..%2f..%2fetc%2fpasswd").arg(token),
-                                QStringLiteral("/%1/files%5cmag.xml").arg(token),
-                                QStringLiteral("/wrong/index.html"), QStringLiteral("/index.html")}) {
+                                QStringLiteral("/%1/files%5cmag.xml").arg(token), QStringLiteral("/wrong/index.html"),
+                                QStringLiteral("/index.html")}) {
         other.setPath(path, QUrl::TolerantMode);
         EXPECT_EQ(httpGet(other).status, 404) << path.toStdString();
     }
@@ -622,9 +624,10 @@ TEST_F(PlayerStubTest, RefusesDamagedTailsAndEntriesThatLeaveItsFolder)
         {"size beyond the file", stub + QByteArray("\xff\xff\xff\x7f", 4), "holds no book"},
         {"archive size beyond the movie", stub + title + icon + withSize(Loader + QByteArray("\0\0\xff\xff", 4), false),
          "holds no book"},
-        {"entry climbing out",
-         executable(oneEntryArchive(m_dir.path(), "../../evil.txt", "evil", true)), "outside its folder"},
-        {"absolute entry", executable(oneEntryArchive(m_dir.path(), "/tmp/evil.txt", "evil", true)), "outside its folder"},
+        {"entry climbing out", executable(oneEntryArchive(m_dir.path(), "../../evil.txt", "evil", true)),
+         "outside its folder"},
+        {"absolute entry", executable(oneEntryArchive(m_dir.path(), "/tmp/evil.txt", "evil", true)),
+         "outside its folder"},
         {"compressed entry", executable(oneEntryArchive(m_dir.path(), "mag.xml", QByteArray(100, 'x'), false)),
          "cannot read"},
         {"entries sharing their bytes", executable(overlappingArchive(m_dir.path())), "overlap"},
@@ -652,8 +655,10 @@ TEST_F(PlayerStubTest, TheBrowserIsHandedAPrivatePageNotTheAddress)
     const QString bin = m_dir.filePath(QStringLiteral("bin"));
     const QString record = m_dir.filePath(QStringLiteral("opened.txt"));
     writeFileBytes(bin + QStringLiteral("/xdg-open"),
-                   "#!/bin/sh\n{ printf '%s\\n' \"$@\"; stat -c %a \"$1\"; cat \"$1\"; } > '" + record.toUtf8() + ".part'\n"
-                   "mv '" + record.toUtf8() + ".part' '" + record.toUtf8() + "'\n");
+                   "#!/bin/sh\n{ printf '%s\\n' \"$@\"; stat -c %a \"$1\"; cat \"$1\"; } > '" + record.toUtf8() +
+                       ".part'\n"
+                       "mv '" +
+                       record.toUtf8() + ".part' '" + record.toUtf8() + "'\n");
     QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QProcess player;
@@ -670,7 +675,8 @@ TEST_F(PlayerStubTest, TheBrowserIsHandedAPrivatePageNotTheAddress)
     EXPECT_FALSE(lines[0].contains(QStringLiteral("http"))) << "the address is on the opener's command line";
     EXPECT_EQ(lines[1], QStringLiteral("600"));
     const QRegularExpressionMatch address =
-        QRegularExpression(QStringLiteral("url=(http://127\\.0\\.0\\.1:\\d+/\\w+/index\\.html)")).match(lines.join(u'\n'));
+        QRegularExpression(QStringLiteral("url=(http://127\\.0\\.0\\.1:\\d+/\\w+/index\\.html)"))
+            .match(lines.join(u'\n'));
     ASSERT_TRUE(address.hasMatch()) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(httpGet(QUrl(address.captured(1))).status, 200);
 
@@ -764,8 +770,9 @@ TEST_F(PlayerStubTest, MacBundleLauncherServesTheBundledBook)
     EXPECT_EQ(httpGet(page.resolved(QUrl(QStringLiteral("files/mag.xml")))).body, QByteArray("<book/>"));
     EXPECT_EQ(httpGet(page.resolved(QUrl(QStringLiteral("files/js/swfobject.js")))).body, QByteArray("object"));
     QUrl outside = page;
-    outside.setPath(QStringLiteral("/%1/files/%2e%2e/%2e%2e/etc/passwd").arg(page.path().section(QLatin1Char('/'), 1, 1)),
-                    QUrl::TolerantMode);
+    outside.setPath(
+        QStringLiteral("/%1/files/%2e%2e/%2e%2e/etc/passwd").arg(page.path().section(QLatin1Char('/'), 1, 1)),
+        QUrl::TolerantMode);
     EXPECT_EQ(httpGet(outside).status, 404);
 
     run.terminate();

@@ -47,7 +47,7 @@ TEST_F(FileTailsTest, AppendsAFileWithItsSizeInTheAskedByteOrder)
     {
         int size;
         bool bigEndian;
-        QByteArray sizeBytes;  // empty: nothing at all is appended
+        QByteArray sizeBytes; // empty: nothing at all is appended
     } cases[] = {
         {300, true, bytesOf({0x00, 0x00, 0x01, 0x2C})},
         {300, false, bytesOf({0x2C, 0x01, 0x00, 0x00})},
@@ -123,7 +123,8 @@ TEST_F(FileTailsTest, MissingFilesAreReportedByNameAndChangeNothing)
             c.run();
             ADD_FAILURE() << c.what << ": no error";
         } catch (const TovexError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("File do not exist, please check:") + QDir::toNativeSeparators(c.missingFile))
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("File do not exist, please check:") + QDir::toNativeSeparators(c.missingFile))
                 << c.what;
         }
         EXPECT_EQ(readFileBytes(out), QByteArray("OLD")) << c.what;

@@ -1,13 +1,13 @@
 // The mobile version of a published book: properties.xml / properties.json, the table of contents
 // they carry, and the copy of the mobile viewer.
-#include "engine/publish/mobile_output.h"
-#include "model/book.h"
-#include "model/mobile_project.h"
-#include "model/project_settings.h"
 #include "common/error.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/xml_file.h"
+#include "engine/publish/mobile_output.h"
+#include "model/book.h"
+#include "model/mobile_project.h"
+#include "model/project_settings.h"
 
 #include "test_support.h"
 
@@ -221,11 +221,11 @@ TEST_F(MobileProperties, SmallBookGivesTheExpectedFiles)
     TMPage *second = addPage(book);
     second->links.Add()->urls.Add()->src = QStringLiteral("page2.html");
 
-    const QString tocFile =
-        writeText(dir.filePath(QStringLiteral("toc.xml")),
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<toc>\n  <item page=\"1\" value=\"Intro\" />\n"
-                  "  <item page=\"2\" value=\"Kapitel \xc3\x9c\">\n    <item page=\"2\" value=\"\xe6\x97\xa5\xe6\x9c\xac\" />\n"
-                  "  </item>\n</toc>\n");
+    const QString tocFile = writeText(
+        dir.filePath(QStringLiteral("toc.xml")),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<toc>\n  <item page=\"1\" value=\"Intro\" />\n"
+        "  <item page=\"2\" value=\"Kapitel \xc3\x9c\">\n    <item page=\"2\" value=\"\xe6\x97\xa5\xe6\x9c\xac\" />\n"
+        "  </item>\n</toc>\n");
     WriteMobileProperties(fd(), book, tocFile);
 
     EXPECT_EQ(readFileBytes(file("properties.xml")),
@@ -284,7 +284,8 @@ TEST_F(MobileProperties, FailedJsonEndsTheStepWithAnErrorAndKeepsTheXml)
     QDir().mkpath(file("properties.json")); // a folder where the file should go
     EXPECT_THROW(WriteMobileProperties(fd(), book, noToc()), TovexError);
     EXPECT_TRUE(QFileInfo(file("properties.xml")).isFile());
-    EXPECT_TRUE(readFileBytes(dir.filePath(QStringLiteral("Log/log1.txt"))).contains("Error: Failed to save json file."));
+    EXPECT_TRUE(
+        readFileBytes(dir.filePath(QStringLiteral("Log/log1.txt"))).contains("Error: Failed to save json file."));
 }
 
 // ---- mobile viewer ----

@@ -14,14 +14,18 @@ TEST(OfflineBundle, CarriesTheDescriptionFilesAndNothingElse)
 {
     QTemporaryDir dir;
     const QString files = dir.path() + QStringLiteral("/files/");
-    const QStringList carried{QStringLiteral("res/languages/en/viewer.json"), QStringLiteral("res/languages/zh-CN/viewer.json"),
-                              QStringLiteral("res/mobile/properties.json"),   QStringLiteral("res/other/links.json"),
+    const QStringList carried{QStringLiteral("res/languages/en/viewer.json"),
+                              QStringLiteral("res/languages/zh-CN/viewer.json"),
+                              QStringLiteral("res/mobile/properties.json"),
+                              QStringLiteral("res/other/links.json"),
                               QStringLiteral("res/other/search.txt"),
-                              QStringLiteral("res/other/style.swf"),          QStringLiteral("res/other/toc.xml"),
-                              QStringLiteral("res/other/toolbardata.xml"),    QStringLiteral("res/other/words.json")};
-    const QStringList left{QStringLiteral("res/pages/page1.swf"), QStringLiteral("res/pages/page1.jpg"),
+                              QStringLiteral("res/other/style.swf"),
+                              QStringLiteral("res/other/toc.xml"),
+                              QStringLiteral("res/other/toolbardata.xml"),
+                              QStringLiteral("res/other/words.json")};
+    const QStringList left{QStringLiteral("res/pages/page1.swf"),     QStringLiteral("res/pages/page1.jpg"),
                            QStringLiteral("res/other/style.swf.bak"), QStringLiteral("res/languages/viewer.json"),
-                           QStringLiteral("res/mobile/pages/1.jpg"), QStringLiteral("index.html")};
+                           QStringLiteral("res/mobile/pages/1.jpg"),  QStringLiteral("index.html")};
     for (const QString &name : carried + left) {
         QDir().mkpath(QFileInfo(files + name).absolutePath());
         writeFileBytes(files + name, name.toUtf8() + QByteArray("\x00\xff", 2));
@@ -33,7 +37,8 @@ TEST(OfflineBundle, CarriesTheDescriptionFilesAndNothingElse)
     ASSERT_TRUE(script.startsWith("window.TovexBookData = {"));
     EXPECT_TRUE(script.endsWith("};\n"));
     for (const QString &name : carried) {
-        const QByteArray entry = '"' + name.toUtf8() + "\":\"" + (name.toUtf8() + QByteArray("\x00\xff", 2)).toBase64() + '"';
+        const QByteArray entry =
+            '"' + name.toUtf8() + "\":\"" + (name.toUtf8() + QByteArray("\x00\xff", 2)).toBase64() + '"';
         EXPECT_TRUE(script.contains(entry)) << name.toStdString();
     }
     for (const QString &name : left)
@@ -52,8 +57,10 @@ TEST(PageLinks, KeepsEveryUsableLinkOfEachPageInPageCoordinates)
     {
         int page, x, y, width, height;
         const char *src;
-    } links[] = {{0, 10, 20, 30, 40, "https://example.com/?a=\"b\""}, {0, 0, 0, 0, 10, "http://no-area"},
-                 {0, 0, 0, 10, 10, "  "}, {2, 5, 6, 7, 8, "#page=1"}};
+    } links[] = {{0, 10, 20, 30, 40, "https://example.com/?a=\"b\""},
+                 {0, 0, 0, 0, 10, "http://no-area"},
+                 {0, 0, 0, 10, 10, "  "},
+                 {2, 5, 6, 7, 8, "#page=1"}};
     for (const auto &l : links) {
         TMLink *link = chapter->Pages[l.page]->links.Add();
         link->x = l.x;
@@ -62,9 +69,10 @@ TEST(PageLinks, KeepsEveryUsableLinkOfEachPageInPageCoordinates)
         link->height = l.height;
         link->urls.Add()->src = QString::fromUtf8(l.src);
     }
-    EXPECT_EQ(PageLinksJson(book),
-              QByteArray(R"({"pages":{"1":[{"x":10,"y":20,"width":30,"height":40,"src":"https://example.com/?a=\"b\""}],)"
-                         R"("3":[{"x":5,"y":6,"width":7,"height":8,"src":"#page=1"}]}})"));
+    EXPECT_EQ(
+        PageLinksJson(book),
+        QByteArray(R"({"pages":{"1":[{"x":10,"y":20,"width":30,"height":40,"src":"https://example.com/?a=\"b\""}],)"
+                   R"("3":[{"x":5,"y":6,"width":7,"height":8,"src":"#page=1"}]}})"));
 
     TMBook empty(nullptr);
     empty.Chapters.Add()->Pages.Add();

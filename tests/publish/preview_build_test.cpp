@@ -1,5 +1,5 @@
-#include "engine/publish/preview_build.h"
 #include "engine/import/page_words.h"
+#include "engine/publish/preview_build.h"
 
 #include "common/error.h"
 #include "common/folders.h"

@@ -1,10 +1,10 @@
 // A program folder and a work folder of the tests' own for building previews.
 #pragma once
 
+#include "common/paths.h"
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "storage/nav_template.h"
-#include "common/paths.h"
 #include "storage/toc_file.h"
 #include "storage/zip.h"
 
@@ -73,8 +73,8 @@ protected:
         writeProgramFile("res/background/background.jpg", fallbackJpg);
         // The shipped style archive holds an entry of its own.
         writeProgramFile("style/skin.xml", "<skin/>");
-        ASSERT_TRUE(AddFilesToZip(programFile("res/other/style.swf"), {programFile("style/skin.xml")},
-                                  programFile("style")));
+        ASSERT_TRUE(
+            AddFilesToZip(programFile("res/other/style.swf"), {programFile("style/skin.xml")}, programFile("style")));
     }
 
     void TearDown() override

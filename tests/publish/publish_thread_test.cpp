@@ -1,22 +1,22 @@
-#include "engine/publish/html_page.h"
-#include "media/image_file.h"
-#include "engine/publish/publish_thread.h"
-#include "engine/import/page_words.h"
-#include "engine/publish/zoom_pictures.h"
-#include "engine/import/pdf_tools.h"
-#include "media/swf_header.h"
-#include "platform/recording_receiver.h"
+#include "../import/video_maker.h"
 #include "common/error.h"
 #include "common/folders.h"
 #include "common/log.h"
-#include "storage/nav_template.h"
 #include "common/paths.h"
-#include "storage/toc_file.h"
-#include "storage/zip.h"
+#include "engine/import/page_words.h"
+#include "engine/import/pdf_tools.h"
+#include "engine/publish/html_page.h"
+#include "engine/publish/publish_thread.h"
+#include "engine/publish/zoom_pictures.h"
+#include "media/image_file.h"
+#include "media/swf_header.h"
 #include "media/swf_movie.h"
 #include "pdf_maker.h"
+#include "platform/recording_receiver.h"
+#include "storage/nav_template.h"
+#include "storage/toc_file.h"
+#include "storage/zip.h"
 #include "test_support.h"
-#include "../import/video_maker.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,8 +118,7 @@ protected:
         return page;
     }
 
-    template <class Element>
-    Element *addElement(TMPage *page, const QString &src, int width = 0, int height = 0)
+    template <class Element> Element *addElement(TMPage *page, const QString &src, int width = 0, int height = 0)
     {
         auto element = std::make_unique<Element>(nullptr);
         element->SetSrc(src);
@@ -168,7 +167,8 @@ protected:
         for (int p = 1; p <= count; ++p) {
             PdfPage page;
             for (int line = 1; line <= 30; ++line)
-                page.lines << "Page " + QByteArray::number(p) + ", line " + QByteArray::number(line) + ": sharp letters";
+                page.lines << "Page " + QByteArray::number(p) + ", line " + QByteArray::number(line) +
+                                  ": sharp letters";
             pdf.pages << page;
         }
         const QString document = GetPagesDir(true) + QStringLiteral("doc_{Z}.pdf");
@@ -179,8 +179,9 @@ protected:
             const QString movie = GetPagesDir(true) + QStringLiteral("doc_%1_{Z}.swf").arg(p);
             ASSERT_EQ(QProcess::execute(converter, {QStringLiteral("-p"), QString::number(p), document, movie}), 0);
             // The picture beside the movie, which thumbnails are made from.
-            ASSERT_EQ(QProcess::execute(PdfToolPaths::Find().swfrender,
-                                        {movie, QStringLiteral("-o"), GetPagesDir(true) + QStringLiteral("doc_%1_{Z}.png").arg(p)}),
+            ASSERT_EQ(QProcess::execute(
+                          PdfToolPaths::Find().swfrender,
+                          {movie, QStringLiteral("-o"), GetPagesDir(true) + QStringLiteral("doc_%1_{Z}.png").arg(p)}),
                       0);
             TMPage *page = addPage();
             page->print = movie;
@@ -217,7 +218,10 @@ protected:
     }
 
     bool finished() const { return receiver.hasMessage(CM_PUBLISH_FINISH) && !receiver.hasMessage(CM_PROGRESS_CANCEL); }
-    bool cancelled() const { return receiver.hasMessage(CM_PROGRESS_CANCEL) && !receiver.hasMessage(CM_PUBLISH_FINISH); }
+    bool cancelled() const
+    {
+        return receiver.hasMessage(CM_PROGRESS_CANCEL) && !receiver.hasMessage(CM_PUBLISH_FINISH);
+    }
     QString root() const { return output + QStringLiteral("Book/"); }
     QString fd() const { return root() + QStringLiteral("files/"); }
     bool exists(const QString &relative) const { return QFileInfo::exists(root() + relative); }
@@ -244,8 +248,8 @@ protected:
 };
 
 // Pages converted from a kept PDF: the document goes into the book once, beside the library that
-// draws it; the description names each such page's document and page. Each page movie gets the picture it shows beside it, which a book
-// opened from disk shows. Pages that are pictures of their own get neither.
+// draws it; the description names each such page's document and page. Each page movie gets the picture it shows beside
+// it, which a book opened from disk shows. Pages that are pictures of their own get neither.
 TEST_F(Publishing, PublishesTheDocumentAndPicturesOfPagesConvertedFromAPdf)
 {
     addConvertedPages(2);
@@ -256,8 +260,10 @@ TEST_F(Publishing, PublishesTheDocumentAndPicturesOfPagesConvertedFromAPdf)
     const QString zoom = fd() + QStringLiteral("res/zoom/");
     EXPECT_EQ(QDir(zoom).entryList(QDir::Files, QDir::Name),
               QStringList({"LICENSE", "doc_1.pdf", "pdf.min.js", "pdf.worker.min.js", "zoom.json"}));
-    EXPECT_EQ(readFileBytes(zoom + QStringLiteral("doc_1.pdf")), readFileBytes(GetPagesDir(true) + QStringLiteral("doc_{Z}.pdf")));
-    EXPECT_EQ(readFileBytes(zoom + QStringLiteral("pdf.min.js")), readFileBytes(GetAppPdfjsDir(true) + QStringLiteral("pdf.min.js")));
+    EXPECT_EQ(readFileBytes(zoom + QStringLiteral("doc_1.pdf")),
+              readFileBytes(GetPagesDir(true) + QStringLiteral("doc_{Z}.pdf")));
+    EXPECT_EQ(readFileBytes(zoom + QStringLiteral("pdf.min.js")),
+              readFileBytes(GetAppPdfjsDir(true) + QStringLiteral("pdf.min.js")));
     EXPECT_EQ(readFileBytes(zoom + QStringLiteral("zoom.json")),
               QByteArray("{\"pages\":{\"4\":{\"document\":\"res/zoom/doc_1.pdf\",\"page\":1},"
                          "\"5\":{\"document\":\"res/zoom/doc_1.pdf\",\"page\":2}}}"));
@@ -302,16 +308,32 @@ TEST_F(Publishing, BuildsTheFolderLayout)
 {
     publish();
     ASSERT_TRUE(finished()) << errorText.toStdString();
-    for (const char *file :
-         {"index.html", "files/book.swf", "files/js/expressInstall.swf", "files/js/swfaddress.js",
-          "files/js/swfobject.js", "files/html/index.html", "files/html/page_1.html", "files/html/page_3.html",
-          "files/res/flags/en.png", "files/res/languages/English.xml", "files/res/downloads/",
-          "files/res/sounds/bg.mp3", "files/res/other/toolbardata.xml", "files/res/other/toc.xml",
-          "files/res/other/search.txt", "files/res/other/style.swf", "files/res/pages/page_0000.jpg",
-          "files/res/pages/page_0001.png", "files/res/pages/page_0001_elem_1.png", "files/res/pages/page_0002.mp4",
-          "files/res/pages/preview_0002_elem_0.png", "files/res/pages/page_0002.png",
-          "files/res/thumbnails/thumb_0.png", "files/res/thumbnails/thumb_2.png", "files/res/mobile/page0001_i1.jpg",
-          "files/res/mobile/page0003_i2.jpg"})
+    for (const char *file : {"index.html",
+                             "files/book.swf",
+                             "files/js/expressInstall.swf",
+                             "files/js/swfaddress.js",
+                             "files/js/swfobject.js",
+                             "files/html/index.html",
+                             "files/html/page_1.html",
+                             "files/html/page_3.html",
+                             "files/res/flags/en.png",
+                             "files/res/languages/English.xml",
+                             "files/res/downloads/",
+                             "files/res/sounds/bg.mp3",
+                             "files/res/other/toolbardata.xml",
+                             "files/res/other/toc.xml",
+                             "files/res/other/search.txt",
+                             "files/res/other/style.swf",
+                             "files/res/pages/page_0000.jpg",
+                             "files/res/pages/page_0001.png",
+                             "files/res/pages/page_0001_elem_1.png",
+                             "files/res/pages/page_0002.mp4",
+                             "files/res/pages/preview_0002_elem_0.png",
+                             "files/res/pages/page_0002.png",
+                             "files/res/thumbnails/thumb_0.png",
+                             "files/res/thumbnails/thumb_2.png",
+                             "files/res/mobile/page0001_i1.jpg",
+                             "files/res/mobile/page0003_i2.jpg"})
         EXPECT_TRUE(exists(QLatin1String(file))) << file;
     for (const char *file : {"files/mag.xml", "files/framework.swf", "files/html/page_2.html", "files/mobile",
                              "files/res/pages/page_0001_elem_3.png", "files/res/mobile/properties.xml"})
@@ -382,7 +404,8 @@ TEST_F(Publishing, PageProgressFollowsTheBookSize)
     };
     const Case cases[] = {
         {5, {8, 9, 10, 11, 12}, {22, 23, 24, 25, 26}},
-        {25, {8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 20},
+        {25,
+         {8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 20},
          {22, 22, 22, 23, 23, 23, 24, 24, 24, 25, 25, 25, 26, 26, 26, 27, 27, 27, 28, 28, 28, 29, 29, 29, 30}},
     };
     project.settings.genthumbnail = false;
@@ -439,7 +462,8 @@ TEST_F(Publishing, RewritesReferencesOfPublishedFilesOnly)
     for (int i = 0; i < pages.Count(); ++i)
         EXPECT_TRUE(pages[i]->searchtxt.isEmpty());
     for (int i = 0; i < pages.Count(); ++i)
-        for (const QString &reference : {pages[i]->pagethumb, pages[i]->mobilefile1, pages[i]->mobilefile2, pages[i]->print})
+        for (const QString &reference :
+             {pages[i]->pagethumb, pages[i]->mobilefile1, pages[i]->mobilefile2, pages[i]->print})
             if (!reference.isEmpty()) {
                 EXPECT_TRUE(QFileInfo::exists(fd() + reference)) << reference.toStdString();
             }
@@ -531,12 +555,16 @@ TEST(HtmlPage, FillsPlaceholders)
     const Case cases[] = {
         {"every occurrence", {}, QStringLiteral("###Title###/###Title###/###WMODE###"), QStringLiteral("T/T/window")},
         {"case-sensitive", {}, QStringLiteral("###title###"), QStringLiteral("###title###")},
-        {"blank account removes the block", {}, QStringLiteral("a") + block + QStringLiteral("b") + block,
+        {"blank account removes the block",
+         {},
+         QStringLiteral("a") + block + QStringLiteral("b") + block,
          QStringLiteral("ab")},
         {"blanks only are blank", QStringLiteral("   "), QStringLiteral("a") + block + QStringLiteral("b"),
          QStringLiteral("ab")},
         {"no end marker keeps the rest", {}, QStringLiteral("a<!-- ga -->b"), QStringLiteral("a<!-- ga -->b")},
-        {"end marker before the start", {}, QStringLiteral("<!-- ga end -->a<!-- ga -->b"),
+        {"end marker before the start",
+         {},
+         QStringLiteral("<!-- ga end -->a<!-- ga -->b"),
          QStringLiteral("<!-- ga end -->a<!-- ga -->b")},
         {"account replaces the sample, untrimmed", QStringLiteral(" UA-9-1"), block,
          QStringLiteral("<!-- ga -->x(' UA-9-1')<!-- ga end -->")},
@@ -705,11 +733,13 @@ TEST_F(Publishing, CancelStopsTheJob)
 TEST_F(Publishing, DestroyingARunningJobWaitsForIt)
 {
     options.openOutput = false;
-    auto job = std::make_unique<TPublishThread>(receiver.handle(), project, book, output, QStringLiteral("Book"), options);
+    auto job =
+        std::make_unique<TPublishThread>(receiver.handle(), project, book, output, QStringLiteral("Book"), options);
     job->start();
     job.reset();
     QCoreApplication::processEvents();
-    EXPECT_EQ(receiver.messageNumbers().count(CM_PUBLISH_FINISH) + receiver.messageNumbers().count(CM_PROGRESS_CANCEL), 1);
+    EXPECT_EQ(receiver.messageNumbers().count(CM_PUBLISH_FINISH) + receiver.messageNumbers().count(CM_PROGRESS_CANCEL),
+              1);
 }
 
 TEST_F(Publishing, WithoutMobileNothingGoesToAMobileFolder)
@@ -729,7 +759,8 @@ TEST_F(Publishing, MobileVersionWhenRequested)
     options.mobileVersion = true;
     publish();
     ASSERT_TRUE(finished()) << errorText.toStdString();
-    for (const char *file : {"files/mobile/index.html", "files/res/mobile/properties.xml", "files/res/mobile/properties.json"})
+    for (const char *file :
+         {"files/mobile/index.html", "files/res/mobile/properties.xml", "files/res/mobile/properties.json"})
         EXPECT_TRUE(exists(QLatin1String(file))) << file;
     EXPECT_EQ(steps().mid(steps().indexOf(19), 3), (QList<qint64>{19, 20, 21}));
 }
@@ -745,10 +776,11 @@ TEST_F(Publishing, WritesEveryStepToTheLog)
     EndAppLog();
     const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
     qsizetype at = 0;
-    for (const char *line : {"Output:", "HtmlPublishFiles", "CreateFolders", "CopyPublishPreloader", "CopyPublishDownloads",
-                             "CopyPublishSounds", "CopyPublishOtherFiles", "CopyLanguageFiles", "CopyFlags",
-                             "CopyPublishPages", "CreatePublishMagXML", "BasePath:", "CopyPublishIndexFile", "CopyHtmlFiles",
-                             "CopyPublishHTMLFiles", "CM_PUBLISH_FINISH", "Output:", "Publish: Error: Cannot create"}) {
+    for (const char *line :
+         {"Output:", "HtmlPublishFiles", "CreateFolders", "CopyPublishPreloader", "CopyPublishDownloads",
+          "CopyPublishSounds", "CopyPublishOtherFiles", "CopyLanguageFiles", "CopyFlags", "CopyPublishPages",
+          "CreatePublishMagXML", "BasePath:", "CopyPublishIndexFile", "CopyHtmlFiles", "CopyPublishHTMLFiles",
+          "CM_PUBLISH_FINISH", "Output:", "Publish: Error: Cannot create"}) {
         const qsizetype next = log.indexOf(QLatin1String(line), at);
         EXPECT_GE(next, 0) << line << " after " << at;
         at = next < 0 ? at : next;
@@ -796,7 +828,8 @@ TEST_F(Publishing, PublishesTheLogo)
         EXPECT_EQ(pictureSize(logo), c.expected);
         EXPECT_EQ(QImageReader(logo).format(), QFileInfo(logo).suffix() == QLatin1String("jpg") ? "jpeg" : "png");
         pugi::xml_document toolbar;
-        ASSERT_TRUE(toolbar.load_file(QString(fd() + QStringLiteral("res/other/toolbardata.xml")).toUtf8().constData()));
+        ASSERT_TRUE(
+            toolbar.load_file(QString(fd() + QStringLiteral("res/other/toolbardata.xml")).toUtf8().constData()));
         EXPECT_EQ(QString::fromUtf8(toolbar.child("template").child("logo").child_value("filename")),
                   QStringLiteral("res/other/") + QLatin1String(c.published));
     }
@@ -884,8 +917,9 @@ TEST_F(Publishing, OpensInAHeadlessBrowserWithoutScriptErrors)
 
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(python, {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
-                          QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), root()});
+    server.start(python,
+                 {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
+                  QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), root()});
     ASSERT_TRUE(server.waitForStarted());
     QString banner;
     const QRegularExpression portPattern(QStringLiteral("port (\\d+)"));
@@ -895,11 +929,12 @@ TEST_F(Publishing, OpensInAHeadlessBrowserWithoutScriptErrors)
     ASSERT_FALSE(port.isEmpty()) << banner.toStdString();
 
     QProcess chrome;
-    chrome.start(browser, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                           QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
-                           QStringLiteral("--user-data-dir=") + tmp.filePath(QStringLiteral("chrome")),
-                           QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
-                           QStringLiteral("http://127.0.0.1:%1/index.html").arg(port)});
+    chrome.start(browser,
+                 {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                  QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
+                  QStringLiteral("--user-data-dir=") + tmp.filePath(QStringLiteral("chrome")),
+                  QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
+                  QStringLiteral("http://127.0.0.1:%1/index.html").arg(port)});
     const bool done = chrome.waitForFinished(180000);
     server.kill();
     server.waitForFinished();
@@ -1064,7 +1099,9 @@ TEST_F(ViewerInBrowser, MarksSearchHitsOverTheWordsOfThePagePicture)
     {
         const char *text;
         int left, top, width, height;
-    } words[] = {{"Seven", 60, 300, 120, 40}, {"walrus", 200, 300, 140, 40}, {"tusks", 60, 400, 110, 40},
+    } words[] = {{"Seven", 60, 300, 120, 40},
+                 {"walrus", 200, 300, 140, 40},
+                 {"tusks", 60, 400, 110, 40},
                  {"walruses", 190, 400, 140, 40}};
     TMPage *page = book.Chapters[0]->Pages[2];
     auto *picture = static_cast<TMImg *>(page->elem[0]);
@@ -1077,10 +1114,18 @@ TEST_F(ViewerInBrowser, MarksSearchHitsOverTheWordsOfThePagePicture)
     for (const auto &word : words) {
         painter.fillRect(word.left, word.top, word.width, word.height, QColor(140, 140, 140));
         wordXml += QStringLiteral("<word left=\"%1\" top=\"%2\" right=\"%3\" bottom=\"%4\">%5</word>")
-                       .arg(word.left).arg(word.top).arg(word.left + word.width).arg(word.top + word.height)
-                       .arg(QLatin1String(word.text)).toUtf8();
-        wordList << QStringLiteral("[\"%1\",%2,%3,%4,%5]").arg(QLatin1String(word.text)).arg(word.left).arg(word.top)
-                        .arg(word.width).arg(word.height);
+                       .arg(word.left)
+                       .arg(word.top)
+                       .arg(word.left + word.width)
+                       .arg(word.top + word.height)
+                       .arg(QLatin1String(word.text))
+                       .toUtf8();
+        wordList << QStringLiteral("[\"%1\",%2,%3,%4,%5]")
+                        .arg(QLatin1String(word.text))
+                        .arg(word.left)
+                        .arg(word.top)
+                        .arg(word.width)
+                        .arg(word.height);
     }
     painter.end();
     ASSERT_TRUE(image.save(picture->src()));
@@ -1094,8 +1139,9 @@ TEST_F(ViewerInBrowser, MarksSearchHitsOverTheWordsOfThePagePicture)
     ASSERT_TRUE(finished()) << errorText.toStdString();
 
     const QString artifacts = artifactDir();
-    expectBrowserScriptPasses(QStringLiteral("viewer_words.js"),
-                     {root(), artifacts, QLatin1Char('[') + wordList.join(QLatin1Char(',')) + QLatin1Char(']')});
+    expectBrowserScriptPasses(
+        QStringLiteral("viewer_words.js"),
+        {root(), artifacts, QLatin1Char('[') + wordList.join(QLatin1Char(',')) + QLatin1Char(']')});
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_search_hits.png")));
 }
 
@@ -1152,7 +1198,8 @@ TEST_F(ViewerInBrowser, StaysAsLightAfterFiftyTurnsOfPagesWithTheirWordsInChromi
     for (int p = 1; p <= documentPages; ++p) {
         // The movie, the picture beside it, the page's text and its words, as the import leaves them.
         const QString base = GetPagesDir(true) + QStringLiteral("long_%1").arg(p);
-        ASSERT_EQ(QProcess::execute(tools.qorswf, {QStringLiteral("-p"), QString::number(p), document, base + ".swf"}), 0);
+        ASSERT_EQ(QProcess::execute(tools.qorswf, {QStringLiteral("-p"), QString::number(p), document, base + ".swf"}),
+                  0);
         ASSERT_EQ(QProcess::execute(tools.swfrender, {base + ".swf", QStringLiteral("-o"), base + ".png"}), 0);
         writeFileBytes(base + ".txt", texts[p - 1]);
         words[p] = PageWordsFile(base + ".txt");
@@ -1210,7 +1257,7 @@ namespace {
 struct ContainerCase
 {
     int publishType;
-    const char *entry;  // what the output root holds afterwards
+    const char *entry; // what the output root holds afterwards
 };
 
 // Every output kind built around the published book by the job, from the program's own files.

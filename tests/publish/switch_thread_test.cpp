@@ -1,8 +1,8 @@
 #include "engine/publish/switch_thread.h"
 
-#include "platform/recording_receiver.h"
 #include "common/error.h"
 #include "common/folders.h"
+#include "platform/recording_receiver.h"
 
 #include "preview_fixture.h"
 

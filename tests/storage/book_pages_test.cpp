@@ -79,8 +79,8 @@ struct EditCase
 {
     const char *name;
     std::function<void(TMBook &, TTocXml *)> edit;
-    std::vector<int> pages;    // the tags of the pages afterwards
-    const char *outline;       // the table of contents afterwards
+    std::vector<int> pages; // the tags of the pages afterwards
+    const char *outline;    // the table of contents afterwards
 };
 
 const auto deletes = [](QList<int> indexes) {
@@ -166,8 +166,8 @@ TEST_F(BookPages, ATableOfContentsThatCannotBeWrittenLeavesBothAsTheyWere)
     // The file is replaced through a temporary file beside it, which a read-only folder refuses.
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     const std::vector<const TMPage *> before = pageObjects();
-    const std::pair<const char *, std::function<void(TMBook &, TTocXml *)>> edits[] = {
-        {"delete", deletes({2})}, {"move", moves({0}, 6)}};
+    const std::pair<const char *, std::function<void(TMBook &, TTocXml *)>> edits[] = {{"delete", deletes({2})},
+                                                                                       {"move", moves({0}, 6)}};
     for (const auto &[name, edit] : edits) {
         try {
             edit(book, &toc);

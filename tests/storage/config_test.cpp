@@ -66,9 +66,14 @@ protected:
 
 Elements defaultElements(const std::string &documents)
 {
-    return {{"OutputPath", documents + "tovex"}, {"OpenPath", documents}, {"ShowStart", "1"},
-            {"ElemSWF", documents},           {"ElemImg", documents},  {"ElemVideo", documents},
-            {"ElemSound", documents},         {"ElemMusic", documents}};
+    return {{"OutputPath", documents + "tovex"},
+            {"OpenPath", documents},
+            {"ShowStart", "1"},
+            {"ElemSWF", documents},
+            {"ElemImg", documents},
+            {"ElemVideo", documents},
+            {"ElemSound", documents},
+            {"ElemMusic", documents}};
 }
 
 QByteArray configText(const QByteArray &children)
@@ -90,8 +95,8 @@ TEST_F(ConfigFile, FirstRunWritesTheDefaultsInOrderAndShowsTheStartPage)
     const TConfig &config = Config();
     EXPECT_TRUE(config.ShowStart);
     EXPECT_EQ(config.OutputPath, documents() + QStringLiteral("tovex"));
-    for (const QString *member : {&config.OpenPath, &config.ElemVideo, &config.ElemSWF, &config.ElemSound,
-                                  &config.ElemImg, &config.ElemMusic})
+    for (const QString *member :
+         {&config.OpenPath, &config.ElemVideo, &config.ElemSWF, &config.ElemSound, &config.ElemImg, &config.ElemMusic})
         EXPECT_EQ(*member, documents());
     EXPECT_EQ(entries(), QStringList{QStringLiteral("config.cfg")});
 }
@@ -104,8 +109,14 @@ TEST_F(ConfigFile, WithoutDocumentsFolderTheDefaultsNameNoFolder)
 
     LoadConfig(folder());
 
-    EXPECT_EQ(elements(), (Elements{{"OutputPath", ""}, {"OpenPath", ""}, {"ShowStart", "1"}, {"ElemSWF", ""},
-                                    {"ElemImg", ""}, {"ElemVideo", ""}, {"ElemSound", ""}, {"ElemMusic", ""}}));
+    EXPECT_EQ(elements(), (Elements{{"OutputPath", ""},
+                                    {"OpenPath", ""},
+                                    {"ShowStart", "1"},
+                                    {"ElemSWF", ""},
+                                    {"ElemImg", ""},
+                                    {"ElemVideo", ""},
+                                    {"ElemSound", ""},
+                                    {"ElemMusic", ""}}));
     EXPECT_TRUE(Config().OutputPath.isEmpty());
 }
 
@@ -197,9 +208,9 @@ TEST_F(ConfigFile, DamagedFileIsSetAsideAndReplacedByTheDefaults)
     const QByteArray other = "the user's own file";
     writeFileBytes(m_dir.filePath(QStringLiteral("notes.txt")), other);
     const std::vector<QByteArray> damaged{
-        "<Path><OpenPath>/cut off",                  // not well-formed
-        "",                                          // empty
-        configText("").replace("Path", "Settings"),  // another document
+        "<Path><OpenPath>/cut off",                 // not well-formed
+        "",                                         // empty
+        configText("").replace("Path", "Settings"), // another document
     };
     for (size_t i = 0; i < damaged.size(); ++i) {
         writeConfig(damaged[i]);
@@ -208,8 +219,8 @@ TEST_F(ConfigFile, DamagedFileIsSetAsideAndReplacedByTheDefaults)
         EXPECT_TRUE(Config().ShowStart) << i;
         EXPECT_EQ(Config().OpenPath, documents()) << i;
         EXPECT_EQ(elements(), defaultElements(documents().toStdString())) << i;
-        const QString aside = i == 0 ? QStringLiteral("config.cfg.damaged")
-                                     : QStringLiteral("config.cfg.damaged.%1").arg(i);
+        const QString aside =
+            i == 0 ? QStringLiteral("config.cfg.damaged") : QStringLiteral("config.cfg.damaged.%1").arg(i);
         EXPECT_EQ(readFileBytes(m_dir.filePath(aside)), damaged[i]) << i;
     }
     EXPECT_EQ(readFileBytes(m_dir.filePath(QStringLiteral("notes.txt"))), other);

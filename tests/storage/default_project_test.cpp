@@ -2,9 +2,9 @@
 // constructors, and that a held object is never replaced.
 #include "storage/default_project.h"
 
+#include "common/xml_file.h"
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "common/xml_file.h"
 
 #include "test_support.h"
 
@@ -62,8 +62,7 @@ void expectOnlyDifferences(const Values &defaults, const Values &plain, const Va
     }
 }
 
-template <class Tree>
-Values saved(const Tree &tree, const QString &fileName)
+template <class Tree> Values saved(const Tree &tree, const QString &fileName)
 {
     tree.SaveToFile(fileName);
     pugi::xml_document doc;

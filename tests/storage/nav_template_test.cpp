@@ -25,7 +25,8 @@ TEST(NavTemplate, DefaultFileHasTheSevenPartsAndNineteenButtons)
     std::vector<std::string> parts;
     for (pugi::xml_node part : root.children())
         parts.emplace_back(part.name());
-    EXPECT_EQ(parts, (std::vector<std::string>{"logo", "title", "pagenum", "language", "searchbox", "buttons", "zoombar"}));
+    EXPECT_EQ(parts,
+              (std::vector<std::string>{"logo", "title", "pagenum", "language", "searchbox", "buttons", "zoombar"}));
 
     pugi::xml_node logo = root.child("logo");
     EXPECT_STREQ(logo.first_child().name(), "visible");

@@ -1,20 +1,20 @@
 #include "storage/project_file.h"
 
-#include "model/book.h"
-#include "model/project_settings.h"
-#include "platform/recording_receiver.h"
 #include "common/error.h"
 #include "common/log.h"
 #include "common/paths.h"
-#include "storage/zip.h"
 #include "hand_made_zip.h"
+#include "model/book.h"
+#include "model/project_settings.h"
+#include "platform/recording_receiver.h"
+#include "storage/zip.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -24,8 +24,7 @@
 
 namespace {
 
-template <class Element>
-Element *addElement(TMPage *page, const QString &src)
+template <class Element> Element *addElement(TMPage *page, const QString &src)
 {
     auto element = std::make_unique<Element>(nullptr);
     element->SetSrc(src);
@@ -53,13 +52,12 @@ void fillBook(TMBook &book)
     addElement<TMImg>(text, QStringLiteral("res/pages/under.png"));
 }
 
-const QStringList FilledBookThumbs{
-    QStringLiteral("res/pages/page1.png"), QStringLiteral("res/pages/photo.jpg"), QStringLiteral("res/pages/clip.png"),
-    QStringLiteral("res/thumbnails/thumb_4.png"), QString()};
+const QStringList FilledBookThumbs{QStringLiteral("res/pages/page1.png"), QStringLiteral("res/pages/photo.jpg"),
+                                   QStringLiteral("res/pages/clip.png"), QStringLiteral("res/thumbnails/thumb_4.png"),
+                                   QString()};
 
 // The file form of a book or a project (SaveToFile), for comparing whole trees.
-template <class Tree>
-QByteArray fileBytes(const Tree &tree, const QString &folder)
+template <class Tree> QByteArray fileBytes(const Tree &tree, const QString &folder)
 {
     const QString path = folder + QStringLiteral("/compare.xml");
     tree.SaveToFile(path);
@@ -175,7 +173,8 @@ TEST_F(ProjectFileTest, SaveReplacesAnEarlierFileOfTheSameName)
 TEST_F(ProjectFileTest, ASaveRemovesWhatEarlierSavesKilledMidwayLeft)
 {
     const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
-    const QStringList stale{QStringLiteral("book.tovex.saving-") + id, QStringLiteral("book.tovex.saving-") + id + QStringLiteral(".Ab12cD")};
+    const QStringList stale{QStringLiteral("book.tovex.saving-") + id,
+                            QStringLiteral("book.tovex.saving-") + id + QStringLiteral(".Ab12cD")};
     const QStringList kept{QStringLiteral("book.tovex.saving-notours"), QStringLiteral("other.tovex.saving-") + id,
                            QStringLiteral("book.tovex.saving-FEDCBA9876543210FEDCBA9876543210.x")};
     for (const QString &name : stale + kept) {
@@ -328,8 +327,9 @@ TEST_F(ProjectFileTest, ABookClaimingMorePagesOrElementsThanAnyRealOneIsRefusedB
         const char *name;
         QByteArray book;
         QString says;
-    } cases[] = {{"one page too many", "<book><Chapters><chapter><Pages>" + QByteArray("<page/>").repeated(pages) +
-                                           "</Pages></chapter></Chapters></book>",
+    } cases[] = {{"one page too many",
+                  "<book><Chapters><chapter><Pages>" + QByteArray("<page/>").repeated(pages) +
+                      "</Pages></chapter></Chapters></book>",
                   QStringLiteral("%1 pages").arg(pages)},
                  {"one element or link too many on one page",
                   "<book><Chapters><chapter><Pages><page><elem>" + QByteArray("<img/>").repeated(parts - 1) +
@@ -352,13 +352,12 @@ TEST_F(ProjectFileTest, FilePathsOutsideTheWorkFolderAreRefusedWhenOpened)
     ASSERT_TRUE(escape.startsWith(QStringLiteral("../")));
     const QString inside = m_work + QStringLiteral("files/res/pages/page1.png");
     const QString web = QStringLiteral("https://example.com/picture.png");
-    const QByteArray book = QStringLiteral(
-                                "<book><Chapters><chapter bgsound=\"%1\"><Pages>"
-                                "<page download=\"%1\" print=\"%2\" searchtxt=\"res/pages/page1.txt\"><elem>"
-                                "<img src=\"%2\"/><img src=\"%1\"/><snd src=\"%3\"/><gif src=\"%4\"/>"
-                                "<vid src=\"res/pages/clip.mp4\" preview=\"%1\"/><img src=\"%5\"/>"
-                                "<img src=\"D:\\secret\\photo.jpg\"/>"
-                                "</elem></page></Pages></chapter></Chapters></book>")
+    const QByteArray book = QStringLiteral("<book><Chapters><chapter bgsound=\"%1\"><Pages>"
+                                           "<page download=\"%1\" print=\"%2\" searchtxt=\"res/pages/page1.txt\"><elem>"
+                                           "<img src=\"%2\"/><img src=\"%1\"/><snd src=\"%3\"/><gif src=\"%4\"/>"
+                                           "<vid src=\"res/pages/clip.mp4\" preview=\"%1\"/><img src=\"%5\"/>"
+                                           "<img src=\"D:\\secret\\photo.jpg\"/>"
+                                           "</elem></page></Pages></chapter></Chapters></book>")
                                 .arg(secret, inside, escape, QStringLiteral("res/pages/../../../../outside.gif"), web)
                                 .toUtf8();
     TMBook opened;
@@ -376,7 +375,8 @@ TEST_F(ProjectFileTest, FilePathsOutsideTheWorkFolderAreRefusedWhenOpened)
     EXPECT_EQ(page.searchtxt, QStringLiteral("res/pages/page1.txt"));
     ASSERT_EQ(page.elem.Count(), 7);
     const auto src = [&](int e) { return static_cast<const TBasicVisualPageFileElement *>(page.elem[e])->src(); };
-    const QString kept[] = {inside, QString(), QString(), QString(), QStringLiteral("res/pages/clip.mp4"), web, QString()};
+    const QString kept[] = {inside, QString(), QString(), QString(), QStringLiteral("res/pages/clip.mp4"),
+                            web,    QString()};
     for (int e = 0; e < 7; ++e)
         EXPECT_EQ(src(e), kept[e]) << "element " << e + 1;
     EXPECT_EQ(static_cast<const TMVid *>(page.elem[4])->preview, QString());
@@ -384,8 +384,8 @@ TEST_F(ProjectFileTest, FilePathsOutsideTheWorkFolderAreRefusedWhenOpened)
     // One line names each refused path.
     const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
     EXPECT_EQ(log.count(secret), 4) << log.toStdString();
-    for (const QString &refused : {escape, QStringLiteral("res/pages/../../../../outside.gif"),
-                                   QStringLiteral("D:\\secret\\photo.jpg")})
+    for (const QString &refused :
+         {escape, QStringLiteral("res/pages/../../../../outside.gif"), QStringLiteral("D:\\secret\\photo.jpg")})
         EXPECT_EQ(log.count(refused), 1) << refused.toStdString() << log.toStdString();
     EXPECT_FALSE(log.contains(web));
 }
@@ -509,11 +509,12 @@ TEST_F(LoadProjectThreadTest, ProgressWindowClosedEarlyLosesOnlyItsOwnMessages)
     const QString file = saveProject();
     auto progress = std::make_unique<RecordingReceiver>();
     const WindowHandle progressHandle = progress->handle();
-    progress.reset();  // the dialog was cancelled and freed
+    progress.reset(); // the dialog was cancelled and freed
     TMBook book;
     TFBProject project;
     bool done = false;
-    QPointer<TLoadProjectThread> thread = TLoadProjectThread::Start(file, &project, &book, progressHandle, m_main.handle());
+    QPointer<TLoadProjectThread> thread =
+        TLoadProjectThread::Start(file, &project, &book, progressHandle, m_main.handle());
     QObject::connect(thread, &TLoadProjectThread::done, &m_main, [&] { done = true; });
     ASSERT_TRUE(m_main.waitForMessage(CM_PAGES_LOADED));
     EXPECT_EQ(m_main.messages().size(), FilledBookThumbs.size() + 1);

@@ -56,15 +56,15 @@ TEST_P(ShellFolders, ComeFromThePlatformAndNeverNameTheRoot)
 
 INSTANTIATE_TEST_SUITE_P(
     Locations, ShellFolders,
-    ::testing::Values(
-        ShellFolderCase{"DocumentsFallback", {}, false, "Personal", "Documents"},
-        ShellFolderCase{"NameWithoutCase", {}, false, "PERSONAL", "Documents"},
-        ShellFolderCase{"UserDirsEntry", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", false, "Personal", "Papers"},
-        ShellFolderCase{"EmptyEntryFallsBackToHome", "XDG_DOCUMENTS_DIR=\"\"\n", false, "Personal", "~"},
-        ShellFolderCase{"RootIsNoFolder", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", true, "Personal", ""},
-        ShellFolderCase{"Desktop", {}, false, "Desktop", "Desktop"},
-        ShellFolderCase{"Pictures", "XDG_PICTURES_DIR=\"$HOME/Pics\"\n", false, "My Pictures", "Pics"},
-        ShellFolderCase{"UnknownName", {}, false, "Fonts", ""}),
+    ::testing::Values(ShellFolderCase{"DocumentsFallback", {}, false, "Personal", "Documents"},
+                      ShellFolderCase{"NameWithoutCase", {}, false, "PERSONAL", "Documents"},
+                      ShellFolderCase{"UserDirsEntry", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", false, "Personal",
+                                      "Papers"},
+                      ShellFolderCase{"EmptyEntryFallsBackToHome", "XDG_DOCUMENTS_DIR=\"\"\n", false, "Personal", "~"},
+                      ShellFolderCase{"RootIsNoFolder", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", true, "Personal", ""},
+                      ShellFolderCase{"Desktop", {}, false, "Desktop", "Desktop"},
+                      ShellFolderCase{"Pictures", "XDG_PICTURES_DIR=\"$HOME/Pics\"\n", false, "My Pictures", "Pics"},
+                      ShellFolderCase{"UnknownName", {}, false, "Fonts", ""}),
     [](const ::testing::TestParamInfo<ShellFolderCase> &info) { return std::string(info.param.label); });
 
 TEST(ProcInfo, ValueOfTheFirstLineWithTheKey)

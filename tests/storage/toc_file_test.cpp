@@ -1,8 +1,8 @@
 #include "storage/toc_file.h"
 
-#include "model/book.h"
 #include "common/error.h"
 #include "common/xml_file.h"
+#include "model/book.h"
 
 #include "test_support.h"
 #include "toc_outline.h"
@@ -81,11 +81,17 @@ TEST_F(TocFile, ImportKeepsImportedPagesAndTheirHeadings)
     const Case cases[] = {
         {"<toc><item page=\"1\" value=\"a\"/><item page=\"2\" value=\"b\"><item page=\"3\" value=\"c\"/></item>"
          "<item page=\"4\" value=\"d\"/></toc>",
-         {QStringLiteral("2"), QStringLiteral("3")}, 10, "11:b(12:c)"},
+         {QStringLiteral("2"), QStringLiteral("3")},
+         10,
+         "11:b(12:c)"},
         {"<toc><item page=\"1\" value=\"head\"><item page=\"5\" value=\"sub\"/></item></toc>",
-         {QStringLiteral("5")}, 0, "0:head(1:sub)"},
+         {QStringLiteral("5")},
+         0,
+         "0:head(1:sub)"},
         {"<toc><!-- outline --><item page=\"7\" value=\"gone\"><item page=\"8\" value=\"too\"/></item></toc>",
-         {QStringLiteral("1")}, 0, ""},
+         {QStringLiteral("1")},
+         0,
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.outline);

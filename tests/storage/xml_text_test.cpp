@@ -1,8 +1,8 @@
 // The text of a book and its settings in every XML file a project writes: what XML 1.0 cannot
 // hold is left out, the rest of the text stays, and a strict reader takes each file.
+#include "common/xml_file.h"
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "common/xml_file.h"
 #include "storage/toc_file.h"
 
 #include <QProcess>
@@ -21,9 +21,15 @@ struct Character
 };
 
 const Character Characters[] = {
-    {"NUL", 0x0000, false},          {"start of heading", 0x0001, false}, {"escape", 0x001B, false},
-    {"U+FFFE", 0xFFFE, false},       {"U+FFFF", 0xFFFF, false},           {"tab", 0x0009, true},
-    {"replacement U+FFFD", 0xFFFD, true}, {"U+10000", 0x10000, true},     {"e acute", 0x00E9, true},
+    {"NUL", 0x0000, false},
+    {"start of heading", 0x0001, false},
+    {"escape", 0x001B, false},
+    {"U+FFFE", 0xFFFE, false},
+    {"U+FFFF", 0xFFFF, false},
+    {"tab", 0x0009, true},
+    {"replacement U+FFFD", 0xFFFD, true},
+    {"U+10000", 0x10000, true},
+    {"e acute", 0x00E9, true},
 };
 
 QString textAround(char32_t code)

@@ -22,7 +22,7 @@ namespace {
 
 struct RawEntry
 {
-    QByteArray name;  // as stored
+    QByteArray name; // as stored
     QByteArray content;
     bool symlink = false;
     zip_flags_t encoding = ZIP_FL_ENC_UTF_8;
@@ -196,8 +196,8 @@ TEST_F(ZipTest, AddFilesToZipCreatesStoredArchiveAndReplacesEntriesOfTheSameName
     EXPECT_EQ(entries.value(QStringLiteral("mag.xml")).method, ZIP_CM_STORE);
 
     writeFileBytes(root + QStringLiteral("/mag.xml"), "<book/>");
-    ASSERT_TRUE(AddFilesToZip(archive, {root + QStringLiteral("/mag.xml"), root + QStringLiteral("/swf/framework.swf")},
-                              root));
+    ASSERT_TRUE(
+        AddFilesToZip(archive, {root + QStringLiteral("/mag.xml"), root + QStringLiteral("/swf/framework.swf")}, root));
     entries = readArchive(archive);
     EXPECT_EQ(entries.keys(), (QStringList{"mag.xml", "swf/framework.swf"}));
     EXPECT_EQ(entries.value(QStringLiteral("mag.xml")).content, "<book/>");
@@ -229,7 +229,7 @@ TEST_F(ZipTest, AddFilesToZipNamesEntriesRelativeToTheRootHoweverThePathsAreGive
     {
         const char *what;
         QString root;
-        QString prefix;  // of the file paths
+        QString prefix; // of the file paths
     } cases[] = {
         {"relative root and files", relativeRoot, relativeRoot},
         {"relative root, absolute files", relativeRoot, absoluteRoot},
@@ -240,8 +240,8 @@ TEST_F(ZipTest, AddFilesToZipNamesEntriesRelativeToTheRootHoweverThePathsAreGive
         SCOPED_TRACE(c.what);
         const QString archive = path(QStringLiteral("style.swf"));
         QFile::remove(archive);
-        ASSERT_TRUE(AddFilesToZip(archive, {c.prefix + QStringLiteral("mag.xml"), c.prefix + QStringLiteral("swf/framework.swf")},
-                                  c.root));
+        ASSERT_TRUE(AddFilesToZip(
+            archive, {c.prefix + QStringLiteral("mag.xml"), c.prefix + QStringLiteral("swf/framework.swf")}, c.root));
         const QMap<QString, EntryInfo> entries = readArchive(archive);
         EXPECT_EQ(entries.keys(), (QStringList{"mag.xml", "swf/framework.swf"}));
         EXPECT_EQ(entries.value(QStringLiteral("mag.xml")).content, "<book/>");
@@ -277,7 +277,9 @@ TEST_F(ZipTest, ReadsArchivesWrittenOnWindows)
     // "\x81" is u-umlaut in code page 437; the name carries no UTF-8 flag.
     writeRawArchive(archive, {{"files\\res\\pages\\", ""},
                               {"files\\res\\pages\\page1.png", "png"},
-                              {"\x81" "ber.txt", "cp437", false, ZIP_FL_ENC_CP437}});
+                              {"\x81"
+                               "ber.txt",
+                               "cp437", false, ZIP_FL_ENC_CP437}});
     ASSERT_TRUE(UnzipToFolder(archive, path(QStringLiteral("out"))));
     const QMap<QString, QByteArray> expected{{"files/", {}},
                                              {"files/res/", {}},
@@ -292,12 +294,8 @@ TEST_F(ZipTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
     const QString outside = path(QStringLiteral("outside"));
     const QByteArray absolute = QFile::encodeName(outside + QStringLiteral("/abs.txt"));
     const QList<RawEntry> hostile{
-        {"../escaped.txt", "x"},
-        {"a/../../escaped.txt", "x"},
-        {"..\\escaped.txt", "x"},
-        {absolute, "x"},
-        {"C:/escaped.txt", "x"},
-        {"link", "/etc/passwd", true},
+        {"../escaped.txt", "x"}, {"a/../../escaped.txt", "x"}, {"..\\escaped.txt", "x"},
+        {absolute, "x"},         {"C:/escaped.txt", "x"},      {"link", "/etc/passwd", true},
     };
     for (const RawEntry &bad : hostile) {
         SCOPED_TRACE(bad.name.toStdString());

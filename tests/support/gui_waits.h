@@ -52,13 +52,15 @@ inline QVariant evaluateScript(QWebEnginePage *page, const QString &script, int 
 // finished page rather than placeholders. False when that does not come within ms.
 inline bool waitForPageSettled(QWebEnginePage *page, int ms = 20000)
 {
-    evaluateScript(page, QStringLiteral(
-        "window.__settled = false;"
-        "Promise.all(Array.from(document.images).map((i) => i.decode().catch(() => {}))"
-        "  .concat(document.getAnimations().filter((a) => a.effect && a.effect.getTiming().iterations !== Infinity)"
-        "  .map((a) => a.finished.catch(() => {}))))"
-        "  .then(() => requestAnimationFrame(() => requestAnimationFrame(() => { window.__settled = true; })));"
-        "true"));
+    evaluateScript(
+        page,
+        QStringLiteral(
+            "window.__settled = false;"
+            "Promise.all(Array.from(document.images).map((i) => i.decode().catch(() => {}))"
+            "  .concat(document.getAnimations().filter((a) => a.effect && a.effect.getTiming().iterations !== Infinity)"
+            "  .map((a) => a.finished.catch(() => {}))))"
+            "  .then(() => requestAnimationFrame(() => requestAnimationFrame(() => { window.__settled = true; })));"
+            "true"));
     const bool settled =
         waitUntil([&] { return evaluateScript(page, QStringLiteral("window.__settled === true"), ms).toBool(); }, ms);
     // The view's widget takes the frame a moment after the page painted it.

@@ -29,6 +29,7 @@ inline QImage samplePagePicture(int index, QSize size = QSize(300, 424))
     font.setBold(true);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(QRectF(0, 0, size.width() - 4 * u, 14 * u), Qt::AlignRight | Qt::AlignVCenter, QString::number(index + 1));
+    p.drawText(QRectF(0, 0, size.width() - 4 * u, 14 * u), Qt::AlignRight | Qt::AlignVCenter,
+               QString::number(index + 1));
     return image;
 }

@@ -63,15 +63,17 @@ public:
                 const PdfLink &link = page.links[k];
                 const int linkId = id + 2 + k;
                 annots += QByteArray::number(linkId) + " 0 R ";
-                QByteArray action = link.uri.isEmpty()
-                                        ? "/Dest [" + QByteArray::number(pageIds.value(link.targetPage - 1)) + " 0 R /Fit]"
-                                        : "/A << /S /URI /URI (" + escape(link.uri) + ") >>";
+                QByteArray action =
+                    link.uri.isEmpty()
+                        ? "/Dest [" + QByteArray::number(pageIds.value(link.targetPage - 1)) + " 0 R /Fit]"
+                        : "/A << /S /URI /URI (" + escape(link.uri) + ") >>";
                 objects[linkId - 1] = "<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [" + num(link.left) + " " +
-                                      num(link.bottom) + " " + num(link.right) + " " + num(link.top) + "] " + action + " >>";
+                                      num(link.bottom) + " " + num(link.right) + " " + num(link.top) + "] " + action +
+                                      " >>";
             }
-            objects[id - 1] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(page.width) + " " + num(page.height) +
-                              "] /Resources << /Font << /F1 3 0 R >> >> /Contents " + QByteArray::number(id + 1) +
-                              " 0 R /Annots [" + annots + "] >>";
+            objects[id - 1] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(page.width) + " " +
+                              num(page.height) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                              QByteArray::number(id + 1) + " 0 R /Annots [" + annots + "] >>";
             objects[id] = "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream";
         }
 
@@ -81,7 +83,8 @@ public:
             objects.append(QByteArray());
             const auto [first, last] = addOutline(objects, outline, outlinesId, pageIds);
             objects[outlinesId - 1] = "<< /Type /Outlines /First " + QByteArray::number(first) + " 0 R /Last " +
-                                      QByteArray::number(last) + " 0 R /Count " + QByteArray::number(outline.size()) + " >>";
+                                      QByteArray::number(last) + " 0 R /Count " + QByteArray::number(outline.size()) +
+                                      " >>";
             catalog += " /Outlines " + QByteArray::number(outlinesId) + " 0 R /PageMode /UseOutlines";
         }
         objects[0] = catalog + " >>";
@@ -102,8 +105,8 @@ public:
         out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
         for (qsizetype offset : offsets)
             out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-        out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
-               QByteArray::number(xref) + "\n%%EOF\n";
+        out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+               " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
         return out;
     }
 

@@ -16,17 +16,17 @@ public:
     ~ScriptedDialogs() override { SetDialogs(nullptr); }
 
     // Answers in the order the boxes and dialogs will be shown.
-    QQueue<int> buttons;        // QMessageBox::StandardButton for each message box
-    QQueue<QString> fileNames;  // open, save and folder dialogs; "" means Cancel
+    QQueue<int> buttons;       // QMessageBox::StandardButton for each message box
+    QQueue<QString> fileNames; // open, save and folder dialogs; "" means Cancel
     QQueue<QStringList> fileLists;
-    QQueue<QColor> colors;      // colour pickers; an invalid colour means Cancel
+    QQueue<QColor> colors; // colour pickers; an invalid colour means Cancel
     // What was shown.
     QStringList messages;
     QStringList openedUrls;
-    QStringList startFolders;  // where each file or folder dialog started
+    QStringList startFolders; // where each file or folder dialog started
 
-    int messageBox(QWidget *, QMessageBox::Icon, const QString &, const QString &text, QMessageBox::StandardButtons buttonsShown,
-                   QMessageBox::StandardButton defaultButton) override
+    int messageBox(QWidget *, QMessageBox::Icon, const QString &, const QString &text,
+                   QMessageBox::StandardButtons buttonsShown, QMessageBox::StandardButton defaultButton) override
     {
         messages << text;
         if (buttons.isEmpty()) {

@@ -29,8 +29,7 @@ protected:
     void TearDown() override { form.reset(); }
 
     QAction *action(const char *name) const { return form->Action(QString::fromLatin1(name)); }
-    template <class T = QWidget>
-    T *control(const char *name) const
+    template <class T = QWidget> T *control(const char *name) const
     {
         return form->findChild<T *>(QString::fromLatin1(name));
     }

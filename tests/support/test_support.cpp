@@ -136,7 +136,8 @@ BrowserScriptRun runBrowserScript(const QString &script, const QStringList &argu
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStandardPaths::findExecutable(QStringLiteral("node")), QStringList{browserScripts() + script} + arguments);
+    process.start(QStandardPaths::findExecutable(QStringLiteral("node")),
+                  QStringList{browserScripts() + script} + arguments);
     BrowserScriptRun run;
     // Longer than any script's own limit, Chromium's start on a busy machine included.
     run.finished = process.waitForFinished(15 * 60 * 1000);

@@ -11,11 +11,13 @@
 
 // Runs action once on the first window of type T that shows. The action runs from the event loop
 // that is current then, so a modal dialog is worked while it is open.
-template <class T>
-class WhenShown : public QObject
+template <class T> class WhenShown : public QObject
 {
 public:
-    explicit WhenShown(std::function<void(T &)> action) : m_action(std::move(action)) { qApp->installEventFilter(this); }
+    explicit WhenShown(std::function<void(T &)> action) : m_action(std::move(action))
+    {
+        qApp->installEventFilter(this);
+    }
     ~WhenShown() override { qApp->removeEventFilter(this); }
     bool done() const { return m_done; }
 

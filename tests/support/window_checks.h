@@ -18,8 +18,8 @@ inline void expectControlsInsideAndDrawn(QWidget *window)
     int shown = 0;
     for (QWidget *control : window->findChildren<QWidget *>()) {
         const QString name = control->objectName();
-        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || control->isWindow()
-            || !control->isVisibleTo(window))
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || control->isWindow() ||
+            !control->isVisibleTo(window))
             continue;
         ++shown;
         const QRect box(control->mapTo(window, QPoint(0, 0)), control->size());

@@ -22,10 +22,10 @@
 #include "app/tools/tool_prop_form.h"
 #include "app/ui_paths.h"
 #include "common/paths.h"
-#include "model/book.h"
-#include "model/project_settings.h"
 #include "gui_waits.h"
+#include "model/book.h"
 #include "model/page_elements.h"
+#include "model/project_settings.h"
 #include "pdf_maker.h"
 #include "platform/audio/audio_decoder.h"
 #include "scripted_dialogs.h"
@@ -46,11 +46,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -58,6 +57,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWebEnginePage>
@@ -80,7 +80,8 @@ std::multimap<int, QString> tocEntries(const QString &file)
     if (!doc.load_file(file.toUtf8().constData()))
         return entries;
     for (pugi::xpath_node node : doc.select_nodes("//item"))
-        entries.emplace(node.node().attribute("page").as_int(), QString::fromUtf8(node.node().attribute("value").value()));
+        entries.emplace(node.node().attribute("page").as_int(),
+                        QString::fromUtf8(node.node().attribute("value").value()));
     return entries;
 }
 
@@ -102,9 +103,9 @@ const QColor Background(0x2e, 0x4a, 0x62);
 const QString PageSevenWord = QStringLiteral("Lantern");
 const QString RevisedTitle = QStringLiteral("Harbour Walk Revisited");
 // Buttons of the navigation bar every published book here offers unless the settings turn them off.
-const QStringList BarButtons{QStringLiteral("print"),     QStringLiteral("share"),     QStringLiteral("search"),
-                             QStringLiteral("zoomin"),    QStringLiteral("zoomout"),   QStringLiteral("fullscreen"),
-                             QStringLiteral("firstpage"), QStringLiteral("previous"),  QStringLiteral("next"),
+const QStringList BarButtons{QStringLiteral("print"),     QStringLiteral("share"),    QStringLiteral("search"),
+                             QStringLiteral("zoomin"),    QStringLiteral("zoomout"),  QStringLiteral("fullscreen"),
+                             QStringLiteral("firstpage"), QStringLiteral("previous"), QStringLiteral("next"),
                              QStringLiteral("lastpage")};
 const QString BookmarkTitle = QStringLiteral("Lighthouse view");
 const int BookmarkPage = 9;
@@ -133,8 +134,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
 
-    template <class T = QWidget>
-    T *control(const char *name) const
+    template <class T = QWidget> T *control(const char *name) const
     {
         T *found = form->findChild<T *>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
@@ -210,11 +210,12 @@ protected:
         bool answered = false;
         QString shown;
         view->page()->runJavaScript(
-            QStringLiteral("(function () {"
-                           "  const pictures = Array.from(document.querySelectorAll('.tv-slot img'));"
-                           "  const loaded = pictures.length > 0 && pictures.every((i) => i.complete && i.naturalWidth > 0);"
-                           "  return ((document.querySelector('.tv-live') || {}).textContent || '') + (loaded ? ', loaded' : '');"
-                           "})()"),
+            QStringLiteral(
+                "(function () {"
+                "  const pictures = Array.from(document.querySelectorAll('.tv-slot img'));"
+                "  const loaded = pictures.length > 0 && pictures.every((i) => i.complete && i.naturalWidth > 0);"
+                "  return ((document.querySelector('.tv-live') || {}).textContent || '') + (loaded ? ', loaded' : '');"
+                "})()"),
             [&](const QVariant &value) {
                 shown = value.toString();
                 answered = true;
@@ -226,8 +227,12 @@ protected:
     // The page editor's view point of a page point, from the editor's own fitting.
     QPoint editorPoint(TShockwaveFlashEx *editor, int x, int y)
     {
-        const QJsonObject fit = QJsonDocument::fromJson(
-            evaluateScript(editor->view()->page(), QStringLiteral("JSON.stringify(window.tovexEditor.fit)")).toString().toUtf8()).object();
+        const QJsonObject fit =
+            QJsonDocument::fromJson(
+                evaluateScript(editor->view()->page(), QStringLiteral("JSON.stringify(window.tovexEditor.fit)"))
+                    .toString()
+                    .toUtf8())
+                .object();
         return QPoint(qRound(fit[QStringLiteral("x")].toDouble() + x * fit[QStringLiteral("scale")].toDouble()),
                       qRound(fit[QStringLiteral("y")].toDouble() + y * fit[QStringLiteral("scale")].toDouble()));
     }
@@ -241,7 +246,8 @@ protected:
         QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, from);
         for (int step = 1; step <= 10; ++step) {
             const QPointF at = from + (to - from) * (step / 10.0);
-            QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(target, &move);
             QTest::qWait(20);
         }
@@ -250,8 +256,9 @@ protected:
     // The number of elements the page editor shows once it has laid its page out.
     int editorElementCount(TShockwaveFlashEx *editor)
     {
-        return evaluateScript(editor->view()->page(),
-                              QStringLiteral("(function(){var e=window.tovexEditor;return e&&e.fit?e.items.length:0;})()"))
+        return evaluateScript(
+                   editor->view()->page(),
+                   QStringLiteral("(function(){var e=window.tovexEditor;return e&&e.fit?e.items.length:0;})()"))
             .toInt();
     }
 
@@ -287,9 +294,9 @@ protected:
         QStringList shown = BarButtons;
         for (const QString &name : off)
             shown.removeAll(name);
-        const BrowserScriptRun run =
-            runBrowserScript(QStringLiteral("walkthrough_bar.js"), {book, pictures, pictureName, title, PageSevenWord,
-                                                                    QStringLiteral("7"), shown.join(','), off.join(',')});
+        const BrowserScriptRun run = runBrowserScript(
+            QStringLiteral("walkthrough_bar.js"),
+            {book, pictures, pictureName, title, PageSevenWord, QStringLiteral("7"), shown.join(','), off.join(',')});
         ASSERT_TRUE(run.finished) << run.output.toStdString();
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     }
@@ -316,24 +323,27 @@ protected:
     // what it shows instead ("File not found", "loading", "none").
     QString editorPictureOf(TShockwaveFlashEx *editor, int index)
     {
-        return evaluateScript(editor->view()->page(),
-                              QStringLiteral("(function(){var e=window.tovexEditor,it=e&&e.items[%1];if(!it)return 'none';"
-                                             "var img=it.node.querySelector('img.pe-fill');"
-                                             "if(!img)return it.node.textContent||'no picture';"
-                                             "return img.complete&&img.naturalWidth>0?'loaded':'loading';})()")
-                                  .arg(index))
+        return evaluateScript(
+                   editor->view()->page(),
+                   QStringLiteral("(function(){var e=window.tovexEditor,it=e&&e.items[%1];if(!it)return 'none';"
+                                  "var img=it.node.querySelector('img.pe-fill');"
+                                  "if(!img)return it.node.textContent||'no picture';"
+                                  "return img.complete&&img.naturalWidth>0?'loaded':'loading';})()")
+                       .arg(index))
             .toString();
     }
     // How the preview draws the picture elements whose file name begins with name: "loaded" once one
     // has pixels.
     QString previewPictureOf(const QString &name)
     {
-        return evaluateScript(form->PreviewControl()->view()->page(),
-                              QStringLiteral("(function(){var p=Array.from(document.querySelectorAll('.tv-slot img.tv-img'))"
-                                             ".filter(function(i){return decodeURIComponent(i.src).indexOf('/%1')>=0;});"
-                                             "if(!p.length)return 'none';"
-                                             "return p.some(function(i){return i.complete&&i.naturalWidth>0;})?'loaded':'broken';})()")
-                                  .arg(name))
+        return evaluateScript(
+                   form->PreviewControl()->view()->page(),
+                   QStringLiteral(
+                       "(function(){var p=Array.from(document.querySelectorAll('.tv-slot img.tv-img'))"
+                       ".filter(function(i){return decodeURIComponent(i.src).indexOf('/%1')>=0;});"
+                       "if(!p.length)return 'none';"
+                       "return p.some(function(i){return i.complete&&i.naturalWidth>0;})?'loaded':'broken';})()")
+                       .arg(name))
             .toString();
     }
 
@@ -427,8 +437,10 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     publishAs(firstOutput, QStringLiteral("FirstLook"), QStringLiteral("05b_publish_after_import"));
     EXPECT_EQ(form->View(), TMainForm::PagePreview);
     firstBook = firstOutput + QStringLiteral("/FirstLook");
-    ASSERT_TRUE(QFileInfo::exists(firstBook + QStringLiteral("/index.html"))) << dialogs.messages.join('\n').toStdString();
-    EXPECT_TRUE(readFileBytes(firstBook + QStringLiteral("/files/res/other/search.txt")).contains(PageSevenWord.toUtf8()));
+    ASSERT_TRUE(QFileInfo::exists(firstBook + QStringLiteral("/index.html")))
+        << dialogs.messages.join('\n').toStdString();
+    EXPECT_TRUE(
+        readFileBytes(firstBook + QStringLiteral("/files/res/other/search.txt")).contains(PageSevenWord.toUtf8()));
     EXPECT_TRUE(QFileInfo::exists(firstBook + QStringLiteral("/files/res/other/toolbardata.xml")));
     EXPECT_EQ(dialogs.openedUrls.size(), 1);
     dialogs.openedUrls.clear();
@@ -472,8 +484,8 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     // The hot spot, still chosen, made larger by its lower right handle; then the text moved.
     const QRect spotBefore(spot->left, spot->top, spot->width, spot->height);
     ASSERT_TRUE(waitUntil([&] { return editorElementCount(editor) == 3; }));
-    ASSERT_NO_FATAL_FAILURE(dragInEditor(editor, spotBefore.bottomRight() + QPoint(1, 1),
-                                         spotBefore.bottomRight() + QPoint(61, 41)));
+    ASSERT_NO_FATAL_FAILURE(
+        dragInEditor(editor, spotBefore.bottomRight() + QPoint(1, 1), spotBefore.bottomRight() + QPoint(61, 41)));
     ASSERT_TRUE(waitUntil([&] { return spot->width > spotBefore.width(); })) << "the resize did not reach the book";
     EXPECT_NEAR(spot->width, spotBefore.width() + 60, 4);
     EXPECT_NEAR(spot->height, spotBefore.height() + 40, 4);
@@ -498,10 +510,13 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     }
     click(strip->viewport(), strip->CurrentLayout().slotBox(2).center());
     ASSERT_EQ(form->CurrentPage(), 2);
-    TShockwaveFlashEx *photoEditor = form->DesignView()->PageIndexForEditor(false) == 2 ? form->DesignView()->RightEditor() : form->DesignView()->LeftEditor();
+    TShockwaveFlashEx *photoEditor = form->DesignView()->PageIndexForEditor(false) == 2
+                                         ? form->DesignView()->RightEditor()
+                                         : form->DesignView()->LeftEditor();
     TBasicVisualPageElements &photoPage = form->Book()->Chapters[0]->Pages[2]->elem;
     const int photoIndex = photoPage.Count();
-    ASSERT_TRUE(waitUntil([&] { return editorElementCount(photoEditor) == photoIndex; }, 30000)) << "the editor shows no page 3";
+    ASSERT_TRUE(waitUntil([&] { return editorElementCount(photoEditor) == photoIndex; }, 30000))
+        << "the editor shows no page 3";
     click(ToolPaintForm->rbt_image);
     ASSERT_NO_FATAL_FAILURE(dragInEditor(photoEditor, {80, 120}, {320, 280}));
     ASSERT_TRUE(waitUntil([&] { return photoPage.Count() == photoIndex + 1; })) << "no picture made";
@@ -512,7 +527,8 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     EXPECT_TRUE(placed->src().startsWith(GetWorkRoot(true))) << placed->src().toStdString();
     EXPECT_EQ(readFileBytes(placed->src()), readFileBytes(photo));
     QString drawn;
-    EXPECT_TRUE(waitUntil([&] { return (drawn = editorPictureOf(photoEditor, photoIndex)) == QStringLiteral("loaded"); }, 15000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return (drawn = editorPictureOf(photoEditor, photoIndex)) == QStringLiteral("loaded"); }, 15000))
         << "the editor shows " << drawn.toStdString();
     QTest::qWait(300);
     picture(form.get(), QStringLiteral("07b_design_picture"));
@@ -575,7 +591,8 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
         EXPECT_TRUE(music.done());
     }
     EXPECT_TRUE(dialogs.fileNames.isEmpty());
-    ASSERT_EQ(form->Book()->Chapters[0]->bgsound, TMusicForm::OutputFile()) << dialogs.messages.join('\n').toStdString();
+    ASSERT_EQ(form->Book()->Chapters[0]->bgsound, TMusicForm::OutputFile())
+        << dialogs.messages.join('\n').toStdString();
     // The two tones one after the other: five seconds.
     EXPECT_NEAR(MeasureAudioFile(TMusicForm::OutputFile()), 5, 1);
     picture(form.get(), QStringLiteral("11_after_music"));
@@ -587,22 +604,27 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     QString shown;
     EXPECT_TRUE(waitUntil([&] { return (shown = previewShows()) == QStringLiteral("Page 1 of 12, loaded"); }, 60000))
         << shown.toStdString();
-    EXPECT_TRUE(evaluateScript(form->PreviewControl()->view()->page(),
-                               QStringLiteral("Array.from(document.querySelectorAll('.tv-txt')).map((n) => n.textContent).join('|')"))
-                    .toString()
-                    .contains(WelcomeText))
+    EXPECT_TRUE(
+        evaluateScript(
+            form->PreviewControl()->view()->page(),
+            QStringLiteral("Array.from(document.querySelectorAll('.tv-txt')).map((n) => n.textContent).join('|')"))
+            .toString()
+            .contains(WelcomeText))
         << "the preview does not show the text of page 1";
     EXPECT_TRUE(waitForPageSettled(form->PreviewControl()->view()->page()));
     picture(form.get(), QStringLiteral("12_preview"));
     // The picture placed on page 3 shows in the preview too; then back to the first page.
-    evaluateScript(form->PreviewControl()->view()->page(), QStringLiteral("document.querySelector('.tv-btn-next').click()"));
+    evaluateScript(form->PreviewControl()->view()->page(),
+                   QStringLiteral("document.querySelector('.tv-btn-next').click()"));
     EXPECT_TRUE(waitUntil([&] { return (shown = previewShows()) == QStringLiteral("Page 2-3 of 12, loaded"); }, 30000))
         << shown.toStdString();
     EXPECT_TRUE(waitForPageSettled(form->PreviewControl()->view()->page()));
-    EXPECT_TRUE(waitUntil([&] { return (drawn = previewPictureOf(QStringLiteral("harbourphoto_"))) == QStringLiteral("loaded"); }, 30000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return (drawn = previewPictureOf(QStringLiteral("harbourphoto_"))) == QStringLiteral("loaded"); }, 30000))
         << "the preview shows the picture as " << drawn.toStdString();
     picture(form.get(), QStringLiteral("12b_preview_picture"));
-    evaluateScript(form->PreviewControl()->view()->page(), QStringLiteral("document.querySelector('.tv-btn-firstpage').click()"));
+    evaluateScript(form->PreviewControl()->view()->page(),
+                   QStringLiteral("document.querySelector('.tv-btn-firstpage').click()"));
     EXPECT_TRUE(waitUntil([&] { return (shown = previewShows()) == QStringLiteral("Page 1 of 12, loaded"); }, 30000))
         << shown.toStdString();
 
@@ -636,7 +658,8 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     EXPECT_TRUE(form->IsSaved());
     EXPECT_EQ(form->Project()->title.value, BookTitle);
     EXPECT_EQ(QColor(QRgb(form->Project()->background.color)), Background);
-    EXPECT_TRUE(QFileInfo::exists(form->Book()->Chapters[0]->bgsound)) << form->Book()->Chapters[0]->bgsound.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(form->Book()->Chapters[0]->bgsound))
+        << form->Book()->Chapters[0]->bgsound.toStdString();
     EXPECT_GE(form->Book()->Chapters[0]->Pages[1]->elem.Count(), 1);
     {
         // The designed page: its text and its hot spot where the mouse left them.
@@ -675,7 +698,8 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
         click(control("rbt_music"));
         EXPECT_TRUE(music.done());
     }
-    ASSERT_EQ(form->Book()->Chapters[0]->bgsound, TMusicForm::OutputFile()) << dialogs.messages.join('\n').toStdString();
+    ASSERT_EQ(form->Book()->Chapters[0]->bgsound, TMusicForm::OutputFile())
+        << dialogs.messages.join('\n').toStdString();
     EXPECT_NEAR(MeasureAudioFile(TMusicForm::OutputFile()), 5, 1);
 
     // ---- a bookmark for page 9, with the bookmark button on the navigation bar
@@ -727,14 +751,16 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
         EXPECT_TRUE(publish.done());
     }
     publishedBook = output + QStringLiteral("/HarbourWalk");
-    ASSERT_TRUE(QFileInfo::exists(publishedBook + QStringLiteral("/index.html"))) << dialogs.messages.join('\n').toStdString();
+    ASSERT_TRUE(QFileInfo::exists(publishedBook + QStringLiteral("/index.html")))
+        << dialogs.messages.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo::exists(publishedBook + QStringLiteral("/files/mobile/index.html")));
     EXPECT_EQ(dialogs.openedUrls.size(), 1);
     {
         const QString page = QString::fromUtf8(readFileBytes(publishedBook + QStringLiteral("/index.html")));
         EXPECT_TRUE(page.contains(QStringLiteral("<title>Harbour Walk</title>"))) << page.left(600).toStdString();
         EXPECT_TRUE(page.contains(QStringLiteral("harbour, lighthouse"))) << page.left(600).toStdString();
-        const QString mobile = QString::fromUtf8(readFileBytes(publishedBook + QStringLiteral("/files/mobile/index.html")));
+        const QString mobile =
+            QString::fromUtf8(readFileBytes(publishedBook + QStringLiteral("/files/mobile/index.html")));
         EXPECT_TRUE(mobile.contains(QStringLiteral("Harbour Walk"))) << mobile.left(600).toStdString();
     }
     picture(form.get(), QStringLiteral("17_published"));
@@ -756,26 +782,30 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     ASSERT_EQ(form->View(), TMainForm::PagePreview) << dialogs.messages.join('\n').toStdString();
     {
         QString title;
-        EXPECT_TRUE(waitUntil([&] {
-            title = evaluateScript(form->PreviewControl()->view()->page(),
-                                   QStringLiteral("(document.querySelector('.tv-title') || {}).textContent || ''"))
-                        .toString();
-            return title == RevisedTitle;
-        }, 60000)) << "the preview shows the title " << title.toStdString();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                title = evaluateScript(form->PreviewControl()->view()->page(),
+                                       QStringLiteral("(document.querySelector('.tv-title') || {}).textContent || ''"))
+                            .toString();
+                return title == RevisedTitle;
+            },
+            60000))
+            << "the preview shows the title " << title.toStdString();
         EXPECT_TRUE(waitForPageSettled(form->PreviewControl()->view()->page()));
     }
     picture(form.get(), QStringLiteral("17b_preview_revised"));
     publishAs(output, QStringLiteral("HarbourWalkRevised"), QStringLiteral("17c_publish_revised"));
     revisedBook = output + QStringLiteral("/HarbourWalkRevised");
-    ASSERT_TRUE(QFileInfo::exists(revisedBook + QStringLiteral("/index.html"))) << dialogs.messages.join('\n').toStdString();
+    ASSERT_TRUE(QFileInfo::exists(revisedBook + QStringLiteral("/index.html")))
+        << dialogs.messages.join('\n').toStdString();
 
     // ---- the published book in Chromium
     if (const QString missing = missingBrowserTools(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
     const BrowserScriptRun run =
-        runBrowserScript(QStringLiteral("walkthrough_book.js"), {publishedBook, pictures, BookTitle, TocTitle,
-                                                                 QString::number(TocPage), Background.name(), WelcomeText,
-                                                                 BookmarkTitle, QString::number(BookmarkPage)});
+        runBrowserScript(QStringLiteral("walkthrough_book.js"),
+                         {publishedBook, pictures, BookTitle, TocTitle, QString::number(TocPage), Background.name(),
+                          WelcomeText, BookmarkTitle, QString::number(BookmarkPage)});
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     // The book published straight after the import, and the one published after the last settings.

@@ -43,8 +43,8 @@
 #include <TextOutputDev.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
@@ -128,7 +128,7 @@ QString parse(const QStringList &arguments, Options &options)
         options.pdf = files[0];
         options.target = files[1];
     } else if (popplerMode && !links && !words && options.outlineXml.isEmpty() &&
-        files.size() == (*popplerMode == Mode::Info ? 1 : 2)) {
+               files.size() == (*popplerMode == Mode::Info ? 1 : 2)) {
         options.mode = *popplerMode;
         options.pdf = files[0];
         options.target = files.value(1);

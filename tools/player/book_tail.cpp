@@ -10,8 +10,8 @@ namespace {
 
 std::uint32_t littleEndian32(const std::string &bytes, std::size_t at)
 {
-    return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8
-           | std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
+    return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
 }
 
 std::uint16_t littleEndian16(const std::string &bytes, std::size_t at)
@@ -21,8 +21,8 @@ std::uint16_t littleEndian16(const std::string &bytes, std::size_t at)
 
 std::uint32_t bigEndian32(const std::string &bytes)
 {
-    return std::uint32_t(std::uint8_t(bytes[0])) << 24 | std::uint32_t(std::uint8_t(bytes[1])) << 16
-           | std::uint32_t(std::uint8_t(bytes[2])) << 8 | std::uint32_t(std::uint8_t(bytes[3]));
+    return std::uint32_t(std::uint8_t(bytes[0])) << 24 | std::uint32_t(std::uint8_t(bytes[1])) << 16 |
+           std::uint32_t(std::uint8_t(bytes[2])) << 8 | std::uint32_t(std::uint8_t(bytes[3]));
 }
 
 const char *const damagedTail = "This program holds no book, or its book is damaged.";
@@ -54,9 +54,10 @@ struct ZipEntry
 fs::path checkedEntryPath(std::string name)
 {
     std::replace(name.begin(), name.end(), '\\', '/');
-    const std::string refused = "The book holds the file \"" + name + "\", which would lie outside its folder; nothing was unpacked.";
-    if (name.empty() || name.front() == '/' || name.find(':') != std::string::npos
-        || name.find('\0') != std::string::npos)
+    const std::string refused =
+        "The book holds the file \"" + name + "\", which would lie outside its folder; nothing was unpacked.";
+    if (name.empty() || name.front() == '/' || name.find(':') != std::string::npos ||
+        name.find('\0') != std::string::npos)
         throw PlayerError(refused);
     fs::path path;
     std::size_t start = 0;
@@ -129,8 +130,7 @@ std::vector<ZipEntry> readDirectory(FileReader &file, std::uint64_t offset, std:
 
 } // namespace
 
-FileReader::FileReader(const fs::path &file)
-    : m_in(file, std::ios::binary)
+FileReader::FileReader(const fs::path &file) : m_in(file, std::ios::binary)
 {
     if (!m_in)
         throw PlayerError("Cannot read the file " + file.string() + ".");
@@ -200,8 +200,8 @@ void UnpackStoredZip(FileReader &file, std::uint64_t offset, std::uint64_t size,
     std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.start < b.start; });
     for (std::size_t i = 1; i < spans.size(); ++i) {
         if (spans[i].start < spans[i - 1].end)
-            throw PlayerError("The book's archive is damaged: the files " + spans[i - 1].entry->path.string() + " and " +
-                              spans[i].entry->path.string() + " overlap.");
+            throw PlayerError("The book's archive is damaged: the files " + spans[i - 1].entry->path.string() +
+                              " and " + spans[i].entry->path.string() + " overlap.");
     }
 
     for (const ZipEntry &entry : entries) {
@@ -217,7 +217,8 @@ void UnpackStoredZip(FileReader &file, std::uint64_t offset, std::uint64_t size,
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         std::uint32_t crc = 0;
         for (std::uint64_t done = 0; done < entry.size;) {
-            const std::string chunk = file.read(offset + span.dataStart + done, std::min<std::uint64_t>(entry.size - done, 1 << 20));
+            const std::string chunk =
+                file.read(offset + span.dataStart + done, std::min<std::uint64_t>(entry.size - done, 1 << 20));
             crc = Crc32(crc, chunk.data(), chunk.size());
             if (!out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())))
                 throw PlayerError("Cannot write the file " + path.string() + ".");
@@ -226,7 +227,8 @@ void UnpackStoredZip(FileReader &file, std::uint64_t offset, std::uint64_t size,
         if (!out.flush())
             throw PlayerError("Cannot write the file " + path.string() + ".");
         if (crc != entry.crc)
-            throw PlayerError("The book's archive is damaged: " + entry.path.string() + " does not match its checksum.");
+            throw PlayerError("The book's archive is damaged: " + entry.path.string() +
+                              " does not match its checksum.");
     }
 }
 

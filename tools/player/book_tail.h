@@ -33,7 +33,7 @@ private:
 // Where the blocks of an executable's tail lie (offsets from the start of the file).
 struct BookTail
 {
-    std::string title;  // bytes as written: the title in the builder's 8-bit encoding
+    std::string title; // bytes as written: the title in the builder's 8-bit encoding
     std::uint64_t iconOffset = 0, iconSize = 0;
     std::uint64_t movieOffset = 0, movieSize = 0;
     // The ZIP archive at the end of the movie.

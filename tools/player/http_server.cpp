@@ -16,7 +16,10 @@
 #include <ws2tcpip.h>
 using Socket = SOCKET;
 constexpr Socket NoSocket = INVALID_SOCKET;
-static void closeSocket(Socket s) { closesocket(s); }
+static void closeSocket(Socket s)
+{
+    closesocket(s);
+}
 constexpr int SendFlags = 0;
 #else
 #include <arpa/inet.h>
@@ -28,7 +31,10 @@ constexpr int SendFlags = 0;
 #include <unistd.h>
 using Socket = int;
 constexpr Socket NoSocket = -1;
-static void closeSocket(Socket s) { ::close(s); }
+static void closeSocket(Socket s)
+{
+    ::close(s);
+}
 constexpr int SendFlags = MSG_NOSIGNAL;
 #endif
 
@@ -67,7 +73,8 @@ bool wouldBlock()
 
 std::string lowered(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -104,16 +111,15 @@ struct BookServer::Connection
 {
     Socket socket = NoSocket;
     std::string head;
-    bool answering = false;   // the request is read; the answer is being sent
-    std::string pending;      // answer bytes not yet sent
-    std::ifstream file;       // the rest of the answer's body
+    bool answering = false; // the request is read; the answer is being sent
+    std::string pending;    // answer bytes not yet sent
+    std::ifstream file;     // the rest of the answer's body
     std::uint64_t fileLeft = 0;
     Clock::time_point opened;
     Clock::time_point deadline;
 };
 
-BookServer::BookServer(const fs::path &root, std::string token)
-    : m_root(root), m_token(std::move(token))
+BookServer::BookServer(const fs::path &root, std::string token) : m_root(root), m_token(std::move(token))
 {
 #ifdef _WIN32
     WSADATA data;
@@ -128,8 +134,8 @@ BookServer::BookServer(const fs::path &root, std::string token)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(listener, 16) != 0
-        || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(listener, 16) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         closeSocket(listener);
         throw PlayerError("Cannot listen on the loopback address to show the book.");
     }
@@ -205,8 +211,8 @@ void BookServer::respond(Connection &connection, const std::string &method, cons
         std::string head = "HTTP/1.1 " + status + "\r\n";
         if (!type.empty())
             head += "Content-Type: " + type + "\r\n";
-        head += "Content-Length: " + std::to_string(length)
-                + "\r\nCache-Control: no-cache\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
+        head += "Content-Length: " + std::to_string(length) +
+                "\r\nCache-Control: no-cache\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
         connection.pending += head;
     };
     auto queueText = [&](const std::string &status) {
@@ -304,16 +310,17 @@ void BookServer::run(const std::atomic_bool &stop, int idleSeconds)
         timeval wait{0, 250 * 1000};
         const int ready = ::select(static_cast<int>(highest + 1), &readable, &writable, nullptr, &wait);
         if (ready < 0)
-            continue;  // a signal: look at stop again
+            continue; // a signal: look at stop again
         const Clock::time_point now = Clock::now();
 
         if (ready > 0 && FD_ISSET(listener, &readable)) {
             for (Socket accepted; (accepted = ::accept(listener, nullptr, nullptr)) != NoSocket;) {
                 if (connections.size() >= MaxConnections) {
                     // The connection that has waited longest for its request makes room.
-                    const auto oldest = std::min_element(connections.begin(), connections.end(), [](const auto &a, const auto &b) {
-                        return !a->answering && (b->answering || a->opened < b->opened);
-                    });
+                    const auto oldest =
+                        std::min_element(connections.begin(), connections.end(), [](const auto &a, const auto &b) {
+                            return !a->answering && (b->answering || a->opened < b->opened);
+                        });
                     if ((*oldest)->answering) {
                         closeSocket(accepted);
                         continue;
@@ -339,12 +346,12 @@ void BookServer::run(const std::atomic_bool &stop, int idleSeconds)
                     if (c->head.find("\r\n\r\n") != std::string::npos || c->head.size() > MaxRequestHead) {
                         handle(*c);
                         lastRequest = Clock::now();
-                        c->answering = true;  // one request per connection
+                        c->answering = true; // one request per connection
                         c->deadline = now + WriteTimeout;
                         open = sendSome(*c);
                     }
                 } else if (received == 0 || !wouldBlock()) {
-                    open = false;  // closed by the other side
+                    open = false; // closed by the other side
                 }
             } else if (ready > 0 && c->answering && FD_ISSET(c->socket, &writable)) {
                 open = sendSome(*c);
@@ -354,9 +361,9 @@ void BookServer::run(const std::atomic_bool &stop, int idleSeconds)
                 c->socket = NoSocket;
             }
         }
-        connections.erase(std::remove_if(connections.begin(), connections.end(),
-                                         [](const auto &c) { return c->socket == NoSocket; }),
-                          connections.end());
+        connections.erase(
+            std::remove_if(connections.begin(), connections.end(), [](const auto &c) { return c->socket == NoSocket; }),
+            connections.end());
     }
     for (const auto &c : connections)
         closeSocket(c->socket);
@@ -368,12 +375,23 @@ std::string ContentType(const fs::path &file)
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     static const std::pair<const char *, const char *> types[] = {
-        {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-        {".xml", "application/xml"}, {".json", "application/json"}, {".txt", "text/plain; charset=utf-8"},
-        {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
-        {".svg", "image/svg+xml"}, {".swf", "application/x-shockwave-flash"}, {".mp3", "audio/mpeg"},
-        {".mp4", "video/mp4"}, {".flv", "video/x-flv"}, {".pdf", "application/pdf"},
+        {".html", "text/html; charset=utf-8"},
+        {".htm", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".xml", "application/xml"},
+        {".json", "application/json"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".svg", "image/svg+xml"},
+        {".swf", "application/x-shockwave-flash"},
+        {".mp3", "audio/mpeg"},
+        {".mp4", "video/mp4"},
+        {".flv", "video/x-flv"},
+        {".pdf", "application/pdf"},
     };
     for (const auto &[ext, type] : types) {
         if (extension == ext)

@@ -21,7 +21,9 @@
 #include <vector>
 
 #ifdef _WIN32
+// windows.h first: shellapi.h relies on its definitions.
 #include <windows.h>
+
 #include <shellapi.h>
 #else
 #include <spawn.h>
@@ -98,7 +100,7 @@ fs::path makePrivateFolder()
     throw PlayerError("Cannot create a temporary folder for the book.");
 #else
     std::string pattern = (fs::temp_directory_path() / "TovexPlayer-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))  // mode 0700
+    if (!mkdtemp(pattern.data())) // mode 0700
         throw PlayerError("Cannot create a temporary folder for the book.");
     return fs::path(pattern);
 #endif
@@ -109,12 +111,23 @@ std::string escapeHtml(const std::string &text)
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&#39;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -151,7 +164,8 @@ std::string titleText(const std::string &bytes)
     return utf8;
 #else
     std::string ascii = bytes;
-    std::replace_if(ascii.begin(), ascii.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }, '?');
+    std::replace_if(
+        ascii.begin(), ascii.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }, '?');
     return ascii;
 #endif
 }
@@ -184,9 +198,10 @@ void writeViewer(const fs::path &folder, const std::string &title)
             replaceAll(bytes, "###Generator###", "Tovex Player");
             replaceAll(bytes, "###WMODE###", "window");
             // While the page is open it says so; the player ends some time after it has gone.
-            replaceAll(bytes, "</body>",
-                       "<script>setInterval(function () { fetch('.alive', { cache: 'no-store' }).catch(function () {}); "
-                       "}, 30000);</script>\n</body>");
+            replaceAll(
+                bytes, "</body>",
+                "<script>setInterval(function () { fetch('.alive', { cache: 'no-store' }).catch(function () {}); "
+                "}, 30000);</script>\n</body>");
         }
         writeFile(index ? folder / "index.html" : folder / "files" / fs::path(file.path), bytes);
     }
@@ -199,9 +214,13 @@ fs::path writeForwardingPage(const fs::path &folder, const std::string &url)
     const fs::path page = folder / "open.html";
     const std::string escaped = escapeHtml(url);
     writeFile(page, "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
-                    "<meta http-equiv=\"refresh\" content=\"0;url=" + escaped + "\">"
-                    "<title>Tovex Player</title></head>\n<body><a href=\"" + escaped + "\">Open the book</a>"
-                    "<script>location.replace(document.querySelector('a').href);</script></body></html>\n");
+                    "<meta http-equiv=\"refresh\" content=\"0;url=" +
+                        escaped +
+                        "\">"
+                        "<title>Tovex Player</title></head>\n<body><a href=\"" +
+                        escaped +
+                        "\">Open the book</a>"
+                        "<script>location.replace(document.querySelector('a').href);</script></body></html>\n");
 #ifndef _WIN32
     fs::permissions(page, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
 #endif
@@ -233,9 +252,12 @@ Mode screenSaverMode(const std::vector<std::string> &args)
         if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-') || arg[1] == '-')
             continue;
         switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
-        case 's': return Mode::Show;
-        case 'p': return Mode::Preview;
-        default: return Mode::Settings;
+        case 's':
+            return Mode::Show;
+        case 'p':
+            return Mode::Preview;
+        default:
+            return Mode::Settings;
         }
     }
     return Mode::Settings;
@@ -259,7 +281,7 @@ int play(const std::vector<std::string> &args)
     if (extension == ".scr") {
         switch (screenSaverMode(args)) {
         case Mode::Preview:
-            return 0;  // nothing to draw into the small preview
+            return 0; // nothing to draw into the small preview
         case Mode::Settings:
             tellUser("This screen saver has no settings.", false);
             return 0;
@@ -302,7 +324,7 @@ int main(int argc, char **argv)
     // A closed terminal or a quit key ends the player like any other stop: the folder is removed.
     std::signal(SIGHUP, requestStop);
     std::signal(SIGQUIT, requestStop);
-    std::signal(SIGCHLD, SIG_IGN);  // the browser opener is not waited for
+    std::signal(SIGCHLD, SIG_IGN); // the browser opener is not waited for
 #endif
     try {
         return play(std::vector<std::string>(argv + 1, argv + argc));

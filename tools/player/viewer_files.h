@@ -6,7 +6,7 @@
 
 struct ViewerFile
 {
-    const char *path;  // relative to the program's viewer folder res/files/, "/" separators
+    const char *path; // relative to the program's viewer folder res/files/, "/" separators
     const unsigned char *data;
     std::size_t size;
 };

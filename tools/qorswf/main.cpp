@@ -9,10 +9,10 @@
 // "-P -" reads the password from the first line of standard input. The "-s" settings choose how
 // much of the page stays vector; every mode gives the same bitmap movie here, so they are accepted
 // and otherwise ignored.
+#include "media/replace_file.h"
 #include "page_movie.h"
 #include "page_server.h"
 #include "pdf_open.h"
-#include "media/replace_file.h"
 
 #include <QCoreApplication>
 

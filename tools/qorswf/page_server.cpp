@@ -1,9 +1,9 @@
 #include "page_server.h"
 
 #include "media/movie_picture.h"
+#include "media/replace_file.h"
 #include "page_movie.h"
 #include "pdf_open.h"
-#include "media/replace_file.h"
 
 #include <QFile>
 #include <QList>
@@ -42,10 +42,8 @@ class Server
 public:
     Server(std::unique_ptr<Poppler::Document> document, const QString &file, const QByteArray &password,
            std::FILE *output)
-        : m_file(file)
-        , m_password(password)
-        , m_output(output)
-        , m_threadCount(std::max(1u, std::thread::hardware_concurrency()))
+        : m_file(file), m_password(password), m_output(output),
+          m_threadCount(std::max(1u, std::thread::hardware_concurrency()))
     {
         m_documents.push_back(std::move(document));
         for (size_t i = 0; i < m_threadCount; ++i)
@@ -85,7 +83,8 @@ private:
 
     void work()
     {
-        std::unique_ptr<Poppler::Document> document; // this thread's own: poppler renders one page at a time per document
+        std::unique_ptr<Poppler::Document>
+            document; // this thread's own: poppler renders one page at a time per document
         for (;;) {
             Request request;
             {
@@ -146,8 +145,8 @@ private:
         // The picture the import asks for next (the movie's, at stage size), from the rendered page
         // instead of the movie's JPEG.
         Kept kept{target, bytes,
-                  swfmovie::EncodePng(swfmovie::ScaledPicture(rendered.picture,
-                                                              swfmovie::PictureSize(0, 0, rendered.stageTwips)))};
+                  swfmovie::EncodePng(
+                      swfmovie::ScaledPicture(rendered.picture, swfmovie::PictureSize(0, 0, rendered.stageTwips)))};
         const std::lock_guard lock(m_mutex);
         std::erase_if(m_kept, [&](const Kept &old) { return old.movie == target; });
         m_kept.push_back(std::move(kept));
@@ -189,7 +188,8 @@ private:
 
     void reply(const QByteArray &id, const QString &error)
     {
-        const QByteArray line = id + (error.isEmpty() ? QByteArray(" ok\n") : " error " + error.toUtf8().toPercentEncoding() + "\n");
+        const QByteArray line =
+            id + (error.isEmpty() ? QByteArray(" ok\n") : " error " + error.toUtf8().toPercentEncoding() + "\n");
         const std::lock_guard lock(m_outputMutex);
         std::fwrite(line.constData(), 1, size_t(line.size()), m_output);
         std::fflush(m_output);

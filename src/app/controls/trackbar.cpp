@@ -130,7 +130,8 @@ QImage DrawTrackbarPicture(TrackbarPicture which, const TrackbarPalette &palette
     return {};
 }
 
-TrackbarLayout LayoutTrackbar(int width, int marginOffsetX, int segOffsetY, int trackOffsetY, const TrackbarSizes &sizes)
+TrackbarLayout LayoutTrackbar(int width, int marginOffsetX, int segOffsetY, int trackOffsetY,
+                              const TrackbarSizes &sizes)
 {
     TrackbarLayout layout;
     layout.trackOffsetX = sizes.segmentStart.width();
@@ -157,9 +158,8 @@ qint64 TrackbarPixelToValue(int x, qint64 min, qint64 max, int trackLeft, int le
 {
     if (max == min || usable == 0)
         return min;
-    const long double value = static_cast<long double>(x - trackLeft - leftOffset) / usable *
-                                  static_cast<long double>(max - min) +
-                              min;
+    const long double value =
+        static_cast<long double>(x - trackLeft - leftOffset) / usable * static_cast<long double>(max - min) + min;
     const qint64 rounded = static_cast<qint64>(std::nearbyintl(value));
     return std::clamp(rounded, std::min(min, max), std::max(min, max));
 }
@@ -274,8 +274,9 @@ TQorTrackbar::Geometry TQorTrackbar::CurrentGeometry() const
     g.layout = m_layout;
     g.tick = QRect(m_tickX - m_sizes.tick.width() / 2, TickOffsetY, m_sizes.tick.width(), m_sizes.tick.height());
     const QSize start = m_sizes.segmentStart, end = m_sizes.segmentEnd;
-    g.segmentStart = m_segStart == m_min ? QRect(m_marginOffsetX, m_segOffsetY, start.width(), start.height())
-                                         : edges(m_startX - start.width(), m_segOffsetY, m_startX, m_segOffsetY + start.height());
+    g.segmentStart = m_segStart == m_min
+                         ? QRect(m_marginOffsetX, m_segOffsetY, start.width(), start.height())
+                         : edges(m_startX - start.width(), m_segOffsetY, m_startX, m_segOffsetY + start.height());
     const int endLeft = m_segEnd == m_max ? rightOf(m_layout.track) : m_endX;
     g.segmentEnd = QRect(endLeft, m_segOffsetY, end.width(), end.height());
     g.startCut = edges(m_startX - m_sizes.startCut.width(), 0, m_startX, m_sizes.startCut.height());
@@ -484,7 +485,7 @@ void TQorTrackbar::paintEvent(QPaintEvent *)
             p.drawImage(at.topLeft(), drawn(which));
     };
     if (m_showTick) {
-        const TrackbarPicture tick = m_tickState == TickState::Down ? TrackbarPicture::TickDown
+        const TrackbarPicture tick = m_tickState == TickState::Down  ? TrackbarPicture::TickDown
                                      : m_tickState == TickState::Hot ? TrackbarPicture::TickHot
                                                                      : TrackbarPicture::TickUp;
         picture(tick, g.tick);

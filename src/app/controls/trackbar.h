@@ -11,7 +11,18 @@
 #include <array>
 
 // The pictures of the control, in the order of their properties.
-enum class TrackbarPicture { TickUp, TickDown, TickHot, TickDisable, Track, SegmentStart, SegmentEnd, BGImage, StartCut, EndCut };
+enum class TrackbarPicture {
+    TickUp,
+    TickDown,
+    TickHot,
+    TickDisable,
+    Track,
+    SegmentStart,
+    SegmentEnd,
+    BGImage,
+    StartCut,
+    EndCut
+};
 constexpr int TrackbarPictureCount = 10;
 
 // Colours of the drawn pictures; the background of each picture is its colour key.
@@ -46,7 +57,8 @@ struct TrackbarLayout
     QRect startCut;
     QRect endCut;
 };
-TrackbarLayout LayoutTrackbar(int width, int marginOffsetX, int segOffsetY, int trackOffsetY, const TrackbarSizes &sizes);
+TrackbarLayout LayoutTrackbar(int width, int marginOffsetX, int segOffsetY, int trackOffsetY,
+                              const TrackbarSizes &sizes);
 
 // The mapping between values and pixels over the usable track (trackLeft + leftOffset, usable
 // pixels wide), rounding to nearest with halves to even. With max == min every value stands at the

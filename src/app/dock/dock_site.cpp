@@ -223,8 +223,8 @@ bool TDockSite::Undock(QWidget *client, const QPoint &topLeft)
 
 bool TDockSite::release(QWidget *window, TClient *released)
 {
-    const auto found = std::find_if(m_clients.begin(), m_clients.end(),
-                                    [window](const TClient &c) { return c.window == window; });
+    const auto found =
+        std::find_if(m_clients.begin(), m_clients.end(), [window](const TClient &c) { return c.window == window; });
     if (found == m_clients.end() || window->parentWidget() != this)
         return false;
     if (OnUnDock && !OnUnDock(window))

@@ -14,7 +14,8 @@
 namespace {
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, const QPoint &place, int pixels,
-              const QColor &colour, const QStringList &families = {QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")})
+              const QColor &colour,
+              const QStringList &families = {QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")})
 {
     QLabel *control = CreateSkinLabel(parent, name, text, families, pixels, true, colour);
     control->move(place);
@@ -50,10 +51,10 @@ TAboutForm::TAboutForm(QWidget *owner) : TBaseForm(owner)
     label(pnl_body, "Label2", QStringLiteral("Copyright \u00a9 2026 The Tovex developers. All rights reserved."),
           {9, 222}, 12, white);
     // The link follows its label, wherever the font ends it.
-    QLabel *RzURLLabel1 = label(pnl_body, "RzURLLabel1",
-                                QStringLiteral("<a style=\"color:#ffd48a\" href=\"%1\">%2</a>")
-                                    .arg(HomePageUrl(), HomePageText()),
-                                {qMax(79, Label1->geometry().right() + 6), 201}, 12, white);
+    QLabel *RzURLLabel1 =
+        label(pnl_body, "RzURLLabel1",
+              QStringLiteral("<a style=\"color:#ffd48a\" href=\"%1\">%2</a>").arg(HomePageUrl(), HomePageText()),
+              {qMax(79, Label1->geometry().right() + 6), 201}, 12, white);
     RzURLLabel1->setTextFormat(Qt::RichText);
     RzURLLabel1->setCursor(Qt::PointingHandCursor);
     connect(RzURLLabel1, &QLabel::linkActivated, this, [](const QString &address) { Dialogs().openUrl(address); });
@@ -103,8 +104,8 @@ bool TAboutForm::eventFilter(QObject *watched, QEvent *event)
     // The splash is disabled: it takes no clicks.
     if ((watched == pnl_body || watched == Image1) && !isEnabled())
         return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
-    if ((watched == pnl_body || watched == Image1) && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if ((watched == pnl_body || watched == Image1) && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         pnl_bodyClick();
         return true;
     }

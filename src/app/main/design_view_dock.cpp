@@ -212,7 +212,8 @@ bool TDesignViewDock::pnl_RBottomUnDock(QWidget *)
 
 void TDesignViewDock::pnl_RTopResize()
 {
-    if (m_frame.View() == TMainWindowFrame::PageDesign && pnl_RTop->width() == 0 && pnl_RBottom->height() == 0 && ToolPropForm)
+    if (m_frame.View() == TMainWindowFrame::PageDesign && pnl_RTop->width() == 0 && pnl_RBottom->height() == 0 &&
+        ToolPropForm)
         ToolPropForm->FitHeight();
 }
 

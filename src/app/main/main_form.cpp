@@ -95,8 +95,8 @@ TMainForm::TMainForm(QWidget *owner)
     connect(m_frame.rcb_dialog, &QAbstractButton::clicked, this, &TMainForm::rcb_dialogClick);
     connect(m_frame.ImportFiles1, &QAction::triggered, this, &TMainForm::rbt_AddClick);
     m_strip = std::make_unique<TPageStripController>(m_frame.bkvw1, m_project.get(), m_designSession.get(), this);
-    m_design = std::make_unique<TDesignViewController>(m_frame, m_project.get(), m_strip.get(),
-                                                       m_designSession.get(), this);
+    m_design =
+        std::make_unique<TDesignViewController>(m_frame, m_project.get(), m_strip.get(), m_designSession.get(), this);
     m_design->OnImportRemainingPages = [this] { return ImportRemainingPages(); };
     SetSettingsAcceptedHandler([this] { m_project->SettingsAccepted(); });
     connect(m_frame.rpc_main, &QStackedWidget::currentChanged, this, [this] { rpc_mainPageChange(); });
@@ -142,9 +142,9 @@ void TMainForm::ConnectCommands()
 {
     // Commands that work on the files of the open project run only while its work folder is there.
     static const QSet<QString> workFolderCommands{
-        QStringLiteral("ActionImport"),  QStringLiteral("ActionInsert"),       QStringLiteral("ActionDesign"),
-        QStringLiteral("ActionPreview"), QStringLiteral("ActionPublish"),      QStringLiteral("ActionBatchConvert"),
-        QStringLiteral("ActionSetting"), QStringLiteral("ActionSound"),        QStringLiteral("ActionDeleteItem"),
+        QStringLiteral("ActionImport"),  QStringLiteral("ActionInsert"),  QStringLiteral("ActionDesign"),
+        QStringLiteral("ActionPreview"), QStringLiteral("ActionPublish"), QStringLiteral("ActionBatchConvert"),
+        QStringLiteral("ActionSetting"), QStringLiteral("ActionSound"),   QStringLiteral("ActionDeleteItem"),
         QStringLiteral("ActionSave"),    QStringLiteral("ActionSaveAs")};
     const std::pair<const char *, std::function<void()>> commands[] = {
         {"ActionNew", [this] { m_project->ActionNewExecute(); }},
@@ -324,7 +324,8 @@ void TMainForm::rbt_StartClick()
 
 void TMainForm::rcb_dialogClick()
 {
-    SetConfigValue(QStringLiteral("ShowStart"), m_frame.rcb_dialog->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+    SetConfigValue(QStringLiteral("ShowStart"),
+                   m_frame.rcb_dialog->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
 int TMainForm::View() const
@@ -533,9 +534,8 @@ void TMainForm::ActionImportExecute()
     if (!Book() || !Project())
         return;
     // The dialog opens in the folder of the last import, with the supported files listed.
-    const QStringList files =
-        Dialogs().openFileNames(this, QStringLiteral("Open"), DialogStartFolder(Config().OpenPath),
-                                DialogFilter(ImportFilter));
+    const QStringList files = Dialogs().openFileNames(this, QStringLiteral("Open"),
+                                                      DialogStartFolder(Config().OpenPath), DialogFilter(ImportFilter));
     if (files.isEmpty())
         return;
     ActionImportAccept(files);

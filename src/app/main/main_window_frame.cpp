@@ -46,8 +46,7 @@ QWidget *panel(QWidget *parent, const char *name)
     return widget;
 }
 
-template <class Layout>
-Layout *tightLayout(QWidget *widget)
+template <class Layout> Layout *tightLayout(QWidget *widget)
 {
     auto *layout = new Layout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -85,12 +84,11 @@ QString startText(const char *text)
     return QString::fromLatin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
 }
 
-const QString MenuStyle = QStringLiteral(
-    "QMenu { background: #fbfcfe; border: 1px solid #8aa3c7; padding: 3px 0; }"
-    "QMenu::item { padding: 5px 28px 5px 22px; color: #1f3d6b; }"
-    "QMenu::item:selected { background: #fbe3a9; border: 1px solid #e0b45a; }"
-    "QMenu::item:disabled { color: #9aa7b8; }"
-    "QMenu::separator { height: 1px; background: #d5dfec; margin: 3px 8px; }");
+const QString MenuStyle = QStringLiteral("QMenu { background: #fbfcfe; border: 1px solid #8aa3c7; padding: 3px 0; }"
+                                         "QMenu::item { padding: 5px 28px 5px 22px; color: #1f3d6b; }"
+                                         "QMenu::item:selected { background: #fbe3a9; border: 1px solid #e0b45a; }"
+                                         "QMenu::item:disabled { color: #9aa7b8; }"
+                                         "QMenu::separator { height: 1px; background: #d5dfec; margin: 3px 8px; }");
 
 } // namespace
 
@@ -275,7 +273,8 @@ QWidget *TMainWindowFrame::CreateTitleBar(QWidget *parent)
     rbt_Normal->hide();
     row->addWidget(pnl_Control);
 
-    for (QWidget *control : {static_cast<QWidget *>(CC), static_cast<QWidget *>(lb_Title), static_cast<QWidget *>(Image5)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(CC), static_cast<QWidget *>(lb_Title), static_cast<QWidget *>(Image5)})
         m_window->AddTitleDragControl(control);
     return pnl_Title;
 }
@@ -318,14 +317,15 @@ QWidget *TMainWindowFrame::CreateMenuBar(QWidget *parent)
     return pnl_Menu;
 }
 
-BitmapButton *TMainWindowFrame::AddCommandButton(QWidget *parent, const char *name, const char *picture, const QRect &place,
-                                          const QString &hint, QAction *action)
+BitmapButton *TMainWindowFrame::AddCommandButton(QWidget *parent, const char *name, const char *picture,
+                                                 const QRect &place, const QString &hint, QAction *action)
 {
     BitmapButton *button = pictureButton(parent, name, picture, place);
     button->setToolTip(ShortHint(hint));
     if (action) {
         QObject::connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
-        QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+        QObject::connect(action, &QAction::changed, button,
+                         [button, action] { button->setEnabled(action->isEnabled()); });
         button->setEnabled(action->isEnabled());
     }
     return button;
@@ -345,7 +345,8 @@ QWidget *TMainWindowFrame::CreateToolBar(QWidget *parent)
     AddCommandButton(pnl_Tools, "rbt_Open", "open", {79, 5, 91, 34}, QStringLiteral("Open a project"),
                      Action(QStringLiteral("ActionOpenProject")));
     // The save button follows the saved state, not only the action (enabled while there is a change).
-    rbt_Save = AddCommandButton(pnl_Tools, "rbt_Save", "save", {170, 5, 76, 33}, QStringLiteral("Save a project"), nullptr);
+    rbt_Save =
+        AddCommandButton(pnl_Tools, "rbt_Save", "save", {170, 5, 76, 33}, QStringLiteral("Save a project"), nullptr);
     QObject::connect(rbt_Save, &QAbstractButton::clicked, Action(QStringLiteral("ActionSave")), &QAction::trigger);
     rbt_Add = AddCommandButton(pnl_Tools, "rbt_Add", "import", {251, 5, 116, 34},
                                QStringLiteral("Import files supported"), nullptr);
@@ -364,7 +365,8 @@ QWidget *TMainWindowFrame::CreateToolBar(QWidget *parent)
     int separator = 0;
     for (int x : {249, 461, 890}) {
         const QByteArray name = "img_separator" + QByteArray::number(++separator);
-        pictureLabel(pnl_Tools, name.constData(), QStringLiteral("tools_separator.png"), false)->setGeometry(x, 0, 2, 45);
+        pictureLabel(pnl_Tools, name.constData(), QStringLiteral("tools_separator.png"), false)
+            ->setGeometry(x, 0, 2, 45);
     }
     for (QWidget *child : pnl_Tools->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (child->objectName() != QLatin1String("img_tools"))
@@ -420,17 +422,21 @@ QWidget *TMainWindowFrame::CreateDesignView()
         QWidget *framed = panel(pnl_display, (QByteArray("pnl_swf_c_") + side).constData());
         auto *frame = tightLayout<QGridLayout>(framed);
         frame->addWidget(pictureLabel(framed, (QByteArray("img_") + side + "_top").constData(),
-                                      QStringLiteral("frame_top.png"), true), 0, 0, 1, 3);
+                                      QStringLiteral("frame_top.png"), true),
+                         0, 0, 1, 3);
         frame->addWidget(pictureLabel(framed, (QByteArray("img_") + side + "_left").constData(),
-                                      QStringLiteral("frame_left.png"), true), 1, 0);
+                                      QStringLiteral("frame_left.png"), true),
+                         1, 0);
         QWidget *area = panel(framed, (QByteArray("pnl_swf_") + side).constData());
         tightLayout<QVBoxLayout>(area);
         (side[0] == 'l' ? pnl_swf_left : pnl_swf_right) = area;
         frame->addWidget(area, 1, 1);
         frame->addWidget(pictureLabel(framed, (QByteArray("img_") + side + "_right").constData(),
-                                      QStringLiteral("frame_right.png"), true), 1, 2);
+                                      QStringLiteral("frame_right.png"), true),
+                         1, 2);
         frame->addWidget(pictureLabel(framed, (QByteArray("img_") + side + "_bottom").constData(),
-                                      QStringLiteral("frame_bottom.png"), true), 2, 0, 1, 3);
+                                      QStringLiteral("frame_bottom.png"), true),
+                         2, 0, 1, 3);
         frame->setColumnMinimumWidth(0, 4);
         frame->setColumnMinimumWidth(2, 4);
         frame->setRowMinimumHeight(0, 4);
@@ -509,10 +515,11 @@ QWidget *TMainWindowFrame::CreateStartView()
     textLabel(pnl_start, "lb_step2_text", QStringLiteral("\"Publish\" button to publish your book"), {20, 188, 270, 34},
               12, false, text);
     // The two texts carry their own line breaks.
-    textLabel(pnl_start, "lb_start_convert",
-              startText("Convert PDF, PowerPoint, \r\nWord, Excel files and  \r\nmore to eBook with images, \r\nvideos, "
-                        "Flash, etc.\r\n"),
-              {312, 76, 176, 80}, 11, false, text)
+    textLabel(
+        pnl_start, "lb_start_convert",
+        startText("Convert PDF, PowerPoint, \r\nWord, Excel files and  \r\nmore to eBook with images, \r\nvideos, "
+                  "Flash, etc.\r\n"),
+        {312, 76, 176, 80}, 11, false, text)
         ->setWordWrap(false);
     textLabel(pnl_start, "lb_start_website", startText("Find more information from \r\nour website."),
               {312, 168, 176, 40}, 11, false, text)

@@ -125,8 +125,8 @@ bool TProjectSession::WorkFolderPresent()
     AppLog().WriteError(QStringLiteral("The work folder %1 was removed from outside.").arg(GetWorkRoot(true)));
     // What is left of the project in memory refers to files that are gone: it is closed unasked.
     if (!saved.isEmpty() && QFileInfo(saved).isFile()) {
-        if (AskYesNo(m_window, FormatLangText(QStringLiteral("LANG_WORK_FOLDER_GONE"), QDir::toNativeSeparators(saved))) ==
-            QMessageBox::Yes) {
+        if (AskYesNo(m_window, FormatLangText(QStringLiteral("LANG_WORK_FOLDER_GONE"),
+                                              QDir::toNativeSeparators(saved))) == QMessageBox::Yes) {
             ClearProject();
             OpenProjectFile(saved);
             emit ProjectChanged();
@@ -255,11 +255,10 @@ bool TProjectSession::SaveAs()
         return false;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".tovex");
-    if (QFileInfo::exists(fileName)
-        && Dialogs().messageBox(m_window, QMessageBox::Information, GetLangText(QStringLiteral("LANG_INFO")),
-                                GetLangText(QStringLiteral("LANG_REPLACE")), QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::Yes)
-               != QMessageBox::Yes)
+    if (QFileInfo::exists(fileName) &&
+        Dialogs().messageBox(m_window, QMessageBox::Information, GetLangText(QStringLiteral("LANG_INFO")),
+                             GetLangText(QStringLiteral("LANG_REPLACE")), QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::Yes) != QMessageBox::Yes)
         return false;
 
     const QString previous = FProject->ProjectFile();

@@ -2,8 +2,8 @@
 
 #include <QLabel>
 
-QLabel *CreateSkinLabel(QWidget *parent, const char *name, const QString &text, const QStringList &families,
-                        int pixels, bool bold, const QColor &colour)
+QLabel *CreateSkinLabel(QWidget *parent, const char *name, const QString &text, const QStringList &families, int pixels,
+                        bool bold, const QColor &colour)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));

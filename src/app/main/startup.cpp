@@ -19,8 +19,7 @@
 namespace {
 
 // Runs step; an error it raises goes to report with its message. True when step ended normally.
-template <class Step, class Report>
-bool runReportingErrors(Step &&step, Report &&report)
+template <class Step, class Report> bool runReportingErrors(Step &&step, Report &&report)
 {
     try {
         step();
@@ -39,9 +38,7 @@ void reportEventError(const QString &message)
 
 } // namespace
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
-{
-}
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
@@ -119,4 +116,3 @@ int RunFirstInstance(TSingleInstance &instance)
     report.reset();
     return ended ? exitCode : 1;
 }
-

@@ -6,9 +6,7 @@
 std::unique_ptr<TManager> Manager;
 std::unique_ptr<TOriginator> Originator;
 
-TOriginator::TOriginator() : Project(std::make_unique<TFBProject>()), Book(std::make_unique<TMBook>())
-{
-}
+TOriginator::TOriginator() : Project(std::make_unique<TFBProject>()), Book(std::make_unique<TMBook>()) {}
 
 TOriginator::~TOriginator() = default;
 

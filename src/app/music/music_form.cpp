@@ -108,8 +108,8 @@ QPixmap glyphPicture(Glyph glyph, const QColor &face, const QColor &border)
     }
     case Glyph::Volume: {
         p.setPen(Qt::NoPen);
-        p.drawPolygon(QPolygonF({QPointF(6, 9), QPointF(9, 9), QPointF(13, 5.5), QPointF(13, 16.5), QPointF(9, 13),
-                                 QPointF(6, 13)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(6, 9), QPointF(9, 9), QPointF(13, 5.5), QPointF(13, 16.5), QPointF(9, 13), QPointF(6, 13)}));
         p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(11, 7, 6, 8), -60 * 16, 120 * 16);
@@ -136,9 +136,9 @@ void giveTrackbarPictures(TQorTrackbar &bar)
     palette.track = QColor(0xdd, 0xe4, 0xee);
     palette.trackEdge = QColor(0x9a, 0xa8, 0xba);
     palette.handle = QColor(0xf2, 0x8c, 0x28);
-    for (TrackbarPicture which : {TrackbarPicture::TickUp, TrackbarPicture::TickDown, TrackbarPicture::TickHot,
-                                  TrackbarPicture::TickDisable, TrackbarPicture::Track, TrackbarPicture::SegmentStart,
-                                  TrackbarPicture::SegmentEnd, TrackbarPicture::BGImage})
+    for (TrackbarPicture which :
+         {TrackbarPicture::TickUp, TrackbarPicture::TickDown, TrackbarPicture::TickHot, TrackbarPicture::TickDisable,
+          TrackbarPicture::Track, TrackbarPicture::SegmentStart, TrackbarPicture::SegmentEnd, TrackbarPicture::BGImage})
         bar.SetPicture(which, DrawTrackbarPicture(which, palette));
 }
 
@@ -173,7 +173,8 @@ TMusicForm::TMusicForm(std::unique_ptr<TAudioLibrary> library, QWidget *owner)
         m_playerError = m_library->PlayerError();
         AppLog().Write(QStringLiteral("music playback unavailable: ") + m_playerError);
     }
-    m_library->InitAudioConverter(WindowHandle(this), [this](int index, int percent) { ConvertProgress(index, percent); });
+    m_library->InitAudioConverter(WindowHandle(this),
+                                  [this](int index, int percent) { ConvertProgress(index, percent); });
 
     tmr_music.setInterval(1000);
     tmr_music.setSingleShot(false);
@@ -290,7 +291,7 @@ void TMusicForm::BuildControls()
 
     // At first only adding and the closing buttons work.
     for (QWidget *control : std::initializer_list<QWidget *>{rbt_del, rbt_up, rbt_down, rbt_play, rbt_stop, rbt_reset,
-                                                            rbt_vol, ktb_bar, rbt_startlisten, rbt_stoplisten})
+                                                             rbt_vol, ktb_bar, rbt_startlisten, rbt_stoplisten})
         control->setEnabled(false);
 
     connect(rbt_add, &QAbstractButton::clicked, this, &TMusicForm::rbt_addClick);
@@ -333,9 +334,11 @@ void TMusicForm::BuildControls()
         if (m_tickDragging || m_startDragging)
             m_handleMoved = true;
     });
-    connect(ktb_bar, &TQorTrackbar::OnMouseUp, this, [this](TQorTrackbar *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
-        m_trackClicked = ktb_bar->CurrentGeometry().layout.track.contains(x, y) && !m_startDragging && !m_tickDragging;
-    });
+    connect(ktb_bar, &TQorTrackbar::OnMouseUp, this,
+            [this](TQorTrackbar *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+                m_trackClicked =
+                    ktb_bar->CurrentGeometry().layout.track.contains(x, y) && !m_startDragging && !m_tickDragging;
+            });
 }
 
 void TMusicForm::SetBook(TMBook *book, TFBProject *project)
@@ -413,7 +416,8 @@ void TMusicForm::SetRowTexts(int row)
 
 void TMusicForm::EnableRowControls(bool enable)
 {
-    for (QWidget *control : std::initializer_list<QWidget *>{rbt_play, rbt_startlisten, rbt_reset, rbt_del, rbt_vol, ktb_bar})
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{rbt_play, rbt_startlisten, rbt_reset, rbt_del, rbt_vol, ktb_bar})
         control->setEnabled(enable);
 }
 
@@ -459,9 +463,9 @@ void TMusicForm::rlv_musicChange()
 
 void TMusicForm::rbt_addClick()
 {
-    const QString file =
-        Dialogs().openFileName(this, QStringLiteral("Add Music"), DialogStartFolder(Config().ElemMusic),
-                               FileFilterToNameFilters(QString::fromLatin1(MusicFileFilter)).join(QStringLiteral(";;")));
+    const QString file = Dialogs().openFileName(
+        this, QStringLiteral("Add Music"), DialogStartFolder(Config().ElemMusic),
+        FileFilterToNameFilters(QString::fromLatin1(MusicFileFilter)).join(QStringLiteral(";;")));
     if (file.isEmpty())
         return;
     SetConfigValue(QStringLiteral("ElemMusic"), QFileInfo(file).absolutePath() + QLatin1Char('/'));

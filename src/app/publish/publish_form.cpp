@@ -141,8 +141,7 @@ TOutputAnswer TPublishQuestion::ask(const QString &outputRoot)
     return TOutputAnswer::Cancel;
 }
 
-TPublishForm::TPublishForm(bool batch, QWidget *owner)
-    : TBaseForm(owner), m_question(this), m_batch(batch)
+TPublishForm::TPublishForm(bool batch, QWidget *owner) : TBaseForm(owner), m_question(this), m_batch(batch)
 {
     setWindowTitle(QStringLiteral("Publish"));
     resize(ClientWidth, ClientHeight);
@@ -277,8 +276,8 @@ TPublishForm::TPublishForm(bool batch, QWidget *owner)
     rcb_mobile->setObjectName(QStringLiteral("rcb_mobile"));
     rcb_mobile->resize(270, 20);
     rcb_mobile->setChecked(true);
-    Label3 = redLabel(QStringLiteral("Make output flipbook work on IPad, Iphone and android mobile devices."), rgp_options,
-                      "Label3");
+    Label3 = redLabel(QStringLiteral("Make output flipbook work on IPad, Iphone and android mobile devices."),
+                      rgp_options, "Label3");
     Label3->resize(530, 15);
     rcb_cd = new QCheckBox(QStringLiteral("Generate auto-run file for CD"), rgp_options);
     rcb_cd->setObjectName(QStringLiteral("rcb_cd"));
@@ -447,8 +446,8 @@ void TPublishForm::rbt_moreClick()
 
 void TPublishForm::rbdt_folderButtonClick()
 {
-    const QString folder = Dialogs().folderName(this, QStringLiteral("Select Directory"),
-                                                  DialogStartFolder(rbdt_folder->text()));
+    const QString folder =
+        Dialogs().folderName(this, QStringLiteral("Select Directory"), DialogStartFolder(rbdt_folder->text()));
     if (!folder.isEmpty())
         rbdt_folder->setText(QDir::fromNativeSeparators(folder));
 }
@@ -484,9 +483,9 @@ void TPublishForm::AddFiles(const QStringList &files)
 
 void TPublishForm::rbt_addClick()
 {
-    const QStringList files =
-        Dialogs().openFileNames(this, QStringLiteral("Add"), DialogStartFolder(Config().OpenPath),
-                                FileFilterToNameFilters(QString::fromLatin1(PublishFileFilter)).join(QStringLiteral(";;")));
+    const QStringList files = Dialogs().openFileNames(
+        this, QStringLiteral("Add"), DialogStartFolder(Config().OpenPath),
+        FileFilterToNameFilters(QString::fromLatin1(PublishFileFilter)).join(QStringLiteral(";;")));
     AddFiles(files);
 }
 
@@ -525,8 +524,8 @@ bool TPublishForm::Validate()
 {
     lb_filename->setVisible(nameFromBox() && rdt_name->text().trimmed().isEmpty());
     lb_view->setVisible(m_batch && rlv_display->topLevelItemCount() == 0);
-    return (!m_batch || rlv_display->topLevelItemCount() > 0) && !rbdt_folder->text().isEmpty()
-           && (!nameFromBox() || !rdt_name->text().trimmed().isEmpty());
+    return (!m_batch || rlv_display->topLevelItemCount() > 0) && !rbdt_folder->text().isEmpty() &&
+           (!nameFromBox() || !rdt_name->text().trimmed().isEmpty());
 }
 
 void TPublishForm::rbt_publishClick()

@@ -1007,18 +1007,17 @@ void TSettingForm::rtb_backChange()
 
 void TSettingForm::rbdt_fileButtonClick()
 {
-    const QString file = Dialogs().openFileName(this, QStringLiteral("Background"),
-                                                DialogStartFolder(QFileInfo(rbdt_file->text()).path()),
-                                                qtFilter(BackgroundFileFilter));
+    const QString file =
+        Dialogs().openFileName(this, QStringLiteral("Background"),
+                               DialogStartFolder(QFileInfo(rbdt_file->text()).path()), qtFilter(BackgroundFileFilter));
     if (!file.isEmpty())
         rbdt_file->setText(QFileInfo(file).absoluteFilePath());
 }
 
 void TSettingForm::rbdt_logoButtonClick()
 {
-    const QString file = Dialogs().openFileName(this, QStringLiteral("Logo"),
-                                                DialogStartFolder(QFileInfo(rbdt_logo->text()).path()),
-                                                qtFilter(LogoFileFilter));
+    const QString file = Dialogs().openFileName(
+        this, QStringLiteral("Logo"), DialogStartFolder(QFileInfo(rbdt_logo->text()).path()), qtFilter(LogoFileFilter));
     if (!file.isEmpty())
         rbdt_logo->setText(QFileInfo(file).absoluteFilePath());
 }

@@ -44,8 +44,7 @@ void outline(QPainter &painter, const QRect &rect, const QColor &color)
 
 // Sets field to value; false when it held that value already (a property set to its current value
 // does nothing).
-template <class T>
-bool assign(T &field, const T &value)
+template <class T> bool assign(T &field, const T &value)
 {
     if (field == value)
         return false;
@@ -366,8 +365,8 @@ void TCustomBookViewer::PaintPageBox(QPainter &painter, const StripLayout &layou
     const QPixmap &thumbnail = item->Thumbnail();
     const int w = thumbnail.width();
     const int h = thumbnail.height();
-    painter.drawPixmap(box.left() + (box.width() - w) / 2, box.top() + (box.height() - h - layout.metrics.textHeight) / 2,
-                       thumbnail);
+    painter.drawPixmap(box.left() + (box.width() - w) / 2,
+                       box.top() + (box.height() - h - layout.metrics.textHeight) / 2, thumbnail);
     if (item->Selected())
         outline(painter, box.adjusted(3, 3, -3, -3), m_selectColor);
     painter.setPen(Qt::black);
@@ -705,7 +704,8 @@ void TCustomBookViewer::MoveSelected()
     if (OnPageMoveStart && !OnPageMoveStart(this, list, insertIndex))
         return;
     // A handler that changed the pages leaves nothing to move.
-    if (m_items.Count() != count || !std::all_of(list.begin(), list.end(), [](const TPageItem *item) { return item->Selected(); }))
+    if (m_items.Count() != count ||
+        !std::all_of(list.begin(), list.end(), [](const TPageItem *item) { return item->Selected(); }))
         return;
     for (int i = 0; i < int(selection.size()); ++i)
         if (m_items[selection[std::size_t(i)]] != list[i])

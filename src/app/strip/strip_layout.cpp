@@ -113,8 +113,8 @@ StripLayout LayOutStrip(const StripMetrics &metrics, QSize client, int pageCount
             if (d == layout.firstVisible)
                 layout.connectors.push_back({QPoint(1, y), 1, metrics.drawBoxOffset});
             else
-                layout.connectors.push_back(
-                    {QPoint(left - metrics.drawBoxOffset + 1, y), left - metrics.drawBoxOffset + 1, left + metrics.thumbWidth});
+                layout.connectors.push_back({QPoint(left - metrics.drawBoxOffset + 1, y),
+                                             left - metrics.drawBoxOffset + 1, left + metrics.thumbWidth});
         } else if (layout.scrolling && k == layout.slotCount - 1 && d < lastPage) {
             const int x = left + metrics.thumbWidth + 1;
             layout.connectors.push_back({QPoint(x, y), x, x + metrics.drawBoxOffset});
@@ -127,7 +127,8 @@ QSize FitThumbnailSize(QSize imageSize, QSize available)
 {
     if (imageSize.width() <= available.width() && imageSize.height() <= available.height())
         return imageSize;
-    const QSize fitted = FitSizeInBox(imageSize.width(), imageSize.height(), available.width(), available.height()).size();
+    const QSize fitted =
+        FitSizeInBox(imageSize.width(), imageSize.height(), available.width(), available.height()).size();
     return QSize(std::max(fitted.width(), 1), std::max(fitted.height(), 1));
 }
 

@@ -62,12 +62,12 @@ struct StripLayout
     StripMetrics metrics;
     QSize client;
     int pageCount = 0;
-    int wholeSlots = 0;     // slots that fit entirely
-    int slotCount = 0;      // whole slots, plus one partly visible when the rest is wider than the gap
-    bool scrolling = false; // more pages than whole slots
-    int firstVisible = 0;   // the page in slot 0
-    int top = 0;            // top of every slot
-    std::vector<StripSlot> visibleSlots;           // slot 0 .. slotCount - 1
+    int wholeSlots = 0;                     // slots that fit entirely
+    int slotCount = 0;                      // whole slots, plus one partly visible when the rest is wider than the gap
+    bool scrolling = false;                 // more pages than whole slots
+    int firstVisible = 0;                   // the page in slot 0
+    int top = 0;                            // top of every slot
+    std::vector<StripSlot> visibleSlots;    // slot 0 .. slotCount - 1
     std::vector<StripConnector> connectors; // in the order they are painted
 
     // The thumbnail rectangle of slot k (also beyond the slots in view, as the band needs).

@@ -269,8 +269,8 @@ void TUpdateForm::CMDownloadItemDone(const QString &file, int result)
 
 void TUpdateForm::CMDownloadDone()
 {
-    m_outcome = EvaluateUpdateCheck(lblCurVerNum->text(), m_iniFetched, m_whatsNewFetched, UpdateIniPath(),
-                                    WhatsNewPath());
+    m_outcome =
+        EvaluateUpdateCheck(lblCurVerNum->text(), m_iniFetched, m_whatsNewFetched, UpdateIniPath(), WhatsNewPath());
     if (m_worker) {
         m_worker->waitForEnd();
         m_worker.reset();

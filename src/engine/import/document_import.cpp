@@ -1,5 +1,9 @@
 #include "engine/import/document_import.h"
 
+#include "common/fitting.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text_routines.h"
 #include "engine/import/office_print.h"
 #include "engine/import/page_size.h"
 #include "engine/import/page_words.h"
@@ -7,10 +11,6 @@
 #include "media/image_file.h"
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "common/fitting.h"
-#include "common/log.h"
-#include "common/paths.h"
-#include "common/text_routines.h"
 #include "storage/toc_file.h"
 
 #include <QDir>
@@ -109,8 +109,9 @@ struct TImportFileThread::PageFiles
 // and links) on several threads ahead of the ordered loop that adds the pages to the book. Each
 // page's steps touch only that page's own files, so the pages are independent; each thread has its
 // own copy of the wrapper, and the copies share one page server and one run of the text, HTML and
-// link tools over the pages, which a thread of its own starts at once. The HTML and links are named by the book page the page is expected to become (every
-// page before it imported); the ordered loop writes them again for a page that became another.
+// link tools over the pages, which a thread of its own starts at once. The HTML and links are named by the book page
+// the page is expected to become (every page before it imported); the ordered loop writes them again for a page that
+// became another.
 class TImportFileThread::PageConverter
 {
 public:
@@ -125,13 +126,8 @@ public:
     // outline: the document's outline is read with the runs over the pages, for the end of the import.
     PageConverter(const TQuickPDF &pdf, std::vector<Job> jobs, int threads, int mode, int quality, bool outline,
                   const std::atomic_bool &cancel)
-        : m_jobs(std::move(jobs))
-        , m_results(m_jobs.size())
-        , m_done(m_jobs.size(), false)
-        , m_window(std::max(1, threads) * 2)
-        , m_mode(mode)
-        , m_quality(quality)
-        , m_cancel(cancel)
+        : m_jobs(std::move(jobs)), m_results(m_jobs.size()), m_done(m_jobs.size(), false),
+          m_window(std::max(1, threads) * 2), m_mode(mode), m_quality(quality), m_cancel(cancel)
     {
         if (!m_jobs.empty()) {
             m_threads.emplace_back([this, outline, reader = TQuickPDF(pdf)]() mutable {
@@ -206,8 +202,8 @@ private:
     PageFiles convert(TQuickPDF &pdf, const Job &job) const
     {
         PageFiles files;
-        const QString picture = QFileInfo(job.movie).path() + QLatin1Char('/') + QFileInfo(job.movie).completeBaseName() +
-                                QStringLiteral(".png");
+        const QString picture = QFileInfo(job.movie).path() + QLatin1Char('/') +
+                                QFileInfo(job.movie).completeBaseName() + QStringLiteral(".png");
         try {
             // A picture left from an earlier run must not pass for this one.
             QFile::remove(picture);
@@ -265,16 +261,10 @@ private:
 TImportFileThread::TImportFileThread(WindowHandle mainWindow, WindowHandle progressWindow, TFBProject *project,
                                      TMBook *book, const QString &fileName, const QString &token,
                                      DocumentImportEnvironment environment)
-    : m_mainWindow(std::move(mainWindow))
-    , m_progressWindow(std::move(progressWindow))
-    , m_project(project)
-    , m_book(book)
-    , m_fileName(fileName)
-    , m_token(token)
-    , m_pagesDir(GetPagesDir(true))
-    , m_outlineFile(GetHtmlDir(true) + QStringLiteral("toc.xml"))
-    , m_environment(std::move(environment))
-    , m_pdf(m_environment.tools)
+    : m_mainWindow(std::move(mainWindow)), m_progressWindow(std::move(progressWindow)), m_project(project),
+      m_book(book), m_fileName(fileName), m_token(token), m_pagesDir(GetPagesDir(true)),
+      m_outlineFile(GetHtmlDir(true) + QStringLiteral("toc.xml")), m_environment(std::move(environment)),
+      m_pdf(m_environment.tools)
 {
     m_pdf.SetCancelFlag(&cancelFlag());
     if (m_environment.officeConverter)
@@ -521,8 +511,9 @@ void TImportFileThread::printOffice()
         return;
     }
     if (!isCancelled())
-        setError(m_office->ErrorText().isEmpty() ? QStringLiteral("%1 could not be converted.").arg(QFileInfo(source).fileName())
-                                                 : m_office->ErrorText());
+        setError(m_office->ErrorText().isEmpty()
+                     ? QStringLiteral("%1 could not be converted.").arg(QFileInfo(source).fileName())
+                     : m_office->ErrorText());
     progress().post(CM_PROGRESS_CANCEL);
 }
 
@@ -649,10 +640,10 @@ void TImportFileThread::AddPdfPage(int p, const QString &picture, QSize pictureS
 {
     m_mainWindow.send(CM_ADD_PAGE_THUMB, 0, 0, picture);
 
-    const QString movie = QFileInfo(picture).path() + QLatin1Char('/') + QFileInfo(picture).completeBaseName() +
-                          QStringLiteral(".swf");
-    const QString text = QFileInfo(picture).path() + QLatin1Char('/') + QFileInfo(picture).completeBaseName() +
-                         QStringLiteral(".txt");
+    const QString movie =
+        QFileInfo(picture).path() + QLatin1Char('/') + QFileInfo(picture).completeBaseName() + QStringLiteral(".swf");
+    const QString text =
+        QFileInfo(picture).path() + QLatin1Char('/') + QFileInfo(picture).completeBaseName() + QStringLiteral(".txt");
     TMPages &pages = *m_book->Pages();
     TMPage *page = pages.Add();
     page->print = movie;
@@ -673,7 +664,8 @@ void TImportFileThread::AddPdfPage(int p, const QString &picture, QSize pictureS
         img->priority = p + 20;
     }
 
-    const QRect placement = FitSizeInBox(pictureSize.width(), pictureSize.height(), m_book->pagewidth, m_book->pageheight);
+    const QRect placement =
+        FitSizeInBox(pictureSize.width(), pictureSize.height(), m_book->pagewidth, m_book->pageheight);
     if (m_project->PageFormat() == 0) {
         img->SetSrc(movie);
         img->SetIsSwf(true);
@@ -778,8 +770,9 @@ bool openDocument(TImportFileThread &worker, DocumentImportUi &ui, const PdfTool
         }
         if (worker.OpenSource())
             return true;
-        const int result = AskDocumentPassword([&](const QString &password) { return worker.TryPassword(password); },
-                                               [&](QString &password) { return ui.AskPassword(worker.FileName(), password); });
+        const int result =
+            AskDocumentPassword([&](const QString &password) { return worker.TryPassword(password); },
+                                [&](QString &password) { return ui.AskPassword(worker.FileName(), password); });
         if (result == -1)
             ui.ShowMessage(QStringLiteral("The file may not be a right PDF file!"));
         return result == 1;

@@ -60,8 +60,8 @@ struct DocumentImportEnvironment
 {
     PdfToolPaths tools = PdfToolPaths::Find();
     OfficeConverterFactory officeConverter = MakeOfficePrinter;
-    int parallelPages = 0;                  // pages converted at the same time; 0: one per core
-    TTocXml *toc = nullptr;                 // the table of contents keeper; nullptr: TocXml()
+    int parallelPages = 0;  // pages converted at the same time; 0: one per core
+    TTocXml *toc = nullptr; // the table of contents keeper; nullptr: TocXml()
 };
 
 // The import worker. It starts at once with the converter check, reports to the progress window,
@@ -189,9 +189,9 @@ public:
     // What the import dialog returns.
     struct Choice
     {
-        QString source;      // the document chosen
-        QString range;       // the range text
-        bool quick = false;  // the quick import box was checked
+        QString source;     // the document chosen
+        QString range;      // the range text
+        bool quick = false; // the quick import box was checked
         DocumentImportOptions options;
     };
     // Shows the import dialog for source modally, its quick import box enabled when quickEnabled;
@@ -212,9 +212,9 @@ int AskDocumentPassword(const std::function<int(const QString &password)> &tryPa
 // The result of RunDocumentImport.
 struct DocumentImportResult
 {
-    int result = 2;      // 1 the import ran to its end, 2 cancelled or failed
-    bool quick = false;  // only the first ten pages of a longer document were imported
-    int pageCount = 0;   // the document's page count
+    int result = 2;     // 1 the import ran to its end, 2 cancelled or failed
+    bool quick = false; // only the first ten pages of a longer document were imported
+    int pageCount = 0;  // the document's page count
 };
 
 // Imports source into book under ui. An empty range is an interactive import (the import dialog

@@ -1,16 +1,16 @@
 #include "engine/import/media_import.h"
 
+#include "common/file_kinds.h"
+#include "common/fitting.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text_routines.h"
 #include "engine/import/page_size.h"
 #include "engine/import/video_preview.h"
 #include "media/image_file.h"
 #include "media/swf_header.h"
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "common/file_kinds.h"
-#include "common/fitting.h"
-#include "common/log.h"
-#include "common/paths.h"
-#include "common/text_routines.h"
 #include "storage/toc_file.h"
 
 #include <QDir>
@@ -78,10 +78,10 @@ struct TImportImageThread::MediaFiles
 {
     enum Kind { Picture, Swf, Video };
     Kind kind = Picture;
-    QString target;   // the copy in the pages folder
-    QString preview;  // the picture the page strip shows
-    QString print;    // the page's print file
-    QSize size;       // the content's own size
+    QString target;  // the copy in the pages folder
+    QString preview; // the picture the page strip shows
+    QString print;   // the page's print file
+    QSize size;      // the content's own size
     bool hasPreview = true;
 };
 
@@ -127,7 +127,8 @@ bool TImportImageThread::ImportMediaFile(const QString &source, int pageCount)
     try {
         files = PrepareMediaFiles(source);
     } catch (const std::exception &e) {
-        AppLog().WriteError(QStringLiteral("[AddPage] Skipped file: ") + source + QStringLiteral(": ") + ExceptionText(e));
+        AppLog().WriteError(QStringLiteral("[AddPage] Skipped file: ") + source + QStringLiteral(": ") +
+                            ExceptionText(e));
         m_skipped << source;
         return false;
     }
@@ -158,7 +159,8 @@ TImportImageThread::MediaFiles TImportImageThread::PrepareMediaFiles(const QStri
         written.add(files.target);
         if (!QFile::copy(source, files.target)) {
             AppLog().WriteError(QStringLiteral("[AddPage] Failed to copy file:") + source);
-            throw TovexError(QStringLiteral("Cannot copy %1 into the pages folder.").arg(QDir::toNativeSeparators(source)));
+            throw TovexError(
+                QStringLiteral("Cannot copy %1 into the pages folder.").arg(QDir::toNativeSeparators(source)));
         }
     }
 

@@ -24,11 +24,11 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
-#include <sys/socket.h>
-#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -174,12 +174,14 @@ QString freeProfile(const QString &profile)
         QFile::remove(profile + QStringLiteral(".lock"));
         return profile;
     }
-    const QString fresh = GetTempDir() + QStringLiteral("OfficeProfile-%1/").arg(QUuid::createUuid().toString(QUuid::Id128));
-    AppLog().WriteError(QStringLiteral("[Office]: the LibreOffice profile %1 is held by process %2, which does not end; "
-                                       "this conversion uses the new profile %3")
-                            .arg(QDir::toNativeSeparators(profile))
-                            .arg(stale.first())
-                            .arg(QDir::toNativeSeparators(fresh)));
+    const QString fresh =
+        GetTempDir() + QStringLiteral("OfficeProfile-%1/").arg(QUuid::createUuid().toString(QUuid::Id128));
+    AppLog().WriteError(
+        QStringLiteral("[Office]: the LibreOffice profile %1 is held by process %2, which does not end; "
+                       "this conversion uses the new profile %3")
+            .arg(QDir::toNativeSeparators(profile))
+            .arg(stale.first())
+            .arg(QDir::toNativeSeparators(fresh)));
     return fresh;
 }
 
@@ -189,7 +191,7 @@ QString freeProfile(const QString &profile)
 // exec, where only system calls may run.
 struct NetworkIsolation
 {
-    QByteArray uidMap;  // "uid uid 1": the user's own id inside its user namespace
+    QByteArray uidMap; // "uid uid 1": the user's own id inside its user namespace
     QByteArray gidMap;
 };
 
@@ -258,8 +260,7 @@ bool filterSockets()
     // The filter's program is written here, on the child's own stack: nothing is allocated.
     std::array<sock_filter, SocketFilter.size()> code = SocketFilter;
     const sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 // In the child: a network of its own (no interface but a loopback that is down), falling back to a
@@ -315,9 +316,8 @@ QString OfficeConverterPath()
     const QString found = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (!found.isEmpty())
         return found;
-    return QStandardPaths::findExecutable(
-        QStringLiteral("soffice"),
-        {QStringLiteral("/usr/lib/libreoffice/program"), QStringLiteral("/opt/libreoffice/program")});
+    return QStandardPaths::findExecutable(QStringLiteral("soffice"), {QStringLiteral("/usr/lib/libreoffice/program"),
+                                                                      QStringLiteral("/opt/libreoffice/program")});
 }
 
 void SetOfficeConverterPath(const QString &program)
@@ -359,9 +359,7 @@ struct TOfficePrinter::RunResult
     bool crashed = false;
 };
 
-TOfficePrinter::TOfficePrinter(WindowHandle progress) : m_progress(std::move(progress))
-{
-}
+TOfficePrinter::TOfficePrinter(WindowHandle progress) : m_progress(std::move(progress)) {}
 
 TOfficePrinter::~TOfficePrinter() = default;
 
@@ -418,8 +416,8 @@ bool TOfficePrinter::printWith(Application application, const QString &fileName)
     const QString program = OfficeConverterPath();
     if (!QFileInfo(program).isExecutable()) {
         const QString where = program.isEmpty()
-            ? QStringLiteral("LibreOffice (soffice) is not installed")
-            : QStringLiteral("LibreOffice (soffice) was not found at %1").arg(program);
+                                  ? QStringLiteral("LibreOffice (soffice) is not installed")
+                                  : QStringLiteral("LibreOffice (soffice) was not found at %1").arg(program);
         fail(where + QStringLiteral("; it is needed to print Word, Excel and PowerPoint documents."),
              {QStringLiteral("%1 application is needed").arg(applicationName(application)),
               QStringLiteral("print error occured")});
@@ -443,7 +441,8 @@ void TOfficePrinter::convert(const QString &program, const QString &fileName)
         throw TovexError(QStringLiteral("The document %1 does not exist.").arg(QDir::toNativeSeparators(fileName)));
 
     if (!QDir().mkpath(GetTempDir()))
-        throw TovexError(QStringLiteral("The temporary folder %1 could not be made.").arg(QDir::toNativeSeparators(GetTempDir())));
+        throw TovexError(
+            QStringLiteral("The temporary folder %1 could not be made.").arg(QDir::toNativeSeparators(GetTempDir())));
     // One conversion at a time for this user: the profile and temp.pdf are shared by our instances.
     QLockFile lock(GetTempDir() + QStringLiteral("office-print.lock"));
     lock.setStaleLockTime(0); // only a lock whose owner has died is stale, however long a conversion takes
@@ -455,8 +454,8 @@ void TOfficePrinter::convert(const QString &program, const QString &fileName)
             throw TovexError(QStringLiteral("The lock file in %1 could not be made; %2 was not printed.")
                                  .arg(QDir::toNativeSeparators(GetTempDir()), source.fileName()));
         if (lockDeadline.hasExpired())
-            throw TovexError(QStringLiteral("Another document is being printed; %1 was not printed.")
-                                 .arg(source.fileName()));
+            throw TovexError(
+                QStringLiteral("Another document is being printed; %1 was not printed.").arg(source.fileName()));
     }
 
     const QString target = TempPdfFile();
@@ -472,13 +471,11 @@ void TOfficePrinter::convert(const QString &program, const QString &fileName)
 
     AppLog().Write(QStringLiteral("Printing %1 with LibreOffice").arg(source.absoluteFilePath()));
     // The document goes by its absolute path, so no file name can pass for an option.
-    const RunResult run = runConverter(
-        program,
-        {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-         profileArgument(profile),
-         QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), outFolder.path(),
-         source.absoluteFilePath()},
-        m_timeLimitMs);
+    const RunResult run = runConverter(program,
+                                       {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                        profileArgument(profile), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                                        QStringLiteral("--outdir"), outFolder.path(), source.absoluteFilePath()},
+                                       m_timeLimitMs);
 
     // The exit code alone says little: LibreOffice ends with 0 when it could not load the document.
     const QStringList made = QDir(outFolder.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
@@ -532,7 +529,8 @@ TOfficePrinter::RunResult TOfficePrinter::runConverter(const QString &program, c
         throw TovexError(QStringLiteral("The printing was cancelled."));
     process.start(program, arguments);
     if (!process.waitForStarted())
-        throw TovexError(QStringLiteral("LibreOffice could not be started (%1): %2").arg(program, process.errorString()));
+        throw TovexError(
+            QStringLiteral("LibreOffice could not be started (%1): %2").arg(program, process.errorString()));
 
     const qint64 group = process.processId();
     const auto endGroup = [&] {
@@ -540,7 +538,8 @@ TOfficePrinter::RunResult TOfficePrinter::runConverter(const QString &program, c
         ::kill(-pid_t(group), SIGKILL);
         process.waitForFinished(5000);
     };
-    const QDeadlineTimer deadline = timeLimitMs > 0 ? QDeadlineTimer(timeLimitMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    const QDeadlineTimer deadline =
+        timeLimitMs > 0 ? QDeadlineTimer(timeLimitMs) : QDeadlineTimer(QDeadlineTimer::Forever);
     while (!process.waitForFinished(PollMs)) {
         if (process.state() == QProcess::NotRunning)
             break;
@@ -626,12 +625,14 @@ bool TOfficePrinter::InstallPrinter()
         m_progress.post(CM_PROGRESS_STEP, 1, steps);
 
         if (!QDir().mkpath(profileFolder()))
-            throw TovexError(QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(profileFolder())));
+            throw TovexError(
+                QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(profileFolder())));
         m_progress.post(CM_PROGRESS_STEP, 2, steps);
 
         const RunResult run = runConverter(program, {QStringLiteral("--version")}, VersionCheckLimitMs);
         if (run.crashed || run.exitCode != 0)
-            throw TovexError(QStringLiteral("LibreOffice (%1) does not start: %2").arg(program, converterSays(run.output)));
+            throw TovexError(
+                QStringLiteral("LibreOffice (%1) does not start: %2").arg(program, converterSays(run.output)));
         m_progress.post(CM_PROGRESS_STEP, 3, steps);
     } catch (const TovexError &error) {
         fail(error.message(), {});

@@ -206,7 +206,8 @@ PageServer::Answer PageServer::Ask(const QStringList &fields, const RunOptions &
     }
     QProcess *process = m_process;
     const QByteArray line = QByteArray::number(id) + ' ' + encodeFields(fields);
-    QMetaObject::invokeMethod(process, [process, line] { process->write(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        process, [process, line] { process->write(line); }, Qt::QueuedConnection);
 
     const std::optional<QByteArray> answer = wait(id, options);
     if (answer && *answer == "ok")

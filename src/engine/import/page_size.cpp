@@ -1,11 +1,11 @@
 #include "engine/import/page_size.h"
 
+#include "common/file_kinds.h"
+#include "common/paths.h"
 #include "media/image_file.h"
 #include "media/swf_header.h"
 #include "model/book.h"
 #include "model/project_settings.h"
-#include "common/file_kinds.h"
-#include "common/paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,8 +60,8 @@ void ApplyPageSize(TMBook &book, const TFBProject &project, const VideoSizeReade
     if (book.PageCount() == 0)
         return;
     const QString print = UrlToPath(book.Page(0)->print);
-    const QSize size = BookPageSize(PrintFileSize(print, videoSize), project.booksizetype,
-                                    QSize(book.pagewidth, book.pageheight));
+    const QSize size =
+        BookPageSize(PrintFileSize(print, videoSize), project.booksizetype, QSize(book.pagewidth, book.pageheight));
     book.pagewidth = size.width();
     book.pageheight = size.height();
 }

@@ -1,7 +1,7 @@
 #include "engine/import/page_words.h"
 
-#include "engine/import/pdf_tools.h"
 #include "common/log.h"
+#include "engine/import/pdf_tools.h"
 #include "platform/process.h"
 
 #include <QFile>
@@ -117,7 +117,8 @@ int ExportPageWords(const TQuickPDF &pdf, const std::map<int, QString> &targets,
 
     pugi::xml_document document;
     if (!document.load_file(QFile::encodeName(output).constData())) {
-        logLine(QStringLiteral("the word positions of %1 could not be read: the tool's file is damaged").arg(pdf.FileName()));
+        logLine(QStringLiteral("the word positions of %1 could not be read: the tool's file is damaged")
+                    .arg(pdf.FileName()));
         return 0;
     }
     int written = 0;

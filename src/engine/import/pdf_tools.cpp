@@ -123,8 +123,7 @@ PdfToolPaths PdfToolPaths::Find()
 
 // ---------------------------------------------------------------------------------------------
 
-TLinkPos::TLinkPos(const QString &fileName)
-    : m_fileName(fileName)
+TLinkPos::TLinkPos(const QString &fileName) : m_fileName(fileName)
 {
     QFile file(fileName);
     if (!file.exists())
@@ -174,23 +173,32 @@ const TLinkContent *TLinkPos::current() const
     return m_index >= 0 ? &m_items[size_t(m_index)] : nullptr;
 }
 
-QString TLinkPos::Src() const { return current() ? current()->target : QString(); }
-int TLinkPos::Left() const { return current() ? current()->left : 0; }
-int TLinkPos::Right() const { return current() ? current()->right : 0; }
-int TLinkPos::Top() const { return current() ? current()->top : 0; }
-int TLinkPos::Bottom() const { return current() ? current()->bottom : 0; }
+QString TLinkPos::Src() const
+{
+    return current() ? current()->target : QString();
+}
+int TLinkPos::Left() const
+{
+    return current() ? current()->left : 0;
+}
+int TLinkPos::Right() const
+{
+    return current() ? current()->right : 0;
+}
+int TLinkPos::Top() const
+{
+    return current() ? current()->top : 0;
+}
+int TLinkPos::Bottom() const
+{
+    return current() ? current()->bottom : 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 
-TQuickPDF::TQuickPDF()
-    : TQuickPDF(PdfToolPaths::Find())
-{
-}
+TQuickPDF::TQuickPDF() : TQuickPDF(PdfToolPaths::Find()) {}
 
-TQuickPDF::TQuickPDF(PdfToolPaths tools)
-    : m_tools(std::move(tools))
-{
-}
+TQuickPDF::TQuickPDF(PdfToolPaths tools) : m_tools(std::move(tools)) {}
 
 bool TQuickPDF::SetFileName(const QString &fileName)
 {
@@ -237,9 +245,10 @@ int TQuickPDF::OpenInfo(const QString &password)
             return OpenWrongPassword;
         }
         options.input = password.toUtf8() + '\n';
-        result = RunProcess(m_tools.pdfxml, {QStringLiteral("-upw"), QStringLiteral("-"), QStringLiteral("-pdfinfo"),
-                                             absolute(m_fileName)},
-                            true, options);
+        result =
+            RunProcess(m_tools.pdfxml,
+                       {QStringLiteral("-upw"), QStringLiteral("-"), QStringLiteral("-pdfinfo"), absolute(m_fileName)},
+                       true, options);
     }
 
     // poppler goes on after many warnings ("May not be a PDF file (continuing anyway)"): the
@@ -355,7 +364,8 @@ TQuickPDF::ServerAnswer TQuickPDF::askPageServer(const QStringList &request, boo
                 slot.server = PageServer::Start(m_tools.qorswf, absolute(m_fileName), m_password, options, error);
                 if (!slot.server) {
                     ++slot.losses;
-                    AppLog().Write(QStringLiteral("[PDF]: the page server %1 stopped serving (%2)").arg(program, error));
+                    AppLog().Write(
+                        QStringLiteral("[PDF]: the page server %1 stopped serving (%2)").arg(program, error));
                     continue;
                 }
             }
@@ -480,7 +490,8 @@ void TQuickPDF::makeTextRun(DocumentRun &out, int first, int last)
     QTemporaryDir folder(GetTempDir() + QStringLiteral("text-XXXXXX"));
     const QString target = folder.filePath(QStringLiteral("document.txt"));
     if (!folder.isValid() ||
-        !runTextTool({QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)}, target))
+        !runTextTool({QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)},
+                     target))
         return;
     QFile file(target);
     if (!file.open(QIODevice::ReadOnly))
@@ -517,8 +528,8 @@ void TQuickPDF::makeHtmlRun(DocumentRun &out, int first, int last)
     };
     bool written = false;
     try {
-        written = runHtmlTool({QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)},
-                              target);
+        written = runHtmlTool(
+            {QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)}, target);
     } catch (...) {
         // A stopped run leaves nothing of its own in the folder.
         for (const char *suffix : {".html", "_ind.html", "s.html"})
@@ -612,7 +623,8 @@ void TQuickPDF::makeOutlineRun(DocumentRun &out)
     const QByteArray input = passwordInput(arguments);
     arguments << QStringLiteral("-outlinexml") << target;
     QFile file(target);
-    if (!folder.isValid() || !run(m_tools.pdfxml, arguments, true, input).succeeded() || !file.open(QIODevice::ReadOnly))
+    if (!folder.isValid() || !run(m_tools.pdfxml, arguments, true, input).succeeded() ||
+        !file.open(QIODevice::ReadOnly))
         return;
     out.first = 0;
     out.pages = {file.readAll()};
@@ -726,7 +738,8 @@ bool TQuickPDF::PageToSwf(const QString &target, int page, int mode, bool links,
         break;
     }
 
-    QStringList options{QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("-f"), QStringLiteral("-T"),
+    QStringList options{QStringLiteral("-q"),          QStringLiteral("-t"),
+                        QStringLiteral("-f"),          QStringLiteral("-T"),
                         QString::number(MovieVersion), QStringLiteral("-j") + QString::number(quality)};
     QByteArray input;
     if (!m_password.trimmed().isEmpty()) {
@@ -828,7 +841,8 @@ void MakePageThumbnail(const QString &source, const QString &target, int pageWid
     const QString png = absolute(withSuffix(target, QStringLiteral(".png")));
     QStringList arguments;
     if (pageSizeKnown)
-        arguments << QStringLiteral("-X") << QString::number(box.width()) << QStringLiteral("-Y") << QString::number(box.height());
+        arguments << QStringLiteral("-X") << QString::number(box.width()) << QStringLiteral("-Y")
+                  << QString::number(box.height());
     arguments << absolute(source) << QStringLiteral("-o") << png;
     RunOptions options;
     options.workingFolder = AppDir();

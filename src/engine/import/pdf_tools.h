@@ -21,14 +21,14 @@ class PageServer;
 // Where each outside tool is; an empty path means the tool is missing.
 struct PdfToolPaths
 {
-    QString pdfinfo;    // poppler: page count and size, damage check
-    QString pdftotext;  // poppler: the text of a page
-    QString pdftohtml;  // poppler: the HTML of a page
+    QString pdfinfo;   // poppler: page count and size, damage check
+    QString pdftotext; // poppler: the text of a page
+    QString pdftohtml; // poppler: the HTML of a page
     // ours: the link XML of a page and the outline XML of the document; for a password-protected
     // document also what pdfinfo, pdftotext and pdftohtml give, the password read from its input
     QString pdfxml;
-    QString qorswf;     // ours: one page as a SWF movie
-    QString swfrender;  // ours: a SWF movie as a PNG picture
+    QString qorswf;    // ours: one page as a SWF movie
+    QString swfrender; // ours: a SWF movie as a PNG picture
 
     // Each tool from the program folder first, then from the search path.
     static PdfToolPaths Find();

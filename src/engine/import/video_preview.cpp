@@ -1,9 +1,9 @@
 #include "engine/import/video_preview.h"
 
-#include "media/image_file.h"
 #include "common/error.h"
 #include "common/file_kinds.h"
 #include "common/log.h"
+#include "media/image_file.h"
 
 #include <QFile>
 #include <QImage>
@@ -103,8 +103,8 @@ FramePtr decodeFrame(AVFormatContext &format, int streamIndex, int wanted)
     if (!codec)
         return nullptr;
     CodecPtr decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), parameters) < 0
-        || avcodec_open2(decoder.get(), codec, nullptr) < 0)
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), parameters) < 0 ||
+        avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return nullptr;
 
     FramePtr frame(av_frame_alloc());
@@ -137,7 +137,7 @@ FramePtr decodeFrame(AVFormatContext &format, int streamIndex, int wanted)
         }
         av_packet_unref(packet.get());
     }
-    if (!done && avcodec_send_packet(decoder.get(), nullptr) >= 0)  // frames the decoder still holds
+    if (!done && avcodec_send_packet(decoder.get(), nullptr) >= 0) // frames the decoder still holds
         drain();
     if (decoded == 0)
         return nullptr;
@@ -211,8 +211,9 @@ void GetVideoSize(const QString &video, int &width, int &height)
         return;
     int stream = firstVideoStream(*format);
     // Containers that keep no streams or sizes in their header (FLV) give them once a few packets are read.
-    if ((stream < 0 || !plausibleSize(format->streams[stream]->codecpar->width, format->streams[stream]->codecpar->height))
-        && avformat_find_stream_info(format.get(), nullptr) >= 0)
+    if ((stream < 0 ||
+         !plausibleSize(format->streams[stream]->codecpar->width, format->streams[stream]->codecpar->height)) &&
+        avformat_find_stream_info(format.get(), nullptr) >= 0)
         stream = firstVideoStream(*format);
     if (stream < 0)
         return;
@@ -250,11 +251,12 @@ QString VideoBrowserProblem(const QString &video)
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream *stream = format->streams[i];
         const AVCodecID codec = stream->codecpar->codec_id;
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
-            && std::find(std::begin(playedVideo), std::end(playedVideo), codec) == std::end(playedVideo))
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+            std::find(std::begin(playedVideo), std::end(playedVideo), codec) == std::end(playedVideo))
             return QStringLiteral("its video codec %1").arg(QString::fromLatin1(avcodec_get_name(codec)));
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO
-            && std::find(std::begin(playedAudio), std::end(playedAudio), codec) == std::end(playedAudio))
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+            std::find(std::begin(playedAudio), std::end(playedAudio), codec) == std::end(playedAudio))
             return QStringLiteral("its audio codec %1").arg(QString::fromLatin1(avcodec_get_name(codec)));
     }
     return QString();

@@ -1,14 +1,14 @@
 #include "engine/publish/containers.h"
 
-#include "engine/publish/file_tails.h"
-#include "engine/publish/mobile_output.h"
-#include "model/project_settings.h"
 #include "common/error.h"
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/program_files.h"
 #include "common/text_routines.h"
+#include "engine/publish/file_tails.h"
+#include "engine/publish/mobile_output.h"
+#include "model/project_settings.h"
 #include "storage/zip.h"
 
 #include <QDir>
@@ -42,7 +42,8 @@ void replaceWithCopy(const QString &source, const QString &target)
     QFile::remove(target);
     QFile copy(source);
     if (!copy.copy(target))
-        throw TovexError(QStringLiteral("Cannot copy %1 to %2: %3").arg(native(source), native(target), copy.errorString()));
+        throw TovexError(
+            QStringLiteral("Cannot copy %1 to %2: %3").arg(native(source), native(target), copy.errorString()));
 }
 
 // Every entry below folder (hidden ones included, links left out, so nothing from outside the
@@ -122,13 +123,15 @@ void SWFPublishFiles(const QString &folder, TContainerJob &job)
         const QString style = fd + QStringLiteral("res/other/style.swf");
         QString error;
         if (!UnzipToFolder(style, fd, &error))
-            throw TovexError(QStringLiteral("The style archive %1 could not be unpacked: %2").arg(native(style), error));
+            throw TovexError(
+                QStringLiteral("The style archive %1 could not be unpacked: %2").arg(native(style), error));
         QFile::remove(style);
         QFile::remove(fd + QStringLiteral("book.swf"));
 
         logStep("UnZipFiles", 21, job);
         if (!ZipFolder(fd, temporary, 0, &error))
-            throw TovexError(QStringLiteral("The book's archive %1 could not be written: %2").arg(native(temporary), error));
+            throw TovexError(
+                QStringLiteral("The book's archive %1 could not be written: %2").arg(native(temporary), error));
         DeleteFolder(flash);
 
         logStep("AddFile2FileTail", 25, job);
@@ -151,7 +154,8 @@ void EXEPublishFiles(const QString &root, bool screenSaver, TContainerJob &job)
     requireFile(stub);
     requireFile(icon);
     if (QFileInfo(icon).size() == 0)
-        throw TovexError(QStringLiteral("The icon %1 is empty; the executable cannot be built without it.").arg(native(icon)));
+        throw TovexError(
+            QStringLiteral("The icon %1 is empty; the executable cannot be built without it.").arg(native(icon)));
 
     SWFPublishFiles(root, job);
     const QString movie = root + job.bookName() + QStringLiteral(".swf");

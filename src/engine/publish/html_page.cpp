@@ -1,11 +1,11 @@
 #include "engine/publish/html_page.h"
 
+#include "common/error.h"
+#include "common/program_files.h"
 #include "engine/publish/text_output.h"
 #include "model/book.h"
 #include "model/home_page.h"
 #include "model/project_settings.h"
-#include "common/error.h"
-#include "common/program_files.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,9 +24,9 @@ QString scriptStringText(const QString &text)
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_')
-            || c == QLatin1Char('.') || c == QLatin1Char(' '))
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_') ||
+            c == QLatin1Char('.') || c == QLatin1Char(' '))
             out += c;
         else
             out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
@@ -42,9 +42,8 @@ THtmlPageValues HtmlPageValues(const TFBProject &project, const TMBook &book)
     values.title = project.tag_title;
     values.keywords = project.tag_keywords;
     values.description = project.tag_description;
-    const QString version = QCoreApplication::instance()
-                                ? GetFileVersionText(QCoreApplication::applicationFilePath(), true)
-                                : QString();
+    const QString version =
+        QCoreApplication::instance() ? GetFileVersionText(QCoreApplication::applicationFilePath(), true) : QString();
     values.homePage = HomePageUrl();
     values.generator = QStringLiteral("[Tovex version %1] at %2").arg(version, values.homePage);
     values.wmode = project.background.alpha != 1.0 ? QStringLiteral("transparent") : QStringLiteral("window");
@@ -56,9 +55,12 @@ QString FillHtmlText(const QString &text, const THtmlPageValues &values)
 {
     QString result = text;
     const std::pair<const char *, QString> replacements[] = {
-        {"###Title###", values.title},         {"###Keywords###", values.keywords},
-        {"###Description###", values.description}, {"###Generator###", values.generator},
-        {"###HomePage###", values.homePage},   {"###WMODE###", values.wmode},
+        {"###Title###", values.title},
+        {"###Keywords###", values.keywords},
+        {"###Description###", values.description},
+        {"###Generator###", values.generator},
+        {"###HomePage###", values.homePage},
+        {"###WMODE###", values.wmode},
     };
     for (const auto &[placeholder, value] : replacements)
         result.replace(QLatin1String(placeholder), EscapeHtml(value));

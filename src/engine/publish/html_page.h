@@ -10,13 +10,13 @@ class TMBook;
 // The values the page template's placeholders take, as plain text; FillHtmlText escapes them.
 struct THtmlPageValues
 {
-    QString title;        // ###Title###
-    QString keywords;     // ###Keywords###
-    QString description;  // ###Description###
-    QString generator;    // ###Generator###
-    QString homePage;     // ###HomePage###
-    QString wmode;        // ###WMODE###
-    QString gaAccount;    // replaces the sample analytics account; blank removes the analytics block
+    QString title;       // ###Title###
+    QString keywords;    // ###Keywords###
+    QString description; // ###Description###
+    QString generator;   // ###Generator###
+    QString homePage;    // ###HomePage###
+    QString wmode;       // ###WMODE###
+    QString gaAccount;   // replaces the sample analytics account; blank removes the analytics block
 };
 
 // The values of a published book: the project's page tags, the program's version and home page,

@@ -1,9 +1,5 @@
 #include "engine/publish/mobile_output.h"
 
-#include "engine/publish/text_output.h"
-#include "model/book.h"
-#include "model/mobile_project.h"
-#include "model/project_settings.h"
 #include "common/error.h"
 #include "common/fitting.h"
 #include "common/folders.h"
@@ -11,6 +7,10 @@
 #include "common/paths.h"
 #include "common/text_routines.h"
 #include "common/xml_file.h"
+#include "engine/publish/text_output.h"
+#include "model/book.h"
+#include "model/mobile_project.h"
+#include "model/project_settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,8 +32,8 @@ qint32 toMilliseconds(double seconds)
     const double ms = std::nearbyint(seconds * 1000);
     if (std::isnan(ms))
         return 0;
-    return static_cast<qint32>(std::clamp(ms, double(std::numeric_limits<qint32>::min()),
-                                          double(std::numeric_limits<qint32>::max())));
+    return static_cast<qint32>(
+        std::clamp(ms, double(std::numeric_limits<qint32>::min()), double(std::numeric_limits<qint32>::max())));
 }
 
 Tlink *addLink(Tpage &page, qint32 x, qint32 y, qint32 width, qint32 height)

@@ -13,10 +13,11 @@ namespace {
 
 bool isBundled(const QString &relative)
 {
-    static const QStringList fixed{QStringLiteral("res/other/style.swf"), QStringLiteral("res/other/toolbardata.xml"),
-                                   QStringLiteral("res/other/toc.xml"), QStringLiteral("res/other/search.txt"), QStringLiteral("res/other/links.json"),
-                                   QStringLiteral("res/other/words.json"),
-                                   QStringLiteral("res/mobile/properties.json")};
+    static const QStringList fixed{
+        QStringLiteral("res/other/style.swf"),       QStringLiteral("res/other/toolbardata.xml"),
+        QStringLiteral("res/other/toc.xml"),         QStringLiteral("res/other/search.txt"),
+        QStringLiteral("res/other/links.json"),      QStringLiteral("res/other/words.json"),
+        QStringLiteral("res/mobile/properties.json")};
     if (fixed.contains(relative))
         return true;
     const QStringList parts = relative.split(QLatin1Char('/'));

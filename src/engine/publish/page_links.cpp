@@ -16,7 +16,8 @@ QByteArray PageLinksJson(const TMBook &book)
             const TMLinks &pageLinks = list[p]->links;
             for (int i = 0; i < pageLinks.Count(); ++i) {
                 const TMLink &link = *pageLinks[i];
-                if (link.urls.Count() == 0 || link.urls[0]->src.trimmed().isEmpty() || link.width <= 0 || link.height <= 0)
+                if (link.urls.Count() == 0 || link.urls[0]->src.trimmed().isEmpty() || link.width <= 0 ||
+                    link.height <= 0)
                     continue;
                 links.push_back({{"x", link.x},
                                  {"y", link.y},

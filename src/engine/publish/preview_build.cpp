@@ -3,14 +3,14 @@
 #include "engine/publish/page_links.h"
 #include "engine/publish/word_positions.h"
 
-#include "model/book.h"
-#include "model/project_settings.h"
 #include "common/error.h"
 #include "common/folders.h"
 #include "common/log.h"
-#include "storage/nav_template.h"
 #include "common/paths.h"
 #include "common/text_routines.h"
+#include "model/book.h"
+#include "model/project_settings.h"
+#include "storage/nav_template.h"
 #include "storage/toc_file.h"
 #include "storage/zip.h"
 
@@ -238,7 +238,8 @@ void TFlashMaker::EnsureTocFile()
 void TFlashMaker::PrepareBookmarks()
 {
     m_book->bookmarktype = QStringLiteral("tag");
-    m_book->plugins = ReplaceAll(m_book->plugins, QStringLiteral("bookmarkbox, "), QStringLiteral("bookmarks, anchors, "));
+    m_book->plugins =
+        ReplaceAll(m_book->plugins, QStringLiteral("bookmarkbox, "), QStringLiteral("bookmarks, anchors, "));
 }
 
 void TFlashMaker::CopyLanguages()
@@ -262,8 +263,8 @@ void TFlashMaker::CopyStyleFile()
 void TFlashMaker::CopyFrameworkFile()
 {
     if (!copyRuntimeFile(GetAppFrameworkFile(true), GetFrameworkFile(true)))
-        AppLog().Write(QStringLiteral("Framework movie %1 not found")
-                           .arg(QDir::toNativeSeparators(GetAppFrameworkFile(true))));
+        AppLog().Write(
+            QStringLiteral("Framework movie %1 not found").arg(QDir::toNativeSeparators(GetAppFrameworkFile(true))));
 }
 
 void TFlashMaker::ApplySettings()
@@ -277,7 +278,8 @@ void TFlashMaker::ApplySettings()
     const TFBBackground &g = m_project->background;
     TMBox &box = m_book->background.box;
     if (g.usefile) {
-        box.background = QStringLiteral("image(####)").replace(QStringLiteral("####"), CopyBackgroundFile(g, workFilesDir()));
+        box.background =
+            QStringLiteral("image(####)").replace(QStringLiteral("####"), CopyBackgroundFile(g, workFilesDir()));
         box.anchors = g.anchors;
     } else if (g.usegradient) {
         box.background = QStringLiteral("gradient(%1,%2,%3)").arg(g.gradienttype).arg(g.color2).arg(g.color);

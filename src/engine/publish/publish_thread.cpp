@@ -1,32 +1,31 @@
 #include "engine/publish/publish_thread.h"
 
-#include "media/page_thumbnail.h"
-#include "engine/publish/html_page.h"
-#include "media/image_file.h"
-#include "engine/publish/mobile_output.h"
-#include "engine/publish/offline_bundle.h"
-#include "engine/publish/page_links.h"
-#include "engine/publish/word_positions.h"
-#include "media/swf_header.h"
-#include "engine/publish/text_output.h"
-#include "engine/publish/zoom_pictures.h"
 #include "common/error.h"
 #include "common/file_kinds.h"
 #include "common/fitting.h"
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "engine/publish/html_page.h"
+#include "engine/publish/mobile_output.h"
+#include "engine/publish/offline_bundle.h"
+#include "engine/publish/page_links.h"
+#include "engine/publish/text_output.h"
+#include "engine/publish/word_positions.h"
+#include "engine/publish/zoom_pictures.h"
+#include "media/image_file.h"
+#include "media/page_thumbnail.h"
+#include "media/swf_header.h"
+#include "media/swf_movie.h"
 #include "platform/shell.h"
 #include "storage/zip.h"
-#include "media/swf_movie.h"
-
 
 #include <QDir>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -47,9 +46,8 @@ QStringList missingPageFiles(const TMBook &book)
         return missing;
     const TMPages &pages = *book.Pages();
     for (int i = 0; i < pages.Count(); ++i) {
-        const auto *file = pages[i]->elem.Count() > 0
-                               ? dynamic_cast<const TBasicVisualPageFileElement *>(pages[i]->elem[0])
-                               : nullptr;
+        const auto *file =
+            pages[i]->elem.Count() > 0 ? dynamic_cast<const TBasicVisualPageFileElement *>(pages[i]->elem[0]) : nullptr;
         if (!file || file->src().isEmpty() || IsHttpUrl(file->src()))
             continue;
         const QString source = BookFilePath(file->src());
@@ -161,8 +159,8 @@ void CheckPublishBookName(const QString &name)
 {
     if (name.trimmed().isEmpty())
         throw TovexError(QStringLiteral("Please input a correct file name: the name is empty."));
-    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
-        || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')) ||
+        name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
         throw TovexError(QStringLiteral("Please input a correct file name: \"%1\" cannot name a folder.").arg(name));
 }
 
@@ -177,10 +175,9 @@ QString PublishOutputRoot(const QString &outputFolder, const QString &bookName)
 }
 
 TPublishThread::TPublishThread(const WindowHandle &progress, const TFBProject &project, const TMBook &book,
-                               const QString &outputFolder, const QString &bookName,
-                               const TPublishOptions &options, TPublishPrompt *prompt)
-    : m_progress(progress), m_outputFolder(outputFolder), m_bookName(bookName), m_options(options),
-      m_prompt(prompt)
+                               const QString &outputFolder, const QString &bookName, const TPublishOptions &options,
+                               TPublishPrompt *prompt)
+    : m_progress(progress), m_outputFolder(outputFolder), m_bookName(bookName), m_options(options), m_prompt(prompt)
 {
     m_project.Assign(project);
     CopyBook(book, m_book);
@@ -509,19 +506,20 @@ TPublishThread::PagePictures TPublishThread::pagePictures(const TMPage &page, in
         pictures.width = first->orgwd;
         pictures.height = first->orght;
     } else {
-        AppLog().Write(QStringLiteral("Page %1 has no page picture: no thumbnail and no mobile images.").arg(index + 1));
+        AppLog().Write(
+            QStringLiteral("Page %1 has no page picture: no thumbnail and no mobile images.").arg(index + 1));
         pictures.source.clear();
         return pictures;
     }
     if (swfPage)
         pictures.zoom = ZoomPageOf(pictures.source, m_book.zoommaxscale);
     // Movies and videos are shown by the picture the import made beside them.
-    pictures.picture = swfPage || pictures.videoPage ? withExtension(pictures.source, QStringLiteral(".png"))
-                                                     : pictures.source;
+    pictures.picture =
+        swfPage || pictures.videoPage ? withExtension(pictures.source, QStringLiteral(".png")) : pictures.source;
     if (m_project.settings.genthumbnail) {
         pictures.thumbnail = GetThumbnailsDir(false) + QStringLiteral("thumb_%1.png").arg(index);
-        pictures.thumbnailSize = QSize(scaledSide(m_book.pagewidth, m_book.thumbscale),
-                                       scaledSide(m_book.pageheight, m_book.thumbscale));
+        pictures.thumbnailSize =
+            QSize(scaledSide(m_book.pagewidth, m_book.thumbscale), scaledSide(m_book.pageheight, m_book.thumbscale));
     }
     // The mobile images go where CreateFolders made a folder for them: only with genmobile.
     if (m_project.settings.genmobile) {
@@ -543,7 +541,8 @@ void TPublishThread::makePictures(const QString &fd, PagePictures &page)
         try {
             if (!isFile(page.picture))
                 throw TovexError(QStringLiteral("%1 is missing.").arg(page.picture));
-            ResizeImageExact(page.picture, fd + page.thumbnail, page.thumbnailSize.width(), page.thumbnailSize.height());
+            ResizeImageExact(page.picture, fd + page.thumbnail, page.thumbnailSize.width(),
+                             page.thumbnailSize.height());
             page.thumbnailMade = true;
         } catch (const std::exception &error) {
             AppLog().Write(QStringLiteral("thumbnail failure"));
@@ -612,13 +611,14 @@ void TPublishThread::publishPage(const QString &fd, TMPage &page, int index, con
 }
 
 QString TPublishThread::CopyElementFiles(const QString &fd, TBasicVisualPageElement &element, const QString &nnnn,
-                                        int j)
+                                         int j)
 {
     auto *fileElement = dynamic_cast<TBasicVisualPageFileElement *>(&element);
     if (!fileElement || fileElement->src().isEmpty() || IsHttpUrl(fileElement->src()))
         return QString();
     const QString base = GetPagesDir(false) + QStringLiteral("page_") + nnnn;
-    const QString relative = (j == 0 ? base : base + QStringLiteral("_elem_%1").arg(j)) + extensionOf(fileElement->src());
+    const QString relative =
+        (j == 0 ? base : base + QStringLiteral("_elem_%1").arg(j)) + extensionOf(fileElement->src());
     QString published;
     if (copyFileOver(BookFilePath(fileElement->src()), fd + relative)) {
         fileElement->SetSrc(PathToUrl(relative));
@@ -630,8 +630,8 @@ QString TPublishThread::CopyElementFiles(const QString &fd, TBasicVisualPageElem
     }
 
     if (auto *video = dynamic_cast<TMVid *>(&element); video && !video->preview.isEmpty()) {
-        const QString previewRelative = GetPagesDir(false) + QStringLiteral("preview_") + nnnn
-                                        + QStringLiteral("_elem_%1").arg(j) + extensionOf(video->preview);
+        const QString previewRelative = GetPagesDir(false) + QStringLiteral("preview_") + nnnn +
+                                        QStringLiteral("_elem_%1").arg(j) + extensionOf(video->preview);
         if (copyFileOver(BookFilePath(video->preview), fd + previewRelative))
             video->preview = PathToUrl(previewRelative);
         else
@@ -685,7 +685,8 @@ void TPublishThread::CopyHtmlFiles(const QString &fd)
         throwIfCancelled();
         postProgress(22 + i / block);
         const int n = i + 1;
-        copyFileOver(GetHtmlDir(true) + QStringLiteral("Page_%1s.html").arg(n), htmlDir + QStringLiteral("page_%1.html").arg(n));
+        copyFileOver(GetHtmlDir(true) + QStringLiteral("Page_%1s.html").arg(n),
+                     htmlDir + QStringLiteral("page_%1.html").arg(n));
     }
     SaveFileBytes(htmlDir + QStringLiteral("index.html"), CrLfLines(SearchIndexLines(count).join(QLatin1Char('\n'))));
 }

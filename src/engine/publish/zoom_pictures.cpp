@@ -19,7 +19,8 @@ namespace {
 
 const QString ZoomDir = QStringLiteral("res/zoom/");
 // The library that draws the documents in the browser, copied from the program folder.
-const QStringList LibraryFiles{QStringLiteral("pdf.min.js"), QStringLiteral("pdf.worker.min.js"), QStringLiteral("LICENSE")};
+const QStringList LibraryFiles{QStringLiteral("pdf.min.js"), QStringLiteral("pdf.worker.min.js"),
+                               QStringLiteral("LICENSE")};
 
 QByteArray readFile(const QString &path)
 {
@@ -44,7 +45,8 @@ TZoomPage ZoomPageOf(const QString &movie, double zoomMaxScale)
 
 void PublishZoomDocuments(const QString &fd, std::vector<TZoomPage> &pages)
 {
-    const bool wanted = std::any_of(pages.begin(), pages.end(), [](const TZoomPage &p) { return !p.document.isEmpty(); });
+    const bool wanted =
+        std::any_of(pages.begin(), pages.end(), [](const TZoomPage &p) { return !p.document.isEmpty(); });
     if (!wanted)
         return;
     const QString library = GetAppPdfjsDir(true);
@@ -74,7 +76,8 @@ QByteArray ZoomDescriptionJson(const std::vector<TZoomPage> &pages)
     nlohmann::ordered_json described = nlohmann::ordered_json::object();
     for (size_t i = 0; i < pages.size(); ++i)
         if (!pages[i].published.isEmpty())
-            described[std::to_string(i + 1)] = {{"document", pages[i].published.toStdString()}, {"page", pages[i].page}};
+            described[std::to_string(i + 1)] = {{"document", pages[i].published.toStdString()},
+                                                {"page", pages[i].page}};
     const nlohmann::ordered_json document = {{"pages", std::move(described)}};
     return QByteArray::fromStdString(document.dump(-1, ' ', true));
 }

@@ -141,7 +141,8 @@ private:
     static void check(int result, const char *what)
     {
         if (result < 0)
-            throw TovexError(QStringLiteral("Writing the music failed (%1): %2").arg(QLatin1String(what), avError(result)));
+            throw TovexError(
+                QStringLiteral("Writing the music failed (%1): %2").arg(QLatin1String(what), avError(result)));
     }
 
     void sendFrame()
@@ -231,10 +232,12 @@ bool ConvertMusicList(const std::vector<TInput> &inputs, const QString &output, 
         throw TovexError(QStringLiteral("The folder of %1 does not exist.").arg(QDir::toNativeSeparators(output)));
     TemporaryOutput temporary;
     {
-        QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+        QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                            QStringLiteral(".XXXXXX"));
         file.setAutoRemove(false);
         if (!file.open())
-            throw TovexError(QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(output), file.errorString()));
+            throw TovexError(
+                QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(output), file.errorString()));
         temporary.path = file.fileName();
         // A temporary file is private to its owner; the music is an ordinary file of the book.
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
@@ -253,7 +256,8 @@ bool ConvertMusicList(const std::vector<TInput> &inputs, const QString &output, 
         writer.finish();
     }
     std::error_code error;
-    std::filesystem::rename(QFile::encodeName(temporary.path).toStdString(), QFile::encodeName(output).toStdString(), error);
+    std::filesystem::rename(QFile::encodeName(temporary.path).toStdString(), QFile::encodeName(output).toStdString(),
+                            error);
     if (error)
         throw TovexError(QStringLiteral("%1 cannot be written: %2")
                              .arg(QDir::toNativeSeparators(output), QString::fromStdString(error.message())));

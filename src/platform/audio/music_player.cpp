@@ -11,8 +11,8 @@
 #include <algorithm>
 
 SpanSource::SpanSource(const QString &fileName, const QAudioFormat &format, QObject *parent)
-    : QIODevice(parent), m_decoder(std::make_unique<AudioDecoder>(fileName, format.sampleRate(), format.channelCount())),
-      m_format(format)
+    : QIODevice(parent),
+      m_decoder(std::make_unique<AudioDecoder>(fileName, format.sampleRate(), format.channelCount())), m_format(format)
 {
     m_span.HeadTime = m_span.TailTime = 0;
     m_span.Volume = 128;
