@@ -36,12 +36,15 @@ const HEIGHT = 800;
 const KEYS = ['ArrowRight', 'ArrowRight', 'ArrowLeft', 'ArrowLeft'];
 const LONG_TURNS = 50;
 
-// The book's page pictures as files page-flip can load, in page order, and their size: the
-// pictures themselves, or those taken out of the page movies into folder.
+// The book's page pictures as files page-flip can load, one a page in page order, and their
+// size: the pictures themselves (a page movie's is written beside it when the book is published),
+// or those taken out of the page movies into folder.
 async function pagePictures(root, folder) {
     const B = await dataHalf;
     const pagesDir = path.join(root, 'files', 'res', 'pages');
-    const names = fs.readdirSync(pagesDir).filter((f) => /^page_\d+\.(jpg|png|swf)$/i.test(f)).sort();
+    const files = fs.readdirSync(pagesDir).filter((f) => /^page_\d+\.(jpg|png|swf)$/i.test(f)).sort();
+    const stem = (f) => f.replace(/\.[^.]*$/, '');
+    const names = files.filter((f) => !/\.swf$/i.test(f) || !files.some((g) => g !== f && stem(g) === stem(f)));
     const pictures = [];
     for (const name of names) {
         if (!/\.swf$/i.test(name)) {

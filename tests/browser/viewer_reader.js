@@ -21,6 +21,8 @@ const OVERALL = 55000;   // the whole run
 const TURNS = 50;
 // The open spread and two on each side, two pages each.
 const MOST_PICTURES = 10;
+// The curls of a turn forwards and of one back, made ready ahead: copies of three pages each.
+const MOST_COPIES = 6;
 const TOUCH = 44;        // the smallest touch target, CSS px
 
 const check = harness.check;
@@ -51,11 +53,14 @@ async function expectFocus(page, selector, what) {
     check(ok, what + ': the focus is on "' + now + '" instead of ' + selector);
 }
 
-// Every image object alive in the page after a garbage collection that shows a page picture.
+// Every image object alive in the page after a garbage collection that shows a page picture, but
+// for the copies in the curl layer (pictures), and those copies (copies).
 async function livePagePictures(page) {
     const live = await harness.liveObjects(page, 'HTMLImageElement.prototype',
-        'function (i) { return /res\\/pages\\//.test(i.getAttribute("src") || ""); }');
-    return live.count;
+        'function (i) { return /res\\/pages\\//.test(i.getAttribute("src") || "") && !i.closest(".tv-curl"); }');
+    const copies = await page.evaluate(() => Array.from(document.querySelectorAll('.tv-curl img'))
+        .filter((i) => /res\/pages\//.test(i.getAttribute('src') || '')).length);
+    return { pictures: live.count, copies };
 }
 
 // The size and place of every control shown inside the element `within`.
@@ -166,9 +171,13 @@ async function main() {
             view += forward ? 1 : -1;
             await waitForPages(page, viewLabel(view, count), count, 'turn ' + (turn + 1));
         }
-        const pictures = await livePagePictures(page);
-        console.log('live page pictures after ' + TURNS + ' turns: ' + pictures);
+        // Counted once the viewer is done with what it does when the browser is idle (building the
+        // pages around, making the curls of the next turns ready), which lets go of what it replaces.
+        await page.waitForFunction(() => !window.tovexViewer.pendingBuild && !window.tovexViewer.pendingStage, null, { timeout: WAIT });
+        const { pictures, copies } = await livePagePictures(page);
+        console.log('live page pictures after ' + TURNS + ' turns: ' + pictures + ', and ' + copies + ' copies in the curls');
         check(pictures <= MOST_PICTURES, pictures + ' page pictures live after ' + TURNS + ' turns, more than ' + MOST_PICTURES);
+        check(copies <= MOST_COPIES, copies + ' copies of page pictures in the curls after ' + TURNS + ' turns, more than ' + MOST_COPIES);
 
         // ---- the phone-wide bar
         const phone = await context.newPage();

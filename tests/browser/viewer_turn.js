@@ -88,24 +88,34 @@ function expectInsideBook(before, during, book, what) {
 
 // ---------------------------------------------------------------- turns
 
-// Records, at every animation frame, whether the curl layer or the flat leaf is shown and how
-// the curl's fold lies.
+// The curl shown, in the page: the stage of the curl layer that is not transparent (the curls of
+// the next turns wait there, made ready but transparent), or null.
+function shownCurl() {
+    return Array.from(document.querySelectorAll('.tv-curl-stage')).find((stage) => stage.style.opacity === '1') || null;
+}
+
+function curling(page) {
+    return page.evaluate((shown) => !!new Function('return (' + shown + ')();')(), shownCurl.toString());
+}
+
+// Records, at every animation frame, whether a curl or the flat leaf is shown and how the curl's
+// fold lies.
 function recordFrames(page) {
-    return page.evaluate(() => {
+    return page.evaluate((shown) => {
         window.turnFrames = [];
-        const curl = document.querySelector('.tv-curl');
+        const shownCurl = new Function('return (' + shown + ')();');
         const leaf = document.querySelector('.tv-leaf');
-        const clip = document.querySelector('.tv-curl-clip');
         const step = () => {
-            const curled = curl.style.display === 'block';
+            const curl = shownCurl();
+            const curled = !!curl;
             const flat = leaf.style.display === 'block';
             if (curled || flat) {
-                window.turnFrames.push({ curled, flat, fold: clip.style.transform });
+                window.turnFrames.push({ curled, flat, fold: curled ? curl.querySelector('.tv-curl-clip').style.transform : '' });
             }
             window.turnFrameId = requestAnimationFrame(step);
         };
         window.turnFrameId = requestAnimationFrame(step);
-    });
+    }, shownCurl.toString());
 }
 
 async function recordedFrames(page) {
@@ -131,7 +141,7 @@ async function expectFlatTurn(page, what) {
 // Screenshots taken one after another while a turn runs, each checked against before.
 async function expectTurnInsideBook(page, helper, before, book, what) {
     let shots = 0;
-    while (await page.evaluate(() => document.querySelector('.tv-curl').style.display === 'block')) {
+    while (await curling(page)) {
         expectInsideBook(before, await screenshot(page, helper), book, what + ' (picture ' + (++shots) + ')');
     }
     check(shots > 0, what + ': the turn was over before a picture of it was taken');
@@ -275,7 +285,7 @@ async function main() {
         await afterFrames(page);
         const card = await screenshot(page, helper);
         fs.writeFileSync(path.join(artifacts, 'viewer_turn_stiff.png'), card.png);
-        check(await page.evaluate(() => document.querySelector('.tv-curl').style.display !== 'block'), 'the stiff page curls under the pointer');
+        check(!await curling(page), 'the stiff page curls under the pointer');
         expectInsideBook(cardStart, card, centred, 'stiff page');
         const cardHigh = edgeOfPage(card, centred, centred.top + 0.3 * centred.height, 5, true);
         const cardLow = edgeOfPage(card, centred, centred.bottom - 0.3 * centred.height, 5, true);

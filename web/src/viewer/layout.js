@@ -44,9 +44,7 @@ export const layoutMethods = {
         this.leaf.style.display = 'none';
         this.leafFront.textContent = '';
         this.leafBack.textContent = '';
-        this.curl.layer.style.display = 'none';
-        this.curl.front.replaceChildren(this.curl.crease);
-        this.curl.back.replaceChildren(this.curl.shine);
+        this.curl.stages.forEach(function (stage) { stage.root.style.opacity = ''; });
         if (this.double) {
             this.fillSlot(this.slots.left, sides.left);
             this.fillSlot(this.slots.right, sides.right);
@@ -59,6 +57,7 @@ export const layoutMethods = {
         this.decodeNeighbours();
         this.afterMove();
         this.sharpen();
+        this.stageCurls();
     },
 
     // The pictures of the views next to the open one are decoded ahead, so that a turn does

@@ -60,60 +60,69 @@ export const turnMethods = {
         return forward ? from[fs] : from[bs];
     },
 
-    // Sets up the turning page for a move to view `to`; progress 0 shows the old view. A page
-    // curls, taken by its bottom corner or, with fromTop, its top one; a stiff page (a hard
-    // cover) turns flat as a card on its hinge.
-    beginTurn(to, fromTop) {
+    // What a turn from the open view to view `to` shows: the turning sheet's front and back
+    // (page indexes; null or undefined for none), the side it lies on (leafSide) and its hinge,
+    // the page it uncovers there (under) and whether it is stiff. A page curls, a stiff page (a
+    // hard cover) turns flat as a card on its hinge.
+    turnSides(to) {
         const ltr = this.book.ltr;
         const spreads = this.spreads();
         const forward = to > this.view;
         const from = B.sidesOf(spreads[this.view], ltr, this.double, this.view === 0);
         const dest = B.sidesOf(spreads[to], ltr, this.double, to === 0);
-        const turn = { to: to, forward: forward, progress: 0, curl: null };
-        let leafSide;
+        const sides = { to: to, forward: forward, from: from, dest: dest };
         if (this.double) {
-            const fs = ltr ? 'right' : 'left';
-            const bs = ltr ? 'left' : 'right';
-            leafSide = forward ? fs : bs;
-            const stays = forward ? bs : fs;
-            turn.front = from[leafSide];
-            turn.back = dest[stays];
-            this.fillSlot(this.slots[leafSide], dest[leafSide]);
-            this.fillSlot(this.slots[stays], from[stays]);
-            turn.hinge = leafSide === 'right' ? 'left' : 'right';
-            turn.reverse = false;
+            sides.leafSide = forward === ltr ? 'right' : 'left';
+            sides.stays = sides.leafSide === 'right' ? 'left' : 'right';
+            sides.front = from[sides.leafSide];
+            sides.back = dest[sides.stays];
+            sides.under = dest[sides.leafSide];
+            sides.hinge = sides.leafSide === 'right' ? 'left' : 'right';
+            sides.reverse = false;
         } else {
-            leafSide = 'left';
-            turn.hinge = ltr ? 'left' : 'right';
-            if (forward) {
-                turn.front = from.single;
-                this.fillSlot(this.slots.left, dest.single);
-                turn.reverse = false;
-            } else {
-                turn.front = dest.single;
-                turn.reverse = true;
-            }
-            turn.back = null;
+            // Back in a single view, the page before comes down over the open one.
+            sides.leafSide = 'left';
+            sides.hinge = ltr ? 'left' : 'right';
+            sides.front = forward ? from.single : dest.single;
+            sides.back = null;
+            sides.under = forward ? dest.single : from.single;
+            sides.reverse = !forward;
         }
-        const frontNode = this.pageNode(turn.front);
-        const backNode = this.pageNode(turn.back);
-        const stiff = [turn.front, turn.back].some((p) => p !== null && p !== undefined && this.book.pages[p].stiff);
-        if (stiff) {
+        sides.stiff = [sides.front, sides.back].some((p) => p !== null && p !== undefined && this.book.pages[p].stiff);
+        return sides;
+    },
+
+    // Sets up the turning page for a move to view `to`; progress 0 shows the old view. A page
+    // curls, taken by its bottom corner or, with fromTop, its top one; a stiff page turns flat.
+    beginTurn(to, fromTop) {
+        const sides = this.turnSides(to);
+        const turn = {
+            to: to, forward: sides.forward, progress: 0, curl: null,
+            front: sides.front, back: sides.back, hinge: sides.hinge, reverse: sides.reverse
+        };
+        // Nothing is built or made ready while a page turns; the end of the turn starts it again.
+        [this.pendingBuild, this.pendingStage, this.pendingWords].forEach(cancelIdleWork);
+        this.pendingBuild = this.pendingStage = this.pendingWords = 0;
+        if (sides.stiff) {
+            this.fillSlot(this.slots[sides.leafSide], sides.under);
+            if (this.double) {
+                this.fillSlot(this.slots[sides.stays], sides.from[sides.stays]);
+            }
+            const frontNode = this.pageNode(turn.front);
+            const backNode = this.pageNode(turn.back);
             showSides(this.leafFront, this.leafBack, frontNode, backNode);
-            this.leaf.classList.toggle('tv-stiff', stiff);
+            this.leaf.classList.add('tv-stiff');
             this.leaf.classList.toggle('tv-hinge-left', turn.hinge === 'left');
             this.leaf.classList.toggle('tv-hinge-right', turn.hinge === 'right');
-            this.leaf.style.left = leafSide === 'right' ? this.fit.pageWidth + 'px' : '0px';
+            this.leaf.style.left = sides.leafSide === 'right' ? this.fit.pageWidth + 'px' : '0px';
             this.leaf.style.width = this.fit.pageWidth + 'px';
             this.leaf.style.display = 'block';
             this.leafBack.style.visibility = backNode ? 'visible' : 'hidden';
         } else {
-            this.startCurl(turn, frontNode, backNode, !!fromTop);
+            this.startCurl(turn, sides, !!fromTop);
         }
-        this.centerCover(this.double ? (forward ? dest : from) : {});
-        cancelIdleWork(this.pendingWords);
-        this.pendingWords = 0;
         this.bookBox.classList.add('tv-turning');
+        this.centerCover(this.double ? (sides.forward ? sides.dest : sides.from) : {});
         this.turn = turn;
         this.setTurnProgress(0);
     },
@@ -174,19 +183,21 @@ export const turnMethods = {
         }
         cancelAnimationFrame(turn.frame);
         this.turn = null;
-        // The words come back when the browser has time: laying them out at once would hold
-        // up the turn's last frame, and a reader turning on at once does not need them.
-        cancelIdleWork(this.pendingWords);
-        this.pendingWords = idleWork(() => {
-            this.pendingWords = 0;
-            this.bookBox.classList.remove('tv-turning');
-        });
+        this.endCurl(turn);
         this.leaf.style.willChange = '';
         this.leaf.style.opacity = '';
         if (completed) {
             this.view = turn.to;
         }
         this.render();
+        // The words come back when the browser has time (after the curls of the next turns are
+        // made ready): laying them out at once would hold up the turn's last frame, and a
+        // reader turning on at once does not need them.
+        cancelIdleWork(this.pendingWords);
+        this.pendingWords = idleWork(() => {
+            this.pendingWords = 0;
+            this.bookBox.classList.remove('tv-turning');
+        });
     },
 
     next() {

@@ -18,6 +18,7 @@ import { TEXTS } from './texts.js';
 import { barMethods } from './bar.js';
 import { commandMethods } from './commands.js';
 import { curlMethods } from './curl.js';
+import { curlStageMethods } from './curl_stage.js';
 import { eventMethods } from './events.js';
 import { layoutMethods } from './layout.js';
 import { linkMethods } from './links.js';
@@ -195,7 +196,7 @@ export class Viewer {
     }
 }
 
-Object.assign(Viewer.prototype, barMethods, commandMethods, curlMethods, eventMethods, layoutMethods, linkMethods,
+Object.assign(Viewer.prototype, barMethods, commandMethods, curlMethods, curlStageMethods, eventMethods, layoutMethods, linkMethods,
     mediaMethods, pageMethods, panelMethods, passwordMethods, sharpZoomMethods, textLayerMethods, turnMethods, zoomMethods);
 
 // Opens the book in `host` (default: the element with id "tovex-book").
