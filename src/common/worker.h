@@ -38,8 +38,9 @@ public:
 
     // The whole job on the calling thread, as run() does it on the worker's thread. Never throws.
     void execute();
-    // Waits for the thread to end. Meanwhile the events posted to the calling thread are delivered
-    // (user input is not), since the job may wait for this thread to handle what it sent.
+    // Waits for the thread to end in a local event loop of the calling thread, which handles its
+    // events as they come (user input excepted: timers and posted events run), since the job may
+    // wait for this thread to handle what it sent.
     void waitForEnd();
     // cancel(), then waitForEnd().
     void stop();
