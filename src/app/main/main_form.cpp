@@ -172,9 +172,10 @@ void TMainForm::ConnectCommands()
         {"ActionShowView", [this] { ActionShowViewExecute(); }},
         {"ActionDeleteItem", [this] { m_strip->DeleteSelectedPages(); }},
     };
-    for (const auto &[name, run] : commands) {
-        const bool usesWorkFolder = workFolderCommands.contains(QString::fromLatin1(name));
-        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, run, usesWorkFolder] {
+    for (const auto &command : commands) {
+        const QString name = QString::fromLatin1(command.first);
+        const bool usesWorkFolder = workFolderCommands.contains(name);
+        connect(Action(name), &QAction::triggered, this, [this, run = command.second, usesWorkFolder] {
             if (!usesWorkFolder || m_project->WorkFolderPresent())
                 run();
         });
