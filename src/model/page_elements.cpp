@@ -1,5 +1,9 @@
 #include "model/page_elements.h"
 
+#include "common/error.h"
+#include "model/element_kinds.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -233,23 +237,28 @@ bool isImageWrittenAsGif(pugi::xml_node child)
 
 PersistentList::ItemFactory elementClassFor(pugi::xml_node child)
 {
-    struct Kind
+    struct Class
     {
         const char *name;
         PersistentList::ItemFactory create;
     };
-    static const Kind kinds[] = {
-        {"img", &createItem<TMImg>}, {"snd", &createItem<TMSnd>},   {"vid", &createItem<TMVid>},
-        {"gif", &createItem<TMGif>}, {"area", &createItem<TMArea>}, {"txt", &createItem<TMTxt>},
+    static const Class classes[] = {
+        {"TMImg", &createItem<TMImg>}, {"TMSnd", &createItem<TMSnd>},   {"TMVid", &createItem<TMVid>},
+        {"TMGif", &createItem<TMGif>}, {"TMArea", &createItem<TMArea>}, {"TMTxt", &createItem<TMTxt>},
     };
-    for (const Kind &kind : kinds) {
-        if (std::strcmp(kind.name, child.name()) != 0)
+    const auto kind = std::find_if(ElementKinds.begin(), ElementKinds.end(), [&](const TElementKindNames &row) {
+        return std::strcmp(row.tag, child.name()) == 0;
+    });
+    if (kind == ElementKinds.end())
+        return &createItem<TBasicVisualPageElement>;
+    for (const Class &elementClass : classes) {
+        if (std::strcmp(elementClass.name, kind->className) != 0)
             continue;
-        if (kind.create == &createItem<TMGif> && isImageWrittenAsGif(child))
+        if (elementClass.create == &createItem<TMGif> && isImageWrittenAsGif(child))
             return &createItem<TMImg>;
-        return kind.create;
+        return elementClass.create;
     }
-    return &createItem<TBasicVisualPageElement>;
+    throw TovexError(QStringLiteral("No element class is named %1.").arg(QLatin1String(kind->className)));
 }
 
 } // namespace

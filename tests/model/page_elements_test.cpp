@@ -1,5 +1,6 @@
 // Page elements: defaults and attribute order per class, node names, the read-by-name factory.
 #include "common/xml_file.h"
+#include "model/element_kinds.h"
 #include "model/page_elements.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,17 @@ TEST(PageElements, ListReadsEachElementAsTheClassItsNameGives)
     TBasicVisualPageElements again(nullptr);
     readList(again, listXml(list, BookWriteMode::Project));
     EXPECT_STREQ(again[2]->className(), "TBasicVisualPageElement");
+}
+
+// Each kind's tag reads back as the class the kinds table names for it.
+TEST(PageElements, EachKindsTagReadsAsItsClass)
+{
+    for (const TElementKindNames &row : ElementKinds) {
+        TBasicVisualPageElements list(nullptr);
+        readList(list, QStringLiteral("<elem><%1/></elem>").arg(QLatin1String(row.tag)));
+        ASSERT_EQ(list.Count(), 1) << row.name;
+        EXPECT_STREQ(list[0]->className(), row.className) << row.name;
+    }
 }
 
 TEST(PageElements, ImageWithGifSourceComesBackAsAnImage)

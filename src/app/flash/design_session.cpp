@@ -3,6 +3,7 @@
 #include "app/flash/flash_call_target.h"
 #include "app/flash/flash_params.h"
 #include "app/main/design_view.h"
+#include "app/tools/element_kind.h"
 #include "common/error.h"
 #include "model/page_elements.h"
 
@@ -21,15 +22,8 @@ QString stringRequest(const QString &function, const QString &text)
 // The tag under which the movie receives an element changed by the host.
 QString tagOf(const TBasicVisualPageElement &element)
 {
-    if (dynamic_cast<const TMArea *>(&element))
-        return QStringLiteral("area");
-    if (dynamic_cast<const TMVid *>(&element))
-        return QStringLiteral("vid");
-    if (dynamic_cast<const TMSnd *>(&element))
-        return QStringLiteral("snd");
-    if (dynamic_cast<const TMTxt *>(&element))
-        return QStringLiteral("txt");
-    return QStringLiteral("img");
+    const TElementKindNames *names = ElementKindNames(ElementKindOf(&element));
+    return QLatin1String(names ? names->tag : ElementKindNames(TElementKind::Image)->tag);
 }
 
 template <class Element>
@@ -105,22 +99,23 @@ void TDesignSession::PlaceElement(const TElementChange &change)
     emit ModelChanged();
 }
 
-void TDesignSession::addElement(std::unique_ptr<TBasicVisualPageElement> element, const QString &function,
-                                const QString &tag)
+void TDesignSession::addElement(std::unique_ptr<TBasicVisualPageElement> element, TElementKind kind)
 {
+    const TElementKindNames &names = *ElementKindNames(kind);
     TFlashCallTarget &target = flash();
     const TBasicVisualPageElement &added = *element;
     m_index = m_elements->Add(std::move(element));
     emit ModelChanged();
     emit ElementsChanged();
-    target.CallFunction(stringRequest(function, added.SaveToXMLString(tag, BookWriteMode::Publish)));
+    target.CallFunction(stringRequest(QLatin1String(names.addCall),
+                                      added.SaveToXMLString(QLatin1String(names.tag), BookWriteMode::Publish)));
 }
 
 void TDesignSession::AddText(int left, int top, int width, int height)
 {
     auto text = placed<TMTxt>(elements(), left, top, width, height);
     text->content.clear();
-    addElement(std::move(text), QStringLiteral("addTextElem"), QStringLiteral("txt"));
+    addElement(std::move(text), TElementKind::Text);
 }
 
 void TDesignSession::AddLink(int left, int top, int width, int height)
@@ -133,7 +128,7 @@ void TDesignSession::AddImage(int left, int top, int width, int height)
     auto image = placed<TMImg>(elements(), left, top, width, height);
     image->orgwd = width;
     image->orght = height;
-    addElement(std::move(image), QStringLiteral("addImgElem"), QStringLiteral("img"));
+    addElement(std::move(image), TElementKind::Image);
 }
 
 void TDesignSession::AddSwf(int left, int top, int width, int height)
@@ -144,20 +139,19 @@ void TDesignSession::AddSwf(int left, int top, int width, int height)
     movie->orgwd = width;
     movie->orght = height;
     movie->onlywhenactive = true;
-    addElement(std::move(movie), QStringLiteral("addImgElem"), QStringLiteral("img"));
+    addElement(std::move(movie), TElementKind::Swf);
 }
 
 void TDesignSession::AddYouTube(int left, int top, int width, int height)
 {
     auto clip = placed<TMImg>(elements(), left, top, width, height);
     clip->yt = true;
-    addElement(std::move(clip), QStringLiteral("addImgElem"), QStringLiteral("img"));
+    addElement(std::move(clip), TElementKind::YouTube);
 }
 
 void TDesignSession::AddSound(int left, int top, int width, int height)
 {
-    addElement(placed<TMSnd>(elements(), left, top, width, height), QStringLiteral("addSndElem"),
-               QStringLiteral("snd"));
+    addElement(placed<TMSnd>(elements(), left, top, width, height), TElementKind::Sound);
 }
 
 void TDesignSession::AddVideo(int left, int top, int width, int height)
@@ -165,7 +159,7 @@ void TDesignSession::AddVideo(int left, int top, int width, int height)
     auto video = placed<TMVid>(elements(), left, top, width, height);
     video->orgwd = width;
     video->orght = height;
-    addElement(std::move(video), QStringLiteral("addVidElem"), QStringLiteral("vid"));
+    addElement(std::move(video), TElementKind::Video);
 }
 
 void TDesignSession::AddHotSpot(int left, int top, int width, int height)
@@ -173,7 +167,7 @@ void TDesignSession::AddHotSpot(int left, int top, int width, int height)
     auto area = placed<TMArea>(elements(), left, top, width, height);
     area->orgWidth = width;
     area->orgHeight = height;
-    addElement(std::move(area), QStringLiteral("addAreaElem"), QStringLiteral("area"));
+    addElement(std::move(area), TElementKind::HotSpot);
 }
 
 void TDesignSession::SendMouseDown(int x, int y)

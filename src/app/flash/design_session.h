@@ -3,6 +3,8 @@
 // element list first, then tells the movie with one request and the windows with a signal.
 #pragma once
 
+#include "model/element_kinds.h"
+
 #include <QObject>
 #include <QString>
 
@@ -87,8 +89,8 @@ signals:
     void ElementPlaced(int index);
 
 private:
-    // Appends element, makes it current and sends its XML under tag to function.
-    void addElement(std::unique_ptr<TBasicVisualPageElement> element, const QString &function, const QString &tag);
+    // Appends element, makes it current and sends its XML to the movie with the call that adds kind.
+    void addElement(std::unique_ptr<TBasicVisualPageElement> element, TElementKind kind);
     TBasicVisualPageElements &elements() const;
     TFlashCallTarget &flash() const;
 

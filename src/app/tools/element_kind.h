@@ -1,11 +1,11 @@
 // Which kind of page element an element is, for the panel that edits it and the row that lists it.
 #pragma once
 
+#include "model/element_kinds.h"
+
 #include <QString>
 
 class TBasicVisualPageElement;
-
-enum class TElementKind { None, Text, Image, Swf, Video, Sound, YouTube, HotSpot };
 
 // Decided by the element's class and its source alone, so an element read back from a project
 // file is the same kind as when it was made: an image whose source is a SWF movie (or that the

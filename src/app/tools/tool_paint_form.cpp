@@ -1,6 +1,7 @@
 #include "app/tools/tool_paint_form.h"
 
 #include "app/tools/tool_icons.h"
+#include "model/element_kinds.h"
 
 #include <QToolButton>
 
@@ -10,6 +11,16 @@ bool IsInsertMode()
 {
     return ToolPaintForm && !ToolPaintForm->rbt_arrow->isChecked();
 }
+
+namespace {
+
+// The object name of the palette tool that draws kind.
+constexpr const char *toolOf(TElementKind kind)
+{
+    return ElementKindNames(kind)->tool;
+}
+
+} // namespace
 
 TToolPaintForm::TToolPaintForm(QWidget *owner) : TToolWindow(QStringLiteral("ToolPaintForm"), QString(), 54, 464, owner)
 {
@@ -22,13 +33,13 @@ TToolPaintForm::TToolPaintForm(QWidget *owner) : TToolWindow(QStringLiteral("Too
     };
     const Tool tools[] = {
         {&rbt_arrow, "rbt_arrow", "Select", TToolPicture::Select},
-        {&rbt_text, "rbt_text", "Text", TToolPicture::Text},
-        {&rbt_image, "rbt_image", "Image", TToolPicture::Image},
-        {&rbt_flash, "rbt_flash", "SWF", TToolPicture::Swf},
-        {&rbt_video, "rbt_video", "Video", TToolPicture::Video},
-        {&rbt_sound, "rbt_sound", "Sound", TToolPicture::Sound},
-        {&rbt_y2b, "rbt_y2b", "YouTuBe", TToolPicture::VideoService},
-        {&rbt_HotSpot, "rbt_HotSpot", "HotSpot", TToolPicture::HotSpot},
+        {&rbt_text, toolOf(TElementKind::Text), "Text", TToolPicture::Text},
+        {&rbt_image, toolOf(TElementKind::Image), "Image", TToolPicture::Image},
+        {&rbt_flash, toolOf(TElementKind::Swf), "SWF", TToolPicture::Swf},
+        {&rbt_video, toolOf(TElementKind::Video), "Video", TToolPicture::Video},
+        {&rbt_sound, toolOf(TElementKind::Sound), "Sound", TToolPicture::Sound},
+        {&rbt_y2b, toolOf(TElementKind::YouTube), "YouTuBe", TToolPicture::VideoService},
+        {&rbt_HotSpot, toolOf(TElementKind::HotSpot), "HotSpot", TToolPicture::HotSpot},
         {&rbt_link, "rbt_link", "Text", TToolPicture::Text},
     };
     constexpr int Size = 40;

@@ -13,6 +13,7 @@ import * as B from '../swfaddress.js';
 import { ensureStyle } from '../page/style.js';
 import * as G from './geometry.js';
 import * as M from './page_model.js';
+import { addCalls } from './element_kinds.js';
 import * as D from './draw.js';
 import { gestureMethods } from './gestures.js';
 import { keyMethods } from './keys.js';
@@ -250,11 +251,7 @@ export function start(root) {
     const callbacks = {
         loadPDFPage: (xml, folder, w, h) => editor.loadPDFPage(xml, folder, w, h),
         dispose: () => editor.dispose(),
-        addTextElem: (xml) => editor.addElement(xml),
-        addImgElem: (xml) => editor.addElement(xml),
-        addSndElem: (xml) => editor.addElement(xml),
-        addVidElem: (xml) => editor.addElement(xml),
-        addAreaElem: (xml) => editor.addElement(xml),
+        ...Object.fromEntries(addCalls().map((call) => [call, (xml) => editor.addElement(xml)])),
         elemChanged: (i, xml) => editor.elemChanged(Number(i), xml),
         moveElem: (from, to) => editor.moveElem(Number(from), Number(to)),
         selectElem: (i) => editor.selectElem(Number(i)),

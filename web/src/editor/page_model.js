@@ -10,6 +10,7 @@
  */
 import * as B from '../swfaddress.js';
 import * as G from './geometry.js';
+import { kindsOfTag } from './element_kinds.js';
 
 export const FALLBACK_SIZE = 40;    // an element saved without a size, as the viewer draws it
 export const HIT_SLACK = 4;         // view pixels around an element that still hit it
@@ -41,16 +42,11 @@ export function lookOf(element, tag, attrs) {
         }
         // A movie element not yet given its file is the only image made active-only.
         return !element.src && isTrue(attrs.onlywhenactive) ? 'movie' : 'image';
-    case 'txt':
-        return 'text';
-    case 'snd':
-        return 'sound';
-    case 'vid':
-        return 'video';
-    case 'area':
-        return 'area';
-    default:
-        return 'none';
+    default: {
+        // Every other tag names one kind.
+        const kinds = kindsOfTag(tag);
+        return kinds.length === 1 ? kinds[0].drawing : 'none';
+    }
     }
 }
 
