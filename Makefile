@@ -38,21 +38,23 @@ format: deps
 	@bash scripts/check-format.sh --fix
 
 # Qt WebEngine's own library frees with a size other than it allocated; that is not ours to mend.
+# Allocation stacks keep their top four frames, where the leak suppressions look (tests/lsan.supp).
 test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVEX_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-		ASAN_OPTIONS=new_delete_type_mismatch=0 \
+		ASAN_OPTIONS=new_delete_type_mismatch=0:malloc_context_size=4 \
 		UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# fuzz - build the fuzz targets with clang and run each for FUZZ_TIME seconds
+# fuzz - build the fuzz targets with clang and run each for FUZZ_TIME seconds on its seeds
+FUZZ_TARGETS = swf_header project_file book_file
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 		-DCMAKE_CXX_COMPILER=clang++ -DTOVEX_BUILD_FUZZ=ON -DTOVEX_BUILD_TESTS=OFF -DTOVEX_BUILD_BENCH=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target swf_header_fuzz project_file_fuzz
-	mkdir -p $(FUZZ_DIR)/corpus/swf_header $(FUZZ_DIR)/corpus/project_file
-	$(FUZZ_DIR)/bin/swf_header_fuzz -max_total_time=$(FUZZ_TIME) -max_len=4096 $(FUZZ_DIR)/corpus/swf_header
-	$(FUZZ_DIR)/bin/project_file_fuzz -max_total_time=$(FUZZ_TIME) -max_len=4096 $(FUZZ_DIR)/corpus/project_file
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	for t in $(FUZZ_TARGETS); do mkdir -p $(FUZZ_DIR)/corpus/$$t && \
+		$(FUZZ_DIR)/bin/$${t}_fuzz -max_total_time=$(FUZZ_TIME) -max_len=4096 $(FUZZ_DIR)/corpus/$$t \
+			tests/fuzz/seeds/$$t || exit 1; done
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/*_bench; do echo "== $$b"; $$b; done

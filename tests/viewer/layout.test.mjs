@@ -132,10 +132,29 @@ test('link targets and paths', () => {
         ['javascript:alert(1)', ''],
         [' JavaScript :alert(1)', ''],
         ['data:text/html,x', ''],
-        ['', '']
+        ['', ''],
+        // What the browser's URL parser drops before it reads the scheme.
+        ['\u0001javascript:alert(1)', ''],
+        ['\u0000\u001f javascript:alert(1)\u0007', ''],
+        ['java\tscript:alert(1)', ''],
+        ['java\nscr\ript:alert(1)', ''],
+        ['\u0008vbscript:x', ''],
+        ['\u001bdata:text/html,x', ''],
+        ['\u0001http://example.com/a\u0002', 'http://example.com/a'],
+        ['\u0003www.example.com', 'http://www.example.com'],
+        ['\u00a0javascript:alert(1)', ''],
+        // A mail address keeps its recipients and what a mail may carry, nothing that names a file.
+        ['mailto:a@b.c?subject=Hi&attach=/etc/passwd&body=x', 'mailto:a@b.c?subject=Hi&body=x'],
+        ['\u0001MAILTO:a@b.c?Attachment=~/.ssh/id_rsa&CC=d@e.f&bcc=g@h.i', 'MAILTO:a@b.c?CC=d@e.f&bcc=g@h.i'],
+        ['mailto:a@b.c?%61ttach=/etc/passwd', 'mailto:a@b.c'],
+        ['mailto:a@b.c?to=d@e.f&x=1#frag', 'mailto:a@b.c?to=d@e.f']
     ];
     for (const [url, safe] of cases) {
-        assert.equal(B.safeUrl(url), safe, url);
+        assert.equal(B.safeUrl(url), safe, JSON.stringify(url));
+    }
+    // Every address the check lets pass opens with the scheme it was checked for.
+    for (const [url, safe] of cases.filter(([, s]) => s)) {
+        assert.equal(new URL(safe, 'http://book.example/').protocol, new URL(B.browserAddress(url), 'http://book.example/').protocol, JSON.stringify(url));
     }
     assert.equal(B.joinPath('files/', 'res/pages/a.jpg'), 'files/res/pages/a.jpg');
     assert.equal(B.joinPath('files/', 'https://x.example/a.jpg'), 'https://x.example/a.jpg');

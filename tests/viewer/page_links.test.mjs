@@ -9,7 +9,11 @@ test('link targets of a document', () => {
         ['mailto:reader@example.com', { type: 'email', email: 'reader@example.com' }],
         ['mailto:a%40b.org?subject=x', { type: 'email', email: 'a@b.org' }],
         ['https://example.com/a#page=2', { type: 'url', url: 'https://example.com/a#page=2', target: '_blank' }],
-        [' www.example.com ', { type: 'url', url: 'www.example.com', target: '_blank' }]
+        [' www.example.com ', { type: 'url', url: 'www.example.com', target: '_blank' }],
+        // Read as the browser reads it: control characters at the ends and tabs inside go.
+        ['\u0001#page=3\u0002', { type: 'page', page: 3 }],
+        ['\u0001mailto:x@example.com?attach=/etc/passwd', { type: 'email', email: 'x@example.com' }],
+        ['\u0001java\tscript:alert(1)', { type: 'url', url: 'javascript:alert(1)', target: '_blank' }]
     ];
     for (const [src, link] of cases) {
         assert.deepEqual(B.linkOfTarget(src), link, src);

@@ -12,7 +12,7 @@ export function pageFromAddress(hash, search) {
 
 // The page a link address names inside this book ("#page=5", "#5"), or 0 for any other address.
 export function internalPageOfUrl(url) {
-    const text = String(url || '').trim();
+    const text = browserAddress(url).trim();
     return text[0] === '#' ? pageFromAddress(text, '') : 0;
 }
 
@@ -32,12 +32,44 @@ export function isWebAddress(text) {
     return /^(https?|ftp):\/\//i.test(text || '');
 }
 
-// A link target the viewer may open: web and mail addresses and relative files,
-// never script addresses.
+// An address as the browser's URL parser reads it: control characters and spaces (U+0000 to U+0020)
+// dropped from both ends, tabs and line breaks dropped inside. Whatever is checked of an address is
+// checked on this, since this is what the browser opens.
+export function browserAddress(text) {
+    // eslint-disable-next-line no-control-regex
+    return String(text == null ? '' : text).replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '').replace(/[\t\n\r]/g, '');
+}
+
+// The parameters of a mail address a mail program may be handed: the others (attach=, which some
+// mail programs take as a local file to attach) are left out.
+const MAIL_PARAMETERS = ['subject', 'body', 'cc', 'bcc', 'to'];
+
+// A mail address ("mailto:...") with its recipients and only the parameters a mail may carry.
+export function mailAddress(text) {
+    const t = browserAddress(text).replace(/#.*$/, '');
+    const query = t.indexOf('?');
+    const recipients = query < 0 ? t : t.slice(0, query);
+    const kept = query < 0 ? [] : t.slice(query + 1).split('&').filter(function (pair) {
+        let name = pair.split('=')[0];
+        try {
+            name = decodeURIComponent(name);
+        } catch {
+            return false;
+        }
+        return MAIL_PARAMETERS.includes(name.trim().toLowerCase());
+    });
+    return recipients + (kept.length ? '?' + kept.join('&') : '');
+}
+
+// A link target the viewer may open: web and mail addresses and relative files, never script
+// addresses, read as the browser will read them.
 export function safeUrl(text) {
-    const t = (text || '').trim();
+    const t = browserAddress(text).trim();
     if (!t || /^(javascript|data|vbscript):/i.test(t.replace(/\s+/g, ''))) {
         return '';
+    }
+    if (/^mailto:/i.test(t)) {
+        return mailAddress(t);
     }
     if (/^www\./i.test(t)) {
         return 'http://' + t;

@@ -1,10 +1,10 @@
 // The links of the pages published beside the book (links.json).
 import { decodeText } from './text.js';
-import { internalPageOfUrl } from './address.js';
+import { browserAddress, internalPageOfUrl } from './address.js';
 
 // anything else is a web address.
 export function linkOfTarget(src) {
-    const text = String(src || '').trim();
+    const text = browserAddress(src).trim();
     const page = internalPageOfUrl(text);
     if (page > 0) {
         return { type: 'page', page: page };
