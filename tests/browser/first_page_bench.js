@@ -1,28 +1,37 @@
 // How soon a published book shows its first page: our viewer (index.html) against the page-flip
-// library (npm "page-flip", its canvas mode fed the same page pictures, as its documentation
-// sets it up), both served from loopback by the same server, in the same browser, the cache off.
+// library (npm "page-flip") fed the same page pictures, in both its documented set-ups (canvas and
+// HTML; the faster is the reference), its pages drawn as large as ours, all served from loopback by
+// the same server, in the same browser, the cache off; over the loopback as it is and over a slow
+// link (10 Mbit/s each way, 40 ms latency: DevTools Protocol Network.emulateNetworkConditions).
 // page-flip is the reference because it is what a web developer picks for a page-turning book.
 // The time is taken in the page, from the start of the navigation to the first animation frame
 // at which the first page's picture is painted: its pixels hold the page's dark letters or
-// drawings (page-flip's white loading placeholder and an empty page hold none). Both are judged
-// by the same test on the same number of pixels: page-flip's canvas as it stands, our page
-// picture drawn at the size it is shown. Five paired runs (the order alternating) at device pixel
-// ratio 1 and 2 on a 1280x800 window; prints each run and the medians.
+// drawings (a white loading placeholder and an empty page hold none). Every side is checked the
+// same way at the same cost: nothing is read before its first page's picture has loaded; then the
+// page as shown (our picture, page-flip's picture element, or the part of page-flip's canvas that
+// holds the page) is drawn into a canvas of the page's size in device pixels and read back.
+// Five paired runs (the order turning round) at device pixel ratio 1 and 2 on a 1280x800 window;
+// prints each run and the medians.
 // Run it on a book made from a real PDF: publishing writes each page movie's picture beside it
 // (page_NNNN.jpg), which page-flip is fed.
 //
-// usage: node first_page_bench.js <published book folder>
+// usage: [TOVEX_BENCH_ROUNDS=n] node first_page_bench.js <published book folder>
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { bookFolder, runScript, withBook } = require('./harness');
+const { MODES, ourPageSize, pageFlipHtml } = require('./page_flip_book');
 
-const WAIT = 20000;
-const OVERALL = 240000;
-const RUNS = 5;
+const WAIT = 60000;
+const OVERALL = 1800000;
+const RUNS = Number(process.env.TOVEX_BENCH_ROUNDS) || 5;  // TOVEX_BENCH_ROUNDS sets fewer for a quick look
 const WIDTH = 1280;
 const HEIGHT = 800;
+const LINKS = {
+    loopback: null,
+    '10 Mbit/s, 40 ms': { offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 }
+};
 
 // Notes in window.firstPageAt the time of the first animation frame at which shown() holds.
 function watchFirstPage(page, shown) {
@@ -39,10 +48,17 @@ function watchFirstPage(page, shown) {
     }, { shown: shown.toString(), painted: paintedIn.toString() });
 }
 
-// Whether at least a thousandth of the drawn (not transparent) pixels of the width x height pixels
-// of context are dark: the letters or drawings of a real page, not a blank or placeholder.
-function paintedIn(context, width, height) {
-    const data = context.getImageData(0, 0, width, height).data;
+// Whether at least a thousandth of the drawn (not transparent) pixels of the region (x, y, width,
+// height, in the source's pixels) of source, drawn into a canvas of the shown size in device pixels
+// (rect: the CSS pixels it is shown at), are dark: the letters or drawings of a real page, not a
+// blank or placeholder.
+function paintedIn(source, x, y, width, height, rect) {
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.max(1, Math.round(rect.width * devicePixelRatio));
+    canvas.height = Math.max(1, Math.round(rect.height * devicePixelRatio));
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    context.drawImage(source, x, y, width, height, 0, 0, canvas.width, canvas.height);
+    const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
     let drawn = 0;
     let dark = 0;
     for (let i = 0; i < data.length; i += 4) {
@@ -54,46 +70,51 @@ function paintedIn(context, width, height) {
     return drawn > 0 && dark >= drawn / 1000;
 }
 
+// The first page's picture element, once loaded and shown, checked as shown: our viewer's and
+// page-flip's HTML set-up.
 function oursShown() {
     const img = document.querySelector('.tv-slot img.tv-img');
     if (!img || !img.getAttribute('src') || !img.complete || !img.naturalWidth) {
         return false;
     }
     const rect = img.getBoundingClientRect();
-    const canvas = document.createElement('canvas');
-    canvas.width = Math.max(1, Math.round(rect.width * devicePixelRatio));
-    canvas.height = Math.max(1, Math.round(rect.height * devicePixelRatio));
-    const context = canvas.getContext('2d', { willReadFrequently: true });
-    context.drawImage(img, 0, 0, canvas.width, canvas.height);
-    return paintedIn(context, canvas.width, canvas.height);
+    return rect.width > 0 && paintedIn(img, 0, 0, img.naturalWidth, img.naturalHeight, rect);
 }
 
-function pageFlipShown() {
-    const canvas = document.querySelector('#book canvas');
-    if (!canvas || !canvas.width || !canvas.height) {
+function pageFlipHtmlShown() {
+    const img = document.querySelector('#book .page img');
+    if (!img || !img.complete || !img.naturalWidth) {
         return false;
     }
-    return paintedIn(canvas.getContext('2d'), canvas.width, canvas.height);
+    const rect = img.getBoundingClientRect();
+    return rect.width > 0 && paintedIn(img, 0, 0, img.naturalWidth, img.naturalHeight, rect);
 }
 
-// The page-flip page over the book's page pictures, in its documented canvas set-up.
-function pageFlipHtml(pictures, width, height) {
-    return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>page-flip</title>' +
-        '<style>html,body{margin:0;height:100%;background:#303030}#book{margin:0 auto}</style></head><body>' +
-        '<div id="book"></div><script src="/pageflip-lib/page-flip.browser.js"></script><script>' +
-        'const flip = new St.PageFlip(document.getElementById("book"), { width: ' + width + ', height: ' + height +
-        ', size: "stretch", maxWidth: 2000, maxHeight: 2000, showCover: true });' +
-        'flip.loadFromImages(' + JSON.stringify(pictures) + ');</script></body></html>';
+// page-flip's canvas set-up: once the first page's picture is loaded, the part of the canvas that
+// shows the first page (alone on the right, as the cover; the canvas has one pixel a CSS pixel).
+function pageFlipCanvasShown() {
+    const canvas = document.querySelector('#book canvas');
+    const first = window.flip && window.flip.getPageCount() > 0 ? window.flip.getPage(0) : null;
+    if (!canvas || !first || !first.image || !first.image.complete || !first.image.naturalWidth) {
+        return false;
+    }
+    const r = window.flip.getBoundsRect();
+    return paintedIn(canvas, r.left + r.pageWidth, r.top, r.pageWidth, r.height, { width: r.pageWidth, height: r.height });
 }
 
-async function timeFirstPage(context, address, shown, dpr) {
+const SHOWN = { ours: oursShown, 'page-flip canvas': pageFlipCanvasShown, 'page-flip HTML': pageFlipHtmlShown };
+
+async function timeFirstPage(context, address, shown, dpr, link) {
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send('Network.enable');
     await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    if (link) {
+        await cdp.send('Network.emulateNetworkConditions', link);
+    }
     await cdp.send('Emulation.setDeviceMetricsOverride', { width: WIDTH, height: HEIGHT, deviceScaleFactor: dpr, mobile: false });
     await watchFirstPage(page, shown);
-    await page.goto(address, { waitUntil: 'load', timeout: WAIT });
+    await page.goto(address, { waitUntil: 'commit', timeout: WAIT });
     await page.waitForFunction(() => window.firstPageAt !== undefined, null, { timeout: WAIT, polling: 50 });
     const ms = await page.evaluate(() => window.firstPageAt);
     await cdp.detach();
@@ -114,29 +135,37 @@ async function main() {
     if (pictures.length < 2) {
         throw new Error('the book has no page pictures in ' + pagesDir);
     }
-    const size = require('node:child_process').execFileSync('file', [path.join(pagesDir, path.basename(pictures[0]))]).toString();
-    const match = /(\d+) ?x ?(\d+)/.exec(size);
     const bench = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-pageflip-'));
-    fs.writeFileSync(path.join(bench, 'index.html'), pageFlipHtml(pictures, match ? Number(match[1]) : 595, match ? Number(match[2]) : 842));
     const routes = { '/pageflip/': bench, '/pageflip-lib/': path.join(__dirname, 'node_modules', 'page-flip', 'dist', 'js') };
+    const sides = ['ours'].concat(Object.keys(MODES));
+    const address = (base, who) => (who === 'ours' ? base + 'index.html' : base + 'pageflip/' + MODES[who] + '.html');
     try {
         await withBook(root, WAIT, async (context, base) => {
-            console.log('first page visible, ms from navigation start; ' + pictures.length + ' pages, ' + WIDTH + 'x' + HEIGHT);
-            for (const dpr of [1, 2]) {
-                const ours = [];
-                const reference = [];
-                for (let run = 0; run < RUNS; run++) {
-                    const order = run % 2 === 0 ? ['ours', 'page-flip'] : ['page-flip', 'ours'];
-                    for (const who of order) {
-                        const ms = who === 'ours' ? await timeFirstPage(context, base + 'index.html', oursShown, dpr)
-                            : await timeFirstPage(context, base + 'pageflip/index.html', pageFlipShown, dpr);
-                        (who === 'ours' ? ours : reference).push(ms);
+            const measuring = await context.newPage();
+            await measuring.setViewportSize({ width: WIDTH, height: HEIGHT });
+            const size = await ourPageSize(measuring, base + 'index.html', WAIT);
+            await measuring.close();
+            Object.values(MODES).forEach((mode) => fs.writeFileSync(path.join(bench, mode + '.html'), pageFlipHtml(mode, pictures, size, 800)));
+            console.log('first page visible, ms from navigation start; ' + pictures.length + ' pages of ' + size.width.toFixed(0) + 'x' +
+                size.height.toFixed(0) + ' CSS px on both sides, ' + WIDTH + 'x' + HEIGHT);
+            for (const [linkName, link] of Object.entries(LINKS)) {
+                for (const dpr of [1, 2]) {
+                    const times = {};
+                    sides.forEach((who) => { times[who] = []; });
+                    for (let run = 0; run < RUNS; run++) {
+                        const order = sides.slice(run % sides.length).concat(sides.slice(0, run % sides.length));
+                        for (const who of order) {
+                            times[who].push(await timeFirstPage(context, address(base, who), SHOWN[who], dpr, link));
+                        }
+                        console.log(linkName + ', DPR ' + dpr + ' run ' + (run + 1) + ': ' +
+                            sides.map((who) => who + ' ' + times[who][run].toFixed(0)).join(', '));
                     }
-                    console.log('DPR ' + dpr + ' run ' + (run + 1) + ': ours ' + ours[run].toFixed(0) + ', page-flip ' + reference[run].toFixed(0));
+                    const medians = {};
+                    sides.forEach((who) => { medians[who] = median(times[who]); });
+                    const reference = Object.keys(MODES).reduce((a, b) => (medians[a] <= medians[b] ? a : b));
+                    console.log(linkName + ', DPR ' + dpr + ' median: ' + sides.map((who) => who + ' ' + medians[who].toFixed(0) + ' ms').join(', ') +
+                        '; ours/' + reference + ' (the faster) ' + (medians.ours / medians[reference]).toFixed(2));
                 }
-                const ratio = median(ours) / median(reference);
-                console.log('DPR ' + dpr + ' median: ours ' + median(ours).toFixed(0) + ' ms, page-flip ' + median(reference).toFixed(0) +
-                    ' ms, ours/page-flip ' + ratio.toFixed(2));
             }
         }, routes);
     } finally {

@@ -1,17 +1,18 @@
 // How smoothly and how lightly a published book turns its pages on a slow machine: our viewer's
-// page curl against the page-flip library (npm "page-flip", its canvas mode fed the same page
-// pictures, as its documentation sets it up, turning for as long as ours), both served from
-// loopback by the same server, in the same browser and run, with the CPU slowed down four times
-// (DevTools Protocol Emulation.setCPUThrottlingRate). page-flip is the reference because it is
-// what a web developer picks for a page-turning book, and it curls its pages as ours do.
+// page curl against the page-flip library (npm "page-flip") fed the same page pictures, in both its
+// documented set-ups (canvas and HTML; the faster is the reference), its pages drawn as large as
+// ours and turning for as long as ours, all served from loopback by the same server, in the same
+// browser and run, with the CPU slowed down four times (DevTools Protocol
+// Emulation.setCPUThrottlingRate). page-flip is the reference because it is what a web developer
+// picks for a page-turning book, and it curls its pages as ours do.
 //
 // Smoothness: a turn is timed in the page from the first to the last animation frame that shows
 // it; the figure is frames shown per second over four turns (forwards twice, back twice), with the
-// longest gap between two frames beside it. Five paired rounds (the order alternating) at device
+// longest gap between two frames beside it. Five paired rounds (the order turning round) at device
 // pixel ratio 1 and 2 on a 1280x800 window; prints each round and the medians.
 // Weight: the DOM nodes alive and the JavaScript heap in use (Performance.getMetrics, after a
 // forced garbage collection) after the first spread and after fifty turns (to the book's end and
-// back as often as it takes), ours against page-flip's, without slowdown.
+// back as often as it takes), ours against page-flip's in both set-ups, without slowdown.
 //
 // The book should be one made from a real document, as readers get it: a PDF imported and
 // published by Tovex (its pages are movies: page-flip gets the pictures taken out of them), or the
@@ -24,6 +25,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { bookFolder, runScript, waitForPages, withBook } = require('./harness');
+const { MODES, ourPageSize, pageFlipHtml } = require('./page_flip_book');
 // The viewer's data half (an ES module) reads the book's files here too.
 const dataHalf = import('../../web/src/swfaddress.js');
 
@@ -67,18 +69,6 @@ async function pagePictures(root, folder) {
     const sizes = Array.from(size.replace(/^[^:]*:/, '').matchAll(/(\d+) ?x ?(\d+)/g));
     const match = sizes[sizes.length - 1];
     return { addresses: pictures.map((p) => p.address), width: match ? Number(match[1]) : 612, height: match ? Number(match[2]) : 792 };
-}
-
-// The page-flip page over the pictures, in its documented canvas set-up, turning in duration ms;
-// window.flipState follows its state.
-function pageFlipHtml(pictures, duration) {
-    return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>page-flip</title>' +
-        '<style>html,body{margin:0;height:100%;background:#303030}#book{margin:0 auto}</style></head><body>' +
-        '<div id="book"></div><script src="/pageflip-lib/page-flip.browser.js"></script><script>' +
-        'window.flip = new St.PageFlip(document.getElementById("book"), { width: ' + pictures.width + ', height: ' + pictures.height +
-        ', size: "stretch", maxWidth: 2000, maxHeight: 2000, showCover: true, flippingTime: ' + duration + ' });' +
-        'window.flipState = "read"; window.flip.on("changeState", function (e) { window.flipState = e.data; });' +
-        'window.flip.loadFromImages(' + JSON.stringify(pictures.addresses) + ');</script></body></html>';
 }
 
 // Counts, in the page, the animation frames from the first to the last one at which turning()
@@ -147,15 +137,17 @@ const OURS = {
     }
 };
 
-const PAGE_FLIP = {
-    name: 'page-flip',
+// page-flip in one of its set-ups (MODES).
+const pageFlip = (name) => ({
+    name: name,
     async open(page, address, firstPage) {
-        await page.goto(address + 'pageflip/index.html', { waitUntil: 'load', timeout: WAIT });
+        await page.goto(address + 'pageflip/' + MODES[name] + '.html', { waitUntil: 'load', timeout: WAIT });
         await page.waitForFunction(() => !!window.flip && window.flip.getPageCount() > 0, null, { timeout: WAIT });
         await page.evaluate((index) => window.flip.turnToPage(index), firstPage - 1);
         // Its pictures are loaded before the clock runs.
         await page.waitForFunction(() => Array.from(window.flip.getPageCollection().pages || [])
-            .every((p) => !p.image || p.image.complete), null, { timeout: WAIT }).catch(() => {});
+            .every((p) => !p.image || p.image.complete) && Array.from(document.images).every((i) => i.complete),
+        null, { timeout: WAIT }).catch(() => {});
         return page.evaluate(() => window.flip.getPageCount());
     },
     turning: function () { return window.flipState === 'flipping'; },
@@ -168,7 +160,8 @@ const PAGE_FLIP = {
         await page.waitForFunction((was) => window.flip.getCurrentPageIndex() !== was && window.flipState === 'read',
             before, { timeout: WAIT });
     }
-};
+});
+const SIDES = [OURS].concat(Object.keys(MODES).map(pageFlip));
 
 async function openBook(context, address, who, firstPage, dpr) {
     const page = await context.newPage();
@@ -248,7 +241,6 @@ async function main() {
     const duration = B.turnDuration(B.parseMag(fs.existsSync(path.join(root, 'files', 'mag.xml'))
         ? fs.readFileSync(path.join(root, 'files', 'mag.xml')) : '<book/>').turnSpeed);
     fs.mkdirSync(path.join(bench, 'pageflip'));
-    fs.writeFileSync(path.join(bench, 'pageflip', 'index.html'), pageFlipHtml(pictures, duration));
     const routes = {
         '/pageflip/': path.join(bench, 'pageflip'),
         '/pictures/': pictureFolder,
@@ -256,12 +248,22 @@ async function main() {
     };
     try {
         await withBook(root, WAIT, async (context, base) => {
-            console.log(pictures.addresses.length + ' pages of ' + pictures.width + 'x' + pictures.height + ' px, turns of ' + duration + ' ms');
+            // page-flip's pages as large as ours on the same window.
+            const measuring = await context.newPage();
+            await measuring.setViewportSize({ width: WIDTH, height: HEIGHT });
+            const size = await ourPageSize(measuring, base + 'index.html#page=' + firstPage, WAIT);
+            await measuring.close();
+            Object.values(MODES).forEach((mode) => fs.writeFileSync(path.join(bench, 'pageflip', mode + '.html'),
+                pageFlipHtml(mode, pictures.addresses, size, duration)));
+            console.log(pictures.addresses.length + ' pages of ' + pictures.width + 'x' + pictures.height + ' px shown at ' +
+                size.width.toFixed(0) + 'x' + size.height.toFixed(0) + ' CSS px on every side, turns of ' + duration + ' ms');
             console.log('page turns at ' + THROTTLE + 'x CPU slowdown, ' + WIDTH + 'x' + HEIGHT + ', frames per second (longest frame gap ms)');
             for (const dpr of [1, 2]) {
-                const results = { ours: [], 'page-flip': [] };
+                const results = {};
+                SIDES.forEach((who) => { results[who.name] = []; });
                 for (let round = 0; round < ROUNDS; round++) {
-                    for (const who of round % 2 === 0 ? [OURS, PAGE_FLIP] : [PAGE_FLIP, OURS]) {
+                    const order = SIDES.slice(round % SIDES.length).concat(SIDES.slice(0, round % SIDES.length));
+                    for (const who of order) {
                         const { page, cdp } = await openBook(context, base, who, firstPage, dpr);
                         await cdp.send('Emulation.setCPUThrottlingRate', { rate: THROTTLE });
                         results[who.name].push(await timeTurns(page, who));
@@ -269,19 +271,20 @@ async function main() {
                         await cdp.detach();
                         await page.close();
                     }
-                    const ours = results.ours[round];
-                    const reference = results['page-flip'][round];
-                    console.log('DPR ' + dpr + ' round ' + (round + 1) + ': ours ' + ours.fps.toFixed(1) + ' (' + ours.longest.toFixed(0) +
-                        '), page-flip ' + reference.fps.toFixed(1) + ' (' + reference.longest.toFixed(0) + ')');
+                    console.log('DPR ' + dpr + ' round ' + (round + 1) + ': ' + SIDES.map((who) => {
+                        const r = results[who.name][round];
+                        return who.name + ' ' + r.fps.toFixed(1) + ' (' + r.longest.toFixed(0) + ')';
+                    }).join(', '));
                 }
                 const fps = (name) => median(results[name].map((r) => r.fps));
                 const gap = (name) => median(results[name].map((r) => r.longest));
-                console.log('DPR ' + dpr + ' median: ours ' + fps('ours').toFixed(1) + ' fps (longest gap ' + gap('ours').toFixed(0) +
-                    ' ms), page-flip ' + fps('page-flip').toFixed(1) + ' fps (longest gap ' + gap('page-flip').toFixed(0) +
-                    ' ms), ours/page-flip ' + (fps('ours') / fps('page-flip')).toFixed(2));
+                const reference = Object.keys(MODES).reduce((a, b) => (fps(a) >= fps(b) ? a : b));
+                console.log('DPR ' + dpr + ' median: ' + SIDES.map((who) => who.name + ' ' + fps(who.name).toFixed(1) + ' fps (longest gap ' +
+                    gap(who.name).toFixed(0) + ' ms)').join(', ') + '; ours/' + reference + ' (the faster) ' +
+                    (fps('ours') / fps(reference)).toFixed(2));
             }
             console.log(LONG_TURNS + ' turns, DOM nodes alive and JS heap MB after a garbage collection: after the first spread -> after the turns');
-            for (const who of [OURS, PAGE_FLIP]) {
+            for (const who of SIDES) {
                 const { first, last } = await weighTurns(context, base, who, firstPage);
                 console.log(who.name + ': nodes ' + first.nodes + ' -> ' + last.nodes + ' (x' + (last.nodes / first.nodes).toFixed(2) +
                     '), heap ' + first.heap.toFixed(1) + ' -> ' + last.heap.toFixed(1) + ' MB (x' + (last.heap / first.heap).toFixed(2) + ')');

@@ -3,7 +3,7 @@
 // of contents, the search, a page link and a page address find their pages, and the console stays
 // quiet. The same book opened from disk (file://) still opens at its address and paints its page
 // pictures, on the desktop and the mobile page (read from the screen's pixels: a page whose picture
-// could not be loaded shows an empty or striped stand-in).
+// could not be loaded shows an empty or striped stand-in), and the console stays quiet there too.
 // Pictures of a spread and of the mobile view go to the artifact folder.
 //
 // usage: node viewer_browser.js <published book folder> <artifact folder>
@@ -172,10 +172,9 @@ async function main() {
         check(problems.length === 0, 'console messages:\n  ' + problems.join('\n  '));
 
         // ---- opened straight from disk (file://), as a double click on index.html does: the
-        // browser refuses the viewer's requests (and says so on the console), the book still opens.
-        const fileErrors = [];
+        // browser would refuse the viewer's requests, and say so on the console; the book opens
+        // from what it can read without them.
         const fromDisk = await context.newPage();
-        fromDisk.on('pageerror', (e) => fileErrors.push('script error: ' + e.message));
         await fromDisk.goto('file://' + path.join(root, 'index.html') + '#page=2', { waitUntil: 'load', timeout: WAIT });
         await waitForPages(fromDisk, '2-3', 'opened from disk at #page=2');
         await harness.waitForPaintedPages(fromDisk, 'pages 2 and 3 opened from disk', WAIT);
@@ -191,7 +190,6 @@ async function main() {
         await diskSearch.press('Enter');
         await fromDisk.locator('.tv-panel a.tv-item').first().waitFor({ timeout: WAIT });
         const mobileFromDisk = await context.newPage();
-        mobileFromDisk.on('pageerror', (e) => fileErrors.push('script error: ' + e.message));
         await mobileFromDisk.setViewportSize({ width: 390, height: 780 });
         await mobileFromDisk.goto('file://' + path.join(root, 'files', 'mobile', 'index.html'), { waitUntil: 'load', timeout: WAIT });
         await waitForPages(mobileFromDisk, '1', 'mobile page opened from disk');
@@ -199,7 +197,7 @@ async function main() {
         await mobileFromDisk.click('.tv-btn-next');
         await waitForPages(mobileFromDisk, '2', 'mobile next button from disk');
         await harness.waitForPaintedPages(mobileFromDisk, 'mobile page 2 opened from disk', WAIT);
-        check(fileErrors.length === 0, 'from disk:\n  ' + fileErrors.join('\n  '));
+        check(problems.length === 0, 'console messages from disk:\n  ' + problems.join('\n  '));
     });
 }
 

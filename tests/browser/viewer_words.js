@@ -2,6 +2,8 @@
 // headless, served from loopback http, and checks the page's text against its picture: a search
 // marks its hits over the words the picture shows, the text layer's words cover their words so that
 // selecting one gives that word, and the accessibility tree holds the page's words.
+// The pictures and the pages' texts (search.txt, words.json) come slowly, as over a slow link: the
+// texts are asked for only once the first page's picture has come, and work as well arriving late.
 // A picture of the marked spread goes to the artifact folder.
 //
 // usage: node viewer_words.js <published book folder> <artifact folder> <words as JSON>
@@ -15,6 +17,7 @@ const { runScript, withBook } = harness;
 const WAIT = 10000;      // the longest any single step may take
 const OVERALL = 50000;   // the whole run
 const CLOSE = 1.5;       // screen pixels a box may lie from where it belongs
+const SLOW = 400;        // ms each picture and each of the pages' texts is held back
 
 const check = harness.check;
 
@@ -41,8 +44,29 @@ async function main() {
 
     await withBook(root, WAIT, async (context, base, problems) => {
         const page = context.pages()[0] || await context.newPage();
+        const asked = {};
+        const arrived = {};
+        page.on('request', (r) => {
+            const name = /\/(words\.json|search\.txt)$/.exec(r.url());
+            if (name && !asked[name[1]]) {
+                asked[name[1]] = Date.now();
+            }
+        });
+        page.on('requestfinished', (r) => { arrived[r.url()] = Date.now(); });
+        await page.route(/\.(png|jpe?g)$|\/words\.json$|\/search\.txt$/, async (route) => {
+            await new Promise((resolve) => setTimeout(resolve, SLOW));
+            await route.continue();
+        });
         await page.goto(base + 'index.html', { waitUntil: 'load', timeout: WAIT });
         await harness.waitForPages(page, '1', 3, 'first page', WAIT);
+        // Page 1's text comes without the reader doing anything, after its picture.
+        await page.locator('.tv-right .tv-text').waitFor({ state: 'attached', timeout: WAIT });
+        const picture = await page.$eval('.tv-right img.tv-img', (img) => img.src);
+        check(arrived[picture], 'page 1\'s picture ' + picture + ' was not loaded');
+        ['words.json', 'search.txt'].forEach((name) => {
+            check(asked[name] >= arrived[picture], name + ' was asked for ' + (arrived[picture] - asked[name]) +
+                ' ms before page 1\'s picture had come');
+        });
 
         // The search lists the page; its hit turns there, and the page marks every place of the word.
         await page.click('.tv-btn-search');

@@ -14,9 +14,10 @@ export function loadScript(url) {
 }
 
 // The bytes of a file of the book, or null when it is missing or cannot be read.
-// Opened straight from disk, the browser refuses requests for the book's files: the
-// publishing also writes them into one script beside them (bookdata.js), which is loaded
-// with a script tag on the first refusal. bundleBase is the folder holding it.
+// Opened straight from disk, the browser refuses requests for the book's files (and says so
+// on the console for each): the publishing also writes them into one script beside them
+// (bookdata.js), which is loaded with a script tag and read instead of asking at all.
+// bundleBase is the folder holding it.
 let bundleBase = '';
 let bundle = null;
 
@@ -34,9 +35,6 @@ function loadBundle() {
 }
 
 async function fromBundle(url) {
-    if (location.protocol !== 'file:') {
-        return null;
-    }
     const data = await loadBundle();
     const root = new URL(bundleBase, location.href).href;
     const wanted = new URL(url, location.href).href;
@@ -48,15 +46,18 @@ async function fromBundle(url) {
 }
 
 export async function fetchOptional(url) {
+    if (location.protocol === 'file:') {
+        return fromBundle(url);
+    }
     try {
         const response = await fetch(url, { cache: 'no-cache' });
         if (response.ok) {
             return new Uint8Array(await response.arrayBuffer());
         }
     } catch {
-        // refused: opened from disk, or offline
+        // offline
     }
-    return fromBundle(url);
+    return null;
 }
 
 // Whether the picture at url loads.

@@ -115,6 +115,10 @@ export const curlStageMethods = {
         cancelIdleWork(this.pendingStage);
         this.pendingStage = 0;
         // Not before the open pages show their pictures: their first frame comes first.
+        if (!this.firstViewShown) {
+            this.whenFirstViewPainted().then(() => this.stageCurls());
+            return;
+        }
         const loading = Array.from(this.bookBox.querySelectorAll('.tv-slot img')).find((img) => !img.complete);
         if (loading) {
             const again = () => this.stageCurls();

@@ -6,6 +6,7 @@ import { areaNode, pictureOfMovie, placeElement, placeholderNode, stackElement, 
 import { cancelIdleWork, idleWork } from '../page/idle.js';
 
 const KEEP_AROUND = 2;       // views kept built on each side of the open one
+const FIRST_VIEW_WAIT = 5000; // ms the pages around wait at most for the first view's pictures
 
 export const pageMethods = {
     spreads() {
@@ -117,13 +118,7 @@ export const pageMethods = {
             }
             return;
         }
-        const url = this.url(src);
-        const cached = this.pictureCache.get(url);
-        let resolved = cached ? cached.picture : undefined;
-        if (resolved === undefined) {
-            resolved = await pictureOfMovie(url);
-            this.pictureCache.set(url, { picture: resolved, page: pageIndex });
-        }
+        const resolved = await this.loadMoviePicture(this.url(src), pageIndex);
         if (resolved) {
             img.src = resolved;
         } else {
@@ -136,9 +131,53 @@ export const pageMethods = {
         }
     },
 
+    // The picture shown for the page movie at url on page pageIndex (see pictureOfMovie), taken
+    // out once while the page is near.
+    loadMoviePicture(url, pageIndex) {
+        let cached = this.pictureCache.get(url);
+        if (!cached) {
+            cached = { picture: undefined, page: pageIndex };
+            cached.loading = pictureOfMovie(url).then((picture) => {
+                cached.picture = picture;
+                // Its page went far while it was taken out: nothing shows it.
+                if (this.pictureCache.get(url) !== cached && picture && picture.startsWith('blob:')) {
+                    URL.revokeObjectURL(picture);
+                }
+                return picture;
+            });
+            this.pictureCache.set(url, cached);
+        }
+        return cached.loading;
+    },
+
     wantsHiRes() {
         const shown = (this.fit ? this.fit.pageWidth : 400) * (window.devicePixelRatio || 1) * this.zoom;
         return shown > 800;
+    },
+
+    // Resolves once the pictures of the first view shown are loaded and painted (after
+    // FIRST_VIEW_WAIT at the latest); firstViewShown tells it has.
+    whenFirstViewPainted() {
+        if (!this.firstViewPainted) {
+            this.firstViewPainted = new Promise((resolve) => {
+                const started = performance.now();
+                const loaded = () => Array.from(this.host.querySelectorAll('.tv-slot .tv-page img.tv-img'))
+                    .every((img) => img.getAttribute('src') && img.complete);
+                const look = () => {
+                    if (loaded() || performance.now() - started > FIRST_VIEW_WAIT) {
+                        // The frame after the pictures are complete is the one that shows them.
+                        requestAnimationFrame(() => setTimeout(() => {
+                            this.firstViewShown = true;
+                            resolve();
+                        }, 0));
+                    } else {
+                        setTimeout(look, 30);
+                    }
+                };
+                requestAnimationFrame(look);
+            });
+        }
+        return this.firstViewPainted;
     },
 
     // Drops page nodes far from the open view, with their pictures and the pictures taken out
@@ -171,7 +210,13 @@ export const pageMethods = {
         });
         // The pages around are built when the browser has time, one at a time, so that a turn
         // that just ended does not wait for them; a turn that needs one first builds it itself.
+        // Their pictures load after the first view's, which on a slow link would share it with them.
         cancelIdleWork(this.pendingBuild);
+        this.pendingBuild = 0;
+        if (!this.firstViewShown) {
+            this.whenFirstViewPainted().then(() => this.trimPages());
+            return;
+        }
         const build = Array.from(keep).filter((p) => !this.pageNodes.has(p));
         const next = () => {
             this.pendingBuild = 0;

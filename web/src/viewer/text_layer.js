@@ -15,6 +15,19 @@ function textWidth(text) {
 }
 
 export const textLayerMethods = {
+    // The pages' texts are large (every word's place on every page) and nothing shows them:
+    // they load once the first view's pictures are painted, so that on a slow link they do not
+    // share it with those. A reader who presses on a page (to select its text) before that gets
+    // them at once; the search asks for them itself.
+    loadPageTextsOncePainted() {
+        const start = () => {
+            this.stage.removeEventListener('pointerdown', start);
+            this.loadPageTexts();
+        };
+        this.stage.addEventListener('pointerdown', start);
+        this.whenFirstViewPainted().then(start);
+    },
+
     // The pages' texts (the search text) and their words' positions (words.json beside the
     // search text), read once; each page built afterwards carries its text, and the pages
     // already built get theirs.

@@ -81,7 +81,7 @@ export class Viewer {
         this.host.removeAttribute('aria-busy');
         this.build();
         this.showPage((fromAddress || this.book.startPage) - 1);
-        this.loadPageTexts();
+        this.loadPageTextsOncePainted();
         this.startMusic();
         if (this.book.slideStart) {
             this.setPlaying(true);
@@ -101,15 +101,20 @@ export class Viewer {
     }
 
     // The picture of the page that opens starts loading at once, beside the viewer's texts,
-    // instead of after them. A picture whose file depends on the shown size (a sharper one on
-    // dense screens) waits for the layout; a protected page for its password.
+    // instead of after them; a page movie's is taken out of it. A picture whose file depends on
+    // the shown size (a sharper one on dense screens) waits for the layout; a protected page for
+    // its password.
     preloadPage(pageIndex) {
         const book = this.book;
         const index = Math.max(0, Math.min(book.pages.length - 1, pageIndex));
         const first = book.pages.length ? book.pages[index].elements[0] : null;
         const locked = book.password && index + 1 >= Math.max(1, book.passwordFrom);
-        if (first && !locked && (first.kind === 'img' || first.kind === 'gif') && first.src && !first.hiRes &&
-            !first.videoService && !/\.swf$/i.test(first.src)) {
+        if (!first || locked || (first.kind !== 'img' && first.kind !== 'gif') || !first.src || first.hiRes || first.videoService) {
+            return;
+        }
+        if (/\.swf$/i.test(first.src)) {
+            this.loadMoviePicture(this.url(first.src), index);
+        } else {
             document.head.appendChild(el('link', '', { rel: 'preload', as: 'image', href: this.url(first.src) }));
         }
     }
