@@ -65,9 +65,18 @@ QString makePrivateFolder(const QString &path)
     return isPrivateFolder(path) ? path : QString();
 }
 
+// The system's temporary folder, always absolute. Qt names no folder (an empty path) when TMPDIR
+// names one that does not exist; that is said here, naming it, rather than working relative to the
+// current folder.
 QString systemTempDir()
 {
-    return WithTrailingSlash(QDir::cleanPath(QDir::tempPath()));
+    const QString system = QDir::tempPath();
+    if (!system.isEmpty())
+        return WithTrailingSlash(QDir::cleanPath(system));
+    const QString named = QDir::cleanPath(QDir::current().absoluteFilePath(qEnvironmentVariable("TMPDIR")));
+    throw TovexError(QStringLiteral("No private temporary folder can be made in %1 (the folder does not exist). Set "
+                                    "TMPDIR to a folder that exists and can be written.")
+                         .arg(QDir::toNativeSeparators(named)));
 }
 
 QString resolveTempDir()

@@ -350,18 +350,25 @@ TEST_F(TwoProcesses, AStartWithoutAPrivateTemporaryFolderSaysWhy)
     EXPECT_EQ(first.state(), QProcess::Running) << "exit code " << first.exitCode();
     EXPECT_FALSE(log().contains(QStringLiteral("Program Version: ")));
 
-    // In the program, the box comes through the dialogs service and the start ends with code 1.
-    ScriptedDialogs dialogs;
-    QTemporaryDir instanceFolder;
-    const QByteArray systemTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(notAFolder));
-    TSingleInstance instance(instanceFolder.path());
-    ASSERT_TRUE(instance.TryLock());
-    EXPECT_EQ(RunFirstInstance(instance), 1);
-    qputenv("TMPDIR", systemTemp);
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith(QStringLiteral("Application Error:No private temporary folder")))
-        << dialogs.messages[0].toStdString();
+    // In the program, the box comes through the dialogs service and the start ends with code 1; a
+    // folder that does not exist is named as such.
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    for (const QString &temp : {notAFolder, missing}) {
+        SCOPED_TRACE(temp.toStdString());
+        ScriptedDialogs dialogs;
+        QTemporaryDir instanceFolder;
+        const QByteArray systemTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        TSingleInstance instance(instanceFolder.path());
+        ASSERT_TRUE(instance.TryLock());
+        EXPECT_EQ(RunFirstInstance(instance), 1);
+        qputenv("TMPDIR", systemTemp);
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(dialogs.messages[0].startsWith(QStringLiteral("Application Error:No private temporary folder")))
+            << dialogs.messages[0].toStdString();
+        EXPECT_TRUE(dialogs.messages[0].contains(temp)) << dialogs.messages[0].toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 // ---- system report ----

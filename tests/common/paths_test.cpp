@@ -193,29 +193,50 @@ TEST(TempDir, DoesNotUseALinkPlacedAtItsName)
     QFile::remove(temp.chopped(1));
 }
 
-TEST(TempDir, IsNeverTheSharedFolderWhenNoPrivateOneCanBeMade)
+TEST(TempDir, IsNeverTheSharedFolderNorARelativeOneWhenNoPrivateOneCanBeMade)
 {
-    // A system temporary folder that is a file: no folder can be made in it.
+    // A system temporary folder in which no folder can be made: a file, or a folder that does not
+    // exist, named absolutely or relative to the current folder.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString blocked = folder.filePath(QStringLiteral("not-a-folder"));
     writeFileBytes(blocked, "x");
+    const struct
+    {
+        const char *what;
+        QString tmpdir;
+        QString named; // what the message names
+    } cases[] = {
+        {"a file", blocked, blocked},
+        {"a missing folder", folder.filePath(QStringLiteral("missing")), folder.filePath(QStringLiteral("missing"))},
+        {"a missing folder named relatively", QStringLiteral("missing/tmp"),
+         folder.filePath(QStringLiteral("missing/tmp"))},
+    };
     const QByteArray before = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(blocked));
-    QString message;
-    QString chosen;
-    try {
-        chosen = GetTempDir();
-    } catch (const TovexError &e) {
-        message = e.message();
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        qputenv("TMPDIR", QFile::encodeName(c.tmpdir));
+        QString message;
+        QString chosen;
+        try {
+            chosen = GetTempDir();
+        } catch (const TovexError &e) {
+            message = e.message();
+        }
+        EXPECT_EQ(chosen, QString());
+        EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("No private temporary folder"))) << message.toStdString();
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("not-a-folder")})
+            << "nothing is made in the current folder";
     }
+    QDir::setCurrent(current);
     if (before.isNull())
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", before);
-    EXPECT_EQ(chosen, QString());
-    EXPECT_TRUE(message.contains(blocked)) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("No private temporary folder"))) << message.toStdString();
     EXPECT_TRUE(GetTempDir().startsWith(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/')));
 }
 
