@@ -1,8 +1,14 @@
 #include "storage/book_pages.h"
 
 #include "common/error.h"
+#include "common/log.h"
+#include "common/paths.h"
 #include "model/book.h"
 #include "storage/toc_file.h"
+
+#include <QFile>
+
+#include <vector>
 
 // The table of contents is changed first: its file is replaced whole or left as it was, and once
 // the arguments are checked the page list cannot fail to change.
@@ -17,7 +23,61 @@ TMPages &pagesOf(TMBook &book)
     return *pages;
 }
 
+std::vector<const TMPage *> pageList(const TMPages &pages)
+{
+    std::vector<const TMPage *> list;
+    for (int i = 0; i < pages.Count(); ++i)
+        list.push_back(pages[i]);
+    return list;
+}
+
+// The HTML and links the import leaves in the html folder are named by page number: they follow
+// their pages to their new numbers, and those of deleted pages go, so that publishing gives each
+// page its own and none of a page that is gone. Every file that moves is first set aside, since
+// its new name may still be another's.
+void renumberPageExports(const std::vector<const TMPage *> &before, const TMPages &after)
+{
+    const QString html = GetHtmlDir(true);
+    const auto file = [&html](int n, const QString &suffix) {
+        return html + QStringLiteral("Page_") + QString::number(n) + suffix;
+    };
+    std::vector<std::pair<QString, QString>> moves; // set aside -> new name
+    for (size_t i = 0; i < before.size(); ++i) {
+        const int from = int(i) + 1;
+        const int to = after.IndexOf(before[i]) + 1; // 0: deleted
+        if (from == to)
+            continue;
+        for (const QString &suffix : PageExportSuffixes()) {
+            const QString name = file(from, suffix);
+            if (!QFile::exists(name))
+                continue;
+            if (to == 0) {
+                QFile::remove(name);
+                continue;
+            }
+            const QString aside = name + QStringLiteral(".moving");
+            QFile::remove(aside);
+            if (QFile::rename(name, aside))
+                moves.emplace_back(aside, file(to, suffix));
+            else
+                AppLog().Write(QStringLiteral("%1 cannot be renamed: the page keeps no HTML").arg(name));
+        }
+    }
+    for (const auto &[aside, name] : moves) {
+        QFile::remove(name);
+        if (!QFile::rename(aside, name))
+            AppLog().Write(QStringLiteral("%1 cannot be renamed: the page keeps no HTML").arg(aside));
+    }
+}
+
 } // namespace
+
+const QStringList &PageExportSuffixes()
+{
+    static const QStringList suffixes{QStringLiteral(".html"), QStringLiteral("s.html"), QStringLiteral("_ind.html"),
+                                      QStringLiteral(".xml")};
+    return suffixes;
+}
 
 void DeleteBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes)
 {
@@ -31,7 +91,9 @@ void DeleteBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes)
             numbers.append(index + 1);
         toc->DeletePages(numbers);
     }
+    const std::vector<const TMPage *> before = pageList(pages);
     pages.DeletePages(indexes);
+    renumberPageExports(before, pages);
 }
 
 void MoveBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes, int insertIndex)
@@ -42,5 +104,7 @@ void MoveBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes, int in
     pages.CheckMove(indexes, insertIndex);
     if (toc)
         toc->MovePages(indexes, insertIndex);
+    const std::vector<const TMPage *> before = pageList(pages);
     pages.MovePages(indexes, insertIndex);
+    renumberPageExports(before, pages);
 }

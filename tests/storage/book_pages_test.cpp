@@ -1,12 +1,14 @@
 #include "storage/book_pages.h"
 
 #include "common/error.h"
+#include "common/paths.h"
 #include "model/book.h"
 #include "storage/toc_file.h"
 
 #include "test_support.h"
 #include "toc_outline.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -38,20 +40,44 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        SetTempDir(dir.filePath(QStringLiteral("sys")));
+        QDir().mkpath(GetHtmlDir(true));
         tocFile = dir.filePath(QStringLiteral("toc.xml"));
         reset();
     }
-    // The six pages and the table of contents as they start.
+    // The six pages, the HTML and links the import left for them and the table of contents as they start.
     void reset()
     {
         book.Chapters.Clear();
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 6; ++i) {
             book.EnsureFirstChapter().Pages.Add()->searchtxt = QStringLiteral("P%1").arg(i);
+            for (const QString &suffix : PageExportSuffixes())
+                writeFileBytes(exportFile(i + 1, suffix), "P" + QByteArray::number(i));
+        }
         writeFileBytes(tocFile, Contents);
     }
     void TearDown() override
     {
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        SetTempDir(QString());
+    }
+
+    static QString exportFile(int page, const QString &suffix)
+    {
+        return GetHtmlDir(true) + QStringLiteral("Page_%1%2").arg(page).arg(suffix);
+    }
+    // The tags the html folder's files give the pages 1 .. 6, -1 for none; each file of a page
+    // must give the same.
+    std::vector<int> exportOrder() const
+    {
+        std::vector<int> result;
+        for (int page = 1; page <= 6; ++page) {
+            const QByteArray tag = readFileBytes(exportFile(page, PageExportSuffixes().constFirst()));
+            for (const QString &suffix : PageExportSuffixes())
+                EXPECT_EQ(readFileBytes(exportFile(page, suffix)), tag) << page << suffix.toStdString();
+            result.push_back(tag.isEmpty() ? -1 : tag.mid(1).toInt());
+        }
+        return result;
     }
 
     // The pages by their tags' numbers.
@@ -111,6 +137,10 @@ TEST_F(BookPages, BookAndTableOfContentsChangeTogether)
         c.edit(book, &toc);
         EXPECT_EQ(order(), c.pages) << c.name;
         EXPECT_EQ(TocOutline(tocFile), c.outline) << c.name;
+        // The HTML and links of each page follow it; those of a deleted page go.
+        std::vector<int> exported = c.pages;
+        exported.resize(6, -1);
+        EXPECT_EQ(exportOrder(), exported) << c.name;
 
         // Without a table of contents only the book changes, the same way.
         reset();
@@ -151,6 +181,7 @@ TEST_F(BookPages, WhatCannotChangeLeavesBookAndTableOfContentsAsTheyWere)
         EXPECT_THROW(c.edit(book, &toc), TovexError) << c.name;
         EXPECT_EQ(pageObjects(), before) << c.name;
         EXPECT_EQ(order(), AllPages) << c.name;
+        EXPECT_EQ(exportOrder(), AllPages) << c.name;
         if (c.tocText)
             EXPECT_EQ(readFileBytes(tocFile), QByteArray(c.tocText)) << c.name;
         else

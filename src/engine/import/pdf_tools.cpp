@@ -9,6 +9,7 @@
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "storage/book_pages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -804,8 +805,8 @@ std::unique_ptr<TLinkPos> TQuickPDF::ExportPageLinks(int page, int n)
 
 void TQuickPDF::RemovePageExports(int n) const
 {
-    for (const char *suffix : {".html", "s.html", "_ind.html", ".xml"})
-        QFile::remove(htmlFile(n, QLatin1String(suffix)));
+    for (const QString &suffix : PageExportSuffixes())
+        QFile::remove(htmlFile(n, suffix));
 }
 
 bool TQuickPDF::ExportOutline(const QString &target)
