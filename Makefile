@@ -3,13 +3,14 @@
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 FUZZ_DIR  ?= build-fuzz
+CLANG_DIR ?= build-clang
 FUZZ_TIME ?= 300
 JOBS      ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Compiler cache entries keyed by paths relative to the checkout, so that a fresh clone reuses them.
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: all deps configure build run test format format-check test-asan fuzz bench clean
+.PHONY: all deps configure build run test format format-check build-clang tidy test-asan fuzz bench clean
 
 all: build
 
@@ -37,6 +38,20 @@ format-check: deps
 format: deps
 	@bash scripts/check-format.sh --fix
 
+# build-clang - build everything with clang into CLANG_DIR, so that the code stays portable between
+# the two compilers; tidy - run the checks of .clang-tidy over every source under src/ (the
+# compile commands of CLANG_DIR), failing on any finding
+CLANG_FLAGS = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+$(CLANG_DIR)/build.ninja:
+	cmake -S . -B $(CLANG_DIR) -G Ninja $(CMAKE_FLAGS) $(CLANG_FLAGS)
+
+build-clang: deps $(CLANG_DIR)/build.ninja
+	cmake --build $(CLANG_DIR) -j $(JOBS)
+
+tidy: deps $(CLANG_DIR)/build.ninja
+	run-clang-tidy -quiet -j $(JOBS) -p $(CLANG_DIR) '^$(CURDIR)/src/'
+
 # Qt WebEngine's own library frees with a size other than it allocated; that is not ours to mend.
 # Allocation stacks keep their top four frames, where the leak suppressions look (tests/lsan.supp).
 test-asan: deps
@@ -61,4 +76,4 @@ bench: build
 	@echo "== page editor in Chromium"; TOVEX_PROGRAM_DIR=$(BUILD_DIR)/bin node tests/browser/editor_browser.js $(BUILD_DIR)/artifacts --bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(CLANG_DIR)

@@ -31,7 +31,7 @@ public:
     int TimeoutMs = 20000;
     // The most one file may hold; a server sending more is cut off (and that is logged). The update
     // files are a few kilobytes.
-    qint64 MaxBytes = 1024 * 1024;
+    qint64 MaxBytes = qint64{1024} * 1024;
 
     // Passes on the progress of the download under way.
     void DownloadProgress(qint64 done, qint64 total);
