@@ -13,10 +13,10 @@ struct TElementKindNames
     const char *name; // the kind's own name, as the scripts call it
     TElementKind kind;
     const char *className; // the class that keeps the element
-    const char *tag; // the XML element it is written under
-    const char *addCall; // the page editor's call that adds one; empty when the program never adds one
-    const char *tool; // the object name of the palette tool that draws one; empty for none
-    const char *drawing; // how the page editor draws it
+    const char *tag;       // the XML element it is written under
+    const char *addCall;   // the page editor's call that adds one; empty when the program never adds one
+    const char *tool;      // the object name of the palette tool that draws one; empty for none
+    const char *drawing;   // how the page editor draws it
 };
 
 // One row per kind; the first row of a TElementKind is the one ElementKindNames gives. The image
