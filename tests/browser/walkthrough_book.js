@@ -2,7 +2,8 @@
 // loopback http, and reads it as its reader would: the title and background colour chosen in the
 // settings show; the text drawn on page 1 shows and its hot spot turns to page 5; the table of
 // contents holds the document's outline and the entry added in the settings and finds its page;
-// the document's page link turns to its page; the background music plays and stops from its
+// the document's page links turn to their pages, also the one of a page imported as a range after a
+// quick import; the background music plays and stops from its
 // button; the mobile version (which carries the document's links, not the elements drawn on the
 // pages) opens and follows the same link. The console must stay quiet. Pictures go to the artifact
 // folder.
@@ -10,7 +11,8 @@
 // usage: node walkthrough_book.js <published book folder> <artifact folder> <title> <toc title>
 //        <toc page> <background colour #rrggbb> <text of page 1> [<bookmark title> <bookmark page>]
 // The book has twelve pages; page 1 carries the text and a hot spot linked to page 5 that the
-// walkthrough drew, page 2 the document's link to page 11; the outline names page 1 "The Quay" and
+// walkthrough drew, page 2 the document's link to page 11, page 12 (imported as the range 11-12)
+// its link back to page 3; the outline names page 1 "The Quay" and
 // page 11 "The Lighthouse". A bookmark, when given, opens the page it was entered for.
 'use strict';
 const fs = require('node:fs');
@@ -114,6 +116,11 @@ async function main() {
         await picturesLoaded(page);
         await page.locator('.tv-left .tv-doclink').first().click();
         await waitForPages(page, spreadLabel(11), 'the document link of page 2');
+        await page.click('.tv-btn-next');
+        await waitForPages(page, spreadLabel(12), 'next button after page 11');
+        await picturesLoaded(page);
+        await page.locator('.tv-left .tv-doclink').first().click();
+        await waitForPages(page, spreadLabel(3), 'the document link of page 12');
 
         // The background music: playing once the reader has touched the page, stopped and
         // started again by its button.

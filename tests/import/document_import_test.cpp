@@ -413,12 +413,81 @@ TEST_F(DocumentImportTest, PagesConvertedTogetherGiveThePerPageToolsFiles)
     EXPECT_FALSE(QFileInfo::exists(GetHtmlDir(true) + QStringLiteral("Page_8.html")));
 }
 
+// A document imported after a page of another one, and only a range of it: each link into the
+// document opens the book page its target became; one to a page the book did not get goes, with
+// one log line.
+TEST_F(DocumentImportTest, PageLinksOpenTheBookPagesTheirTargetsBecame)
+{
+    PdfMaker pdf;
+    for (int p = 1; p <= 6; ++p) {
+        PdfPage page;
+        page.lines = {"Page " + QByteArray::number(p) + " text"};
+        page.links = {{72, 600, 300, 640, "https://example.com/" + QByteArray::number(p), 0},
+                      {72, 500, 200, 540, {}, 7 - p}};
+        pdf.pages << page;
+    }
+    StartAppLog(folder.filePath(QStringLiteral("Log")));
+    // The first page of another document: its link to its second page goes, its web link stays.
+    ASSERT_EQ(run(save(SamplePdf(), QStringLiteral("first.pdf")), QStringLiteral("1")).result, 1);
+    ASSERT_EQ(pages()[0]->links.Count(), 1);
+    EXPECT_EQ(pages()[0]->links[0]->urls[0]->src, QStringLiteral("https://example.com/a?b=1"));
+
+    const QString source = save(pdf, QStringLiteral("linked.pdf"));
+    ASSERT_EQ(run(source, QStringLiteral("3-6")).result, 1) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    EndAppLog();
+    ASSERT_EQ(pages().Count(), 5);
+    // The targets of document pages 3 to 6, as book pages 2 to 5: 4 and 3 became 3 and 2; 2 and 1
+    // are not in the book. The web links stay as they are.
+    const struct
+    {
+        int bookPage;
+        QStringList targets;
+    } cases[] = {{2, {"https://example.com/3", "#page=3"}},
+                 {3, {"https://example.com/4", "#page=2"}},
+                 {4, {"https://example.com/5"}},
+                 {5, {"https://example.com/6"}}};
+    for (const auto &c : cases) {
+        QStringList targets;
+        const TMLinks &links = pages()[c.bookPage - 1]->links;
+        for (int i = 0; i < links.Count(); ++i) {
+            EXPECT_EQ(links[i]->urls.Count(), 1) << c.bookPage;
+            targets << links[i]->urls[0]->src;
+        }
+        EXPECT_EQ(targets, c.targets) << c.bookPage;
+    }
+    EXPECT_EQ(pages()[0]->links.Count(), 1);
+    const QString log = QString::fromUtf8(readFileBytes(folder.filePath(QStringLiteral("Log/log1.txt"))));
+    EXPECT_EQ(log.count(QStringLiteral("is left out: that page is not in the book")), 3) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("the link on page 4 to page 2 of ") + source)) << log.toStdString();
+}
+
+// A quick import and the rest of the document after it are one import in two steps: a link from
+// the first pages to a later one opens the page the rest put there, and one back from the rest
+// opens the page the first step made.
+TEST_F(DocumentImportTest, PageLinksReachAcrossAQuickImportAndItsRest)
+{
+    PdfMaker pdf = pagesPdf(12);
+    pdf.pages[1].links = {{72, 500, 200, 540, {}, 11}};
+    pdf.pages[11].links = {{72, 500, 200, 540, {}, 2}};
+    const QString source = save(pdf, QStringLiteral("long.pdf"));
+    ui.choice.range = QStringLiteral("quick");
+    ui.choice.quick = true;
+    ASSERT_TRUE(run(source).quick);
+    ASSERT_EQ(run(source, QStringLiteral("11-12")).result, 1);
+    ASSERT_EQ(pages().Count(), 12);
+    for (const auto &[bookPage, target] : {std::pair{2, "#page=11"}, std::pair{12, "#page=2"}}) {
+        ASSERT_EQ(pages()[bookPage - 1]->links.Count(), 1) << bookPage;
+        EXPECT_EQ(pages()[bookPage - 1]->links[0]->urls[0]->src, QLatin1String(target)) << bookPage;
+    }
+}
+
 TEST_F(DocumentImportTest, LinksFollowAPagePlacedOnAHalfWidthSpread)
 {
     project.booksizetype = 2;
     const QString source = save(linkedPdf(), QStringLiteral("spread.pdf"));
-    ASSERT_EQ(run(source, QStringLiteral("1")).result, 1);
-    ASSERT_EQ(pages().Count(), 1);
+    // Both pages: the page link of page 1 needs its target in the book.
+    ASSERT_EQ(run(source, QStringLiteral("1-2")).result, 1);
+    ASSERT_EQ(pages().Count(), 2);
     EXPECT_EQ(QSize(book.pagewidth, book.pageheight), QSize(309, 800));
     const TMImg *img = image(0);
     const QRect placement(img->left, img->top, img->width, img->height);

@@ -3,6 +3,7 @@
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "engine/import/document_import.h"
 #include "engine/import/page_words.h"
 #include "engine/import/pdf_tools.h"
 #include "engine/publish/html_page.h"
@@ -13,6 +14,7 @@
 #include "media/swf_movie.h"
 #include "pdf_maker.h"
 #include "platform/recording_receiver.h"
+#include "storage/book_pages.h"
 #include "storage/nav_template.h"
 #include "storage/toc_file.h"
 #include "storage/zip.h"
@@ -20,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -189,6 +192,32 @@ protected:
         }
     }
 
+    // Imports the pages range names of the PDF document as the program does, token naming the files.
+    void importPages(const QString &document, const QString &range, const QString &token)
+    {
+        RecordingReceiver progress;
+        RecordingReceiver mainWindow;
+        TImportFileThread worker(mainWindow.handle(), progress.handle(), &project, &book, document, token);
+        ASSERT_TRUE(progress.waitForMessage(CM_PUBLISH_FINISH, 60000));
+        ASSERT_TRUE(worker.OpenSource());
+        worker.BuildPageList(range);
+        worker.Release();
+        worker.waitForEnd();
+        ASSERT_EQ(worker.ImportedPages(), worker.PageList());
+    }
+
+    // The output of a command-line tool run to its end.
+    static QByteArray toolOutput(const QString &tool, const QStringList &arguments)
+    {
+        const QString program = QStandardPaths::findExecutable(tool);
+        EXPECT_FALSE(program.isEmpty()) << tool.toStdString() << " is not installed";
+        QProcess process;
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000)) << tool.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << tool.toStdString() << " " << arguments.join(' ').toStdString();
+        return process.readAllStandardOutput();
+    }
+
     // Runs a job to its end and delivers its messages.
     void run(TPublishThread &job)
     {
@@ -275,6 +304,65 @@ TEST_F(Publishing, PublishesTheDocumentAndPicturesOfPagesConvertedFromAPdf)
         EXPECT_EQ(readFileBytes(movie.chopped(4) + QStringLiteral(".jpg")), frame->picture) << movie.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(fd() + QStringLiteral("res/pages/page_0000.png")));
+}
+
+// A range imported, the same document imported again, a page deleted: the book carries one
+// document holding just the pages it shows, in its order, and nothing of the pages it does not show.
+TEST_F(Publishing, PublishesOnlyThePagesTheBookShowsOfAnImportedDocument)
+{
+    const QList<QByteArray> words = {"Kestrel", "Heron", "Osprey", "Plover", "Curlew", "Bittern"};
+    PdfMaker pdf;
+    for (const QByteArray &word : words) {
+        PdfPage page;
+        page.lines = {word + " flies over the marsh"};
+        pdf.pages << page;
+    }
+    const QString document = tmp.filePath(QStringLiteral("birds.pdf"));
+    pdf.save(document);
+    book.zoommaxscale = 2.5;
+    project.settings.extracttoc = false;
+    importPages(document, QStringLiteral("2-4"), QStringLiteral("{A}"));
+    importPages(document, QStringLiteral("6,4"), QStringLiteral("{B}"));
+    // Book pages 4 to 8 show Heron, Osprey, Plover, Bittern, Plover; Osprey goes.
+    DeleteBookPages(book, nullptr, {4});
+    ASSERT_EQ(book.PageCount(), 7);
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    const QString zoom = fd() + QStringLiteral("res/zoom/");
+    EXPECT_EQ(QDir(zoom).entryList(QDir::Files, QDir::Name),
+              QStringList({"LICENSE", "doc_1.pdf", "pdf.min.js", "pdf.worker.min.js", "zoom.json"}));
+    EXPECT_EQ(readFileBytes(zoom + QStringLiteral("zoom.json")),
+              QByteArray("{\"pages\":{\"4\":{\"document\":\"res/zoom/doc_1.pdf\",\"page\":1},"
+                         "\"5\":{\"document\":\"res/zoom/doc_1.pdf\",\"page\":2},"
+                         "\"6\":{\"document\":\"res/zoom/doc_1.pdf\",\"page\":3},"
+                         "\"7\":{\"document\":\"res/zoom/doc_1.pdf\",\"page\":2}}}"));
+    const QString published = zoom + QStringLiteral("doc_1.pdf");
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("\\nPages: +(\\d+)\\n"))
+            .match(QString::fromUtf8(toolOutput(QStringLiteral("pdfinfo"), {published})));
+    EXPECT_EQ(pages.captured(1), QStringLiteral("3"));
+    // Each page of the document has the text of the book page it is zoomed for.
+    for (const auto &[bookPage, page] : std::vector<std::pair<int, int>>{{4, 1}, {5, 2}, {6, 3}, {7, 2}}) {
+        SCOPED_TRACE(bookPage);
+        const QString number = QString::number(page);
+        EXPECT_EQ(toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                                                           published, QStringLiteral("-")})
+                      .trimmed(),
+                  readFileBytes(book.Page(bookPage - 1)->searchtxt).trimmed());
+    }
+    // No file of the book holds the text of a page it does not show, PDF files read uncompressed.
+    QDirIterator files(root(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QByteArray bytes = file.endsWith(QLatin1String(".pdf"))
+                                     ? toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--stream-data=uncompress"),
+                                                                           QStringLiteral("--object-streams=disable"),
+                                                                           file, QStringLiteral("-")})
+                                     : readFileBytes(file);
+        for (const QByteArray word : {"Kestrel", "Osprey", "Curlew"})
+            EXPECT_FALSE(bytes.contains(word)) << file.toStdString() << " holds " << word.constData();
+    }
 }
 
 // Without a zoom in, or without the kept document, no document goes into the book and the book is

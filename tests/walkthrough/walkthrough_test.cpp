@@ -178,7 +178,8 @@ protected:
 
     int pageCount() const { return form->Book()->Chapters[0]->Pages.Count(); }
 
-    // A 12-page PDF: a page link on page 2 to page 11 and an outline of two chapters.
+    // A 12-page PDF: a page link on page 2 to page 11, one on page 12 back to page 3 and an outline
+    // of two chapters.
     QString writeDocument()
     {
         PdfMaker pdf;
@@ -191,6 +192,10 @@ protected:
             if (i == 2) {
                 page.lines << "See the lighthouse";
                 page.links = {{36, 480, 260, 520, "", 11}};
+            }
+            if (i == 12) {
+                page.lines << "Back to the start";
+                page.links = {{36, 480, 260, 520, "", 3}};
             }
             if (i == 7)
                 page.lines << PageSevenWord.toUtf8() + " by the slipway";
@@ -415,6 +420,13 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     // The document's page link became a link area of page 2; its outline the table of contents.
     const TBasicVisualPageElements &secondPage = form->Book()->Chapters[0]->Pages[1]->elem;
     EXPECT_GE(secondPage.Count(), 1);
+    // The links of the first ten pages and of the rest, imported as a range, open the book pages
+    // their targets became, across the two imports.
+    for (const auto &[page, target] : {std::pair{2, "#page=11"}, std::pair{12, "#page=3"}}) {
+        const TMLinks &links = form->Book()->Chapters[0]->Pages[page - 1]->links;
+        ASSERT_EQ(links.Count(), 1) << page;
+        EXPECT_EQ(links[0]->urls[0]->src, QLatin1String(target)) << page;
+    }
     {
         const auto toc = tocEntries(GetTocFile(true));
         EXPECT_TRUE(hasEntry(toc, 1, QStringLiteral("The Quay")));

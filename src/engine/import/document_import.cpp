@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRect>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 
@@ -381,6 +383,7 @@ QStringList TImportFileThread::ParsePageList(const QString &text, int count)
 void TImportFileThread::BuildPageList(const QString &text)
 {
     m_pageList = ParsePageList(text, m_pdf.PageCount());
+    m_quick = text == QLatin1String("quick");
 }
 
 void TImportFileThread::Release()
@@ -527,6 +530,8 @@ void TImportFileThread::importPages()
 {
     TMPages &pages = m_book->EnsureFirstChapter().Pages;
     const int pagesBefore = pages.Count();
+    // However the import ends, the links of the pages it added name book pages.
+    auto mapLinks = qScopeGuard([this, pagesBefore] { MapPageLinks(pagesBefore); });
     QDir().mkpath(m_pagesDir);
 
     std::vector<PageConverter::Job> jobs;
@@ -543,8 +548,9 @@ void TImportFileThread::importPages()
                         pagesBefore + int(jobs.size()) + 1});
     // The document stays beside its pages: publishing puts it into the book, which draws the zoomed
     // pages from it; a password-protected one could not be opened there and is not kept.
-    if (!jobs.empty() && m_pdf.Password().isEmpty())
-        KeepZoomSource(m_pdf.FileName(), jobs.front().movie);
+    m_keptDocument.clear();
+    if (!jobs.empty() && m_pdf.Password().isEmpty() && KeepZoomSource(m_pdf.FileName(), jobs.front().movie))
+        m_keptDocument = ZoomSourceOf(jobs.front().movie).document;
     // Two pages per core in flight: the page server's threads then always have the next page to
     // render while a converting thread waits for its picture or writes its page's other files.
     const int threads = m_environment.parallelPages > 0 ? m_environment.parallelPages : 2 * QThread::idealThreadCount();
@@ -595,6 +601,8 @@ void TImportFileThread::importPages()
             QFile::remove(words[n.toInt()]);
     if (stopped())
         return;
+    mapLinks.dismiss();
+    MapPageLinks(pagesBefore);
     if (m_project->settings.extracttoc)
         ImportOutline(m_outlineFile, pagesBefore);
     progress().post(CM_PUBLISH_FINISH);
@@ -719,6 +727,74 @@ void TImportFileThread::AddPageLinks(int p, int q, const QRect &placement, QSize
         link->width = qint32(std::lround(right - left));
         link->height = qint32(std::lround(bottom - top));
         link->urls.Add()->src = links->Src();
+    }
+}
+
+std::map<int, int> TImportFileThread::BookPagesOfDocument(int pagesBefore) const
+{
+    std::map<int, int> bookPages;
+    const QStringList imported = ImportedPages();
+    for (qsizetype i = 0; i < imported.size(); ++i)
+        bookPages[imported[i].toInt()] = pagesBefore + int(i) + 1;
+    // The rest of a quick import comes behind its pages, in the document's order.
+    if (m_quick && !m_pageList.isEmpty()) {
+        const int listed = m_pageList.constLast().toInt();
+        for (int page = listed + 1; page <= m_pageCount; ++page)
+            bookPages.try_emplace(page, pagesBefore + int(imported.size()) + page - listed);
+    }
+    // Pages an earlier import of the same document added (the rest after a quick import, another
+    // range), known by their kept copies of it.
+    if (m_keptDocument.isEmpty())
+        return bookPages;
+    try {
+        const QByteArray document = ZoomSourceKey(m_keptDocument);
+        std::map<QString, bool> same;
+        const TMPages &pages = *m_book->Pages();
+        for (int q = 0; q < pagesBefore; ++q) {
+            const TZoomSource source = ZoomSourceOf(pages[q]->print);
+            if (source.document.isEmpty() || !QFileInfo(source.document).isFile())
+                continue;
+            auto known = same.find(source.document);
+            if (known == same.end())
+                known = same.emplace(source.document, ZoomSourceKey(source.document) == document).first;
+            if (known->second)
+                bookPages.try_emplace(source.page, q + 1);
+        }
+    } catch (const TovexError &e) {
+        logLine(QStringLiteral("the pages imported before from %1 are not known: %2").arg(FileName(), e.message()));
+    }
+    return bookPages;
+}
+
+void TImportFileThread::MapPageLinks(int pagesBefore)
+{
+    static const QRegularExpression pageLink(QStringLiteral("^#page=(\\d+)$"));
+    const std::map<int, int> bookPages = BookPagesOfDocument(pagesBefore);
+    TMPages &pages = *m_book->Pages();
+    for (int q = pagesBefore; q < pages.Count(); ++q) {
+        TMLinks &links = pages[q]->links;
+        for (int i = links.Count() - 1; i >= 0; --i) {
+            TMURLs &urls = links[i]->urls;
+            bool dropped = false;
+            for (int u = urls.Count() - 1; u >= 0; --u) {
+                const QRegularExpressionMatch match = pageLink.match(urls[u]->src);
+                if (!match.hasMatch())
+                    continue;
+                const auto target = bookPages.find(match.captured(1).toInt());
+                if (target == bookPages.end()) {
+                    logLine(
+                        QStringLiteral("the link on page %1 to page %2 of %3 is left out: that page is not in the book")
+                            .arg(q + 1)
+                            .arg(match.captured(1), FileName()));
+                    urls.Delete(u);
+                    dropped = true;
+                } else {
+                    urls[u]->src = QStringLiteral("#page=%1").arg(target->second);
+                }
+            }
+            if (dropped && urls.Count() == 0)
+                links.Delete(i);
+        }
     }
 }
 

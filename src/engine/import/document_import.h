@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -140,6 +141,12 @@ private:
     void AddPdfPage(int p, const QString &picture, QSize pictureSize, const PageFiles &files);
     // The links the page converter read for book page q, or read now when it read them for another number.
     void AddPageLinks(int p, int q, const QRect &placement, QSize pictureSize, const PageFiles &files);
+    // Turns the page links of the pages this import added after pagesBefore from the document's
+    // page numbers into the book pages those became; a link to a page that is not in the book goes.
+    void MapPageLinks(int pagesBefore);
+    // The book page (1-based) of each page of the document: those of this import, those an earlier
+    // import of the same document added, and after a quick import those its rest will add.
+    std::map<int, int> BookPagesOfDocument(int pagesBefore) const;
     void ImportOutline(const QString &outlineFile, int pagesBefore);
     QString pageFile(const QString &n, const QString &extension) const;
     // Logs text and keeps it as errorText().
@@ -162,6 +169,8 @@ private:
     int m_pageHeight = 0;
     int m_pageCount = 0;
     QStringList m_pageList;
+    bool m_quick = false;   // the page list is the first pages of a quick import, whose rest follows
+    QString m_keptDocument; // the copy of the document kept beside its pages; empty: none
 
     bool m_cancelPosted = false;
     std::unique_ptr<OfficeConverter> m_office;

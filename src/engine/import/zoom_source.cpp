@@ -1,5 +1,8 @@
 #include "engine/import/zoom_source.h"
 
+#include "common/error.h"
+
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,6 +25,15 @@ TZoomSource ZoomSourceOf(const QString &movie)
     source.document = info.path() + QLatin1Char('/') + name.left(numberAt) + name.mid(tokenAt) + QStringLiteral(".pdf");
     source.page = page;
     return source;
+}
+
+QByteArray ZoomSourceKey(const QString &document)
+{
+    QFile file(document);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        throw TovexError(QStringLiteral("Cannot read %1: %2").arg(document, file.errorString()));
+    return hash.result();
 }
 
 bool KeepZoomSource(const QString &document, const QString &firstMovie)

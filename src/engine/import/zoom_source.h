@@ -15,6 +15,10 @@ struct TZoomSource
 // base_token.pdf). The document need not exist.
 TZoomSource ZoomSourceOf(const QString &movie);
 
+// What tells kept documents apart: their bytes, so that copies of one file kept by several imports
+// are known as one document. Throws TovexError when the file cannot be read.
+QByteArray ZoomSourceKey(const QString &document);
+
 // Copies document (an open PDF, no password needed) as the kept document of the page movie
 // firstMovie, unless it is there already. False when the copy fails; the import goes on without.
 bool KeepZoomSource(const QString &document, const QString &firstMovie);

@@ -1,9 +1,10 @@
-// Sharp zoom of a published book: the documents its pages were converted from go into the book
-// (res/zoom/), with the library that draws PDF pages in the browser, and res/zoom/zoom.json names
-// each page's document and page number. Zoomed in, the viewer draws the part of the page in view
-// from the document at the screen's own resolution, so the book grows by the documents and the
-// library, not by pictures of every page at every zoom. A book opened from disk zooms its page
-// pictures: there the browser lets the library neither read the document nor start its worker.
+// Sharp zoom of a published book: the pages it shows of the documents they were converted from go
+// into the book (res/zoom/), with the library that draws PDF pages in the browser, and
+// res/zoom/zoom.json names each page's document and page number there. Zoomed in, the viewer draws
+// the part of the page in view from the document at the screen's own resolution, so the book grows
+// by the documents and the library, not by pictures of every page at every zoom. A book opened from
+// disk zooms its page pictures: there the browser lets the library neither read the document nor
+// start its worker.
 #pragma once
 
 #include <QString>
@@ -13,19 +14,24 @@
 // The document one published page shows at sharp zoom.
 struct TZoomPage
 {
-    QString document;  // the kept PDF the page was converted from; empty: the page keeps its picture
-    int page = 0;      // 1-based, in document
-    QString published; // the document's copy in the book, relative to the files folder; empty: none
+    QString document;      // the kept PDF the page was converted from; empty: the page keeps its picture
+    int page = 0;          // 1-based, in document
+    QString published;     // the document's copy in the book, relative to the files folder; empty: none
+    int publishedPage = 0; // 1-based, in published
 };
 
 // The zoom document of a page whose first element shows movie, for a book whose largest zoom is
 // zoomMaxScale; empty when the page has no kept PDF or the book does not zoom in.
 TZoomPage ZoomPageOf(const QString &movie, double zoomMaxScale);
 
-// Copies each document the pages name once into the files folder fd as res/zoom/doc_<n>.pdf, with
-// the drawing library, and sets the pages' published names. Without the library in the program
-// folder nothing is copied and the pages keep their pictures (logged).
-// Throws TovexError when a file cannot be written.
+// Writes the pages of each document the pages name into the files folder fd as
+// res/zoom/doc_<n>.pdf, with the drawing library, and sets the pages' published names and page
+// numbers. A document holds only the pages shown of it, each once, in the order the book first
+// shows them; one whose pages the book shows all in their own order is copied as it is. Kept
+// documents with the same bytes (the same file imported twice) are one document. Without the
+// library in the program folder nothing is copied, and a document the PDF library cannot read is
+// left out: those pages keep their pictures (logged). Throws TovexError when a file cannot be
+// written.
 void PublishZoomDocuments(const QString &fd, std::vector<TZoomPage> &pages);
 
 // The description the viewer reads: per 1-based page number, its document and page in it.
