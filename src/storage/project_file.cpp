@@ -210,6 +210,22 @@ void refuseOutsidePaths(TMBook &book, const QString &workRoot)
     }
 }
 
+// Clears the logo and the background picture of the settings when they lead outside the work
+// folder, with one log line naming each: the settings dialog copies both into the work folder when
+// they are chosen, so such a path comes from a crafted project.
+void refuseOutsideSettingsFiles(TFBProject &project, const QString &workRoot)
+{
+    for (QString *reference : {&project.logo.filename, &project.background.filename}) {
+        if (reference->isEmpty() || IsInsideFolder(WorkFilePath(*reference), workRoot, false))
+            continue;
+        AppLog().Write(QStringLiteral("[Project]: the %1 refused: %2 lies outside the work folder")
+                           .arg(reference == &project.logo.filename ? QStringLiteral("logo")
+                                                                    : QStringLiteral("background picture"),
+                                *reference));
+        reference->clear();
+    }
+}
+
 // Parses one of the project's XML files and checks its root element.
 void loadProjectXml(pugi::xml_document &doc, const QString &path, const char *root)
 {
@@ -277,7 +293,13 @@ void TProjectOpener::Extract(const QString &fileName, const std::atomic_bool *ca
         refuseOutsidePaths(staged->book, workRoot);
         pugi::xml_document project;
         loadProjectXml(project, stagingFolder + ProjectFileName, "project");
-        staged->project.LoadFromFile(stagingFolder + ProjectFileName);
+        rebaseWorkPaths(project.document_element(), WithTrailingSlash(workRoot));
+        try {
+            staged->project.LoadFromXML(project.document_element());
+        } catch (const TovexError &e) {
+            throw TovexError(QStringLiteral("its project settings cannot be read: %1").arg(e.message()));
+        }
+        refuseOutsideSettingsFiles(staged->project, workRoot);
     } catch (const TovexError &e) {
         throw damaged(e.message());
     }

@@ -390,6 +390,53 @@ TEST_F(ProjectFileTest, FilePathsOutsideTheWorkFolderAreRefusedWhenOpened)
     EXPECT_FALSE(log.contains(web));
 }
 
+// The settings dialog copies the logo and the background picture into the work folder: a path
+// elsewhere comes from a crafted project and is cleared with one log line, before preview or
+// publishing could copy the file it names. A path into the work folder the project was saved
+// from moves to the present one.
+TEST_F(ProjectFileTest, ALogoOrBackgroundOutsideTheWorkFolderIsClearedWhenOpened)
+{
+    const QString secret = path(QStringLiteral("home/ann/.ssh/id_rsa"));
+    writeFileBytes(secret, "PRIVATE KEY");
+    const QString escape = QStringLiteral("res/other/../../../../home/ann/.ssh/id_rsa");
+    const QString saved = QStringLiteral("/tmp/tovex-1001/TovexTemp/files/res/other/logo_1.png");
+    const struct
+    {
+        const char *what;
+        QString logo;
+        QString background;
+        QString openedLogo;
+        QString openedBackground;
+    } cases[] = {
+        {"outside", secret, escape, QString(), QString()},
+        {"inside", saved, QStringLiteral("res/other/bg.png"), m_work + QStringLiteral("files/res/other/logo_1.png"),
+         QStringLiteral("res/other/bg.png")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString logFolder = path(QStringLiteral("log-%1").arg(QLatin1String(c.what)));
+        m_project.logo.usefile = true;
+        m_project.logo.filename = c.logo;
+        m_project.background.usefile = true;
+        m_project.background.filename = c.background;
+        const QString file = saveProject();
+        StartAppLog(logFolder);
+        TMBook book;
+        TFBProject project;
+        TProjectOpener(&project, &book).Open(file);
+        EndAppLog();
+        EXPECT_EQ(project.logo.filename, c.openedLogo);
+        EXPECT_EQ(project.background.filename, c.openedBackground);
+        const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
+        EXPECT_EQ(log.count(QStringLiteral("lies outside the work folder")), c.openedLogo.isEmpty() ? 2 : 0)
+            << log.toStdString();
+        if (c.openedLogo.isEmpty()) {
+            EXPECT_EQ(log.count(secret), 1) << log.toStdString();
+            EXPECT_EQ(log.count(escape), 1) << log.toStdString();
+        }
+    }
+}
+
 TEST_F(ProjectFileTest, PathsIntoTheSavedWorkFolderMoveToThePresentOne)
 {
     const struct

@@ -160,7 +160,8 @@ void CopyPreviewRuntimeFiles()
 
 QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFolder)
 {
-    const QString source = UrlToPath(background.filename);
+    // Only a picture of the work folder is taken: a path elsewhere comes from a crafted project.
+    const QString source = BookFilePath(background.filename);
     const QString suffix = QFileInfo(source).suffix();
     const QString otherDir = GetOtherDir(false);
     if (!source.isEmpty() && QFileInfo(source).isFile()) {
