@@ -3,10 +3,12 @@
 #include "common/error.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "common/xml_file.h"
 #include "hand_made_zip.h"
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "platform/recording_receiver.h"
+#include "storage/toc_file.h"
 #include "storage/zip.h"
 #include "test_support.h"
 
@@ -318,23 +320,39 @@ TEST_F(ProjectFileTest, DeeplyNestedXmlIsRefusedInsteadOfExhaustingTheStack)
     }
 }
 
-TEST_F(ProjectFileTest, ABookClaimingMorePagesOrElementsThanAnyRealOneIsRefusedBeforeItIsBuilt)
+TEST_F(ProjectFileTest, ABookClaimingMoreOfAnyListThanAnyRealOneIsRefusedBeforeItIsBuilt)
 {
+    const qsizetype chapters = MaxBookChapters + 1;
     const qsizetype pages = MaxBookPages + 1;
     const qsizetype parts = MaxBookPageParts + 1;
+    const qsizetype bookmarks = MaxBookBookmarks + 1;
+    const QByteArray onePage = "<Pages><page/></Pages>";
     const struct
     {
         const char *name;
         QByteArray book;
         QString says;
-    } cases[] = {{"one page too many",
-                  "<book><Chapters><chapter><Pages>" + QByteArray("<page/>").repeated(pages) +
-                      "</Pages></chapter></Chapters></book>",
-                  QStringLiteral("%1 pages").arg(pages)},
-                 {"one element or link too many on one page",
-                  "<book><Chapters><chapter><Pages><page><elem>" + QByteArray("<img/>").repeated(parts - 1) +
-                      "</elem><links><link/></links></page></Pages></chapter></Chapters></book>",
-                  QStringLiteral("%1 page elements and links").arg(parts)}};
+    } cases[] = {
+        {"one chapter too many",
+         "<book><Chapters>" + QByteArray("<chapter/>").repeated(chapters) + "</Chapters></book>",
+         QStringLiteral("%1 chapters").arg(chapters)},
+        {"one page too many",
+         "<book><Chapters><chapter><Pages>" + QByteArray("<page/>").repeated(pages) +
+             "</Pages></chapter></Chapters></book>",
+         QStringLiteral("%1 pages").arg(pages)},
+        {"one element or link too many on one page",
+         "<book><Chapters><chapter><Pages><page><elem>" + QByteArray("<img/>").repeated(parts - 1) +
+             "</elem><links><link/></links></page></Pages></chapter></Chapters></book>",
+         QStringLiteral("%1 page elements, links and link addresses").arg(parts)},
+        {"one link address too many",
+         "<book><Chapters><chapter><Pages><page><links><link><urls>" + QByteArray("<u/>").repeated(parts - 1) +
+             "</urls></link></links></page></Pages></chapter></Chapters></book>",
+         QStringLiteral("%1 page elements, links and link addresses").arg(parts)},
+        {"one bookmark too many, of unknown elements",
+         "<book><bookmarks>" + QByteArray("<b/>").repeated(bookmarks) + "</bookmarks><Chapters><chapter>" + onePage +
+             "</chapter></Chapters></book>",
+         QStringLiteral("%1 bookmarks").arg(bookmarks)},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
