@@ -8,6 +8,7 @@
 #include "common/xml_file.h"
 #include "model/book.h"
 #include "model/project_settings.h"
+#include "storage/toc_file.h"
 #include "storage/zip.h"
 
 #include <QDateTime>
@@ -281,6 +282,17 @@ void TProjectOpener::Extract(const QString &fileName, const std::atomic_bool *ca
     for (const QString &name : {BookFileName, ProjectFileName}) {
         if (!QFileInfo(stagingFolder + name).isFile())
             throw damaged(QStringLiteral("it holds no %1, so it is no Tovex project or it is damaged.").arg(name));
+    }
+    // Whatever the archive leaves out of the work folder's layout is made here, so that nothing
+    // the opened project needs can fail once it has replaced the open one.
+    for (const QString &folder : WorkFolderLayout()) {
+        if (!QDir().mkpath(stagingFolder + folder))
+            throw damaged(QStringLiteral("its folder %1 cannot be made.").arg(folder));
+    }
+    try {
+        CheckTocFile(stagingFolder + AppendFilesDir(QString()) + GetTocFile(false));
+    } catch (const TovexError &e) {
+        throw damaged(e.message());
     }
     // The book starts fresh, so that nothing of the open book mixes with the new one; the settings
     // are read over a copy, so that what the file leaves out keeps its present value.

@@ -80,7 +80,10 @@ protected:
         writeFileBytes(m_work + QStringLiteral("files/res/pages/page1.swf"), QByteArray(5000, 'S'));
         writeFileBytes(m_work + QStringLiteral("files/res/pages/page1.png"), QByteArray(300, 'P'));
         writeFileBytes(m_work + QStringLiteral("files/.hidden"), "h");
-        QDir().mkpath(m_work + QStringLiteral("files/res/thumbnails"));
+        // Every work folder has its whole layout and a table of contents.
+        for (const QString &folder : WorkFolderLayout())
+            QDir().mkpath(m_work + folder);
+        writeFileBytes(GetTocFile(true), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<toc/>\n");
         fillBook(m_book);
         m_project.swfwd = 1024;
         m_project.tag_title = QStringLiteral("My book");
@@ -357,6 +360,71 @@ TEST_F(ProjectFileTest, ABookClaimingMoreOfAnyListThanAnyRealOneIsRefusedBeforeI
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         expectRefused(projectWithBook(folder.path(), c.book), c.says);
+    }
+}
+
+// A small archive entry that unfolds into millions of elements or attributes is refused while it is
+// read, before it is parsed, whichever file of the project it is and whatever its elements are.
+TEST_F(ProjectFileTest, AFileOfMoreElementsOrAttributesThanAnyRealOneIsRefusedBeforeItIsParsed)
+{
+    const QByteArray elements = QByteArray("<b/>").repeated(MaxXmlElements);
+    const QByteArray attributes = "<b" + QByteArray(" a=\"\"").repeated(MaxXmlAttributes + 1) + "/>";
+    const struct
+    {
+        const char *name;
+        QByteArray book;
+        QByteArray project;
+    } cases[] = {{"book.xml", "<book>" + elements + "</book>", "<project/>"},
+                 {"project.xml", "<book/>", "<project>" + elements + "</project>"},
+                 {"book.xml", "<book>" + attributes + "</book>", "<project/>"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        expectRefused(projectWithBook(folder.path(), c.book, c.project),
+                      QString::fromLatin1(c.name) + QStringLiteral(" holds more than %1 elements or %2 attributes")
+                                                        .arg(MaxXmlElements)
+                                                        .arg(MaxXmlAttributes));
+    }
+}
+
+// An archive holding less than the work folder's layout opens with the whole of it and an empty
+// table of contents, so that nothing can fail once the open project is replaced; a table of
+// contents that cannot be read or holds more entries than any real one refuses the project.
+TEST_F(ProjectFileTest, TheOpenedWorkFolderHasItsWholeLayoutAndAReadableTableOfContents)
+{
+    const QString content = path(QStringLiteral("partial"));
+    writeFileBytes(content + QStringLiteral("/files/res/pages/page1.swf"), "S");
+    m_book.SaveToFile(content + QStringLiteral("/book.xml"));
+    m_project.SaveToFile(content + QStringLiteral("/project.xml"));
+    const QString partial = path(QStringLiteral("partial.tovex"));
+    ASSERT_TRUE(ZipFolder(content, partial, 9));
+    TMBook book;
+    TFBProject project;
+    TProjectOpener(&project, &book).Open(partial);
+    for (const QString &folder : WorkFolderLayout())
+        EXPECT_TRUE(QFileInfo(m_work + folder).isDir()) << folder.toStdString();
+    pugi::xml_document toc;
+    LoadXmlDocument(toc, GetTocFile(true));
+    EXPECT_STREQ(toc.document_element().name(), "toc");
+    EXPECT_FALSE(toc.document_element().first_child());
+
+    const struct
+    {
+        const char *name;
+        QByteArray toc;
+        QString says;
+    } refused[] = {
+        {"not XML", "<toc><item", QStringLiteral("is not valid XML")},
+        {"too many entries",
+         "<toc>" + QByteArray("<item page=\"1\" value=\"a\"/>").repeated(MaxTocEntries + 1) + "</toc>",
+         QStringLiteral("more than %1 entries").arg(MaxTocEntries)},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(content + QStringLiteral("/files/res/other/toc.xml"), c.toc);
+        const QString file = path(QStringLiteral("toc-%1.tovex").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(ZipFolder(content, file, 9));
+        expectRefused(file, c.says);
     }
 }
 

@@ -123,24 +123,12 @@ void appendSearchLine(QByteArray &out, const QByteArray &text)
 bool CreateWorkFolders()
 {
     const QString root = GetWorkRoot(true);
-    const QString files = AppendFilesDir(root);
     QDir dir;
     if (!dir.exists(root) && !dir.mkdir(root))
         AppLog().Write(QStringLiteral("Failed to create temp folder"));
-    const QString folders[] = {files,
-                               GetJsDir(true),
-                               GetResDir(true),
-                               GetMobileResDir(true),
-                               GetMobileDir(true),
-                               GetDownloadsDir(true),
-                               GetFlagsDir(true),
-                               GetOtherDir(true),
-                               GetPagesDir(true),
-                               GetThumbnailsDir(true),
-                               GetSoundsDir(true),
-                               GetLanguagesDir(true)};
     bool ok = QFileInfo(root).isDir();
-    for (const QString &folder : folders) {
+    for (const QString &relative : WorkFolderLayout()) {
+        const QString folder = root + relative;
         if (!dir.exists(folder))
             dir.mkdir(folder);
         ok = QFileInfo(folder).isDir() && ok;
