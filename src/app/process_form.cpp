@@ -66,6 +66,17 @@ void TProcessForm::SetPercent(int percent, bool known)
         rpb_process->setValue(percent);
 }
 
+void TProcessForm::SetCancellable(bool cancellable)
+{
+    rbt_cancel->setEnabled(cancellable);
+}
+
+void TProcessForm::reject()
+{
+    if (rbt_cancel->isEnabled())
+        TBaseForm::reject();
+}
+
 void TProcessForm::SetBusy(bool busy)
 {
     m_busy = busy;
@@ -231,6 +242,10 @@ int RunLoadProjectWithProgress(const WindowHandle &mainWindow, const QString &fi
             outcome->ok = ok;
             outcome->message = message;
         },
+        Qt::DirectConnection);
+    // The open project is gone once the opened one is in place: from there on nothing can be cancelled.
+    QObject::connect(
+        worker, &TLoadProjectThread::committed, worker, [&dialog] { dialog.SetCancellable(false); },
         Qt::DirectConnection);
     if (committed)
         QObject::connect(worker, &TLoadProjectThread::committed, worker, committed, Qt::DirectConnection);

@@ -35,6 +35,9 @@ public:
     // True while the bar moves to and fro instead of showing a percent: from each showing until a
     // worker reports how far it is, so that a step that cannot tell never shows as done.
     bool Busy() const { return m_busy; }
+    // Whether the user can still cancel: false disables the Cancel button and ignores Escape and
+    // the window's close button, for a job past the point where a cancel could undo it.
+    void SetCancellable(bool cancellable);
 
     // Shows the dialog modally while worker (already started, reporting to Handle()) runs. When the
     // dialog ends with Cancel while the worker still runs, the worker is cancelled once. Returns the modal result only
@@ -46,6 +49,7 @@ public:
 
 protected:
     void customEvent(QEvent *event) override;
+    void reject() override;
     // Each showing is centred on the owner's window (the active window when there is no owner) and
     // starts busy.
     void showEvent(QShowEvent *event) override;
@@ -68,7 +72,8 @@ private:
 // dialog's modal result, mrOk or mrCancel (the user cancelled, or the project could not be opened:
 // then errorMessage, when given, receives the reason, empty for a cancel, and book and project are
 // as they were). Cancel closes the dialog at once and stops the extraction of the project file;
-// the routine returns only when the worker has ended, and when the project was already in place
+// once the project is in place there is nothing left to cancel and the dialog's Cancel is
+// disabled. The routine returns only when the worker has ended, and when the project was in place
 // every page has reached mainWindow. committed, when given, is called on this thread once the
 // project is in place (the work folder holds the opened project), before the first page reaches
 // mainWindow; it is not called when the open fails or is cancelled. Call on the user-interface thread.

@@ -433,6 +433,17 @@ QString UrlToPath(const QString &text)
     return QString(text).replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
+QStringList WorkFolderLayout()
+{
+    const QString files = AppendFilesDir(QString());
+    QStringList folders{files};
+    for (const QString &folder : {GetJsDir(false), GetResDir(false), GetMobileResDir(false), GetMobileDir(false),
+                                  GetDownloadsDir(false), GetFlagsDir(false), GetOtherDir(false), GetPagesDir(false),
+                                  GetThumbnailsDir(false), GetSoundsDir(false), GetLanguagesDir(false)})
+        folders.append(files + folder);
+    return folders;
+}
+
 QString WorkFilePath(const QString &reference)
 {
     if (reference.isEmpty())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Every folder returned here ends with "/"; every separator is "/". Getters that take `absolute`
 // return the location relative to its tree's root when false (for references written into XML and
@@ -99,6 +100,10 @@ QString GetStyleFile(bool absolute);
 QString GetExpressInstallFile(bool absolute);
 QString GetSwfAddressFile(bool absolute);
 QString GetSwfObjectFile(bool absolute);
+
+// The folders of the work folder's layout relative to the work root ("files/", "files/js/", ...),
+// each after its parent.
+QStringList WorkFolderLayout();
 
 // Work-root locations (absolute = GetWorkRoot(true) + relative value).
 QString GetHtmlDir(bool absolute);

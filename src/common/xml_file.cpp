@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -125,6 +127,49 @@ unsigned parseOptions(XmlLayout layout)
            (layout == XmlLayout::AsLoaded ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
 }
 
+// Counts the elements and attributes of XML text read piece by piece, never fewer than there are:
+// an element is a '<' followed by anything but '/', '!' or '?' (text and attribute values hold no
+// '<'), an attribute is a '=' (a comment, a CDATA section or a text may add to either count).
+class MarkupCounter
+{
+public:
+    // Counts in text[from, to), where from is where the last call ended, and returns false once
+    // more than MaxXmlElements elements or MaxXmlAttributes attributes are counted. A '<' at to - 1
+    // is looked at by the next call, which gets its following character.
+    bool add(const char *text, size_t to)
+    {
+        m_attributes += std::count(text + m_counted, text + to, '=');
+        m_counted = to;
+        while (m_next + 1 < to) {
+            const void *mark = std::memchr(text + m_next, '<', to - 1 - m_next);
+            if (!mark) {
+                m_next = to - 1;
+                break;
+            }
+            m_next = static_cast<size_t>(static_cast<const char *>(mark) - text) + 1;
+            const char following = text[m_next];
+            if (following != '/' && following != '!' && following != '?')
+                ++m_elements;
+        }
+        return m_elements <= MaxXmlElements && m_attributes <= MaxXmlAttributes;
+    }
+
+private:
+    size_t m_next = 0;
+    size_t m_counted = 0;
+    qint64 m_elements = 0;
+    qint64 m_attributes = 0;
+};
+
+QString tooMuchMarkupText(const QString &what)
+{
+    return QStringLiteral("%1 holds more than %2 elements or %3 attributes, which no file of ours does; it is "
+                          "not read.")
+        .arg(what)
+        .arg(MaxXmlElements)
+        .arg(MaxXmlAttributes);
+}
+
 void checkParsed(pugi::xml_document &doc, const pugi::xml_parse_result &result, const QString &what)
 {
     if (!result)
@@ -203,6 +248,9 @@ void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayo
 
 void LoadXmlText(pugi::xml_document &doc, const QByteArray &text, const QString &what, XmlLayout layout)
 {
+    doc.reset();
+    if (!MarkupCounter().add(text.constData(), static_cast<size_t>(text.size())))
+        throw TovexError(tooMuchMarkupText(what));
     checkParsed(
         doc,
         doc.load_buffer(text.constData(), static_cast<size_t>(text.size()), parseOptions(layout), pugi::encoding_auto),
@@ -225,9 +273,22 @@ void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout lay
     void *buffer = pugi::get_memory_allocation_function()(static_cast<size_t>(size) + 1);
     if (!buffer)
         throw TovexError(QStringLiteral("Not enough memory to read the file %1").arg(path));
-    if (file.read(static_cast<char *>(buffer), size) != size) {
-        pugi::get_memory_deallocation_function()(buffer);
-        throw TovexError(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
+    // Read in pieces and counted as it comes: the memory of a refused file's tail is never touched.
+    char *text = static_cast<char *>(buffer);
+    MarkupCounter markup;
+    constexpr qint64 Piece = qint64(1) << 20;
+    for (qint64 done = 0; done < size;) {
+        const qint64 got = file.read(text + done, std::min(Piece, size - done));
+        if (got <= 0) {
+            pugi::get_memory_deallocation_function()(buffer);
+            throw TovexError(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
+        }
+        done += got;
+        if (!markup.add(text, static_cast<size_t>(done))) {
+            pugi::get_memory_deallocation_function()(buffer);
+            doc.reset();
+            throw TovexError(tooMuchMarkupText(path));
+        }
     }
     checkParsed(
         doc, doc.load_buffer_inplace_own(buffer, static_cast<size_t>(size), parseOptions(layout), pugi::encoding_auto),

@@ -369,27 +369,43 @@ template <class Visit> void forEachItem(pugi::xml_node node, const char *name, V
                     visit(item);
 }
 
-// Refuses a book that claims more pages or page parts than any real one, before building any.
+// Refuses a book whose lists hold more than any real one, before building any of it: the lists
+// are counted on the parsed document, so a small file that unfolds into millions of items never
+// becomes objects.
 void checkBookSize(pugi::xml_node book)
 {
+    qsizetype chapters = 0;
     qsizetype pages = 0;
     qsizetype parts = 0;
+    qsizetype bookmarks = 0;
+    forEachItem(book, "bookmarks", [&](pugi::xml_node) { ++bookmarks; });
     forEachItem(book, "Chapters", [&](pugi::xml_node chapter) {
+        ++chapters;
         forEachItem(chapter, "Pages", [&](pugi::xml_node page) {
             ++pages;
-            for (const char *list : {"elem", "links"})
-                forEachItem(page, list, [&](pugi::xml_node) { ++parts; });
+            forEachItem(page, "elem", [&](pugi::xml_node) { ++parts; });
+            forEachItem(page, "links", [&](pugi::xml_node link) {
+                ++parts;
+                forEachItem(link, "urls", [&](pugi::xml_node) { ++parts; });
+            });
         });
     });
-    if (pages > MaxBookPages)
-        throw TovexError(QStringLiteral("the book claims %1 pages, more than the %2 a book may have; it is not read.")
-                             .arg(pages)
-                             .arg(MaxBookPages));
-    if (parts > MaxBookPageParts)
-        throw TovexError(QStringLiteral("the book claims %1 page elements and links, more than the %2 a book may have; "
-                                        "it is not read.")
-                             .arg(parts)
-                             .arg(MaxBookPageParts));
+    const struct
+    {
+        qsizetype count;
+        qsizetype most;
+        const char *what;
+    } lists[] = {{chapters, MaxBookChapters, "chapters"},
+                 {pages, MaxBookPages, "pages"},
+                 {parts, MaxBookPageParts, "page elements, links and link addresses"},
+                 {bookmarks, MaxBookBookmarks, "bookmarks"}};
+    for (const auto &list : lists) {
+        if (list.count > list.most)
+            throw TovexError(QStringLiteral("the book claims %1 %2, more than the %3 a book may have; it is not read.")
+                                 .arg(list.count)
+                                 .arg(QLatin1String(list.what))
+                                 .arg(list.most));
+    }
 }
 
 } // namespace

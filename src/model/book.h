@@ -175,10 +175,13 @@ public:
 };
 
 // The root of the book tree. Used by one thread at a time.
-// The most pages, and the most page elements and links of all pages together, a book read from a
-// file may hold: far beyond any real book, and within what the program can hold in memory.
+// The most chapters, pages, page elements, links and link addresses of all pages together, and
+// bookmarks a book read from a file may hold: far beyond any real book, and within what the
+// program can hold in memory.
+constexpr qsizetype MaxBookChapters = 1000;
 constexpr qsizetype MaxBookPages = 50000;
 constexpr qsizetype MaxBookPageParts = 500000;
+constexpr qsizetype MaxBookBookmarks = MaxBookPages;
 
 class TMBook : public TMBasicObject
 {
@@ -193,8 +196,8 @@ public:
 
     // book.xml also carries the button settings as a "buttons" element (project mode only).
     void SaveToXML(pugi::xml_node element, BookWriteMode mode) const override;
-    // Throws TovexError, before anything is read, when element holds more than MaxBookPages pages or
-    // MaxBookPageParts elements and links.
+    // Throws TovexError, before anything is read, when element holds more chapters, pages, page
+    // parts or bookmarks than the limits above allow.
     void LoadFromXML(pugi::xml_node element) override;
 
     // Reads book.xml into this book (not emptied first: what the file lacks keeps its value).

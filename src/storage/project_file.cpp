@@ -8,6 +8,7 @@
 #include "common/xml_file.h"
 #include "model/book.h"
 #include "model/project_settings.h"
+#include "storage/toc_file.h"
 #include "storage/zip.h"
 
 #include <QDateTime>
@@ -210,6 +211,22 @@ void refuseOutsidePaths(TMBook &book, const QString &workRoot)
     }
 }
 
+// Clears the logo and the background picture of the settings when they lead outside the work
+// folder, with one log line naming each: the settings dialog copies both into the work folder when
+// they are chosen, so such a path comes from a crafted project.
+void refuseOutsideSettingsFiles(TFBProject &project, const QString &workRoot)
+{
+    for (QString *reference : {&project.logo.filename, &project.background.filename}) {
+        if (reference->isEmpty() || IsInsideFolder(WorkFilePath(*reference), workRoot, false))
+            continue;
+        AppLog().Write(QStringLiteral("[Project]: the %1 refused: %2 lies outside the work folder")
+                           .arg(reference == &project.logo.filename ? QStringLiteral("logo")
+                                                                    : QStringLiteral("background picture"),
+                                *reference));
+        reference->clear();
+    }
+}
+
 // Parses one of the project's XML files and checks its root element.
 void loadProjectXml(pugi::xml_document &doc, const QString &path, const char *root)
 {
@@ -266,6 +283,17 @@ void TProjectOpener::Extract(const QString &fileName, const std::atomic_bool *ca
         if (!QFileInfo(stagingFolder + name).isFile())
             throw damaged(QStringLiteral("it holds no %1, so it is no Tovex project or it is damaged.").arg(name));
     }
+    // Whatever the archive leaves out of the work folder's layout is made here, so that nothing
+    // the opened project needs can fail once it has replaced the open one.
+    for (const QString &folder : WorkFolderLayout()) {
+        if (!QDir().mkpath(stagingFolder + folder))
+            throw damaged(QStringLiteral("its folder %1 cannot be made.").arg(folder));
+    }
+    try {
+        CheckTocFile(stagingFolder + AppendFilesDir(QString()) + GetTocFile(false));
+    } catch (const TovexError &e) {
+        throw damaged(e.message());
+    }
     // The book starts fresh, so that nothing of the open book mixes with the new one; the settings
     // are read over a copy, so that what the file leaves out keeps its present value.
     staged->project.Assign(*m_project);
@@ -277,7 +305,13 @@ void TProjectOpener::Extract(const QString &fileName, const std::atomic_bool *ca
         refuseOutsidePaths(staged->book, workRoot);
         pugi::xml_document project;
         loadProjectXml(project, stagingFolder + ProjectFileName, "project");
-        staged->project.LoadFromFile(stagingFolder + ProjectFileName);
+        rebaseWorkPaths(project.document_element(), WithTrailingSlash(workRoot));
+        try {
+            staged->project.LoadFromXML(project.document_element());
+        } catch (const TovexError &e) {
+            throw TovexError(QStringLiteral("its project settings cannot be read: %1").arg(e.message()));
+        }
+        refuseOutsideSettingsFiles(staged->project, workRoot);
     } catch (const TovexError &e) {
         throw damaged(e.message());
     }

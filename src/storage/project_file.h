@@ -91,8 +91,8 @@ QString PageThumbPath(const class TMPage &page);
 // cancelled (book, project and work folder are unchanged in both cases).
 //
 // cancel() while the project file is extracted stops the worker: book, project and work folder stay
-// as they were. Once the project is in place the worker goes on: every page still reaches the main
-// window, which relies on them; only the progress window, closed by then, misses its messages.
+// as they were. Once the project is in place (committed()) there is nothing left to cancel and the
+// worker goes on: every page still reaches the main window, which relies on them.
 class TLoadProjectThread : public Worker
 {
     Q_OBJECT

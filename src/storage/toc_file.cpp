@@ -5,6 +5,7 @@
 #include "model/page_order.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <charconv>
 #include <functional>
@@ -96,6 +97,24 @@ private:
 };
 
 } // namespace
+
+void CheckTocFile(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName)) {
+        TTocXml empty(fileName);
+        return;
+    }
+    pugi::xml_document doc;
+    LoadXmlDocument(doc, fileName);
+    const pugi::xml_node root = tocRoot(doc, fileName);
+    qsizetype entries = 0;
+    for (pugi::xml_node node = nextElement(root, root); node; node = nextElement(node, root)) {
+        if (++entries > MaxTocEntries)
+            throw TovexError(QStringLiteral("%1 holds more than %2 entries, more than a table of contents may have.")
+                                 .arg(fileName)
+                                 .arg(MaxTocEntries));
+    }
+}
 
 void AddTocItem(const QString &tocFile, const QString &title, int page)
 {

@@ -5,6 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+// The most entries a table of contents read from a project may hold: far beyond the outline of
+// any real document.
+constexpr qsizetype MaxTocEntries = 100000;
+
+// Readies fileName as the table of contents of a project being opened: writes an empty one when
+// there is none; throws TovexError when it cannot be read or written, is no table of contents or
+// holds more than MaxTocEntries entries.
+void CheckTocFile(const QString &fileName);
+
 // Appends one entry at the end of the top level of tocFile, creating the file when missing.
 void AddTocItem(const QString &tocFile, const QString &title, int page);
 // Appends every top-level entry of sourceFile to targetFile; copies sourceFile when the target is missing.

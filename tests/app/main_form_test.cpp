@@ -23,6 +23,7 @@
 #include "storage/config.h"
 #include "storage/nav_template.h"
 #include "storage/toc_file.h"
+#include "storage/zip.h"
 #include "test_support.h"
 #include "when_shown.h"
 
@@ -574,6 +575,30 @@ TEST_F(MainFormTest, CancelWhileOpeningAnotherProjectKeepsTheOpenOneAsItWas)
     EXPECT_TRUE(action("ActionImport")->isEnabled());
     EXPECT_TRUE(control("rbt_Save")->isEnabled());
     EXPECT_EQ(form->PageStrip()->Items().Count(), stripBefore);
+}
+
+// A project file without the work folder's other files (and so without a table of contents) opens
+// whole: the window switches to it completely and its table of contents can be worked on.
+TEST_F(MainFormTest, AProjectWithoutItsOtherFilesOpensWhole)
+{
+    const QString saved = makeProjectFile();
+    const QString content = path("content");
+    ASSERT_TRUE(UnzipToFolder(saved, content));
+    ASSERT_TRUE(QDir(content + QStringLiteral("/files/res/other")).removeRecursively());
+    const QString stripped = path("stripped.tovex");
+    ASSERT_TRUE(ZipFolder(content, stripped, 9));
+    action("ActionNew")->trigger();
+
+    dialogs.fileNames.enqueue(stripped);
+    action("ActionOpenProject")->trigger();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    EXPECT_EQ(pageCount(), 1);
+    EXPECT_EQ(form->Project()->ProjectFile(), stripped);
+    EXPECT_EQ(control<QLabel>("lb_Title")->text(), "stripped.tovex");
+    EXPECT_TRUE(form->IsSaved());
+    ASSERT_NE(TocXml(), nullptr);
+    EXPECT_EQ(TocXml()->FileName, GetTocFile(true));
+    TocXml()->SwapPages(1, 2);
 }
 
 TEST_F(MainFormTest, OpenKeepsPagesAndTableOfContentsAndResetsTheImportState)

@@ -418,21 +418,29 @@ TEST_F(LoadWithProgressTest, OpensTheProjectAndFeedsEveryPageBeforeReturning)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(LoadWithProgressTest, CancelClosesTheDialogButTheCallerWaitsForTheWorker)
+// Once the opened project is in place and its pages flow, the open one is gone: there is nothing
+// left to cancel, so Cancel is disabled and neither it nor Escape or the close button ends the
+// dialog before the open has finished.
+TEST_F(LoadWithProgressTest, OnceTheProjectIsInPlaceNothingCancelsTheDialog)
 {
     Watchdog watchdog;
-    bool clicked = false;
+    bool tried = false;
     m_main.onMessage = [&](const RecordedMessage &) {
-        if (clicked)
+        if (tried)
             return;
+        tried = true;
         auto *dialog = qobject_cast<TProcessForm *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        cancelButton(*dialog)->click();
-        clicked = true;
+        EXPECT_FALSE(cancelButton(*dialog)->isEnabled());
+        QTest::mouseClick(cancelButton(*dialog), Qt::LeftButton);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        dialog->close();
+        EXPECT_TRUE(dialog->isVisible());
     };
-    EXPECT_EQ(RunLoadProjectWithProgress(m_main.handle(), m_file, &m_project, &m_book), mrCancel);
-    EXPECT_TRUE(clicked);
-    // The worker ignores the request: the project is still opened completely.
+    QString error;
+    EXPECT_EQ(RunLoadProjectWithProgress(m_main.handle(), m_file, &m_project, &m_book, &error), mrOk);
+    EXPECT_TRUE(tried);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(m_main.messages(), ExpectedMainMessages);
     EXPECT_EQ(m_book.title, "Loaded");
 }

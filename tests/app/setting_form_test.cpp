@@ -749,22 +749,44 @@ TEST_F(SettingFormTest, AcceptedSettingsFeedPreviewImportAndBatchUntilTheProject
     EXPECT_FALSE(NavTemplate()->logo.visible);
 }
 
-TEST_F(SettingFormTest, BrowseButtonsPutTheChosenFileIntoTheirBoxes)
+// The chosen picture is copied into the work folder, whose files alone the preview and publishing
+// take, and the box names the copy; a file typed into a box is copied at OK.
+TEST_F(SettingFormTest, BrowseButtonsPutACopyOfTheChosenFileIntoTheirBoxes)
 {
+    writeFileBytes(path(QStringLiteral("Back Ground.JPG")), "background bytes");
+    writeFileBytes(path(QStringLiteral("Brand.PNG")), "logo bytes");
+    writeFileBytes(path(QStringLiteral("Typed.png")), "typed bytes");
+    const auto expectCopy = [&](const QString &copy, const char *base, const char *extension, const QByteArray &bytes) {
+        EXPECT_EQ(QFileInfo(copy).path() + QLatin1Char('/'), GetOtherDir(true));
+        EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QLatin1String(base) + QLatin1Char('_')))
+            << copy.toStdString();
+        EXPECT_TRUE(copy.endsWith(QLatin1String(extension))) << copy.toStdString();
+        EXPECT_EQ(readFileBytes(copy), bytes);
+    };
     TSettingForm &f = showForm();
     f.rpc_setting->setCurrentWidget(f.TabSheet2);
     QTest::mouseClick(f.rrb_image, Qt::LeftButton, {}, QPoint(5, f.rrb_image->height() / 2));
     dialogs.fileNames << path(QStringLiteral("Back Ground.JPG")) << QString();
     f.rbdt_file->button()->click();
-    EXPECT_EQ(f.rbdt_file->text(), path(QStringLiteral("Back Ground.JPG")));
+    const QString background = f.rbdt_file->text();
+    expectCopy(background, "Back Ground", ".JPG", "background bytes");
     f.rbdt_file->button()->click(); // cancelled: the box keeps its path
-    EXPECT_EQ(f.rbdt_file->text(), path(QStringLiteral("Back Ground.JPG")));
+    EXPECT_EQ(f.rbdt_file->text(), background);
     dialogs.fileNames << path(QStringLiteral("Brand.PNG"));
     f.rbdt_logo->button()->click();
-    EXPECT_EQ(f.rbdt_logo->text(), path(QStringLiteral("Brand.PNG")));
+    const QString logo = f.rbdt_logo->text();
+    expectCopy(logo, "Brand", ".PNG", "logo bytes");
     clickOk();
-    EXPECT_EQ(project->background.filename, path(QStringLiteral("Back Ground.JPG")));
-    EXPECT_EQ(project->logo.filename, path(QStringLiteral("Brand.PNG")));
+    EXPECT_EQ(project->background.filename, background);
+    EXPECT_EQ(project->logo.filename, logo);
+
+    // Shown again: the copies stay as they are; a typed file outside is copied.
+    showForm();
+    f.rbdt_logo->setText(path(QStringLiteral("Typed.png")));
+    clickOk();
+    EXPECT_EQ(project->background.filename, background);
+    expectCopy(project->logo.filename, "Typed", ".png", "typed bytes");
+    EXPECT_EQ(QDir(GetOtherDir(true)).entryList({QStringLiteral("Back Ground_*")}, QDir::Files).size(), 1);
 }
 
 TEST_F(SettingFormTest, PreviewBuildTakesTheAcceptedSettingsNotACancelledShowing)

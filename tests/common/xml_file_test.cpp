@@ -30,6 +30,50 @@ TEST(XmlFileTest, AFileLargerThanTheLimitIsRefusedUnread)
     }
 }
 
+// The elements are counted before the text is parsed: end tags, comments and processing
+// instructions are no elements, and a file is counted across the pieces it is read in (the first
+// piece of the file below ends with the '<' of an element).
+TEST(XmlFileTest, MoreElementsThanTheLimitAreRefusedBeforeTheyAreParsed)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("book.xml"));
+    const auto write = [&](const QByteArray &text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(text), text.size());
+    };
+    const QByteArray elements = "<r>" + QByteArray("<a></a>").repeated(MaxXmlElements - 1);
+    const QByteArray atTheLimit = elements + "<!-- a --><?pi a?></r>";
+    ASSERT_EQ(atTheLimit.at((1 << 20) - 1), '<');
+    ASSERT_EQ(atTheLimit.at(1 << 20), 'a');
+    write(atTheLimit);
+    {
+        pugi::xml_document doc;
+        LoadXmlDocument(doc, path);
+        EXPECT_STREQ(doc.document_element().last_child().name(), "a");
+    }
+
+    const QByteArray overTheLimit = elements + "<a/></r>";
+    write(overTheLimit);
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "file" : "text");
+        pugi::xml_document doc;
+        try {
+            if (fromFile)
+                LoadXmlDocument(doc, path);
+            else
+                LoadXmlText(doc, overTheLimit, QStringLiteral("The text"));
+            ADD_FAILURE() << "more elements than the limit must be refused";
+        } catch (const TovexError &e) {
+            const QString what = fromFile ? path : QStringLiteral("The text");
+            EXPECT_TRUE(
+                e.message().startsWith(what + QStringLiteral(" holds more than %1 elements").arg(MaxXmlElements)))
+                << e.message().toStdString();
+        }
+        EXPECT_FALSE(doc.document_element());
+    }
+}
+
 TEST(XmlFileTest, TextXmlCannotHoldIsLeftOutSoStrictReadersTakeTheFile)
 {
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));

@@ -187,7 +187,8 @@ protected:
 
 TEST_F(Background, FileIsCopiedUnderItsOwnExtension)
 {
-    const QString picture = temp.filePath(QStringLiteral("bg.PNG"));
+    // The settings dialog placed the chosen picture in the work folder.
+    const QString picture = workFile(QStringLiteral("res/other/bg_chosen.PNG"));
     writeFileBytes(picture, "png bytes");
     project.background.usefile = true;
     project.background.filename = picture;
@@ -207,6 +208,23 @@ TEST_F(Background, MissingFileFallsBackToTheProgramsPictureAndNamesIt)
     EXPECT_FALSE(QFileInfo::exists(workFile(QStringLiteral("res/other/background.PNG"))));
     EXPECT_EQ(box().background, QStringLiteral("image(res/other/background.jpg)"));
     expectPlacementTaken();
+}
+
+// A picture outside the work folder comes from a crafted project: it is never copied into the
+// book, which takes the program's picture instead.
+TEST_F(Background, FileOutsideTheWorkFolderIsNeverCopied)
+{
+    const QString secret = temp.filePath(QStringLiteral("home/.ssh/id_rsa"));
+    writeFileBytes(secret, "PRIVATE KEY");
+    for (const QString &reference : {secret, QStringLiteral("res/other/../../../../home/.ssh/id_rsa")}) {
+        SCOPED_TRACE(reference.toStdString());
+        project.background.usefile = true;
+        project.background.filename = reference;
+        apply();
+        EXPECT_FALSE(QFileInfo::exists(workFile(QStringLiteral("res/other/background"))));
+        EXPECT_EQ(readFileBytes(workFile(QStringLiteral("res/other/background.jpg"))), fallbackJpg);
+        EXPECT_EQ(box().background, QStringLiteral("image(res/other/background.jpg)"));
+    }
 }
 
 TEST_F(Background, FileAlreadyInPlaceIsKept)

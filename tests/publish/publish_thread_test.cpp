@@ -901,7 +901,9 @@ TEST_F(Publishing, PublishesTheLogo)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
-        const QString source = tmp.filePath(QLatin1String(c.source));
+        // The settings dialog placed the chosen logo in the work folder.
+        const QString source = GetOtherDir(true) + QLatin1String(c.source);
+        QDir().mkpath(GetOtherDir(true));
         QImage image(c.size, QImage::Format_RGB32);
         image.fill(Qt::red);
         ASSERT_TRUE(image.save(source, QFileInfo(source).suffix().toLower().toLatin1().constData()));
@@ -927,7 +929,7 @@ TEST_F(Publishing, BackgroundFileOrItsFallback)
 {
     project.background.usefile = true;
     project.background.anchors = QStringLiteral("1,2,pw,ph");
-    project.background.filename = tmp.filePath(QStringLiteral("bg.PNG"));
+    project.background.filename = GetOtherDir(true) + QStringLiteral("bg.PNG");
     makePicture(project.background.filename, 8, 8);
     publish();
     ASSERT_TRUE(finished());
@@ -948,6 +950,27 @@ TEST_F(Publishing, BackgroundFileOrItsFallback)
     ASSERT_TRUE(finished()) << errorText.toStdString();
     EXPECT_TRUE(exists(QStringLiteral("files/res/other/background.jpg")));
     EXPECT_EQ(published.background.box.background, QStringLiteral("image(res/other/background.jpg)"));
+}
+
+// A logo or background picture outside the work folder comes from a crafted project: nothing of it
+// reaches the published book.
+TEST_F(Publishing, ALogoOrBackgroundOutsideTheWorkFolderIsNeverPublished)
+{
+    const QString secret = tmp.filePath(QStringLiteral("home/.ssh/id_rsa"));
+    writeFileBytes(secret, "PRIVATE KEY");
+    project.logo.usefile = true;
+    project.logo.filename = secret;
+    project.background.usefile = true;
+    project.background.filename = QStringLiteral("res/other/../../../../home/.ssh/id_rsa");
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+    EXPECT_FALSE(exists(QStringLiteral("files/res/other/logo")));
+    EXPECT_FALSE(exists(QStringLiteral("files/res/other/background")));
+    QDirIterator it(output, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        EXPECT_FALSE(readFileBytes(file).contains("PRIVATE KEY")) << file.toStdString();
+    }
 }
 
 // The pages' word positions go beside the book as res/other/words.json, in page coordinates; every

@@ -3,10 +3,12 @@
 #include "common/error.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "common/xml_file.h"
 #include "hand_made_zip.h"
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "platform/recording_receiver.h"
+#include "storage/toc_file.h"
 #include "storage/zip.h"
 #include "test_support.h"
 
@@ -78,7 +80,10 @@ protected:
         writeFileBytes(m_work + QStringLiteral("files/res/pages/page1.swf"), QByteArray(5000, 'S'));
         writeFileBytes(m_work + QStringLiteral("files/res/pages/page1.png"), QByteArray(300, 'P'));
         writeFileBytes(m_work + QStringLiteral("files/.hidden"), "h");
-        QDir().mkpath(m_work + QStringLiteral("files/res/thumbnails"));
+        // Every work folder has its whole layout and a table of contents.
+        for (const QString &folder : WorkFolderLayout())
+            QDir().mkpath(m_work + folder);
+        writeFileBytes(GetTocFile(true), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<toc/>\n");
         fillBook(m_book);
         m_project.swfwd = 1024;
         m_project.tag_title = QStringLiteral("My book");
@@ -318,27 +323,108 @@ TEST_F(ProjectFileTest, DeeplyNestedXmlIsRefusedInsteadOfExhaustingTheStack)
     }
 }
 
-TEST_F(ProjectFileTest, ABookClaimingMorePagesOrElementsThanAnyRealOneIsRefusedBeforeItIsBuilt)
+TEST_F(ProjectFileTest, ABookClaimingMoreOfAnyListThanAnyRealOneIsRefusedBeforeItIsBuilt)
 {
+    const qsizetype chapters = MaxBookChapters + 1;
     const qsizetype pages = MaxBookPages + 1;
     const qsizetype parts = MaxBookPageParts + 1;
+    const qsizetype bookmarks = MaxBookBookmarks + 1;
+    const QByteArray onePage = "<Pages><page/></Pages>";
     const struct
     {
         const char *name;
         QByteArray book;
         QString says;
-    } cases[] = {{"one page too many",
-                  "<book><Chapters><chapter><Pages>" + QByteArray("<page/>").repeated(pages) +
-                      "</Pages></chapter></Chapters></book>",
-                  QStringLiteral("%1 pages").arg(pages)},
-                 {"one element or link too many on one page",
-                  "<book><Chapters><chapter><Pages><page><elem>" + QByteArray("<img/>").repeated(parts - 1) +
-                      "</elem><links><link/></links></page></Pages></chapter></Chapters></book>",
-                  QStringLiteral("%1 page elements and links").arg(parts)}};
+    } cases[] = {
+        {"one chapter too many",
+         "<book><Chapters>" + QByteArray("<chapter/>").repeated(chapters) + "</Chapters></book>",
+         QStringLiteral("%1 chapters").arg(chapters)},
+        {"one page too many",
+         "<book><Chapters><chapter><Pages>" + QByteArray("<page/>").repeated(pages) +
+             "</Pages></chapter></Chapters></book>",
+         QStringLiteral("%1 pages").arg(pages)},
+        {"one element or link too many on one page",
+         "<book><Chapters><chapter><Pages><page><elem>" + QByteArray("<img/>").repeated(parts - 1) +
+             "</elem><links><link/></links></page></Pages></chapter></Chapters></book>",
+         QStringLiteral("%1 page elements, links and link addresses").arg(parts)},
+        {"one link address too many",
+         "<book><Chapters><chapter><Pages><page><links><link><urls>" + QByteArray("<u/>").repeated(parts - 1) +
+             "</urls></link></links></page></Pages></chapter></Chapters></book>",
+         QStringLiteral("%1 page elements, links and link addresses").arg(parts)},
+        {"one bookmark too many, of unknown elements",
+         "<book><bookmarks>" + QByteArray("<b/>").repeated(bookmarks) + "</bookmarks><Chapters><chapter>" + onePage +
+             "</chapter></Chapters></book>",
+         QStringLiteral("%1 bookmarks").arg(bookmarks)},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         expectRefused(projectWithBook(folder.path(), c.book), c.says);
+    }
+}
+
+// A small archive entry that unfolds into millions of elements or attributes is refused while it is
+// read, before it is parsed, whichever file of the project it is and whatever its elements are.
+TEST_F(ProjectFileTest, AFileOfMoreElementsOrAttributesThanAnyRealOneIsRefusedBeforeItIsParsed)
+{
+    const QByteArray elements = QByteArray("<b/>").repeated(MaxXmlElements);
+    const QByteArray attributes = "<b" + QByteArray(" a=\"\"").repeated(MaxXmlAttributes + 1) + "/>";
+    const struct
+    {
+        const char *name;
+        QByteArray book;
+        QByteArray project;
+    } cases[] = {{"book.xml", "<book>" + elements + "</book>", "<project/>"},
+                 {"project.xml", "<book/>", "<project>" + elements + "</project>"},
+                 {"book.xml", "<book>" + attributes + "</book>", "<project/>"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        expectRefused(projectWithBook(folder.path(), c.book, c.project),
+                      QString::fromLatin1(c.name) + QStringLiteral(" holds more than %1 elements or %2 attributes")
+                                                        .arg(MaxXmlElements)
+                                                        .arg(MaxXmlAttributes));
+    }
+}
+
+// An archive holding less than the work folder's layout opens with the whole of it and an empty
+// table of contents, so that nothing can fail once the open project is replaced; a table of
+// contents that cannot be read or holds more entries than any real one refuses the project.
+TEST_F(ProjectFileTest, TheOpenedWorkFolderHasItsWholeLayoutAndAReadableTableOfContents)
+{
+    const QString content = path(QStringLiteral("partial"));
+    writeFileBytes(content + QStringLiteral("/files/res/pages/page1.swf"), "S");
+    m_book.SaveToFile(content + QStringLiteral("/book.xml"));
+    m_project.SaveToFile(content + QStringLiteral("/project.xml"));
+    const QString partial = path(QStringLiteral("partial.tovex"));
+    ASSERT_TRUE(ZipFolder(content, partial, 9));
+    TMBook book;
+    TFBProject project;
+    TProjectOpener(&project, &book).Open(partial);
+    for (const QString &folder : WorkFolderLayout())
+        EXPECT_TRUE(QFileInfo(m_work + folder).isDir()) << folder.toStdString();
+    pugi::xml_document toc;
+    LoadXmlDocument(toc, GetTocFile(true));
+    EXPECT_STREQ(toc.document_element().name(), "toc");
+    EXPECT_FALSE(toc.document_element().first_child());
+
+    const struct
+    {
+        const char *name;
+        QByteArray toc;
+        QString says;
+    } refused[] = {
+        {"not XML", "<toc><item", QStringLiteral("is not valid XML")},
+        {"too many entries",
+         "<toc>" + QByteArray("<item page=\"1\" value=\"a\"/>").repeated(MaxTocEntries + 1) + "</toc>",
+         QStringLiteral("more than %1 entries").arg(MaxTocEntries)},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(content + QStringLiteral("/files/res/other/toc.xml"), c.toc);
+        const QString file = path(QStringLiteral("toc-%1.tovex").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(ZipFolder(content, file, 9));
+        expectRefused(file, c.says);
     }
 }
 
@@ -388,6 +474,53 @@ TEST_F(ProjectFileTest, FilePathsOutsideTheWorkFolderAreRefusedWhenOpened)
          {escape, QStringLiteral("res/pages/../../../../outside.gif"), QStringLiteral("D:\\secret\\photo.jpg")})
         EXPECT_EQ(log.count(refused), 1) << refused.toStdString() << log.toStdString();
     EXPECT_FALSE(log.contains(web));
+}
+
+// The settings dialog copies the logo and the background picture into the work folder: a path
+// elsewhere comes from a crafted project and is cleared with one log line, before preview or
+// publishing could copy the file it names. A path into the work folder the project was saved
+// from moves to the present one.
+TEST_F(ProjectFileTest, ALogoOrBackgroundOutsideTheWorkFolderIsClearedWhenOpened)
+{
+    const QString secret = path(QStringLiteral("home/ann/.ssh/id_rsa"));
+    writeFileBytes(secret, "PRIVATE KEY");
+    const QString escape = QStringLiteral("res/other/../../../../home/ann/.ssh/id_rsa");
+    const QString saved = QStringLiteral("/tmp/tovex-1001/TovexTemp/files/res/other/logo_1.png");
+    const struct
+    {
+        const char *what;
+        QString logo;
+        QString background;
+        QString openedLogo;
+        QString openedBackground;
+    } cases[] = {
+        {"outside", secret, escape, QString(), QString()},
+        {"inside", saved, QStringLiteral("res/other/bg.png"), m_work + QStringLiteral("files/res/other/logo_1.png"),
+         QStringLiteral("res/other/bg.png")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString logFolder = path(QStringLiteral("log-%1").arg(QLatin1String(c.what)));
+        m_project.logo.usefile = true;
+        m_project.logo.filename = c.logo;
+        m_project.background.usefile = true;
+        m_project.background.filename = c.background;
+        const QString file = saveProject();
+        StartAppLog(logFolder);
+        TMBook book;
+        TFBProject project;
+        TProjectOpener(&project, &book).Open(file);
+        EndAppLog();
+        EXPECT_EQ(project.logo.filename, c.openedLogo);
+        EXPECT_EQ(project.background.filename, c.openedBackground);
+        const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
+        EXPECT_EQ(log.count(QStringLiteral("lies outside the work folder")), c.openedLogo.isEmpty() ? 2 : 0)
+            << log.toStdString();
+        if (c.openedLogo.isEmpty()) {
+            EXPECT_EQ(log.count(secret), 1) << log.toStdString();
+            EXPECT_EQ(log.count(escape), 1) << log.toStdString();
+        }
+    }
 }
 
 TEST_F(ProjectFileTest, PathsIntoTheSavedWorkFolderMoveToThePresentOne)

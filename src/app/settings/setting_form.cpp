@@ -12,6 +12,7 @@
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/text_routines.h"
+#include "engine/import/media_import.h"
 #include "media/image_file.h"
 #include "model/book.h"
 #include "model/project_settings.h"
@@ -937,6 +938,7 @@ void TSettingForm::rbt_okClick()
     }
     TSettingValues accepted;
     try {
+        PlaceTypedFiles();
         accepted = ReadValues();
         SaveToBook(Book, Project);
     } catch (const TovexError &error) {
@@ -1011,7 +1013,7 @@ void TSettingForm::rbdt_fileButtonClick()
         Dialogs().openFileName(this, QStringLiteral("Background"),
                                DialogStartFolder(QFileInfo(rbdt_file->text()).path()), qtFilter(BackgroundFileFilter));
     if (!file.isEmpty())
-        rbdt_file->setText(QFileInfo(file).absoluteFilePath());
+        PlaceChosenFile(rbdt_file, file);
 }
 
 void TSettingForm::rbdt_logoButtonClick()
@@ -1019,7 +1021,25 @@ void TSettingForm::rbdt_logoButtonClick()
     const QString file = Dialogs().openFileName(
         this, QStringLiteral("Logo"), DialogStartFolder(QFileInfo(rbdt_logo->text()).path()), qtFilter(LogoFileFilter));
     if (!file.isEmpty())
-        rbdt_logo->setText(QFileInfo(file).absoluteFilePath());
+        PlaceChosenFile(rbdt_logo, file);
+}
+
+void TSettingForm::PlaceChosenFile(TFileEdit *box, const QString &file)
+{
+    try {
+        box->setText(CopyIntoWorkFolder(QFileInfo(file).absoluteFilePath(), GetOtherDir(true)));
+    } catch (const TovexError &error) {
+        reportError(error.message());
+    }
+}
+
+void TSettingForm::PlaceTypedFiles()
+{
+    for (TFileEdit *box : {rbdt_file, rbdt_logo}) {
+        const QFileInfo typed(box->text());
+        if (typed.isAbsolute() && typed.isFile())
+            box->setText(CopyIntoWorkFolder(typed.absoluteFilePath(), GetOtherDir(true)));
+    }
 }
 
 void TSettingForm::rbdt_logoChange()

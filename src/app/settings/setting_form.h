@@ -85,6 +85,13 @@ public:
     void rbdt_fileButtonClick();
     void rbdt_logoButtonClick();
     void rbdt_logoChange();
+    // The logo and the background picture are taken from the work folder only (the preview and
+    // publishing copy nothing from elsewhere): a file the user chooses or types is copied into the
+    // work folder's other files and its box names the copy. A file there already stays as it is.
+    void PlaceChosenFile(TFileEdit *box, const QString &file);
+    // The same at OK for a box whose text names a file outside the work folder; throws TovexError
+    // when it cannot be copied.
+    void PlaceTypedFiles();
     void rbt_upClick();
     void rbt_downClick();
     void rbt_addClick();

@@ -2,6 +2,7 @@
 
 #include "common/file_kinds.h"
 #include "common/fitting.h"
+#include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/text_routines.h"
@@ -56,6 +57,11 @@ QString ImportedFileName(const QString &folder, const QString &source)
 
 QString CopyElementFile(const QString &source)
 {
+    return CopyIntoWorkFolder(source, GetPagesDir(true));
+}
+
+QString CopyIntoWorkFolder(const QString &source, const QString &folder)
+{
     const QFileInfo file(source);
     const QString workRoot = QDir(GetWorkRoot(true)).canonicalPath();
     const QString path = file.canonicalFilePath();
@@ -63,10 +69,9 @@ QString CopyElementFile(const QString &source)
         return file.absoluteFilePath();
     if (!file.isFile())
         throw TovexError(QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(source)));
-    const QString pagesDir = GetPagesDir(true);
-    if (!QDir().mkpath(pagesDir))
-        throw TovexError(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(pagesDir)));
-    const QString target = ImportedFileName(pagesDir, source);
+    if (!QDir().mkpath(folder))
+        throw TovexError(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder)));
+    const QString target = ImportedFileName(WithTrailingSlash(folder), source);
     QFile input(source);
     if (!input.copy(target))
         throw TovexError(QStringLiteral("Cannot copy %1 into the work folder: %2")

@@ -20,6 +20,10 @@ QString ImportedFileName(const QString &folder, const QString &source);
 // it. A file already inside the work folder is returned as it is. Throws TovexError when the file
 // cannot be read or copied.
 QString CopyElementFile(const QString &source);
+// The same into folder, a folder of the work folder: the logo and the background picture the user
+// chooses in the settings go to the work folder's other files, where the preview and publishing
+// take them from.
+QString CopyIntoWorkFolder(const QString &source, const QString &folder);
 
 // Imports a list of media files, each as one new page at the end of the book's first chapter (made
 // when the book has none), with its files in the work folder's pages folder named with a new GUID,

@@ -123,24 +123,12 @@ void appendSearchLine(QByteArray &out, const QByteArray &text)
 bool CreateWorkFolders()
 {
     const QString root = GetWorkRoot(true);
-    const QString files = AppendFilesDir(root);
     QDir dir;
     if (!dir.exists(root) && !dir.mkdir(root))
         AppLog().Write(QStringLiteral("Failed to create temp folder"));
-    const QString folders[] = {files,
-                               GetJsDir(true),
-                               GetResDir(true),
-                               GetMobileResDir(true),
-                               GetMobileDir(true),
-                               GetDownloadsDir(true),
-                               GetFlagsDir(true),
-                               GetOtherDir(true),
-                               GetPagesDir(true),
-                               GetThumbnailsDir(true),
-                               GetSoundsDir(true),
-                               GetLanguagesDir(true)};
     bool ok = QFileInfo(root).isDir();
-    for (const QString &folder : folders) {
+    for (const QString &relative : WorkFolderLayout()) {
+        const QString folder = root + relative;
         if (!dir.exists(folder))
             dir.mkdir(folder);
         ok = QFileInfo(folder).isDir() && ok;
@@ -160,7 +148,8 @@ void CopyPreviewRuntimeFiles()
 
 QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFolder)
 {
-    const QString source = UrlToPath(background.filename);
+    // Only a picture of the work folder is taken: a path elsewhere comes from a crafted project.
+    const QString source = BookFilePath(background.filename);
     const QString suffix = QFileInfo(source).suffix();
     const QString otherDir = GetOtherDir(false);
     if (!source.isEmpty() && QFileInfo(source).isFile()) {

@@ -27,8 +27,9 @@ void CopyPreviewRuntimeFiles();
 
 // Places the picture of an image background under filesFolder as "res/other/background" + the
 // picture's extension and returns that reference ("/" separators) for the book's background box.
-// When the picture no longer exists, the program's background.jpg is placed instead and the
-// reference names it, so the box never points at a file that was not written.
+// When the picture no longer exists or lies outside the work folder (BookFilePath), the program's
+// background.jpg is placed instead and the reference names it, so the box never points at a file
+// that was not written.
 QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFolder);
 
 // search.txt of a book: for every page of its first chapter, the page's search text as one line

@@ -378,7 +378,7 @@ void TPublishThread::publishBackground(const QString &fd)
     if (!background.usefile)
         return;
     QString relative = GetBackgroundDir(false) + QStringLiteral("background") + extensionOf(background.filename);
-    if (!copyFileOver(WorkFilePath(background.filename), fd + relative)) {
+    if (!copyFileOver(BookFilePath(background.filename), fd + relative)) {
         // The box names the file that is really there: the fallback picture is a JPEG.
         relative = GetBackgroundDir(false) + QStringLiteral("background.jpg");
         if (!copyFileOver(GetAppBackgroundDir(true) + QStringLiteral("background.jpg"), fd + relative)) {
@@ -395,7 +395,7 @@ void TPublishThread::publishLogo(const QString &fd)
 {
     const QString toolbarFile = fd + GetOtherDir(false) + QStringLiteral("toolbardata.xml");
     const TFBLogo &logo = m_project.logo;
-    const QString source = WorkFilePath(logo.filename);
+    const QString source = BookFilePath(logo.filename);
     if (logo.usefile && isFile(source)) {
         QString extension = extensionOf(source);
         if (extension.compare(QLatin1String(".bmp"), Qt::CaseInsensitive) == 0)
