@@ -115,7 +115,9 @@ async function timeFirstPage(context, address, shown, dpr, link) {
     await cdp.send('Emulation.setDeviceMetricsOverride', { width: WIDTH, height: HEIGHT, deviceScaleFactor: dpr, mobile: false });
     await watchFirstPage(page, shown);
     await page.goto(address, { waitUntil: 'commit', timeout: WAIT });
-    await page.waitForFunction(() => window.firstPageAt !== undefined, null, { timeout: WAIT, polling: 50 });
+    await page.waitForFunction(() => window.firstPageAt !== undefined, null, { timeout: WAIT, polling: 50 }).catch((e) => {
+        throw new Error(address + ' showed no first page: ' + e.message);
+    });
     const ms = await page.evaluate(() => window.firstPageAt);
     await cdp.detach();
     await page.close();
