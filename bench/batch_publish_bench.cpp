@@ -21,6 +21,7 @@
 #include "storage/default_project.h"
 #include "storage/nav_template.h"
 #include "storage/toc_file.h"
+#include "virtual_display.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -165,8 +166,7 @@ BENCHMARK(BM_BatchPublishAgainstEngineAlone)->UseManualTime()->Unit(benchmark::k
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    RunOnVirtualDisplay(argc, argv);
     QApplication app(argc, argv);
     UILanguage = std::make_unique<TUILanguage>();
     UILanguage->LoadLanguage(UILanguageConfigFile());

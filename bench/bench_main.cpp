@@ -1,7 +1,9 @@
 // The one main of every benchmark program: a Qt core application (processes, files, events), or a
-// widget application for the benchmarks of windows (built with TOVEX_BENCH_WIDGETS, shown offscreen
-// unless a platform is chosen), then the benchmarks of that program. Programs whose windows hold
-// web views (built with TOVEX_BENCH_WEB too) set the web engine up before the application.
+// widget application for the benchmarks of windows (built with TOVEX_BENCH_WIDGETS, shown on a
+// virtual X server unless a platform is chosen), then the benchmarks of that program. Programs that
+// start window programs (built with TOVEX_BENCH_DISPLAY) run on that server too. Programs whose
+// windows hold web views (built with TOVEX_BENCH_WEB too) set the web engine up before the
+// application.
 #ifdef TOVEX_BENCH_WEB
 #include "app/flash/movie_scheme.h"
 #endif
@@ -13,16 +15,17 @@ using BenchApplication = QApplication;
 using BenchApplication = QCoreApplication;
 #endif
 
+#include "virtual_display.h"
+
 #include <benchmark/benchmark.h>
 
 int main(int argc, char **argv)
 {
+#if defined(TOVEX_BENCH_WIDGETS) || defined(TOVEX_BENCH_DISPLAY)
+    RunOnVirtualDisplay(argc, argv);
+#endif
 #ifdef TOVEX_BENCH_WEB
     InitMovieHostBeforeApplication();
-#endif
-#ifdef TOVEX_BENCH_WIDGETS
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     BenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -19,6 +19,7 @@
 #include "pdf_maker.h"
 #include "storage/default_project.h"
 #include "storage/toc_file.h"
+#include "virtual_display.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,8 +134,7 @@ BENCHMARK(BM_WindowImportAgainstEngineAlone)->UseManualTime()->Unit(benchmark::k
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    RunOnVirtualDisplay(argc, argv);
     QApplication app(argc, argv);
     CreateUILanguage(UILanguageConfigFile());
     benchmark::Initialize(&argc, argv);

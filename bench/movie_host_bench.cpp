@@ -8,6 +8,7 @@
 #include "app/flash/movie_scheme.h"
 #include "app/flash/shockwave_flash.h"
 #include "common/paths.h"
+#include "virtual_display.h"
 
 #include <QApplication>
 #include <QDir>
@@ -158,9 +159,8 @@ BENCHMARK(BM_CallFunctionRoundTrip)->UseManualTime()->Unit(benchmark::kMilliseco
 
 int main(int argc, char **argv)
 {
+    RunOnVirtualDisplay(argc, argv);
     InitMovieHostBeforeApplication();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

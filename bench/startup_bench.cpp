@@ -6,7 +6,7 @@
 // (startup_reference_linked): the part of our time the libraries take before our own start-up work.
 // Each program reports its first paint on standard output; every start gets fresh per-user folders,
 // so the program starts as on a first run (configuration written, work folder built). All run on the
-// platform in QT_QPA_PLATFORM (offscreen when unset).
+// platform in QT_QPA_PLATFORM (a virtual X server when unset).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,8 +35,6 @@ double timeToFirstPaint(const QString &program, const QStringList &arguments)
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert(QString::fromLatin1(name), folder);
     }
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TOVEX_REPORT_FIRST_PAINT"), QStringLiteral("1"));
     // The web engine's sandbox cannot run as the superuser.
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));

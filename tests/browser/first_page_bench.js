@@ -70,8 +70,8 @@ function paintedIn(source, x, y, width, height, rect) {
     return drawn > 0 && dark >= drawn / 1000;
 }
 
-// The first page's picture element, once loaded and shown, checked as shown: our viewer's and
-// page-flip's HTML set-up.
+// The first page's picture element, once loaded and shown in the book, checked as shown: our
+// viewer's and page-flip's HTML set-up.
 function oursShown() {
     const img = document.querySelector('.tv-slot img.tv-img');
     if (!img || !img.getAttribute('src') || !img.complete || !img.naturalWidth) {
@@ -82,7 +82,8 @@ function oursShown() {
 }
 
 function pageFlipHtmlShown() {
-    const img = document.querySelector('#book .page img');
+    // Not the picture as the document lays it out before page-flip has made its book.
+    const img = window.flip && window.flip.getPageCount() > 0 ? document.querySelector('#book .page img') : null;
     if (!img || !img.complete || !img.naturalWidth) {
         return false;
     }
@@ -115,7 +116,9 @@ async function timeFirstPage(context, address, shown, dpr, link) {
     await cdp.send('Emulation.setDeviceMetricsOverride', { width: WIDTH, height: HEIGHT, deviceScaleFactor: dpr, mobile: false });
     await watchFirstPage(page, shown);
     await page.goto(address, { waitUntil: 'commit', timeout: WAIT });
-    await page.waitForFunction(() => window.firstPageAt !== undefined, null, { timeout: WAIT, polling: 50 });
+    await page.waitForFunction(() => window.firstPageAt !== undefined, null, { timeout: WAIT, polling: 50 }).catch((e) => {
+        throw new Error(address + ' showed no first page: ' + e.message);
+    });
     const ms = await page.evaluate(() => window.firstPageAt);
     await cdp.detach();
     await page.close();

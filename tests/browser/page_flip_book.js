@@ -29,9 +29,11 @@ function pageFlipHtml(mode, pictures, size, duration) {
         '" alt="" style="display:block;width:100%;height:100%"></div>').join('') : '';
     const load = mode === 'html' ? 'window.flip.loadFromHTML(document.querySelectorAll("#book .page"));'
         : 'window.flip.loadFromImages(' + JSON.stringify(pictures) + ');';
+    // The library is asked for first: after the pages' pictures it would wait for them.
     return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>page-flip</title>' +
+        '<script src="/pageflip-lib/page-flip.browser.js"></script>' +
         '<style>html,body{margin:0;height:100%;background:#303030}#book{width:100%;height:100%}</style></head><body>' +
-        '<div id="book">' + pages + '</div><script src="/pageflip-lib/page-flip.browser.js"></script><script>' +
+        '<div id="book">' + pages + '</div><script>' +
         'window.flip = new St.PageFlip(document.getElementById("book"), { width: ' + size.width.toFixed(2) + ', height: ' +
         size.height.toFixed(2) + ', size: "fixed", showCover: true, flippingTime: ' + duration + ' });' +
         'window.flipState = "read"; window.flip.on("changeState", function (e) { window.flipState = e.data; });' +

@@ -139,9 +139,10 @@ export const pageMethods = {
             cached = { picture: undefined, page: pageIndex };
             cached.loading = pictureOfMovie(url).then((picture) => {
                 cached.picture = picture;
-                // Its page went far while it was taken out: nothing shows it.
-                if (this.pictureCache.get(url) !== cached && picture && picture.startsWith('blob:')) {
-                    URL.revokeObjectURL(picture);
+                // Its page went far while it was taken out, but a page built meanwhile may show
+                // it: it is let go of with the next pages that go far.
+                if (!this.pictureCache.has(url)) {
+                    this.pictureCache.set(url, cached);
                 }
                 return picture;
             });
