@@ -117,6 +117,15 @@ export class FakeElement {
         return node === this.ownerDocument.body;
     }
 
+    // A picture's or medium's address, an attribute as in a browser.
+    get src() {
+        return this.getAttribute('src') || '';
+    }
+
+    set src(value) {
+        this.setAttribute('src', value);
+    }
+
     get hidden() {
         return this.attributes.has('hidden');
     }
