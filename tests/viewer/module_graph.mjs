@@ -69,6 +69,31 @@ export function cyclesOf(graph) {
     return cycles;
 }
 
+// The calls `this.name(...)` in the modules of folder whose method `name` only other modules of
+// the folder define: one object's methods spread over modules and calling one another. Gives
+// module -> its count, for the modules that have any.
+export function thisReaches(folder) {
+    const sources = new Map(modulesUnder(folder).map((file) => [path.basename(file), fs.readFileSync(file, 'utf8')]));
+    const owners = new Map();   // method -> the modules defining it
+    sources.forEach((source, module) => {
+        for (const m of source.matchAll(/^ {4}(?:async |get )?([A-Za-z_]\w*)\([^)]*\) \{$/gm)) {
+            if (['if', 'for', 'while', 'switch', 'constructor'].indexOf(m[1]) < 0) {
+                owners.set(m[1], (owners.get(m[1]) || new Set()).add(module));
+            }
+        }
+    });
+    const reaches = {};
+    sources.forEach((source, module) => {
+        for (const m of source.matchAll(/this\.([A-Za-z_]\w*)\(/g)) {
+            const defined = owners.get(m[1]);
+            if (defined && !defined.has(module)) {
+                reaches[module] = (reaches[module] || 0) + 1;
+            }
+        }
+    });
+    return reaches;
+}
+
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
     const folder = path.resolve(process.argv[2] || path.join(WEB_SRC, 'viewer'));
     const graph = importGraph(WEB_SRC);
@@ -79,4 +104,7 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
         }
     });
     console.log('cycles: ' + (cyclesOf(graph).map((c) => c.join(' -> ')).join('; ') || 'none'));
+    const reaches = thisReaches(folder);
+    console.log('calls through this of methods other modules define: ' + Object.values(reaches).reduce((a, b) => a + b, 0) +
+        ' ' + JSON.stringify(reaches));
 }

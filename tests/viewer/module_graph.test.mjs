@@ -3,7 +3,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { register } from 'node:module';
-import { cyclesOf, importGraph, importsOf, WEB_SRC } from './module_graph.mjs';
+import path from 'node:path';
+import { cyclesOf, importGraph, importsOf, thisReaches, WEB_SRC } from './module_graph.mjs';
 import { install } from './fake_dom.mjs';
 import { bookOf } from './viewer_fixtures.mjs';
 
@@ -34,6 +35,11 @@ test('the web modules import one another without a cycle', () => {
         const reaches = graph.get(module).filter((target) => components.includes(target));
         assert.deepEqual(reaches, module === 'viewer/curl.js' ? ['viewer/curl_stage.js'] : [], module);
     }
+});
+
+test('no viewer module calls the methods of another through this', () => {
+    // Methods spread over modules onto one object would call one another so.
+    assert.deepEqual(thisReaches(path.join(WEB_SRC, 'viewer')), {});
 });
 
 // The viewer's module with its style sheet read as an empty text, as the build reads it as text.
