@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { install } from './fake_dom.mjs';
-import { B } from './helpers.mjs';
+import { B, JPEG, makeSwf, swfTag } from './helpers.mjs';
 import { bookOf, url } from './viewer_fixtures.mjs';
 import { EventBus } from '../../web/src/viewer/event_bus.js';
 import { ViewState } from '../../web/src/viewer/view_state.js';
@@ -83,6 +83,37 @@ test('the pages around wait until the first view\'s pictures are painted', { tim
         await new Promise((resolve) => setTimeout(resolve, 5));
     }
     assert.deepEqual(Array.from(pages.nodes.keys()).sort((a, b) => a - b), [0, 1, 2, 3, 4]);
+});
+
+test('a page movie\'s picture taken out after its page went far is let go of, not shown', { timeout: 30000 }, async () => {
+    const { state, pages } = pagesOf(12);
+    const movie = makeSwf([swfTag(21, Buffer.concat([Buffer.from([1, 0]), JPEG]), true)]);
+    let arrive;
+    const arrived = new Promise((resolve) => { arrive = resolve; });
+    globalThis.fetch = async () => {
+        await arrived;
+        return { ok: true, arrayBuffer: async () => movie.buffer.slice(movie.byteOffset, movie.byteOffset + movie.length) };
+    };
+    const revoked = [];
+    const revoke = URL.revokeObjectURL;
+    URL.revokeObjectURL = (address) => { revoked.push(address); revoke(address); };
+    try {
+        state.book.pages[0].elements[0].src = 'pages/page_1.swf';
+        state.double = true;
+        const picture = pages.pageNode(0).querySelector('img.tv-img');
+        state.view = 5;
+        pages.trim();
+        arrive();
+        while (!revoked.length) {
+            await new Promise((resolve) => setTimeout(resolve, 5));
+        }
+        await new Promise((resolve) => setTimeout(resolve, 5));
+        assert.match(revoked[0], /^blob:/);
+        assert.equal(picture.src, '', 'the picture of a page dropped does not ask for the address let go of');
+    } finally {
+        URL.revokeObjectURL = revoke;
+        pages.cancelBuild();
+    }
 });
 
 test('a link turns to its page through the bus or leads to a safe address', () => {

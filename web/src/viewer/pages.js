@@ -148,7 +148,15 @@ export class Pages {
             }
             return;
         }
-        const resolved = await this.loadMoviePicture(this.url(src), pageIndex);
+        const url = this.url(src);
+        const loading = this.loadMoviePicture(url, pageIndex);
+        const entry = this.pictureCache.get(url);
+        const resolved = await loading;
+        if (this.pictureCache.get(url) !== entry) {
+            // Its page went far while the picture was taken out: the picture is let go of and
+            // the page's node is gone.
+            return;
+        }
         if (resolved) {
             img.src = resolved;
         } else {
