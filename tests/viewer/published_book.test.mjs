@@ -139,7 +139,7 @@ test('the built scripts install the viewer beside its data half', () => {
     const page = pageWithBuiltScripts();
     assert.equal(typeof page.TovexBook.parseMag, 'function');
     assert.equal(typeof page.TovexViewer.start, 'function');
-    assert.equal(typeof page.TovexViewer.Viewer.prototype.beginTurn, 'function');
+    assert.equal(typeof page.TovexViewer.Viewer.prototype.open, 'function');
     for (const name of ['swfaddress.js', 'swfobject.js']) {
         assert.ok(/^[\x00-\x7f]*$/.test(fs.readFileSync(path.join(PROGRAM_RES, 'files/js', name), 'latin1')), name + ' is plain ASCII');
     }

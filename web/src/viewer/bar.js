@@ -1,5 +1,7 @@
 // The viewer's bar and title line: the buttons of toolbardata.xml, the page number, search box,
 // zoom bar and language, the menu of a narrow bar, and where the focus goes when its control goes.
+// What the reader asks of it goes on the bus ("command", "gotopage", "zoomto", "languagechange");
+// it follows the view, the zoom, the slide show and the music from the bus.
 import * as B from '../swfaddress.js';
 import { canHoldFocus, el, icon, ICONS } from '../page/dom.js';
 
@@ -17,7 +19,7 @@ const FOCUS_HEIRS = {
 
 // The buttons the book has no use for: no contents, bookmarks, music or download to open, or left
 // out of the mobile description.
-function buttonsOffByData(book, toc) {
+export function buttonsOffByData(book, toc) {
     const visible = book.visible || {};
     return {
         toc: !toc || !toc.length || visible.toc === false,
@@ -30,7 +32,96 @@ function buttonsOffByData(book, toc) {
     };
 }
 
-export const barMethods = {
+// The group of the bar a button of toolbardata.xml goes in.
+export function groupOfButton(name) {
+    if (['firstpage', 'previous', 'play', 'stop', 'next', 'lastpage'].indexOf(name) >= 0) {
+        return 'middle';
+    }
+    return name === 'zoomin' || name === 'zoomout' || /fullscreen/.test(name) ? 'right' : 'left';
+}
+
+export class Bar {
+    // parts: { panels, media }: the panel a control opened takes the focus back to it; the music
+    // button shows whether the music plays.
+    constructor(bus, book, texts, url, parts) {
+        this.bus = bus;
+        this.book = book;
+        this.texts = texts;
+        this.url = url;
+        this.toolbar = parts.toolbar;
+        this.toc = parts.toc;
+        this.panels = parts.panels;
+        this.media = parts.media;
+        this.language = '';
+        this.playing = false;
+        this.buttons = {};
+        this.menu = null;
+        this.lastFocus = null;
+        bus.on('viewchanged', (e) => this.showView(e));
+        bus.on('zoomchanged', (e) => {
+            if (this.zoomSlider) {
+                this.zoomSlider.value = String(e.zoom);
+            }
+        });
+        bus.on('playingchanged', (e) => {
+            this.playing = e.playing;
+            this.updateButtons();
+        });
+        bus.on('musicchanged', () => this.updateButtons());
+        bus.on('fullscreenchanged', () => this.updateButtons());
+        bus.on('layout', (e) => this.arrangeBar(e.narrow));
+    }
+
+    // The open pages in the page number, and the buttons that cannot go further disabled.
+    showView(view) {
+        if (this.pageInput) {
+            this.pageInput.value = view.label;
+        }
+        ['firstpage', 'previous'].forEach((n) => { if (this.buttons[n]) { this.buttons[n].disabled = view.atStart; } });
+        ['lastpage', 'next'].forEach((n) => { if (this.buttons[n]) { this.buttons[n].disabled = view.atEnd; } });
+        this.keepFocus();
+    }
+
+    // Follows the control last focused inside host (the viewer), kept while it goes away under
+    // the focus and forgotten when the reader takes the focus elsewhere. Bound once.
+    bindFocus(host) {
+        host.addEventListener('focusin', (e) => { this.lastFocus = e.target; });
+        host.addEventListener('focusout', (e) => {
+            // Looked at afterwards: a control taken out of the document loses the focus
+            // before it goes.
+            const target = e.target;
+            if (!e.relatedTarget) {
+                setTimeout(() => {
+                    if (this.lastFocus === target && canHoldFocus(target) && document.activeElement !== target) {
+                        this.lastFocus = null;
+                    }
+                }, 0);
+            }
+        });
+    }
+
+    get menuOpen() {
+        return !!this.menu && !this.menu.hidden;
+    }
+
+    // Closes the menu when the pointer goes down outside it and its button.
+    closeMenuUnless(target) {
+        if (this.menuOpen && !this.menu.contains(target) && !this.moreButton.contains(target)) {
+            this.setMenuOpen(false, false);
+        }
+    }
+
+    // The bar and the title line anew, in host (in the reader's language); the focus goes to
+    // stage when nothing else takes it.
+    build(host, stage, language) {
+        this.host = host;
+        this.stage = stage;
+        this.language = language;
+        this.zoomSlider = null;
+        this.pageInput = null;
+        this.buildBar();
+    }
+
     buildTop() {
         const tb = this.toolbar;
         const top = el('header', 'tv-top');
@@ -63,7 +154,7 @@ export const barMethods = {
             }
         }
         this.host.appendChild(top);
-    },
+    }
 
     buildBar() {
         const tb = this.toolbar;
@@ -78,16 +169,14 @@ export const barMethods = {
         this.barMenu(groups);
         this.narrowBar = false;
         bar.append(groups.left, groups.middle, groups.right, this.menu);
-        this.bar = bar;
         this.host.appendChild(bar);
         this.updateButtons();
-    },
+    }
 
     // The buttons of toolbardata.xml that the book has a use for, in the groups they belong to.
     barButtons(groups, offByData) {
         const tb = this.toolbar;
         this.buttons = {};
-        const middle = ['firstpage', 'previous', 'play', 'stop', 'next', 'lastpage'];
         tb.buttons.forEach((b) => {
             if (!ICONS[b.name] || offByData[b.name]) {
                 return;
@@ -98,13 +187,14 @@ export const barMethods = {
             button.dataset.wanted = b.visible ? '1' : '0';
             button.addEventListener('click', () => {
                 const inMenu = this.menu.contains(button);
-                this.command(b.name, button);
+                // A panel opened from the menu gives the focus back to the menu's button.
+                this.bus.dispatch('command', { name: b.name, opener: inMenu ? this.moreButton : button });
                 if (inMenu) {
                     this.setMenuOpen(false, this.menu.contains(document.activeElement) || document.activeElement === document.body);
                 }
             });
             this.buttons[b.name] = button;
-            (middle.indexOf(b.name) >= 0 ? groups.middle : (b.name === 'zoomin' || b.name === 'zoomout' || /fullscreen/.test(b.name) ? groups.right : groups.left)).appendChild(button);
+            groups[groupOfButton(b.name)].appendChild(button);
         });
         // Play and stop, full screen and its exit, music and mute are pairs: one shows at a time.
         if (this.buttons.play && this.buttons.stop && (this.buttons.play.dataset.wanted === '1' || this.buttons.stop.dataset.wanted === '1')) {
@@ -113,7 +203,7 @@ export const barMethods = {
         if (this.buttons.fullscreen && this.buttons.exitfullscreen && this.buttons.fullscreen.dataset.wanted === '1') {
             this.buttons.exitfullscreen.dataset.wanted = '1';
         }
-    },
+    }
 
     barPageNumber(groups) {
         const book = this.book;
@@ -127,12 +217,12 @@ export const barMethods = {
         this.pageInput.addEventListener('change', () => {
             const n = parseInt(this.pageInput.value, 10);
             if (n > 0) {
-                this.goToPage(n - 1);
+                this.bus.dispatch('gotopage', { page: n - 1 });
             }
         });
         const anchor = this.buttons.next || null;
         groups.middle.insertBefore(box, anchor);
-    },
+    }
 
     // The zoom bar, the search box and the choice of language, where the book has them.
     barInputs(groups, offByData) {
@@ -140,7 +230,7 @@ export const barMethods = {
         const tb = this.toolbar;
         if (tb.zoombar.visible && book.zoom.bar) {
             this.zoomSlider = el('input', 'tv-zoombar', { type: 'range', min: String(Math.min(1, book.zoom.min)), max: String(book.zoom.max), step: '0.1', value: '1', 'aria-label': this.texts.zoomin });
-            this.zoomSlider.addEventListener('input', () => this.setZoom(Number(this.zoomSlider.value)));
+            this.zoomSlider.addEventListener('input', () => this.bus.dispatch('zoomto', { zoom: Number(this.zoomSlider.value) }));
             groups.right.appendChild(this.zoomSlider);
         }
         if (tb.searchbox.visible && !offByData.search) {
@@ -149,7 +239,7 @@ export const barMethods = {
             form.appendChild(input);
             form.addEventListener('submit', (e) => {
                 e.preventDefault();
-                this.openPanel('search', input.value);
+                this.panels.open('search', input.value);
             });
             groups.right.insertBefore(form, groups.right.firstChild);
         }
@@ -161,17 +251,13 @@ export const barMethods = {
                 option.selected = code === this.language;
                 select.appendChild(option);
             });
-            select.addEventListener('change', async () => {
+            select.addEventListener('change', () => {
                 sessionStorage.setItem('tovex-lang', select.value);
-                await this.loadTexts(select.value);
-                this.language = select.value;
-                const page = this.currentPages()[0] || 0;
-                this.build();
-                this.showPage(page);
+                this.bus.dispatch('languagechange', { language: select.value });
             });
             groups.left.appendChild(select);
         }
-    },
+    }
 
     // The menu of a narrow bar: the controls used less often, behind one button.
     barMenu(groups) {
@@ -185,7 +271,7 @@ export const barMethods = {
         [groups.left, groups.middle, groups.right].forEach((group) => {
             Array.from(group.children).forEach((node) => this.barItems.push({ node: node, group: group }));
         });
-    },
+    }
 
     // Puts the controls used less often into the menu (narrow) or back into the bar (wide),
     // in their order.
@@ -201,7 +287,7 @@ export const barMethods = {
             (narrow && !keeps ? this.menu : item.group).appendChild(item.node);
         });
         this.moreButton.hidden = !narrow || !Array.from(this.menu.children).some((n) => n.dataset.wanted !== '0');
-    },
+    }
 
     // Opens or closes the menu of the narrow bar; a closing menu gives the focus back to its
     // button when `focusButton`.
@@ -219,7 +305,7 @@ export const barMethods = {
         } else if (focusButton) {
             this.moreButton.focus();
         }
-    },
+    }
 
     updateButtons() {
         const b = this.buttons;
@@ -234,10 +320,10 @@ export const barMethods = {
             }
         });
         if (b.music) {
-            b.music.setAttribute('aria-pressed', this.audio && !this.audio.paused ? 'true' : 'false');
+            b.music.setAttribute('aria-pressed', this.media.musicPlaying ? 'true' : 'false');
         }
         this.keepFocus();
-    },
+    }
 
     // The control that had the focus may have gone (hidden, disabled, or on a page turned
     // away): the focus then goes to a sensible control nearby instead of the document.
@@ -255,12 +341,12 @@ export const barMethods = {
         if (!heir && this.menu && this.menu.contains(last) && canHoldFocus(this.moreButton)) {
             heir = this.moreButton;
         }
-        if (!heir && last.closest('.tv-panel') && canHoldFocus(this.panelOpener)) {
-            heir = this.panelOpener;
+        if (!heir && last.closest('.tv-panel') && canHoldFocus(this.panels.opener)) {
+            heir = this.panels.opener;
         }
         heir = heir || this.stage;
         if (heir !== now) {
             heir.focus({ preventScroll: true });
         }
     }
-};
+}

@@ -1,59 +1,57 @@
-// The commands of the bar and the keys, the slide show, full screen, print and share.
-import * as B from '../swfaddress.js';
+// The commands of the bar and the keys ("command" on the bus): turning, the slide show, zoom, full
+// screen, music, the panels, print, download and share.
 import { el } from '../page/dom.js';
 
-export const commandMethods = {
-    command(name, button) {
+export class Commands {
+    // parts: { turning, zoom, slideShow, media, panels, pages } carry the commands out.
+    constructor(bus, state, texts, url, parts) {
+        this.state = state;
+        this.book = state.book;
+        this.texts = texts;
+        this.url = url;
+        this.turning = parts.turning;
+        this.zoom = parts.zoom;
+        this.slideShow = parts.slideShow;
+        this.media = parts.media;
+        this.panels = parts.panels;
+        this.pages = parts.pages;
+        this.host = null;
+        this.toast = null;
+        bus.on('command', (e) => this.command(e.name, e.opener));
+    }
+
+    // The viewer (which goes full screen) and the toast anew, in it.
+    build(host) {
+        this.host = host;
+        this.toast = el('div', 'tv-toast', { role: 'status' });
+        host.appendChild(this.toast);
+    }
+
+    // Carries out the command `name`; a panel it opens gives the focus back to opener.
+    command(name, opener) {
         switch (name) {
-        case 'firstpage': this.goToView(0); break;
-        case 'previous': this.previous(); break;
-        case 'next': this.next(); break;
-        case 'lastpage': this.goToView(this.spreads().length - 1); break;
-        case 'play': this.setPlaying(true); break;
-        case 'stop': this.setPlaying(false); break;
-        case 'zoomin': this.setZoom(B.nextZoom(this.zoom, 1, this.book.zoom)); break;
-        case 'zoomout': this.setZoom(B.nextZoom(this.zoom, -1, this.book.zoom)); break;
+        case 'firstpage': this.turning.goToView(0); break;
+        case 'previous': this.turning.previous(); break;
+        case 'next': this.turning.next(); break;
+        case 'lastpage': this.turning.goToView(this.state.spreads().length - 1); break;
+        case 'play': this.slideShow.setPlaying(true); break;
+        case 'stop': this.slideShow.setPlaying(false); break;
+        case 'zoomin': this.zoom.step(1); break;
+        case 'zoomout': this.zoom.step(-1); break;
         case 'fullscreen':
         case 'exitfullscreen': this.toggleFullscreen(); break;
         case 'music':
-        case 'mute': this.toggleMusic(); break;
+        case 'mute': this.media.toggleMusic(); break;
         case 'toc':
         case 'thumbnail':
         case 'bookmarks':
-        case 'search': this.openPanel(name, '', button && this.menu.contains(button) ? this.moreButton : button); break;
+        case 'search': this.panels.open(name, '', opener); break;
         case 'print': this.print(); break;
         case 'download': window.open(this.url(this.book.download), '_blank', 'noopener'); break;
         case 'share': this.share(); break;
         default: break;
         }
-    },
-
-    setPlaying(on) {
-        this.playing = on;
-        clearTimeout(this.slideTimer);
-        if (on) {
-            this.scheduleSlide();
-        }
-        this.updateButtons();
-    },
-
-    scheduleSlide() {
-        clearTimeout(this.slideTimer);
-        this.slideTimer = setTimeout(() => {
-            if (!this.playing) {
-                return;
-            }
-            if (this.view >= this.spreads().length - 1) {
-                if (this.book.slideRepeat) {
-                    this.goToView(0);
-                } else {
-                    this.setPlaying(false);
-                }
-            } else {
-                this.next();
-            }
-        }, this.book.slideDelay * 1000);
-    },
+    }
 
     toggleFullscreen() {
         if (document.fullscreenElement) {
@@ -61,12 +59,12 @@ export const commandMethods = {
         } else if (this.host.requestFullscreen) {
             this.host.requestFullscreen().catch(function () {});
         }
-    },
+    }
 
     print() {
         const holder = el('div', 'tv-print');
-        this.currentPages().forEach((p) => {
-            const node = this.pageNode(p);
+        this.state.currentPages().forEach((p) => {
+            const node = this.pages.pageNode(p);
             const picture = node && node.querySelector('img');
             const page = this.book.pages[p];
             const src = page.print && !/\.swf$/i.test(page.print) ? this.url(page.print) : (picture ? picture.src : '');
@@ -81,7 +79,7 @@ export const commandMethods = {
         };
         window.addEventListener('afterprint', done);
         window.print();
-    },
+    }
 
     share() {
         const address = location.href;
@@ -90,7 +88,7 @@ export const commandMethods = {
         } else if (navigator.clipboard) {
             navigator.clipboard.writeText(address).then(() => this.say(this.texts.copied)).catch(function () {});
         }
-    },
+    }
 
     say(text) {
         this.toast.textContent = text;
@@ -98,4 +96,4 @@ export const commandMethods = {
         clearTimeout(this.toastTimer);
         this.toastTimer = setTimeout(() => this.toast.classList.remove('tv-show'), 2500);
     }
-};
+}

@@ -1,8 +1,21 @@
 // Sound and video: the book's music, and the sounds and videos on the pages, which play only
-// while their page is shown.
+// while their page is shown. The music's changes go on the bus ("musicchanged").
 import { el, icon } from '../page/dom.js';
 
-export const mediaMethods = {
+export class Media {
+    constructor(bus, texts, url) {
+        this.bus = bus;
+        this.texts = texts;
+        this.url = url;
+        this.audio = null;
+        this.musicWanted = false;
+    }
+
+    // Whether the book's music plays now.
+    get musicPlaying() {
+        return !!this.audio && !this.audio.paused;
+    }
+
     // A sound on a page: a button that plays and stops it.
     soundNode(element) {
         const node = el('button', 'tv-el tv-snd', { type: 'button', 'aria-label': this.texts.sound });
@@ -21,7 +34,7 @@ export const mediaMethods = {
         });
         node.dataset.activeOnly = element.onlyWhenActive ? '1' : '0';
         return node;
-    },
+    }
 
     // A video on a page, with its controls.
     videoNode(element) {
@@ -48,13 +61,13 @@ export const mediaMethods = {
             }
         }, { once: true });
         return node;
-    },
+    }
 
-    // Media of the visible pages start (videos set to play by themselves, muted as
-    // browsers require); media of pages out of view stop.
-    activateMedia() {
-        const visible = new Set(this.currentPages());
-        this.pageNodes.forEach(function (node, index) {
+    // Media of the visible pages start (videos set to play by themselves, muted as browsers
+    // require); media of the other pages of nodes (page index -> node) stop.
+    activate(nodes, visiblePages) {
+        const visible = new Set(visiblePages);
+        nodes.forEach(function (node, index) {
             const shown = visible.has(index);
             node.querySelectorAll('video').forEach(function (v) {
                 if (shown && v.dataset.autoplay === '1') {
@@ -68,18 +81,23 @@ export const mediaMethods = {
                 node.querySelectorAll('.tv-snd audio').forEach(function (a) { a.pause(); });
             }
         });
-    },
+    }
 
-    startMusic() {
-        if (!this.book.music) {
+    // Stops whatever plays on the page nodes.
+    silence(nodes) {
+        nodes.forEach(function (node) { node.querySelectorAll('audio,video').forEach(function (m) { m.pause(); }); });
+    }
+
+    startMusic(file) {
+        if (!file) {
             return;
         }
         this.audio = el('audio', '', { loop: '', preload: 'auto' });
-        this.audio.src = this.url(this.book.music);
+        this.audio.src = this.url(file);
         this.musicWanted = true;
         const tryPlay = () => {
             if (this.musicWanted && this.audio.paused) {
-                this.audio.play().then(() => this.updateButtons()).catch(function () {});
+                this.audio.play().then(() => this.bus.dispatch('musicchanged')).catch(function () {});
             }
         };
         tryPlay();
@@ -91,7 +109,7 @@ export const mediaMethods = {
         };
         window.addEventListener('pointerdown', once);
         window.addEventListener('keydown', once);
-    },
+    }
 
     toggleMusic() {
         if (!this.audio) {
@@ -103,7 +121,7 @@ export const mediaMethods = {
         } else {
             this.audio.pause();
         }
-        this.audio.onplay = this.audio.onpause = () => this.updateButtons();
-        this.updateButtons();
+        this.audio.onplay = this.audio.onpause = () => this.bus.dispatch('musicchanged');
+        this.bus.dispatch('musicchanged');
     }
-};
+}

@@ -1,28 +1,57 @@
-// The pages of the book as nodes: built when they come near the open view, with their elements and
-// pictures, and dropped again when they go far.
+// The pages of the book as nodes: built when they come near the open view, with their elements,
+// pictures, text layer and links, and dropped again when they go far.
 import * as B from '../swfaddress.js';
 import { el } from '../page/dom.js';
 import { areaNode, pictureOfMovie, placeElement, placeholderNode, stackElement, textNode } from '../page/draw.js';
 import { cancelIdleWork, idleWork } from '../page/idle.js';
 
 const KEEP_AROUND = 2;       // views kept built on each side of the open one
-const FIRST_VIEW_WAIT = 5000; // ms the pages around wait at most for the first view's pictures
 
-export const pageMethods = {
-    spreads() {
-        return this.double ? this.spreadsDouble : this.spreadsSingle;
-    },
+// The pages of the views within KEEP_AROUND of view `view`.
+export function pagesKept(spreads, view) {
+    const keep = new Set();
+    for (let s = view - KEEP_AROUND; s <= view + KEEP_AROUND; s++) {
+        (spreads[s] || []).forEach(function (p) { keep.add(p); });
+    }
+    return keep;
+}
 
-    currentPages() {
-        return this.spreads()[this.view] || [];
-    },
+// Whether a page shown at pageWidth CSS pixels, at device pixel ratio `ratio` and zoom `zoom`,
+// takes the sharper of a page's pictures.
+export function wantsHiRes(pageWidth, ratio, zoom) {
+    return pageWidth * ratio * zoom > 800;
+}
+
+export class Pages {
+    // parts: { links, media, textLayer } draw what the pages hold; firstView holds back the pages
+    // around until the first view is painted.
+    constructor(bus, state, texts, url, parts) {
+        this.state = state;
+        this.book = state.book;
+        this.texts = texts;
+        this.url = url;
+        this.links = parts.links;
+        this.media = parts.media;
+        this.textLayer = parts.textLayer;
+        this.firstView = parts.firstView;
+        this.nodes = new Map();
+        this.pictureCache = new Map();
+        this.pendingBuild = 0;
+        bus.on('pagetextsloaded', () => this.nodes.forEach((node, index) => this.textLayer.addTextLayer(node, index)));
+    }
+
+    // Lets go of every page node (the viewer is built anew).
+    clear() {
+        this.media.silence(this.nodes);
+        this.nodes.clear();
+    }
 
     // The node of a page, built when first needed and kept while it is near.
     pageNode(index) {
         if (index === null || index === undefined || index < 0 || index >= this.book.pages.length) {
             return null;
         }
-        let node = this.pageNodes.get(index);
+        let node = this.nodes.get(index);
         if (node) {
             return node;
         }
@@ -39,21 +68,21 @@ export const pageMethods = {
                 node.appendChild(child);
             }
         });
-        this.addTextLayer(node, index);
+        this.textLayer.addTextLayer(node, index);
         // The document's own links lie over everything on the page, as they did in the document.
         (page.links || []).forEach((area) => {
             const child = el('div', 'tv-el tv-doclink');
             this.place(child, area, -1);
-            this.makeLink(child, area.link, index);
+            this.links.makeLink(child, area.link, index);
             node.appendChild(child);
         });
-        this.pageNodes.set(index, node);
+        this.nodes.set(index, node);
         return node;
-    },
+    }
 
     place(node, element, position) {
         placeElement(node, element, this.book.pageWidth, this.book.pageHeight, position);
-    },
+    }
 
     elementNode(element, position, pageIndex) {
         let node;
@@ -77,10 +106,10 @@ export const pageMethods = {
             node = areaNode(element);
             break;
         case 'snd':
-            node = this.soundNode(element);
+            node = this.media.soundNode(element);
             break;
         case 'vid':
-            node = this.videoNode(element);
+            node = this.media.videoNode(element);
             break;
         default:
             return null;
@@ -90,14 +119,15 @@ export const pageMethods = {
         if (!element.mouseEnabled && element.link.type === 'none') {
             node.style.pointerEvents = 'none';
         }
-        this.makeLink(node, element.link, pageIndex);
+        this.links.makeLink(node, element.link, pageIndex);
         return node;
-    },
+    }
 
     // Sets a picture element's file. A page movie shows the picture inside it, or the
     // picture of the same name beside it; failing both, a plain placeholder.
     async setPicture(img, element, isPagePicture, pageIndex) {
-        const src = element.hiRes && this.wantsHiRes() ? element.hiRes : element.src;
+        const fit = this.state.fit;
+        const src = element.hiRes && wantsHiRes(fit ? fit.pageWidth : 400, window.devicePixelRatio || 1, this.state.zoom) ? element.hiRes : element.src;
         if (!src) {
             return;
         }
@@ -118,7 +148,15 @@ export const pageMethods = {
             }
             return;
         }
-        const resolved = await this.loadMoviePicture(this.url(src), pageIndex);
+        const url = this.url(src);
+        const loading = this.loadMoviePicture(url, pageIndex);
+        const entry = this.pictureCache.get(url);
+        const resolved = await loading;
+        if (this.pictureCache.get(url) !== entry) {
+            // Its page went far while the picture was taken out: the picture is let go of and
+            // the page's node is gone.
+            return;
+        }
         if (resolved) {
             img.src = resolved;
         } else {
@@ -129,7 +167,7 @@ export const pageMethods = {
                 img.replaceWith(holder);
             }
         }
-    },
+    }
 
     // The picture shown for the page movie at url on page pageIndex (see pictureOfMovie), taken
     // out once while the page is near.
@@ -149,47 +187,49 @@ export const pageMethods = {
             this.pictureCache.set(url, cached);
         }
         return cached.loading;
-    },
+    }
 
-    wantsHiRes() {
-        const shown = (this.fit ? this.fit.pageWidth : 400) * (window.devicePixelRatio || 1) * this.zoom;
-        return shown > 800;
-    },
+    // The sharper pictures, where the pages have them, for the pages given (zoomed in).
+    showHiRes(pages) {
+        pages.forEach((p) => {
+            const node = this.nodes.get(p);
+            if (node) {
+                node.querySelectorAll('img[data-hires]').forEach(function (img) { img.src = img.dataset.hires; });
+            }
+        });
+    }
 
-    // Resolves once the pictures of the first view shown are loaded and painted (after
-    // FIRST_VIEW_WAIT at the latest); firstViewShown tells it has.
-    whenFirstViewPainted() {
-        if (!this.firstViewPainted) {
-            this.firstViewPainted = new Promise((resolve) => {
-                const started = performance.now();
-                const loaded = () => Array.from(this.host.querySelectorAll('.tv-slot .tv-page img.tv-img'))
-                    .every((img) => img.getAttribute('src') && img.complete);
-                const look = () => {
-                    if (loaded() || performance.now() - started > FIRST_VIEW_WAIT) {
-                        // The frame after the pictures are complete is the one that shows them.
-                        requestAnimationFrame(() => setTimeout(() => {
-                            this.firstViewShown = true;
-                            resolve();
-                        }, 0));
-                    } else {
-                        setTimeout(look, 30);
-                    }
-                };
-                requestAnimationFrame(look);
-            });
-        }
-        return this.firstViewPainted;
-    },
+    // The pictures of the pages given are decoded ahead, so that a turn does not show blank
+    // paper for the first frames while they are decoded.
+    decode(pages) {
+        pages.forEach((p) => {
+            const node = this.nodes.get(p);
+            if (node) {
+                node.querySelectorAll('img[src]').forEach(function (img) { img.decode().catch(function () {}); });
+            }
+        });
+    }
+
+    // Starts and stops the media of the pages as the open view shows them.
+    activateMedia() {
+        this.media.activate(this.nodes, this.state.currentPages());
+    }
+
+    // Marks the hits of the last search on every page built.
+    markHits() {
+        this.nodes.forEach((node, index) => this.textLayer.markHits(node, index));
+    }
+
+    cancelBuild() {
+        cancelIdleWork(this.pendingBuild);
+        this.pendingBuild = 0;
+    }
 
     // Drops page nodes far from the open view, with their pictures and the pictures taken out
     // of their movies, and starts building the next ones.
-    trimPages() {
-        const spreads = this.spreads();
-        const keep = new Set();
-        for (let s = this.view - KEEP_AROUND; s <= this.view + KEEP_AROUND; s++) {
-            (spreads[s] || []).forEach(function (p) { keep.add(p); });
-        }
-        this.pageNodes.forEach((node, index) => {
+    trim() {
+        const keep = pagesKept(this.state.spreads(), this.state.view);
+        this.nodes.forEach((node, index) => {
             if (!keep.has(index)) {
                 node.querySelectorAll('audio,video').forEach(function (m) { m.pause(); });
                 // A picture let go of at once, not when the collector comes to its node. Its
@@ -198,7 +238,7 @@ export const pageMethods = {
                 node.querySelectorAll('img').forEach(function (img) { img.src = ''; });
                 node.style.backgroundImage = '';
                 node.remove();
-                this.pageNodes.delete(index);
+                this.nodes.delete(index);
             }
         });
         this.pictureCache.forEach((entry, url) => {
@@ -214,11 +254,11 @@ export const pageMethods = {
         // Their pictures load after the first view's, which on a slow link would share it with them.
         cancelIdleWork(this.pendingBuild);
         this.pendingBuild = 0;
-        if (!this.firstViewShown) {
-            this.whenFirstViewPainted().then(() => this.trimPages());
+        if (!this.firstView.shown) {
+            this.firstView.whenPainted().then(() => this.trim());
             return;
         }
-        const build = Array.from(keep).filter((p) => !this.pageNodes.has(p));
+        const build = Array.from(keep).filter((p) => !this.nodes.has(p));
         const next = () => {
             this.pendingBuild = 0;
             if (build.length) {
@@ -228,4 +268,4 @@ export const pageMethods = {
         };
         this.pendingBuild = idleWork(next);
     }
-};
+}

@@ -1,12 +1,38 @@
-// The side panels: table of contents, bookmarks, thumbnails and search.
+// The side panels: table of contents, bookmarks, thumbnails and search. A page chosen in one is
+// asked for on the bus ("gotopage").
 import * as B from '../swfaddress.js';
 import { canHoldFocus, el, icon } from '../page/dom.js';
 
-export const panelMethods = {
-    openPanel(kind, query, opener) {
+export class Panels {
+    constructor(bus, state, texts, url, parts) {
+        this.bus = bus;
+        this.state = state;
+        this.book = state.book;
+        this.texts = texts;
+        this.url = url;
+        this.toc = parts.toc;
+        this.pages = parts.pages;
+        this.textLayer = parts.textLayer;
+        this.panel = null;
+        this.stage = null;
+        this.opener = null;
+    }
+
+    // The panel anew, in host; the focus goes back to stage when nothing else takes it.
+    build(host, stage) {
+        this.panel = el('aside', 'tv-panel', { role: 'dialog', 'aria-modal': 'false', hidden: '' });
+        host.appendChild(this.panel);
+        this.stage = stage;
+    }
+
+    get isOpen() {
+        return !!this.panel && !this.panel.hidden;
+    }
+
+    open(kind, query, opener) {
         const panel = this.panel;
         if (!panel.hidden && panel.dataset.kind === kind && !query) {
-            this.closePanel();
+            this.close();
             return;
         }
         panel.textContent = '';
@@ -17,11 +43,11 @@ export const panelMethods = {
         title.textContent = this.texts[kind];
         const close = el('button', 'tv-btn', { type: 'button', 'aria-label': this.texts.close, title: this.texts.close });
         close.appendChild(icon('close'));
-        close.addEventListener('click', () => this.closePanel());
+        close.addEventListener('click', () => this.close());
         head.append(title, close);
         const body = el('div', 'tv-panel-body');
         panel.append(head, body);
-        this.panelOpener = opener || null;
+        this.opener = opener || null;
         if (kind === 'toc') {
             body.appendChild(this.tocList(this.toc || []));
         } else if (kind === 'bookmarks') {
@@ -38,13 +64,13 @@ export const panelMethods = {
         panel.hidden = false;
         const focusable = body.querySelector('[aria-current]') || body.querySelector('input,a,button,[tabindex="0"]') || close;
         focusable.focus();
-    },
+    }
 
-    closePanel() {
+    close() {
         this.panel.hidden = true;
         this.panel.textContent = '';
-        (canHoldFocus(this.panelOpener) ? this.panelOpener : this.stage).focus();
-    },
+        (canHoldFocus(this.opener) ? this.opener : this.stage).focus();
+    }
 
     pageItem(text, page, color) {
         const li = el('li');
@@ -61,15 +87,15 @@ export const panelMethods = {
         a.addEventListener('click', (e) => {
             e.preventDefault();
             if (page > 0) {
-                this.goToPage(page - 1);
+                this.bus.dispatch('gotopage', { page: page - 1 });
                 if (this.stage.clientWidth < 700) {
-                    this.closePanel();
+                    this.close();
                 }
             }
         });
         li.appendChild(a);
         return li;
-    },
+    }
 
     tocList(entries) {
         const list = el('ul', 'tv-list', { role: 'tree' });
@@ -81,11 +107,11 @@ export const panelMethods = {
             list.appendChild(li);
         });
         return list;
-    },
+    }
 
     thumbGrid() {
         const grid = el('div', 'tv-thumbs');
-        const current = new Set(this.currentPages());
+        const current = new Set(this.state.currentPages());
         this.book.pages.forEach((page, i) => {
             const a = el('a', 'tv-thumb', { href: B.addressOfPage(i + 1), 'aria-label': this.texts.page + ' ' + (i + 1) });
             const img = el('img', '', { loading: 'lazy', alt: '', src: this.url(B.thumbOf(this.book, i)) });
@@ -100,12 +126,12 @@ export const panelMethods = {
             }
             a.addEventListener('click', (e) => {
                 e.preventDefault();
-                this.goToPage(i);
+                this.bus.dispatch('gotopage', { page: i });
             });
             grid.appendChild(a);
         });
         return grid;
-    },
+    }
 
     async searchForm(body, query) {
         const form = el('form', 'tv-searchform', { role: 'search' });
@@ -115,11 +141,9 @@ export const panelMethods = {
         form.appendChild(input);
         body.append(form, results);
         const run = async () => {
-            await this.loadPageTexts();
+            const hits = await this.textLayer.search(input.value);
             results.textContent = '';
-            this.searchQuery = input.value;
-            this.pageNodes.forEach((node, index) => this.markHits(node, index));
-            const hits = B.searchPages(this.searchTexts, input.value);
+            this.pages.markHits();
             hits.forEach((hit) => results.appendChild(this.pageItem(hit.snippet, hit.page)));
             if (!hits.length && input.value.trim()) {
                 const li = el('li', 'tv-note');
@@ -135,4 +159,4 @@ export const panelMethods = {
             await run();
         }
     }
-};
+}

@@ -1,21 +1,40 @@
-// The book's password: pages from its first protected one show once the reader gave it.
+// The book's password: pages from its first protected one show once the reader gave it. The page
+// asked for opens afterwards through the bus ("gotopage").
 import { el } from '../page/dom.js';
 
-export const passwordMethods = {
+// Whether a page of book is behind its password.
+export function isProtected(book, pageIndex) {
+    return !!book.password && pageIndex + 1 >= Math.max(1, book.passwordFrom);
+}
+
+export class Password {
+    constructor(bus, book, texts) {
+        this.bus = bus;
+        this.book = book;
+        this.texts = texts;
+        this.unlocked = false;
+        this.host = null;
+    }
+
+    // Where the question for the password goes.
+    setHost(host) {
+        this.host = host;
+    }
+
     mayShow(pageIndex) {
         const book = this.book;
-        if (!book.password || this.unlocked || pageIndex + 1 < Math.max(1, book.passwordFrom)) {
+        if (this.unlocked || !isProtected(book, pageIndex)) {
             return true;
         }
         if (sessionStorage.getItem('tovex-pw-' + book.uid) === '1') {
             this.unlocked = true;
             return true;
         }
-        this.askPassword(pageIndex);
+        this.ask(pageIndex);
         return false;
-    },
+    }
 
-    askPassword(pageIndex) {
+    ask(pageIndex) {
         const form = el('form', 'tv-password', { role: 'dialog', 'aria-modal': 'true' });
         const label = el('label');
         label.textContent = this.texts.password;
@@ -34,7 +53,7 @@ export const passwordMethods = {
                 this.unlocked = true;
                 sessionStorage.setItem('tovex-pw-' + this.book.uid, '1');
                 form.remove();
-                this.goToPage(pageIndex);
+                this.bus.dispatch('gotopage', { page: pageIndex });
             } else {
                 note.textContent = this.texts.wrongPassword;
             }
@@ -42,4 +61,4 @@ export const passwordMethods = {
         this.host.appendChild(form);
         input.focus();
     }
-};
+}

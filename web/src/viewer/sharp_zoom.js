@@ -1,5 +1,6 @@
 // Sharp zoom: the part of a page in view drawn from the page's document (pdf.js) where its picture
-// has fewer pixels than the screen shows of it.
+// has fewer pixels than the screen shows of it. It follows the view state: nothing is drawn while a
+// page turns.
 import * as B from '../swfaddress.js';
 import { el } from '../page/dom.js';
 import { fetchOptional, loadScript } from '../page/files.js';
@@ -34,15 +35,29 @@ function drawnPart(page, shown, part, ratio) {
     return task;
 }
 
-export const sharpZoomMethods = {
+export class SharpZoom {
+    constructor(state, pages, url) {
+        this.state = state;
+        this.pages = pages;
+        this.url = url;
+        this.stage = null;
+        this.zoomPages = null;
+        this.sharpPending = false;
+        this.pdfDocuments = new Map();
+    }
+
+    // The stage whose visible part is drawn.
+    setStage(stage) {
+        this.stage = stage;
+    }
+
     // Each shown page converted from a document whose picture has fewer pixels than the screen
     // shows of it (zoomed in, or on a large dense screen) gets, over its picture, the part of the
     // page in view drawn from the document (ZOOM_DESCRIPTION names it) at one picture pixel per
     // screen pixel. Nothing of it loads before a page needs it; once none does, it goes.
-
     sharpen() {
         // From disk the browser lets the library neither read the document nor start its worker.
-        if (location.protocol === 'file:' || !this.currentPages().some((p) => this.lacksPixels(p))) {
+        if (location.protocol === 'file:' || !this.state.currentPages().some((p) => this.lacksPixels(p))) {
             this.dropSharp();
             return;
         }
@@ -59,9 +74,9 @@ export const sharpZoomMethods = {
             this.sharpPending = true;
             this.zoomPages.then((zoom) => requestAnimationFrame(() => {
                 this.sharpPending = false;
-                if (zoom && zoom.pages && !this.turn) {
-                    const shown = this.currentPages();
-                    this.pageNodes.forEach((node, p) => {
+                if (zoom && zoom.pages && !this.state.turning) {
+                    const shown = this.state.currentPages();
+                    this.pages.nodes.forEach((node, p) => {
                         if (shown.indexOf(p) < 0) {
                             this.dropSharp(node);
                         }
@@ -70,11 +85,10 @@ export const sharpZoomMethods = {
                 }
             }));
         }
-    },
+    }
 
     // The document at path (relative to the book), read once; the library is loaded with it.
     pdfDocument(path) {
-        this.pdfDocuments = this.pdfDocuments || new Map();
         if (!this.pdfDocuments.has(path)) {
             this.pdfDocuments.set(path, (async () => {
                 if (!window.pdfjsLib) {
@@ -89,18 +103,18 @@ export const sharpZoomMethods = {
             })());
         }
         return this.pdfDocuments.get(path);
-    },
+    }
 
     // The page's own picture: element 0, the lowest of the page.
     pagePicture(pageIndex) {
-        const node = this.pageNodes.get(pageIndex);
+        const node = this.pages.nodes.get(pageIndex);
         return node && Array.from(node.children).find(function (c) { return c.matches('img.tv-img') && c.style.zIndex === '1'; });
-    },
+    }
 
     // Whether a shown page converted from a document (its picture a page movie's) has fewer
     // picture pixels than the screen shows of it; asked again once a picture still loading is there.
     lacksPixels(pageIndex) {
-        const first = this.book.pages[pageIndex] && this.book.pages[pageIndex].elements[0];
+        const first = this.state.book.pages[pageIndex] && this.state.book.pages[pageIndex].elements[0];
         const picture = first && /\.swf$/i.test(first.src || '') && this.pagePicture(pageIndex);
         if (!picture) {
             return false;
@@ -110,12 +124,12 @@ export const sharpZoomMethods = {
             return false;
         }
         return picture.naturalWidth < picture.getBoundingClientRect().width * (window.devicePixelRatio || 1);
-    },
+    }
 
     // Draws the part in view of a shown page from its document, when its picture has fewer pixels
     // than the screen shows; the part drawn before stays until the new one is there.
     async drawSharp(entry, pageIndex) {
-        const node = this.pageNodes.get(pageIndex);
+        const node = this.pages.nodes.get(pageIndex);
         const picture = this.pagePicture(pageIndex);
         if (!entry || !picture) {
             return;
@@ -172,11 +186,11 @@ export const sharpZoomMethods = {
         }
         layer.querySelectorAll('canvas').forEach(function (old) { old.width = old.height = 0; });
         layer.replaceChildren(task.canvas);
-    },
+    }
 
     // Lets go of the drawn parts of one page node, or of every page.
     dropSharp(only) {
-        (only ? [only] : Array.from(this.pageNodes.values())).forEach(function (node) {
+        (only ? [only] : Array.from(this.pages.nodes.values())).forEach(function (node) {
             if (node.sharpTask) {
                 node.sharpTask.cancel();
                 node.sharpTask = null;
@@ -188,4 +202,4 @@ export const sharpZoomMethods = {
             });
         });
     }
-};
+}

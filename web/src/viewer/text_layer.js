@@ -1,7 +1,9 @@
 // The pages' text layer over their pictures (search.txt, words.json), and the hits of a search
-// marked on it.
+// marked on it. Once the texts are read, the bus says so ("pagetextsloaded") and the page nodes
+// already built get their layers.
 import * as B from '../swfaddress.js';
 import { el } from '../page/dom.js';
+import { placeElement } from '../page/draw.js';
 import { fetchOptional } from '../page/files.js';
 
 // A text's width in the text layer's font at a size of 1.
@@ -14,27 +16,44 @@ function textWidth(text) {
     return measuring.measureText(text).width / 100;
 }
 
-export const textLayerMethods = {
+// The font size, as a share of the page's width, at which a page's text of `length` letters fills
+// the text area of a page of width x height (most of the page), no larger than a twentieth of it.
+export function fillingFontSize(length, width, height) {
+    const area = width * 0.84 * height * 0.88;
+    const em = Math.min(height / 20, Math.sqrt(area / (length * 0.62)));
+    return em / width;
+}
+
+export class TextLayer {
+    constructor(bus, book, url) {
+        this.bus = bus;
+        this.book = book;
+        this.url = url;
+        this.searchTexts = null;    // page index -> its text
+        this.pageWords = null;      // page number -> its words with their boxes
+        this.query = '';            // the last search, whose hits the pages mark
+        this.loading = null;
+    }
+
     // The pages' texts are large (every word's place on every page) and nothing shows them:
-    // they load once the first view's pictures are painted, so that on a slow link they do not
-    // share it with those. A reader who presses on a page (to select its text) before that gets
-    // them at once; the search asks for them itself.
-    loadPageTextsOncePainted() {
+    // they load once the first view's pictures are painted (firstView), so that on a slow link
+    // they do not share it with those. A reader who presses on the stage (to select a page's
+    // text) before that gets them at once; the search asks for them itself.
+    loadOncePainted(stage, firstView) {
         const start = () => {
-            this.stage.removeEventListener('pointerdown', start);
-            this.loadPageTexts();
+            stage.removeEventListener('pointerdown', start);
+            this.load();
         };
-        this.stage.addEventListener('pointerdown', start);
-        this.whenFirstViewPainted().then(start);
-    },
+        stage.addEventListener('pointerdown', start);
+        firstView.whenPainted().then(start);
+    }
 
     // The pages' texts (the search text) and their words' positions (words.json beside the
-    // search text), read once; each page built afterwards carries its text, and the pages
-    // already built get theirs.
-    loadPageTexts() {
-        if (!this.pageTextsLoading) {
+    // search text), read once.
+    load() {
+        if (!this.loading) {
             const search = this.url(this.book.searchIndex);
-            this.pageTextsLoading = Promise.all([fetchOptional(search), fetchOptional(search.replace(/[^/]*$/, 'words.json'))])
+            this.loading = Promise.all([fetchOptional(search), fetchOptional(search.replace(/[^/]*$/, 'words.json'))])
                 .then(([bytes, words]) => {
                     this.searchTexts = bytes ? B.parseSearchText(bytes) : [];
                     this.pageWords = {};
@@ -43,11 +62,18 @@ export const textLayerMethods = {
                     } catch (e) {
                         console.warn('words.json: ' + e.message);
                     }
-                    this.pageNodes.forEach((node, index) => this.addTextLayer(node, index));
+                    this.bus.dispatch('pagetextsloaded');
                 });
         }
-        return this.pageTextsLoading;
-    },
+        return this.loading;
+    }
+
+    // The pages where the query is found, each with a piece of text around it.
+    async search(query) {
+        await this.load();
+        this.query = query;
+        return B.searchPages(this.searchTexts, query);
+    }
 
     // The page's text over its picture, in the page's order, where screen readers read it
     // and readers select and copy it; the picture shows it, so the letters themselves are
@@ -70,12 +96,10 @@ export const textLayerMethods = {
         const layer = el('div', 'tv-text');
         layer.textContent = text;
         const book = this.book;
-        const area = book.pageWidth * 0.84 * book.pageHeight * 0.88;
-        const em = Math.min(book.pageHeight / 20, Math.sqrt(area / (text.length * 0.62)));
-        layer.style.fontSize = 'calc(var(--tv-page-w) * ' + (em / book.pageWidth).toFixed(5) + ')';
+        layer.style.fontSize = 'calc(var(--tv-page-w) * ' + fillingFontSize(text.length, book.pageWidth, book.pageHeight).toFixed(5) + ')';
         const links = node.querySelector('.tv-doclink');
         node.insertBefore(layer, links);
-    },
+    }
 
     // Each word at its box, in a font as tall as the box and stretched to the box's width, so
     // that selecting the text marks the words the picture shows. A blank after each word but
@@ -96,20 +120,20 @@ export const textLayerMethods = {
             layer.appendChild(span);
         });
         return layer;
-    },
+    }
 
     // Marks the hits of the last search on a page whose words' positions are known, under its text.
     markHits(node, index) {
         node.querySelectorAll('.tv-hit').forEach(function (hit) { hit.remove(); });
         const words = this.pageWords && this.pageWords[index + 1];
-        if (!words || !this.searchQuery) {
+        if (!words || !this.query) {
             return;
         }
         const layer = node.querySelector('.tv-text');
-        B.wordHits(words, this.searchQuery, textWidth).forEach((box) => {
+        B.wordHits(words, this.query, textWidth).forEach((box) => {
             const hit = el('div', 'tv-hit', { 'aria-hidden': 'true' });
-            this.place(hit, box, -1);
+            placeElement(hit, box, this.book.pageWidth, this.book.pageHeight, -1);
             node.insertBefore(hit, layer);
         });
     }
-};
+}

@@ -5,31 +5,36 @@
  * (swfaddress.js): pages with their elements, page turning (curl or card, driven only while a
  * page moves), the navigation bar of toolbardata.xml, panels for the table of contents,
  * thumbnails, bookmarks and search, zoom, music, slide show, keys, full screen, print and the
- * page address in the URL. The class holds the loading and building; each job's methods come
- * from a module of their own.
- * Only a window of pages around the open one lives in the document; pages further away
- * are dropped and built again when they come near.
+ * page address in the URL. The Viewer loads the book and wires the components that do each job;
+ * each owns its state, calls only the components below it (handed to it when it is made) and
+ * tells those above through one event bus. Only a window of pages around the open one lives in
+ * the document; pages further away are dropped and built again when they come near.
  */
 import * as B from '../swfaddress.js';
 import { el } from '../page/dom.js';
 import { fetchOptional, setBundleBase } from '../page/files.js';
 import { ensureStyle } from '../page/style.js';
+import { Bar } from './bar.js';
+import { BookBox } from './book_box.js';
+import { Commands } from './commands.js';
+import { Curl } from './curl.js';
+import { CurlStages } from './curl_stage.js';
+import { EventBus } from './event_bus.js';
+import { FirstView } from './first_view.js';
+import { Input } from './input.js';
+import { Layout } from './layout.js';
+import { Links } from './links.js';
+import { Media } from './media.js';
+import { Pages } from './pages.js';
+import { Panels } from './panels.js';
+import { Password } from './password.js';
+import { SharpZoom } from './sharp_zoom.js';
+import { SlideShow } from './slideshow.js';
+import { TextLayer } from './text_layer.js';
 import { TEXTS } from './texts.js';
-import { barMethods } from './bar.js';
-import { commandMethods } from './commands.js';
-import { curlMethods } from './curl.js';
-import { curlStageMethods } from './curl_stage.js';
-import { eventMethods } from './events.js';
-import { layoutMethods } from './layout.js';
-import { linkMethods } from './links.js';
-import { mediaMethods } from './media.js';
-import { pageMethods } from './pages.js';
-import { panelMethods } from './panels.js';
-import { passwordMethods } from './password.js';
-import { sharpZoomMethods } from './sharp_zoom.js';
-import { textLayerMethods } from './text_layer.js';
-import { turnMethods } from './turning.js';
-import { zoomMethods } from './zoom.js';
+import { Turning } from './turning.js';
+import { ViewState } from './view_state.js';
+import { Zoom } from './zoom.js';
 
 export class Viewer {
     // host: the element to fill; options.base: the folder holding the book's files
@@ -42,21 +47,29 @@ export class Viewer {
         setBundleBase(this.base);
         this.options = options;
         this.resolve = options.resolve || ((path) => B.joinPath(this.base, path));
-        this.texts = Object.assign({}, TEXTS);
-        this.pageNodes = new Map();
-        this.pictureCache = new Map();
-        this.view = 0;
-        this.zoom = 1;
-        this.pan = { x: 0, y: 0 };
-        this.turn = null;
-        this.playing = false;
-        this.slideTimer = 0;
-        this.unlocked = false;
-        this.searchTexts = null;
-        this.pageWords = null;      // page number -> its words with their boxes
-        this.searchQuery = '';      // the last search, whose hits the pages mark
+        this.url = (path) => this.resolve(path);
+        this.texts = Object.assign({}, TEXTS);     // one object, its texts replaced in place
+        this.bus = new EventBus();
+        this.components = null;
     }
 
+    // What the browser tests look at: the turn under way, the page nodes alive and the building
+    // and curl staging waiting for the browser to be idle.
+    get turn() {
+        return this.components ? this.components.turning.turn : null;
+    }
+
+    get pageNodes() {
+        return this.components ? this.components.pages.nodes : new Map();
+    }
+
+    get pendingBuild() {
+        return this.components ? this.components.pages.pendingBuild : 0;
+    }
+
+    get pendingStage() {
+        return this.components ? this.components.curlStages.pendingStage : 0;
+    }
 
     async open() {
         this.host.classList.add('tv-root');
@@ -79,13 +92,59 @@ export class Viewer {
         }
         status.remove();
         this.host.removeAttribute('aria-busy');
+        const c = this.components;
         this.build();
-        this.showPage((fromAddress || this.book.startPage) - 1);
-        this.loadPageTextsOncePainted();
-        this.startMusic();
+        c.turning.showPage((fromAddress || this.book.startPage) - 1);
+        c.textLayer.loadOncePainted(this.stage, c.firstView);
+        c.media.startMusic(this.book.music);
         if (this.book.slideStart) {
-            this.setPlaying(true);
+            c.slideShow.setPlaying(true);
         }
+    }
+
+    // The components, each given those below it that it calls; the bus carries the rest.
+    makeComponents() {
+        const bus = this.bus;
+        const texts = this.texts;
+        const url = this.url;
+        const state = new ViewState(this.book);
+        const c = { state: state, firstView: new FirstView() };
+        c.links = new Links(bus, texts);
+        c.media = new Media(bus, texts, url);
+        c.password = new Password(bus, this.book, texts);
+        c.textLayer = new TextLayer(bus, this.book, url);
+        c.pages = new Pages(bus, state, texts, url, { links: c.links, media: c.media, textLayer: c.textLayer, firstView: c.firstView });
+        c.bookBox = new BookBox(state, c.pages);
+        c.sharpZoom = new SharpZoom(state, c.pages, url);
+        c.curlStages = new CurlStages(state, c.pages, c.bookBox, c.firstView);
+        c.curl = new Curl(state, c.pages, c.bookBox, c.curlStages);
+        c.layout = new Layout(bus, state, texts, c.pages, { bookBox: c.bookBox, curlStages: c.curlStages, sharpZoom: c.sharpZoom });
+        c.turning = new Turning(state, c.pages, {
+            layout: c.layout, bookBox: c.bookBox, curl: c.curl, curlStages: c.curlStages, password: c.password
+        });
+        c.zoom = new Zoom(bus, state, c.pages, { turning: c.turning, sharpZoom: c.sharpZoom });
+        c.panels = new Panels(bus, state, texts, url, { toc: this.toc, pages: c.pages, textLayer: c.textLayer });
+        c.bar = new Bar(bus, this.book, texts, url, { toolbar: this.toolbar, toc: this.toc, panels: c.panels, media: c.media });
+        c.slideShow = new SlideShow(bus, state, c.turning);
+        c.commands = new Commands(bus, state, texts, url, {
+            turning: c.turning, zoom: c.zoom, slideShow: c.slideShow, media: c.media, panels: c.panels, pages: c.pages
+        });
+        c.input = new Input(bus, state, {
+            zoom: c.zoom, turning: c.turning, layout: c.layout, bookBox: c.bookBox, bar: c.bar, panels: c.panels, password: c.password
+        });
+        bus.on('gotopage', (e) => c.turning.goToPage(e.page));
+        bus.on('zoomto', (e) => c.zoom.setZoom(e.zoom));
+        bus.on('languagechange', (e) => this.changeLanguage(e.language));
+        this.components = c;
+        return c;
+    }
+
+    async changeLanguage(code) {
+        await this.loadTexts(code);
+        this.language = code;
+        const page = this.components.state.currentPages()[0] || 0;
+        this.build();
+        this.components.turning.showPage(page);
     }
 
     async load(fromAddress) {
@@ -93,9 +152,10 @@ export class Viewer {
             : await B.loadBookFiles(this.base, fetchOptional);
         files.warnings.forEach(function (w) { console.warn(w); });
         this.book = files.book;
-        this.preloadPage((fromAddress || this.book.startPage) - 1);
         this.toolbar = files.toolbar;
         this.toc = files.toc;
+        this.makeComponents();
+        this.preloadPage((fromAddress || this.book.startPage) - 1);
         this.language = this.chooseLanguage();
         await this.loadTexts(this.language);
     }
@@ -113,7 +173,7 @@ export class Viewer {
             return;
         }
         if (/\.swf$/i.test(first.src)) {
-            this.loadMoviePicture(this.url(first.src), index);
+            this.components.pages.loadMoviePicture(this.url(first.src), index);
         } else {
             document.head.appendChild(el('link', '', { rel: 'preload', as: 'image', href: this.url(first.src) }));
         }
@@ -130,79 +190,64 @@ export class Viewer {
     }
 
     async loadTexts(code) {
-        this.texts = Object.assign({}, TEXTS);
+        const texts = Object.assign({}, TEXTS);
         const bytes = await fetchOptional(B.joinPath(this.base, this.book.langPath) + code + '/viewer.json');
         if (bytes) {
             try {
-                Object.assign(this.texts, JSON.parse(B.decodeText(bytes)));
+                Object.assign(texts, JSON.parse(B.decodeText(bytes)));
             } catch (e) {
                 console.warn('viewer texts of ' + code + ': ' + e.message);
             }
         }
+        Object.keys(this.texts).forEach((key) => { delete this.texts[key]; });
+        Object.assign(this.texts, texts);
         document.documentElement.lang = code;
-    }
-
-    url(path) {
-        return this.resolve(path);
     }
 
 
     build() {
         const book = this.book;
-        this.spreadsDouble = B.buildSpreads(book.pages.length, true);
-        this.spreadsSingle = B.buildSpreads(book.pages.length, false);
+        const c = this.components;
         this.host.textContent = '';
-        this.pageNodes.forEach(function (node) { node.querySelectorAll('audio,video').forEach(function (m) { m.pause(); }); });
-        this.pageNodes.clear();
-        this.fit = null;
+        c.pages.clear();
+        c.state.fit = null;
         this.host.classList.toggle('tv-rtl', !book.ltr);
         this.host.style.backgroundColor = book.bgColor;
-        this.backdrop = el('div', 'tv-backdrop');
+        const backdrop = el('div', 'tv-backdrop');
         const css = B.boxCss(book.background);
         if (css) {
-            this.backdrop.style.background = book.background.kind === 'image' ? B.boxCss(Object.assign({}, book.background, { url: this.url(book.background.url) })) : css;
-            this.backdrop.style.opacity = String(book.background.alpha);
+            backdrop.style.background = book.background.kind === 'image' ? B.boxCss(Object.assign({}, book.background, { url: this.url(book.background.url) })) : css;
+            backdrop.style.opacity = String(book.background.alpha);
         }
-        this.host.appendChild(this.backdrop);
+        this.host.appendChild(backdrop);
 
-        this.stage = el('main', 'tv-stage', { role: 'region', 'aria-label': this.texts.book, tabindex: '0', 'aria-roledescription': 'book' });
-        this.zoomLayer = el('div', 'tv-zoom');
-        this.bookBox = el('div', 'tv-book');
-        this.slots = { left: el('div', 'tv-slot tv-left'), right: el('div', 'tv-slot tv-right') };
-        this.leaf = el('div', 'tv-leaf', { 'aria-hidden': 'true' });
-        this.leafFront = el('div', 'tv-face tv-front');
-        this.leafBack = el('div', 'tv-face tv-back');
-        this.leafShade = el('div', 'tv-shade');
-        this.leaf.append(this.leafFront, this.leafBack, this.leafShade);
-        // The flat turn is cut to the book, as the curl is: seen in perspective, a card
-        // standing up would reach above and below it.
-        const leafBox = el('div', 'tv-leafbox');
-        leafBox.appendChild(this.leaf);
-        this.buildCurl();
-        this.bookBox.append(this.slots.left, this.slots.right, leafBox, this.curl.layer);
-        this.zoomLayer.appendChild(this.bookBox);
-        this.stage.appendChild(this.zoomLayer);
-        this.live = el('div', 'tv-live', { 'aria-live': 'polite' });
-        this.host.append(this.stage, this.live);
-        this.buildBar();
-        this.panel = el('aside', 'tv-panel', { role: 'dialog', 'aria-modal': 'false', hidden: '' });
-        this.host.appendChild(this.panel);
-        this.toast = el('div', 'tv-toast', { role: 'status' });
-        this.host.appendChild(this.toast);
+        const stage = el('main', 'tv-stage', { role: 'region', 'aria-label': this.texts.book, tabindex: '0', 'aria-roledescription': 'book' });
+        const zoomLayer = el('div', 'tv-zoom');
+        zoomLayer.appendChild(c.bookBox.build([c.turning.build(), c.curlStages.build()]));
+        stage.appendChild(zoomLayer);
+        const live = el('div', 'tv-live', { 'aria-live': 'polite' });
+        this.host.append(stage, live);
+        this.stage = stage;
+        c.firstView.setHost(this.host);
+        c.layout.setElements(this.host, stage, live);
+        c.zoom.setElements(this.host, zoomLayer);
+        c.sharpZoom.setStage(stage);
+        c.password.setHost(this.host);
+        c.bar.build(this.host, stage, this.language);
+        c.panels.build(this.host, stage);
+        c.commands.build(this.host);
         // The title and logo stand above the book but come after it in the tab order: the
         // book is the first stop.
-        this.buildTop();
-        this.bindStage();
+        c.bar.buildTop();
+        c.input.bindStage(stage);
         if (!this.globalBound) {
-            this.bindGlobal();
+            c.input.bindGlobal();
+            c.bar.bindFocus(this.host);
             this.globalBound = true;
         }
-        this.layout();
+        c.layout.layout();
     }
 }
-
-Object.assign(Viewer.prototype, barMethods, commandMethods, curlMethods, curlStageMethods, eventMethods, layoutMethods, linkMethods,
-    mediaMethods, pageMethods, panelMethods, passwordMethods, sharpZoomMethods, textLayerMethods, turnMethods, zoomMethods);
 
 // Opens the book in `host` (default: the element with id "tovex-book").
 export function start(options) {
