@@ -6,6 +6,11 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -40,7 +45,58 @@ QString toLines(const QByteArray &bytes)
     return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+// Marks every descriptor from 3 up close-on-exec, in the child between fork and exec. They are not
+// closed at once: QProcess reports a failed exec through one of them.
+void markDescriptorsCloseOnExec(int limit)
+{
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    // A kernel older than 5.11: one descriptor at a time.
+    for (int fd = 3; fd < limit; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
 } // namespace
+
+void KeepOnlyStandardChannels(QProcess &process, std::function<void()> inChild)
+{
+    rlimit files{};
+    const int limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                          ? int(std::min<rlim_t>(files.rlim_cur, 1 << 20))
+                          : 1 << 16;
+    process.setChildProcessModifier([limit, inChild = std::move(inChild)] {
+        markDescriptorsCloseOnExec(limit);
+        if (inChild)
+            inChild();
+    });
+}
+
+bool StartDetachedProgram(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    KeepOnlyStandardChannels(process, [] {
+        // The program runs in a grandchild of a session of its own; the child ends at once. A failed
+        // start still reaches QProcess: the grandchild reports it as the child would have.
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild != 0)
+            ::_exit(grandchild > 0 ? 0 : 1);
+    });
+    process.start();
+    if (!process.waitForFinished(KillWaitMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        AppLog().Write(QStringLiteral("Cannot start %1: %2").arg(program, process.errorString()));
+        return false;
+    }
+    return true;
+}
 
 RunResult RunProcess(const QString &program, const QStringList &arguments, bool withErrorOutput,
                      const RunOptions &options)
@@ -59,6 +115,7 @@ RunResult RunProcess(const QString &program, const QStringList &arguments, bool 
         process.setStandardErrorFile(QProcess::nullDevice());
     if (options.input.isEmpty())
         process.setStandardInputFile(QProcess::nullDevice());
+    KeepOnlyStandardChannels(process);
 
     process.start();
     if (!process.waitForStarted(-1)) {

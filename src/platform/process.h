@@ -9,6 +9,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
+
+class QProcess;
 
 // How one tool runs. The default waits at most five minutes and cannot be cancelled.
 struct RunOptions
@@ -40,6 +43,17 @@ RunResult RunProcess(const QString &program, const QStringList &arguments, bool 
 // The output of RunProcess alone.
 QString RunAndCapture(const QString &program, const QStringList &arguments, bool withErrorOutput,
                       const RunOptions &options = {});
+
+// Lets the child that process starts inherit only standard input, output and error: every other
+// descriptor of this program (its sockets, pipes and files, whoever opened them) is closed when the
+// child's program starts. inChild, when given, runs in the child just before, as a child process
+// modifier does (async-signal-safe calls only). Every outside program is started this way.
+void KeepOnlyStandardChannels(QProcess &process, std::function<void()> inChild = {});
+
+// Starts program with arguments (no shell) as a program of its own, which nobody waits for and which
+// outlives this one; it shares standard output and error with this program and nothing else.
+// Returns false when it could not be started.
+bool StartDetachedProgram(const QString &program, const QStringList &arguments);
 
 // Raises TovexError with the system's text for the last system error (errno) when success is false.
 void CheckOSResult(bool success);

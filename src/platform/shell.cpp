@@ -1,5 +1,7 @@
 #include "platform/shell.h"
 
+#include "platform/process.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -31,6 +33,7 @@ QString defaultBrowserEntry()
     if (xdgMime.isEmpty())
         return QString();
     QProcess query;
+    KeepOnlyStandardChannels(query);
     query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/http")});
     if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
         return QString();
@@ -99,6 +102,6 @@ bool OpenUrlInBrowser(const QString &url)
     const QString argument = BrowserArgument(url);
     const QString browser = GetDefaultBrowserPath();
     if (!browser.isEmpty() && QFileInfo(browser).isExecutable())
-        return QProcess::startDetached(browser, {argument});
+        return StartDetachedProgram(browser, {argument});
     return QDesktopServices::openUrl(QUrl(argument));
 }

@@ -1,5 +1,6 @@
 #include "common/paths.h"
 #include "engine/import/office_print.h"
+#include "held_descriptors.h"
 #include "loopback_listener.h"
 #include "office_documents.h"
 #include "platform/recording_receiver.h"
@@ -414,6 +415,21 @@ TEST_F(OfficePrintTest, TheConverterReachesNoNetworkWhereTheSystemAllows)
     if (networkIsolationAllowed()) {
         EXPECT_EQ(listener.requests().size(), 1) << "the converter reached the network";
     }
+}
+
+TEST_F(OfficePrintTest, TheConverterHoldsNothingOfThisProgram)
+{
+    HeldDescriptors held;
+    ASSERT_TRUE(held.valid());
+    const QString listing = path(QStringLiteral("listing.txt"));
+    useFakeConverter("ls -l /proc/self/fd/ > '" + listing.toUtf8() + "'\n" + writesPdf(GoodPdf));
+    TOfficePrinter printer;
+    ASSERT_TRUE(printer.PrintWithWord(document(QStringLiteral("a.docx")))) << printer.ErrorText().toStdString();
+    const QString listed = QString::fromLocal8Bit(readFileBytes(listing));
+    ASSERT_TRUE(listed.contains(QStringLiteral(" 0 -> "))) << listed.toStdString();
+    for (const QString &target : held.targets())
+        EXPECT_FALSE(listed.contains(QStringLiteral("-> ") + target)) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QStringLiteral("socket:"))) << listed.toStdString();
 }
 
 TEST_F(OfficePrintTest, TheProfileKeepsDocumentsFromLoadingOutsideContent)

@@ -4,6 +4,7 @@
 #include "engine/import/pdf_tools.h"
 
 #include "common/paths.h"
+#include "held_descriptors.h"
 #include "sample_pdf.h"
 
 #include <QDir>
@@ -107,6 +108,24 @@ TEST_F(PageServerTest, GivesTheFilesOfOneConverterRunPerPage)
     EXPECT_FALSE(served.PageToSwf(path("none.swf"), 3, 0, true, 85));
     EXPECT_FALSE(QFile::exists(path("none.swf")));
     EXPECT_NE(served.PageServerId(), 0) << "a refused page does not stop the server";
+}
+
+TEST_F(PageServerTest, TheServerHoldsNothingOfThisProgram)
+{
+    HeldDescriptors held;
+    ASSERT_TRUE(held.valid());
+    TQuickPDF pdf;
+    ASSERT_TRUE(pdf.SetFileName(path("sample.pdf")));
+    ASSERT_TRUE(convert(pdf, path("p1.swf"), 1));
+    const qint64 server = pdf.PageServerId();
+    ASSERT_NE(server, 0);
+    const QStringList listed = HeldDescriptors::listOf(server);
+    ASSERT_GE(listed.size(), 3);
+    for (const QString &line : listed) {
+        const QString target = line.section(QLatin1Char(' '), 1);
+        EXPECT_FALSE(held.targets().contains(target)) << line.toStdString();
+        EXPECT_FALSE(target.startsWith(QStringLiteral("socket:"))) << line.toStdString();
+    }
 }
 
 TEST_F(PageServerTest, AMovieItDidNotWriteIsDecoded)

@@ -1,8 +1,14 @@
 #include "platform/process.h"
 
 #include "encrypted_pdf.h"
+#include "held_descriptors.h"
+#include "test_support.h"
 
+#include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +95,59 @@ TEST(RunAndCaptureTest, CancelKillsTheTool)
 TEST(RunAndCaptureTest, RaisesWhenTheToolCannotStart)
 {
     EXPECT_THROW(RunAndCapture(QStringLiteral("/nonexistent/tool"), {}, true), TovexError);
+}
+
+// A started tool holds standard input, output and error and nothing of this program: here a socket
+// pair and a file held without close-on-exec, and whatever the test runner left open.
+TEST(KeepOnlyStandardChannelsTest, AToolListsOnlyItsStandardChannelsAndItsOwn)
+{
+    HeldDescriptors held;
+    ASSERT_TRUE(held.valid());
+    const QStringList listed =
+        lines(RunAndCapture(QStringLiteral("ls"), {QStringLiteral("-l"), QStringLiteral("/proc/self/fd/")}, false));
+    static const QRegularExpression entry(QStringLiteral(" (\\d+) -> (.*)$"));
+    QStringList descriptors;
+    for (const QString &line : listed) {
+        const QRegularExpressionMatch match = entry.match(line);
+        if (!match.hasMatch())
+            continue;
+        descriptors << match.captured(1);
+        EXPECT_FALSE(held.targets().contains(match.captured(2))) << line.toStdString();
+        // Above the standard three only the folder ls itself reads.
+        if (match.captured(1).toInt() > 2) {
+            EXPECT_TRUE(match.captured(2).startsWith(QStringLiteral("/proc/")) &&
+                        match.captured(2).endsWith(QStringLiteral("/fd")))
+                << line.toStdString();
+        }
+    }
+    EXPECT_EQ(descriptors.size(), 4) << listed.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(KeepOnlyStandardChannelsTest, ADetachedProgramInheritsNothingButItsStandardChannels)
+{
+    HeldDescriptors held;
+    ASSERT_TRUE(held.valid());
+    QTemporaryDir folder;
+    const QString listing = folder.filePath(QStringLiteral("listing"));
+    // find writes the list into a file of its own (which it lists too) as it ends.
+    ASSERT_TRUE(StartDetachedProgram(
+        QStringLiteral("find"), {QStringLiteral("/proc/self/fd/"), QStringLiteral("-mindepth"), QStringLiteral("1"),
+                                 QStringLiteral("-fprintf"), listing, QStringLiteral("%f %l\n")}));
+    QDeadlineTimer deadline(20000);
+    QStringList listed;
+    while (!deadline.hasExpired()) {
+        listed = QString::fromLocal8Bit(readFileBytes(listing)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (listed.size() >= 3 && listed.last().count(QLatin1Char(' ')) >= 1)
+            break;
+        QThread::msleep(50);
+    }
+    ASSERT_GE(listed.size(), 3);
+    for (const QString &line : listed) {
+        const QString target = line.section(QLatin1Char(' '), 1);
+        EXPECT_FALSE(held.targets().contains(target)) << line.toStdString();
+        EXPECT_FALSE(target.startsWith(QStringLiteral("socket:"))) << line.toStdString();
+    }
+    EXPECT_FALSE(StartDetachedProgram(QStringLiteral("/nonexistent/tool"), {}));
 }
 
 TEST(CheckOSResultTest, RaisesTheSystemMessageOnlyOnFailure)

@@ -4,6 +4,7 @@
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/xml_file.h"
+#include "platform/process.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -517,7 +518,7 @@ TOfficePrinter::RunResult TOfficePrinter::runConverter(const QString &program, c
     NetworkIsolation isolation;
     isolation.uidMap = QByteArray::number(::getuid()) + ' ' + QByteArray::number(::getuid()) + " 1";
     isolation.gidMap = QByteArray::number(::getgid()) + ' ' + QByteArray::number(::getgid()) + " 1";
-    process.setChildProcessModifier([&isolation] {
+    KeepOnlyStandardChannels(process, [&isolation] {
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (!isolateNetwork(isolation))

@@ -60,6 +60,7 @@ std::unique_ptr<PageServer> PageServer::Start(const QString &program, const QStr
             if (!options.workingFolder.isEmpty())
                 process->setWorkingDirectory(options.workingFolder);
             process->setStandardErrorFile(QProcess::nullDevice());
+            KeepOnlyStandardChannels(*process);
             process->start();
             if (!process->waitForStarted(-1)) {
                 startError = QStringLiteral("cannot start %1: %2").arg(program, process->errorString());
