@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -104,4 +105,24 @@ bool OpenUrlInBrowser(const QString &url)
     if (!browser.isEmpty() && QFileInfo(browser).isExecutable())
         return StartDetachedProgram(browser, {argument});
     return QDesktopServices::openUrl(QUrl(argument));
+}
+
+QUrl MailAddressToOpen(const QUrl &url)
+{
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0)
+        return url;
+    static const QStringList carried{QStringLiteral("to"), QStringLiteral("cc"), QStringLiteral("bcc"),
+                                     QStringLiteral("subject"), QStringLiteral("body")};
+    QUrlQuery kept;
+    for (const auto &[name, value] : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
+        if (carried.contains(QUrl::fromPercentEncoding(name.toUtf8()).trimmed().toLower()))
+            kept.addQueryItem(name, value);
+    }
+    QUrl result = url;
+    result.setFragment(QString());
+    if (kept.isEmpty())
+        result.setQuery(QString());
+    else
+        result.setQuery(kept);
+    return result;
 }

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 // Shows path in the file manager: with select, its folder with the item selected (through the
 // desktop's file-manager service where there is one, else the folder is opened); otherwise the
@@ -23,3 +24,8 @@ QString BrowserArgument(const QString &url);
 // Opens url in the default browser (started with the address as its only argument, no shell), or
 // through the desktop's URL handler when no browser program is found. True when it started.
 bool OpenUrlInBrowser(const QString &url);
+
+// A mail address (mailto:) as it may be handed to a mail program: its recipients and only the
+// parameters a mail carries (to, cc, bcc, subject, body). The others go, attach= above all, which
+// some mail programs take as a local file to attach. Any other address is returned as it is.
+QUrl MailAddressToOpen(const QUrl &url);

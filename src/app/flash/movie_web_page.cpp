@@ -3,6 +3,7 @@
 #include "app/flash/movie_scheme.h"
 #include "common/log.h"
 #include "common/text_routines.h"
+#include "platform/shell.h"
 
 #include <QDesktopServices>
 #include <QWebEngineNewWindowRequest>
@@ -51,7 +52,7 @@ void TMovieWebPage::leaveFor(const QUrl &url, bool userInitiated)
     const QString shown = OneLineText(url.toString());
     if (afterInput && opensOutside(url)) {
         AppLog().Write(QStringLiteral("The movie opens %1 outside the program").arg(shown));
-        QDesktopServices::openUrl(url);
+        QDesktopServices::openUrl(MailAddressToOpen(url));
         emit ExternalUrlRequested(url, true);
         return;
     }
