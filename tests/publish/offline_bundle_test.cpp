@@ -78,3 +78,16 @@ TEST(PageLinks, KeepsEveryUsableLinkOfEachPageInPageCoordinates)
     empty.Chapters.Add()->Pages.Add();
     EXPECT_EQ(PageLinksJson(empty), QByteArray(R"({"pages":{}})"));
 }
+
+// An address holds in links.json what it holds in the book's XML: the control characters XML
+// cannot hold are left out of both, so none reaches the viewer's address check.
+TEST(PageLinks, LeavesOutTheCharactersXmlCannotHold)
+{
+    TMBook book(nullptr);
+    TMLink *link = book.Chapters.Add()->Pages.Add()->links.Add();
+    link->width = link->height = 10;
+    link->urls.Add()->src = QStringLiteral("\x01java\x1fscript:alert(1)") + QChar(0xd800) + QStringLiteral("\x7f\tx\n");
+    EXPECT_EQ(QString::fromUtf8(PageLinksJson(book)),
+              QStringLiteral(
+                  R"({"pages":{"1":[{"x":0,"y":0,"width":10,"height":10,"src":"javascript:alert(1)\u007f\tx"}]}})"));
+}

@@ -23,7 +23,7 @@ QByteArray PageLinksJson(const TMBook &book)
                                  {"y", link.y},
                                  {"width", link.width},
                                  {"height", link.height},
-                                 {"src", link.urls[0]->src.trimmed().toStdString()}});
+                                 {"src", JsonText(link.urls[0]->src.trimmed())}});
             }
             if (!links.empty())
                 pages[std::to_string(p + 1)] = std::move(links);

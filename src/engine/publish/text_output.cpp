@@ -1,6 +1,7 @@
 #include "engine/publish/text_output.h"
 
 #include "common/error.h"
+#include "common/xml_file.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -8,6 +9,11 @@
 QString EscapeHtml(const QString &text)
 {
     return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+}
+
+std::string JsonText(const QString &text)
+{
+    return XmlCharsOnly(text).toStdString();
 }
 
 QByteArray CrLfLines(QString text)

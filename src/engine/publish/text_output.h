@@ -4,8 +4,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 // text with &, <, >, " and ' written as HTML entities, safe inside element text and quoted attributes.
 QString EscapeHtml(const QString &text);
+
+// text as UTF-8 for a string of a JSON file the book carries: the characters XML 1.0 cannot hold
+// (control characters but tab and line ends, lone surrogates) are left out, as the book's XML files
+// leave them out, so that no reader finds in one what the other lacks.
+std::string JsonText(const QString &text);
 
 // text as UTF-8 lines, each ended by CR LF (any line end is taken; a last line without an end gets one).
 QByteArray CrLfLines(QString text);

@@ -39,7 +39,7 @@ QByteArray PageWordsJson(const TMBook &book)
             const double sy = picture.height / words->size.height();
             nlohmann::ordered_json list = nlohmann::ordered_json::array();
             for (const PageWord &word : words->words)
-                list.push_back({word.text.toStdString(), tenth(picture.left + word.box.left() * sx),
+                list.push_back({JsonText(word.text), tenth(picture.left + word.box.left() * sx),
                                 tenth(picture.top + word.box.top() * sy), tenth(word.box.width() * sx),
                                 tenth(word.box.height() * sy)});
             pages[std::to_string(p + 1)] = std::move(list);
