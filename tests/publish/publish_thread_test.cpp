@@ -1086,6 +1086,20 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     }
 
+    // Publishes a book of count pages converted from a PDF of US Letter pages, with its navigation
+    // bar and the viewer's texts.
+    void publishConvertedPages(int count)
+    {
+        book.Chapters[0]->Pages.Clear();
+        book.pagewidth = 612;
+        book.pageheight = 792;
+        ASSERT_NO_FATAL_FAILURE(addConvertedPages(count));
+        ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
+        ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
+        publish();
+        ASSERT_TRUE(finished()) << errorText.toStdString();
+    }
+
     // Publishes the book with its navigation bar, the viewer's texts (as the preview build leaves
     // them in the work folder) and the mobile version.
     void publishWithViewer()
@@ -1348,17 +1362,21 @@ TEST_F(ViewerInBrowser, ZoomsSharplyInChromium)
     if (const QString missing = missingBrowserTools(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
 
-    book.Chapters[0]->Pages.Clear();
-    book.pagewidth = 612;
-    book.pageheight = 792;
-    addConvertedPages(6);
-    ASSERT_TRUE(SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml")));
-    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
-    publish();
-    ASSERT_TRUE(finished()) << errorText.toStdString();
-
+    ASSERT_NO_FATAL_FAILURE(publishConvertedPages(6));
     expectBrowserScriptPasses(QStringLiteral("viewer_zoom.js"), {root(), QStringLiteral("6"), artifactDir()});
     EXPECT_TRUE(QFileInfo::exists(artifactDir() + QStringLiteral("/viewer_zoom_1920_dpr2.png")));
+}
+
+// A document whose font carries script in its font matrix (tests/browser/font_script_pdf.js, put in
+// place of the book's zoom documents by tests/browser/viewer_font_script.js) is drawn by the sharp
+// zoom without running the script; the same pdf.js left to compile glyphs into script runs it.
+TEST_F(ViewerInBrowser, ScriptInADocumentFontNeverRunsWhenZoomed)
+{
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(publishConvertedPages(2));
+    expectBrowserScriptPasses(QStringLiteral("viewer_font_script.js"), {root(), QStringLiteral("2")});
 }
 
 } // namespace
