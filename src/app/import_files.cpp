@@ -68,13 +68,14 @@ QString ImportFileProblem(const QString &fileName)
 
 bool IsMediaFile(const QString &fileName)
 {
-    const QString name = QFileInfo(fileName).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
+    // A whole extension of a pattern list, never a part of one (".mp" is not ".mp4").
+    const QString extension = LowerExtension(fileName);
+    if (extension.size() < 2)
         return false;
-    const QString extension = name.mid(dot).toLower();
+    const QString pattern = QLatin1Char('*') + extension;
     for (const char *patterns : MediaPatterns) {
-        if (QString::fromLatin1(patterns).contains(extension))
+        const QString filter = QString::fromLatin1(patterns).section(QLatin1Char('|'), 0, 0);
+        if (filter.split(QLatin1Char(';')).contains(pattern))
             return true;
     }
     return false;

@@ -42,6 +42,7 @@
 #include <pugixml.hpp>
 
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -268,7 +269,18 @@ TEST_F(MainEditTest, RefusedImportsChangeNothing)
     writeFileBytes(dir.filePath(QStringLiteral("empty.docx")), QByteArray());
     writeFileBytes(dir.filePath(QStringLiteral("empty.mp4")), QByteArray());
     writeFileBytes(dir.filePath(QStringLiteral("film.mpg")), QByteArray(2048, '\0'));
-    for (const Case &c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // Parts of an importable extension are not one: each such name is refused by name.
+    for (const char *odd : {"clip.mp", "clip.m", "notes.j", "data.", "movie.sw", "one.3g"}) {
+        const QString file = dir.filePath(QString::fromLatin1(odd));
+        writeFileBytes(file, QByteArray(2048, '\0'));
+        all.push_back({odd,
+                       {file},
+                       file + QStringLiteral(" cannot be imported: Tovex imports PDF files, Word, Excel and PowerPoint "
+                                             "documents, pictures (JPEG, PNG, GIF, BMP), SWF movies and FLV, F4V, "
+                                             "MP4, M4V, MOV and 3GP videos. Nothing was imported.")});
+    }
+    for (const Case &c : all) {
         dialogs.messages.clear();
         importThroughButton(c.files);
         EXPECT_EQ(dialogs.messages, QStringList{c.message}) << c.name;

@@ -718,8 +718,9 @@ TEST(ImportFiles, MediaFilesByExtension)
     {
         const char *name;
         bool media;
-    } cases[] = {{"x.JPG", true}, {"x.jpeg", true},  {"x.3g2", true},  {"x.mp", true},   {"x.jp", true},
-                 {"x.swf", true}, {"x.mpeg", false}, {"x.pdf", false}, {"noext", false}, {"dir.jpg/x", false}};
+    } cases[] = {{"x.JPG", true},  {"x.jpeg", true}, {"x.3g2", true},      {"x.swf", true},   {"x.mp", false},
+                 {"x.jp", false},  {"x.m", false},   {"x.", false},        {"x.3g2;", false}, {"x.mpeg", false},
+                 {"x.pdf", false}, {"noext", false}, {"dir.jpg/x", false}, {"x.jpg|", false}};
     for (const auto &c : cases)
         EXPECT_EQ(IsMediaFile(QString::fromLatin1(c.name)), c.media) << c.name;
 }
