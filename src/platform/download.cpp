@@ -22,25 +22,27 @@ void reportFailure(bool logErrors, const QString &message)
 } // namespace
 
 bool DownloadFile(const QString &url, const QString &file, bool logErrors, const DownloadProgress &progress,
-                  int timeoutMs, const std::atomic_bool *cancel, qint64 maxBytes)
+                  int timeoutMs, const std::atomic_bool *cancel, qint64 maxBytes, int deadlineMs,
+                  DownloadFailure *failed)
 {
+    DownloadFailure unused;
+    DownloadFailure &why = failed ? *failed : unused;
+    why = DownloadFailure();
+    const auto fail = [&](bool log, const QString &message) {
+        why.message = message;
+        reportFailure(log, message);
+        return false;
+    };
     const QString cancelled = QStringLiteral("The download was cancelled.");
-    if (cancel && *cancel) {
-        reportFailure(logErrors, cancelled);
-        return false;
-    }
+    if (cancel && *cancel)
+        return fail(logErrors, cancelled);
     const QUrl address(url, QUrl::StrictMode);
-    if (!address.isValid() ||
-        (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))) {
-        reportFailure(logErrors, QStringLiteral("Invalid URL: %1").arg(url));
-        return false;
-    }
+    if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")))
+        return fail(logErrors, QStringLiteral("Invalid URL: %1").arg(url));
     QSaveFile target(file);
-    if (!target.open(QIODevice::WriteOnly)) {
-        reportFailure(logErrors,
-                      QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), target.errorString()));
-        return false;
-    }
+    if (!target.open(QIODevice::WriteOnly))
+        return fail(logErrors,
+                    QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), target.errorString()));
 
     QNetworkAccessManager manager;
     QNetworkRequest request(address);
@@ -104,22 +106,44 @@ bool DownloadFile(const QString &url, const QString &file, bool logErrors, const
         });
         cancelCheck.start(50);
     }
+    // However the server drips its answer, the download ends at the deadline.
+    QTimer deadline;
+    if (deadlineMs > 0) {
+        deadline.setSingleShot(true);
+        deadline.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+            if (!failure.isEmpty())
+                return;
+            why.late = true;
+            failure = QStringLiteral("The answer from %1 did not end within %2 seconds; the download was stopped.")
+                          .arg(url)
+                          .arg(deadlineMs / 1000.0);
+            reply->abort();
+        });
+        deadline.start(deadlineMs);
+    }
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     takeData();
-    if (failure.isEmpty() && reply->error() != QNetworkReply::NoError)
+    if (failure.isEmpty() && reply->error() == QNetworkReply::OperationCanceledError) {
+        // Not ended here: the transfer timeout ended it.
+        failure = QStringLiteral("Nothing came from %1 for %2 seconds; the download was stopped.")
+                      .arg(url)
+                      .arg(timeoutMs / 1000.0);
+        why.connection = true;
+    } else if (failure.isEmpty() && reply->error() != QNetworkReply::NoError) {
         failure = reply->errorString();
+        // The errors below 100 are those of the connection, not of the server's answer.
+        why.connection = reply->error() < QNetworkReply::ProxyConnectionRefusedError;
+    }
     if (!failure.isEmpty()) {
         target.cancelWriting();
-        reportFailure(logErrors || tooLarge, failure);
-        return false;
+        return fail(logErrors || tooLarge, failure);
     }
-    if (!target.commit()) {
-        reportFailure(logErrors,
-                      QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), target.errorString()));
-        return false;
-    }
+    if (!target.commit())
+        return fail(logErrors,
+                    QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), target.errorString()));
     return true;
 }

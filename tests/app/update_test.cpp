@@ -22,8 +22,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -53,7 +56,12 @@ public:
                     requested << QString::fromLatin1(path);
                     const Reply reply = replies.value(path, {"404 Not Found", "missing"});
                     socket->write("HTTP/1.1 " + reply.status + "\r\nContent-Length: " +
-                                  QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body);
+                                  QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n");
+                    if (dripMs > 0) {
+                        drip(socket, reply.body);
+                        return;
+                    }
+                    socket->write(reply.body);
                     socket->disconnectFromHost();
                 });
             }
@@ -65,8 +73,26 @@ public:
     QMap<QByteArray, Reply> replies;
     QStringList requested;
     bool silent = false;
+    // Above 0: each answer is sent one byte at a time, this far apart.
+    int dripMs = 0;
 
 private:
+    // Sends body a byte at a time; ends with the body or when the client goes.
+    void drip(QTcpSocket *socket, const QByteArray &body)
+    {
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+            if (*sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(dripMs);
+    }
+
     QTcpServer m_server;
 };
 
@@ -192,10 +218,13 @@ struct FailureCase
 
 TEST_F(UpdateFormTest, SaysWhichFileFailedAndKeepsEarlierCopies)
 {
-    const QString iniFailed = QStringLiteral("update.ini could not be downloaded. Please check your Internet "
-                                             "connection and try again later.");
-    const QString whatsNewFailed = QStringLiteral("whatsnew.xml could not be downloaded. Please check your "
-                                                  "Internet connection and try again later.");
+    // The server answered: what it said is told, and the connection is not blamed.
+    const QString iniFailed = QStringLiteral("update.ini could not be downloaded. Error transferring %1/download/"
+                                             "update.ini - server replied: Not Found.")
+                                  .arg(m_server.address());
+    const QString whatsNewFailed = QStringLiteral("whatsnew.xml could not be downloaded. Error transferring "
+                                                  "%1/download/whatsnew.xml - server replied: Not Found.")
+                                       .arg(m_server.address());
     const QString noVersion = QStringLiteral("The update information (update.ini) names no valid version, so no "
                                              "newer version can be offered.");
     const QString damaged = QStringLiteral("The list of changes (whatsnew.xml) is damaged and cannot be shown.");
@@ -245,8 +274,10 @@ TEST_F(UpdateFormTest, ASilentServerEndsAtTheTimeLimitWithTheFailureText)
     auto form = check(QStringLiteral("2.0.0"), 300);
     EXPECT_LT(clock.elapsed(), 10000);
 
-    const QString failed = QStringLiteral("The update information could not be downloaded. Please check your "
-                                          "Internet connection and try again later.");
+    const QString failed = QStringLiteral("The update information could not be downloaded. Nothing came from "
+                                          "%1/download/update.ini for 0.3 seconds; the download was stopped. Please "
+                                          "check your Internet connection and try again later.")
+                               .arg(m_server.address());
     EXPECT_EQ(m_dialogs.messages, QStringList{failed});
     // The earlier list of changes is still shown; the failure is said below it.
     EXPECT_EQ(form->mmVerInfo->toPlainText(), QStringLiteral("<whatsnew>earlier</whatsnew>"));
@@ -262,6 +293,39 @@ TEST_F(UpdateFormTest, ASilentServerEndsAtTheTimeLimitWithTheFailureText)
     EXPECT_EQ(form->pc->currentWidget(), form->tsConnecting);
     EXPECT_EQ(form->lblConnecting->text(), failed);
     EXPECT_FALSE(form->pbDownload->isVisible());
+}
+
+// A server that keeps the connection alive with a byte now and then holds the check no longer than
+// its time limit, and the message says so; a refused oversized answer says that it was too large.
+TEST_F(UpdateFormTest, TheCheckEndsAtItsTimeLimitAndSaysWhatHappened)
+{
+    serve(updateIni("9.0.0") + QByteArray(200, ';'), WhatsNew);
+    m_server.dripMs = 100;
+    auto form = std::make_unique<TUpdateForm>();
+    form->ServerAddress = m_server.address();
+    form->TimeoutMs = 5000;
+    form->DeadlineMs = 1500;
+    QElapsedTimer clock;
+    clock.start();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->CheckDone(); }, 15000));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(m_dialogs.messages,
+              QStringList{QStringLiteral("The update information could not be downloaded. The downloads did not end "
+                                         "within 1.5 seconds; they were stopped.")});
+    EXPECT_EQ(m_server.requested, QStringList{QStringLiteral("/download/update.ini")}) << "the rest is not tried";
+    EXPECT_FALSE(QFileInfo::exists(UpdateIniPath()));
+    EXPECT_FALSE(form->lblDownloadNow->isVisible());
+
+    m_server.dripMs = 0;
+    m_dialogs.messages.clear();
+    serve(QByteArray(2 * 1024 * 1024, ';'), WhatsNew);
+    form = check(QStringLiteral("2.0.0"));
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_EQ(m_dialogs.messages.constFirst(),
+              QStringLiteral("update.ini could not be downloaded. The answer from %1/download/update.ini is larger "
+                             "than 1024 KB, more than it can be; the download was stopped.")
+                  .arg(m_server.address()));
 }
 
 TEST_F(UpdateFormTest, ABuildWithoutUpdateServerSaysSoInsteadOfFailing)

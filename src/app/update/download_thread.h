@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/worker.h"
+#include "platform/download.h"
 #include "platform/messages.h"
 
 #include <QString>
@@ -29,9 +30,16 @@ public:
     bool ReportOkAs2 = false;
     // A download during which nothing arrives for this long fails.
     int TimeoutMs = 20000;
+    // The whole queue has this long (<= 0: no limit); what is still downloading then fails, and what
+    // is left is not tried.
+    int DeadlineMs = 30000;
     // The most one file may hold; a server sending more is cut off (and that is logged). The update
     // files are a few kilobytes.
     qint64 MaxBytes = qint64{1024} * 1024;
+
+    // Why the download just reported as failed failed: valid while CM_DOWNLOAD_ITEM_DONE is handled
+    // and once the thread has ended.
+    const DownloadFailure &LastFailure() const { return m_lastFailure; }
 
     // Passes on the progress of the download under way.
     void DownloadProgress(qint64 done, qint64 total);
@@ -44,4 +52,5 @@ private:
     WindowHandle m_notify;
     QStringList m_urls;
     QStringList m_files;
+    DownloadFailure m_lastFailure;
 };

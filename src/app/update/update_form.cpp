@@ -37,6 +37,18 @@ QString lang(const char *key)
     return GetLangText(QString::fromLatin1(key));
 }
 
+// What a failed download says after the sentence naming what failed: what happened and, when the
+// connection may be at fault, the advice to check it.
+QString failureDetails(const DownloadFailure &failure)
+{
+    QString details = failure.message.trimmed();
+    if (!details.isEmpty() && !details.endsWith(QLatin1Char('.')))
+        details += QLatin1Char('.');
+    if (failure.connection || details.isEmpty())
+        details += (details.isEmpty() ? QString() : QStringLiteral(" ")) + lang("LANG_CHECK_CONNECTION");
+    return QLatin1Char(' ') + details;
+}
+
 } // namespace
 
 bool IsVersionText(const QString &text)
@@ -46,15 +58,17 @@ bool IsVersionText(const QString &text)
 }
 
 TUpdateOutcome EvaluateUpdateCheck(const QString &runningVersion, bool iniFetched, bool whatsNewFetched,
-                                   const QString &iniFile, const QString &whatsNewFile)
+                                   const QString &iniFile, const QString &whatsNewFile,
+                                   const DownloadFailure &iniFailure, const DownloadFailure &whatsNewFailure)
 {
     TUpdateOutcome out;
     if (!iniFetched && !whatsNewFetched) {
-        out.problems << lang("LANG_DOWNLOAD_FAILED");
+        out.problems << lang("LANG_DOWNLOAD_FAILED") + failureDetails(iniFailure);
         out.askUser = true;
     } else if (!iniFetched || !whatsNewFetched) {
         out.problems << FormatLangText(QStringLiteral("LANG_DOWNLOAD_FILE_FAILED"),
-                                       QFileInfo(iniFetched ? whatsNewFile : iniFile).fileName());
+                                       QFileInfo(iniFetched ? whatsNewFile : iniFile).fileName()) +
+                            failureDetails(iniFetched ? whatsNewFailure : iniFailure);
         out.askUser = true;
     }
 
@@ -192,6 +206,7 @@ void TUpdateForm::StartCheck()
     m_closing = false;
     m_done = false;
     m_iniFetched = m_whatsNewFetched = false;
+    m_iniFailure = m_whatsNewFailure = DownloadFailure();
     if (ServerAddress.isEmpty()) {
         // A build that names no maker's address has nowhere to ask.
         lblConnecting->setText(lang("LANG_UPDATE_NO_SERVER"));
@@ -202,6 +217,7 @@ void TUpdateForm::StartCheck()
     m_worker = std::make_unique<TDownloadThread>(WindowHandle(this));
     m_worker->ReportOkAs2 = true;
     m_worker->TimeoutMs = TimeoutMs;
+    m_worker->DeadlineMs = DeadlineMs;
     m_worker->AddDownload(ServerAddress + QLatin1String(UpdateIniPathOnServer), UpdateIniPath());
     m_worker->AddDownload(ServerAddress + QLatin1String(WhatsNewPathOnServer), WhatsNewPath());
     m_worker->start();
@@ -261,16 +277,21 @@ void TUpdateForm::CMDownloadProgress(qint64 done, qint64 total)
 void TUpdateForm::CMDownloadItemDone(const QString &file, int result)
 {
     pbDownload->hide();
-    if (file == UpdateIniPath())
+    // The worker waits while this message is handled, so what it says of the download stands still.
+    const DownloadFailure failure = m_worker && result == 0 ? m_worker->LastFailure() : DownloadFailure();
+    if (file == UpdateIniPath()) {
         m_iniFetched = result != 0;
-    else if (file == WhatsNewPath())
+        m_iniFailure = failure;
+    } else if (file == WhatsNewPath()) {
         m_whatsNewFetched = result != 0;
+        m_whatsNewFailure = failure;
+    }
 }
 
 void TUpdateForm::CMDownloadDone()
 {
-    m_outcome =
-        EvaluateUpdateCheck(lblCurVerNum->text(), m_iniFetched, m_whatsNewFetched, UpdateIniPath(), WhatsNewPath());
+    m_outcome = EvaluateUpdateCheck(lblCurVerNum->text(), m_iniFetched, m_whatsNewFetched, UpdateIniPath(),
+                                    WhatsNewPath(), m_iniFailure, m_whatsNewFailure);
     if (m_worker) {
         m_worker->waitForEnd();
         m_worker.reset();

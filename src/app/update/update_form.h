@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/base_form.h"
+#include "platform/download.h"
 
 #include <QStringList>
 
@@ -32,10 +33,11 @@ struct TUpdateOutcome
 bool IsVersionText(const QString &text);
 
 // The outcome for the running version once the downloads ended: iniFetched and whatsNewFetched say
-// whether each download succeeded; the files are read where they are (a whatsnew.xml kept from an
-// earlier check is still shown). Never throws.
+// whether each download succeeded, the failures why one did not; the files are read where they are
+// (a whatsnew.xml kept from an earlier check is still shown). Never throws.
 TUpdateOutcome EvaluateUpdateCheck(const QString &runningVersion, bool iniFetched, bool whatsNewFetched,
-                                   const QString &iniFile, const QString &whatsNewFile);
+                                   const QString &iniFile, const QString &whatsNewFile,
+                                   const DownloadFailure &iniFailure = {}, const DownloadFailure &whatsNewFailure = {});
 
 // Title "Update", client 443 x 273. The check starts when the dialog is shown; closing it stops the
 // downloads and waits for them. UI thread only.
@@ -50,6 +52,8 @@ public:
     QString ServerAddress;
     // A download during which nothing arrives for this long fails.
     int TimeoutMs = 20000;
+    // The whole check has this long, however slowly a server answers.
+    int DeadlineMs = 30000;
 
     // The version shown as running (the program's own, set at creation).
     void SetRunningVersion(const QString &version);
@@ -89,6 +93,8 @@ private:
     std::unique_ptr<TDownloadThread> m_worker;
     bool m_iniFetched = false;
     bool m_whatsNewFetched = false;
+    DownloadFailure m_iniFailure;
+    DownloadFailure m_whatsNewFailure;
     bool m_closing = false;
     bool m_done = false;
     TUpdateOutcome m_outcome;
