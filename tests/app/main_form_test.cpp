@@ -210,6 +210,34 @@ TEST_F(MainFormTest, RegionsControlsAndHintsInTheirPlaces)
     EXPECT_EQ(control<QStackedWidget>("rpc_main")->count(), 3);
 }
 
+// The strip is dressed as the main window wants it, not in the control's own defaults.
+TEST_F(MainFormTest, PageStripWearsTheMainWindowsColoursAndTiming)
+{
+    auto *strip = control<TBookViewer>("bkvw1");
+    ASSERT_NE(strip, nullptr);
+    const QColor markRed(217, 1, 0);
+    const struct
+    {
+        const char *property;
+        QVariant value;
+    } values[] = {
+        {"SelectColor", markRed},
+        {"CaretColor", markRed},
+        {"PlaneFrameColor", markRed},
+        {"PageBgColor", QColor(219, 219, 219)},
+        {"TextBgColor", QColor(Qt::white)},
+        {"CaretHeight", 109},
+        {"AutoScrollInterval", 50},
+        {"Thumbheight", 111},
+        {"ThumbWidth", 78},
+        {"ThumbOffset", 2},
+        {"DrawBoxOffset", 28},
+        {"MultiSelect", true},
+    };
+    for (const auto &v : values)
+        EXPECT_EQ(strip->property(v.property), v.value) << v.property;
+}
+
 TEST_F(MainFormTest, MenusListTheirCommands)
 {
     const auto captions = [this](const char *name) {

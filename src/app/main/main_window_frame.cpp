@@ -470,6 +470,15 @@ QWidget *TMainWindowFrame::CreateDesignView()
     bkvw1 = new TBookViewer(pnl_View);
     bkvw1->setObjectName(QStringLiteral("bkvw1"));
     bkvw1->SetColor(QColor(0xf4, 0xf6, 0xfa));
+    // Marks, caret and plane frames in one red; grey empty page boxes; a caret as high as a slot's
+    // picture; auto-scroll twice the control's pace.
+    const QColor markRed(217, 1, 0);
+    bkvw1->SetSelectColor(markRed);
+    bkvw1->SetCaretColor(markRed);
+    bkvw1->SetPlaneFrameColor(markRed);
+    bkvw1->SetPageBgColor(QColor(219, 219, 219));
+    bkvw1->SetCaretHeight(109);
+    bkvw1->SetAutoScrollInterval(50);
     bkvw1->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(bkvw1, &QWidget::customContextMenuRequested, bkvw1,
                      [this](const QPoint &pos) { pm_paint->popup(bkvw1->mapToGlobal(pos)); });
