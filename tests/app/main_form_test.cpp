@@ -679,6 +679,32 @@ TEST_F(MainFormTest, OpenAsksAboutChangesAfterTheFileIsChosen)
     EXPECT_EQ(pageCount(), 1);
 }
 
+// The question about changes comes while the open project still shows; only an answer that lets it go
+// leaves the design view.
+TEST_F(MainFormTest, OpenAsksAboutChangesBeforeLeavingTheDesignView)
+{
+    const QString file = makeProjectFile();
+    addPage();
+    form->SetView(TMainForm::PageDesign);
+    QList<int> viewsAtTheQuestion;
+    dialogs.onMessage = [this, &viewsAtTheQuestion](const QString &) { viewsAtTheQuestion << form->View(); };
+
+    dialogs.fileNames.enqueue(file);
+    dialogs.buttons.enqueue(QMessageBox::Cancel);
+    action("ActionOpenProject")->trigger();
+    EXPECT_EQ(dialogs.messages, QStringList{ModifiedQuestion});
+    EXPECT_EQ(form->View(), TMainForm::PageDesign) << "cancelled: the project still shows";
+    EXPECT_EQ(pageCount(), 2);
+
+    dialogs.fileNames.enqueue(file);
+    dialogs.buttons.enqueue(QMessageBox::No);
+    action("ActionOpenProject")->trigger();
+    EXPECT_EQ(viewsAtTheQuestion, QList<int>({TMainForm::PageDesign, TMainForm::PageDesign}));
+    EXPECT_EQ(pageCount(), 1);
+    EXPECT_EQ(form->View(), TMainForm::PageDesign) << "the opened project shows in the design view";
+    dialogs.onMessage = nullptr;
+}
+
 TEST_F(MainFormTest, ImportStateResetsOnClose)
 {
     form->ProjectSession()->SetDocumentImport(true, 30);
