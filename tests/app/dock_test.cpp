@@ -9,11 +9,14 @@
 #include "app/main/undo_store.h"
 
 #include "app/bitmap_button.h"
+#include "app/flash/design_session.h"
+#include "app/flash/shockwave_flash.h"
 #include "app/tools/tool_layer_form.h"
 #include "app/tools/tool_paint_form.h"
 #include "app/tools/tool_prop_form.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
+#include "common/paths.h"
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "platform/messages.h"
@@ -26,6 +29,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -726,6 +730,37 @@ TEST_F(DesignViewDocking, HiddenToolWindowsLeaveTheWholeWidthToThePages)
     form->DesignView()->ShowToolWindows(true);
     settle();
     EXPECT_EQ(layout(), before);
+}
+
+// The work folder removed from outside while the design view shows: the saved project that comes back
+// shows as after any open, its tool windows docked where they were and its first page in its editor.
+TEST_F(DesignViewDocking, TheSavedProjectReopenedAfterTheWorkFolderVanishedShowsAsAfterAnOpen)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("book.tovex"));
+    dialogs.fileNames.enqueue(file);
+    ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
+    const QList<QRect> before = layout();
+
+    ASSERT_TRUE(QDir(GetWorkRoot(true)).removeRecursively());
+    dialogs.buttons.enqueue(QMessageBox::Yes);
+    command("ActionSound");
+    ASSERT_TRUE(dialogs.buttons.isEmpty()) << "the vanished folder was not noticed";
+    ASSERT_EQ(form->Project()->ProjectFile(), file);
+
+    EXPECT_EQ(form->View(), TMainForm::PageDesign);
+    for (const Docked &d : docked()) {
+        ASSERT_NE(d.window, nullptr) << d.zone;
+        EXPECT_TRUE(d.window->isVisible()) << d.zone;
+        EXPECT_EQ(TDockSite::DockSiteOf(d.window), site(d.zone)) << d.zone;
+    }
+    EXPECT_EQ(layout(), before);
+    // Page 1 stands alone on the right and is the page the designer edits.
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
+    ASSERT_NE(right, nullptr);
+    EXPECT_TRUE(right->isVisible());
+    EXPECT_EQ(form->DesignSession()->Flash(), right);
 }
 
 // ---- the undo store ----
