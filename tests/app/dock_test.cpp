@@ -33,6 +33,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineView>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -899,6 +901,43 @@ TEST_F(DesignViewDockingLook, DesignViewLeftAndEnteredAgain)
     QTest::qWait(200);
     keepPicture(form->grab().toImage(), QStringLiteral("design_view_entered_again.png"));
     EXPECT_GT(site("pnl_Left")->width(), 0);
+}
+
+// The first design view brings the first web views into the main window, on a real (virtual) X
+// server: the window keeps the native window it was shown in, and what the screen shows of it then is
+// kept as a picture.
+class FirstDesignViewLook : public DockingMainWindow
+{
+protected:
+    void SetUp() override
+    {
+        ShownMainWindow::SetUp();
+        form->Book()->Chapters[0]->Pages.Add();
+        form->move(0, 0);
+        form->resize(1280, 860);
+        settle();
+    }
+};
+
+TEST_F(FirstDesignViewLook, KeepsTheNativeWindowTheMainWindowWasShownIn)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "a real X server shows the window";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // The web views are still made only when first needed.
+    ASSERT_TRUE(form->findChildren<QWebEngineView *>().isEmpty());
+    const WId shown = form->winId();
+    QWindow *const window = form->windowHandle();
+
+    form->Action(QStringLiteral("ActionDesign"))->trigger();
+    settle();
+    ASSERT_EQ(form->View(), TMainForm::PageDesign);
+    ASSERT_FALSE(form->findChildren<QWebEngineView *>().isEmpty());
+    QTest::qWait(500);
+    EXPECT_EQ(form->winId(), shown);
+    EXPECT_EQ(form->windowHandle(), window);
+    EXPECT_TRUE(form->isVisible());
+    QTest::qWait(300);
+    keepPicture(screenOver(*form), QStringLiteral("first_design_view_on_screen.png"));
 }
 
 } // namespace
