@@ -296,6 +296,15 @@ class DockingMainWindow : public ShownMainWindow
 {
 protected:
     TDockSite *site(const char *name) const { return control<TDockSite>(name); }
+    // The shown window with a book of one page, at the top left of the screen and large enough for
+    // the design view.
+    void SetUpOnePageBook()
+    {
+        ShownMainWindow::SetUp();
+        form->Book()->Chapters[0]->Pages.Add();
+        form->move(0, 0);
+        form->resize(1280, 860);
+    }
 };
 
 // The design view with the three tool windows floating over it.
@@ -654,10 +663,7 @@ class DesignViewDocking : public DockingMainWindow
 protected:
     void SetUp() override
     {
-        ShownMainWindow::SetUp();
-        form->Book()->Chapters[0]->Pages.Add();
-        form->move(0, 0);
-        form->resize(1280, 860);
+        SetUpOnePageBook();
         command("ActionDesign");
         ASSERT_EQ(form->View(), TMainForm::PageDesign);
     }
@@ -911,10 +917,7 @@ class FirstDesignViewLook : public DockingMainWindow
 protected:
     void SetUp() override
     {
-        ShownMainWindow::SetUp();
-        form->Book()->Chapters[0]->Pages.Add();
-        form->move(0, 0);
-        form->resize(1280, 860);
+        SetUpOnePageBook();
         settle();
     }
 };
