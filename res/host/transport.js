@@ -100,11 +100,30 @@ function connect(attempt) {
         }
         return;
     }
-    new QWebChannel(qt.webChannelTransport, function (channel) {
-        bridge = channel.objects[config.bridge];
-        bridge.deliver.connect(deliver);
+    const webChannel = new QWebChannel(qt.webChannelTransport, function (channel) {
+        const own = channel.objects[config.bridge];
+        if (!own) {
+            // The movie was unloaded before the page came to the channel.
+            return;
+        }
+        own.deliver.connect(deliver);
+        // The host takes the bridge off the channel when it unloads the movie (its connections go with
+        // it there): from then on the page has no one to call, and its calls wait as before the channel.
+        own.destroyed.connect(function () {
+            bridge = null;
+        });
+        bridge = own;
         outbox.splice(0).forEach(send);
     });
+    // The control's one channel carries each load's bridge in turn, and the host's signals reach
+    // whatever page is showing: those of another load's bridge are not for this page, nor those of its
+    // own bridge before the page knows it (the movie unloaded while the page was coming to the channel).
+    const handleSignal = webChannel.handleSignal;
+    webChannel.handleSignal = function (message) {
+        if (message.object === config.bridge && webChannel.objects[config.bridge]) {
+            handleSignal(message);
+        }
+    };
 }
 
 function encodePath(path) {

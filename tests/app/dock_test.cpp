@@ -9,11 +9,14 @@
 #include "app/main/undo_store.h"
 
 #include "app/bitmap_button.h"
+#include "app/flash/design_session.h"
+#include "app/flash/shockwave_flash.h"
 #include "app/tools/tool_layer_form.h"
 #include "app/tools/tool_paint_form.h"
 #include "app/tools/tool_prop_form.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
+#include "common/paths.h"
 #include "model/book.h"
 #include "model/project_settings.h"
 #include "platform/messages.h"
@@ -26,9 +29,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineView>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +296,15 @@ class DockingMainWindow : public ShownMainWindow
 {
 protected:
     TDockSite *site(const char *name) const { return control<TDockSite>(name); }
+    // The shown window with a book of one page, at the top left of the screen and large enough for
+    // the design view.
+    void SetUpOnePageBook()
+    {
+        ShownMainWindow::SetUp();
+        form->Book()->Chapters[0]->Pages.Add();
+        form->move(0, 0);
+        form->resize(1280, 860);
+    }
 };
 
 // The design view with the three tool windows floating over it.
@@ -648,10 +663,7 @@ class DesignViewDocking : public DockingMainWindow
 protected:
     void SetUp() override
     {
-        ShownMainWindow::SetUp();
-        form->Book()->Chapters[0]->Pages.Add();
-        form->move(0, 0);
-        form->resize(1280, 860);
+        SetUpOnePageBook();
         command("ActionDesign");
         ASSERT_EQ(form->View(), TMainForm::PageDesign);
     }
@@ -726,6 +738,37 @@ TEST_F(DesignViewDocking, HiddenToolWindowsLeaveTheWholeWidthToThePages)
     form->DesignView()->ShowToolWindows(true);
     settle();
     EXPECT_EQ(layout(), before);
+}
+
+// The work folder removed from outside while the design view shows: the saved project that comes back
+// shows as after any open, its tool windows docked where they were and its first page in its editor.
+TEST_F(DesignViewDocking, TheSavedProjectReopenedAfterTheWorkFolderVanishedShowsAsAfterAnOpen)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("book.tovex"));
+    dialogs.fileNames.enqueue(file);
+    ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
+    const QList<QRect> before = layout();
+
+    ASSERT_TRUE(QDir(GetWorkRoot(true)).removeRecursively());
+    dialogs.buttons.enqueue(QMessageBox::Yes);
+    command("ActionSound");
+    ASSERT_TRUE(dialogs.buttons.isEmpty()) << "the vanished folder was not noticed";
+    ASSERT_EQ(form->Project()->ProjectFile(), file);
+
+    EXPECT_EQ(form->View(), TMainForm::PageDesign);
+    for (const Docked &d : docked()) {
+        ASSERT_NE(d.window, nullptr) << d.zone;
+        EXPECT_TRUE(d.window->isVisible()) << d.zone;
+        EXPECT_EQ(TDockSite::DockSiteOf(d.window), site(d.zone)) << d.zone;
+    }
+    EXPECT_EQ(layout(), before);
+    // Page 1 stands alone on the right and is the page the designer edits.
+    TShockwaveFlashEx *right = form->DesignView()->RightEditor();
+    ASSERT_NE(right, nullptr);
+    EXPECT_TRUE(right->isVisible());
+    EXPECT_EQ(form->DesignSession()->Flash(), right);
 }
 
 // ---- the undo store ----
@@ -864,6 +907,40 @@ TEST_F(DesignViewDockingLook, DesignViewLeftAndEnteredAgain)
     QTest::qWait(200);
     keepPicture(form->grab().toImage(), QStringLiteral("design_view_entered_again.png"));
     EXPECT_GT(site("pnl_Left")->width(), 0);
+}
+
+// The first design view brings the first web views into the main window, on a real (virtual) X
+// server: the window keeps the native window it was shown in, and what the screen shows of it then is
+// kept as a picture.
+class FirstDesignViewLook : public DockingMainWindow
+{
+protected:
+    void SetUp() override
+    {
+        SetUpOnePageBook();
+        settle();
+    }
+};
+
+TEST_F(FirstDesignViewLook, KeepsTheNativeWindowTheMainWindowWasShownIn)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "a real X server shows the window";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // The web views are still made only when first needed.
+    ASSERT_TRUE(form->findChildren<QWebEngineView *>().isEmpty());
+    const WId shown = form->winId();
+    QWindow *const window = form->windowHandle();
+
+    form->Action(QStringLiteral("ActionDesign"))->trigger();
+    settle();
+    ASSERT_EQ(form->View(), TMainForm::PageDesign);
+    ASSERT_FALSE(form->findChildren<QWebEngineView *>().isEmpty());
+    QTest::qWait(500);
+    EXPECT_EQ(form->winId(), shown);
+    EXPECT_EQ(form->windowHandle(), window);
+    EXPECT_TRUE(form->isVisible());
+    QTest::qWait(300);
+    keepPicture(screenOver(*form), QStringLiteral("first_design_view_on_screen.png"));
 }
 
 } // namespace

@@ -210,6 +210,34 @@ TEST_F(MainFormTest, RegionsControlsAndHintsInTheirPlaces)
     EXPECT_EQ(control<QStackedWidget>("rpc_main")->count(), 3);
 }
 
+// The strip is dressed as the main window wants it, not in the control's own defaults.
+TEST_F(MainFormTest, PageStripWearsTheMainWindowsColoursAndTiming)
+{
+    auto *strip = control<TBookViewer>("bkvw1");
+    ASSERT_NE(strip, nullptr);
+    const QColor markRed(217, 1, 0);
+    const struct
+    {
+        const char *property;
+        QVariant value;
+    } values[] = {
+        {"SelectColor", markRed},
+        {"CaretColor", markRed},
+        {"PlaneFrameColor", markRed},
+        {"PageBgColor", QColor(219, 219, 219)},
+        {"TextBgColor", QColor(Qt::white)},
+        {"CaretHeight", 109},
+        {"AutoScrollInterval", 50},
+        {"Thumbheight", 111},
+        {"ThumbWidth", 78},
+        {"ThumbOffset", 2},
+        {"DrawBoxOffset", 28},
+        {"MultiSelect", true},
+    };
+    for (const auto &v : values)
+        EXPECT_EQ(strip->property(v.property), v.value) << v.property;
+}
+
 TEST_F(MainFormTest, MenusListTheirCommands)
 {
     const auto captions = [this](const char *name) {
@@ -649,6 +677,32 @@ TEST_F(MainFormTest, OpenAsksAboutChangesAfterTheFileIsChosen)
     dialogs.buttons.enqueue(QMessageBox::No);
     action("ActionOpenProject")->trigger();
     EXPECT_EQ(pageCount(), 1);
+}
+
+// The question about changes comes while the open project still shows; only an answer that lets it go
+// leaves the design view.
+TEST_F(MainFormTest, OpenAsksAboutChangesBeforeLeavingTheDesignView)
+{
+    const QString file = makeProjectFile();
+    addPage();
+    form->SetView(TMainForm::PageDesign);
+    QList<int> viewsAtTheQuestion;
+    dialogs.onMessage = [this, &viewsAtTheQuestion](const QString &) { viewsAtTheQuestion << form->View(); };
+
+    dialogs.fileNames.enqueue(file);
+    dialogs.buttons.enqueue(QMessageBox::Cancel);
+    action("ActionOpenProject")->trigger();
+    EXPECT_EQ(dialogs.messages, QStringList{ModifiedQuestion});
+    EXPECT_EQ(form->View(), TMainForm::PageDesign) << "cancelled: the project still shows";
+    EXPECT_EQ(pageCount(), 2);
+
+    dialogs.fileNames.enqueue(file);
+    dialogs.buttons.enqueue(QMessageBox::No);
+    action("ActionOpenProject")->trigger();
+    EXPECT_EQ(viewsAtTheQuestion, QList<int>({TMainForm::PageDesign, TMainForm::PageDesign}));
+    EXPECT_EQ(pageCount(), 1);
+    EXPECT_EQ(form->View(), TMainForm::PageDesign) << "the opened project shows in the design view";
+    dialogs.onMessage = nullptr;
 }
 
 TEST_F(MainFormTest, ImportStateResetsOnClose)

@@ -308,6 +308,54 @@ TEST_F(MovieHost, UnloadsAndReloads)
     EXPECT_THROW(m_control.CallFunction(request(QStringLiteral("echo"))), TovexError);
 }
 
+// What the pages write to their console while it lives (the web view hands it to Qt's log under "js"),
+// passed on to the log as before.
+class PageConsole
+{
+public:
+    PageConsole()
+    {
+        lines.clear();
+        previous = qInstallMessageHandler(&PageConsole::record);
+    }
+    ~PageConsole() { qInstallMessageHandler(previous); }
+    static inline QStringList lines;
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (context.category && qstrcmp(context.category, "js") == 0)
+            lines << text;
+        if (previous)
+            previous(type, context, text);
+    }
+    static inline QtMessageHandler previous = nullptr;
+};
+
+// Each load's bridge comes and goes on the control's one channel: a page never hears another load's
+// bridge, whether the movie is unloaded, loaded again at once or called after.
+TEST_F(MovieHost, UnloadingAndReloadingLeaveThePagesConsoleClean)
+{
+    PageConsole console;
+    load();
+    for (int turn = 0; turn < 3; ++turn) {
+        m_control.SetMovie(QStringLiteral("none.swf"));
+        m_control.SetMovie(m_movie);
+        m_control.SetMovie(m_movie);
+        QTest::qWait(turn * 40);
+    }
+    ASSERT_TRUE(waitForCall(QStringLiteral("painted")));
+    m_control.CallFunction(request(QStringLiteral("echo"), QStringLiteral("<number>3</number>")));
+    ASSERT_TRUE(waitForCall(QStringLiteral("echo")));
+    m_control.SetMovie(QStringLiteral("none.swf"));
+    m_control.SetMovie(m_movie);
+    ASSERT_TRUE(waitForCall(QStringLiteral("painted")));
+    m_control.CallFunction(request(QStringLiteral("echo"), QStringLiteral("<number>4</number>")));
+    ASSERT_TRUE(waitForCall(QStringLiteral("echo")));
+    QTest::qWait(300);
+    EXPECT_EQ(PageConsole::lines.filter(QStringLiteral("flashHostBridge")), QStringList());
+}
+
 TEST_F(MovieHost, ServesTheMovieFolderAndRefusesEverythingOutsideIt)
 {
     load();

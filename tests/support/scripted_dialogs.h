@@ -6,6 +6,7 @@
 
 #include <QQueue>
 #include <QStringList>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,15 @@ public:
     QStringList messages;
     QStringList openedUrls;
     QStringList startFolders; // where each file or folder dialog started
+    // Called as each message box shows, with its text: what the window shows at that moment.
+    std::function<void(const QString &)> onMessage;
 
     int messageBox(QWidget *, QMessageBox::Icon, const QString &, const QString &text,
                    QMessageBox::StandardButtons buttonsShown, QMessageBox::StandardButton defaultButton) override
     {
         messages << text;
+        if (onMessage)
+            onMessage(text);
         if (buttons.isEmpty()) {
             // A box with only OK needs no scripted answer.
             if (buttonsShown == QMessageBox::Ok)

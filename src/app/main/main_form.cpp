@@ -418,15 +418,17 @@ void TMainForm::ConnectProjectSession()
 
 void TMainForm::ActionOpenProjectExecute()
 {
-    const int previousView = View();
-    SetView(PageView);
-    // The file first: a cancelled dialog leaves the open project as it is.
+    // The file first, then the question about changes: a cancelled dialog or question leaves the open
+    // project as it is, in the view that showed it. Only then the start view stands while the file
+    // loads.
     const QString fileName =
         Dialogs().openFileName(this, QStringLiteral("Open"), DialogStartFolder(Config().OpenPath), ProjectFilter);
     if (fileName.isEmpty())
         return;
     if (!m_project->QuerySaveChanges())
         return;
+    const int previousView = View();
+    SetView(PageView);
     // The open project is replaced only when the chosen one has opened.
     if (!m_project->OpenProjectFile(fileName) && Book() && previousView == PageDesign)
         m_design->ActionDesignExecute();

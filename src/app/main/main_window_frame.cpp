@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainterPath>
+#include <QQuickWidget>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVersionNumber>
@@ -128,6 +129,16 @@ void TMainWindowFrame::Build(TBaseForm *window)
     CreateActions();
     CreateFrame();
     CreateMenus();
+    // The page editors and the preview are web views, which draw through the graphics card, so the
+    // window that shows one composites its children there. Qt settles how a window composites when it
+    // makes the native window, and makes the window anew (a black flash, a new window id) the first
+    // time such a child joins a window made without. A hidden child of that kind, made with the
+    // window, has the native window made for it from the start; the web views themselves are still
+    // made when first shown. Where the platform has no graphics card (offscreen) Qt keeps to plain
+    // compositing, for this child as for the web views.
+    auto *compositing = new QQuickWidget(m_window);
+    compositing->setObjectName(QStringLiteral("GraphicsCompositing"));
+    compositing->hide();
 }
 
 QAction *TMainWindowFrame::AddAction(const char *name, const char *category, const QString &caption,
@@ -470,6 +481,15 @@ QWidget *TMainWindowFrame::CreateDesignView()
     bkvw1 = new TBookViewer(pnl_View);
     bkvw1->setObjectName(QStringLiteral("bkvw1"));
     bkvw1->SetColor(QColor(0xf4, 0xf6, 0xfa));
+    // Marks, caret and plane frames in one red; grey empty page boxes; a caret as high as a slot's
+    // picture; auto-scroll twice the control's pace.
+    const QColor markRed(217, 1, 0);
+    bkvw1->SetSelectColor(markRed);
+    bkvw1->SetCaretColor(markRed);
+    bkvw1->SetPlaneFrameColor(markRed);
+    bkvw1->SetPageBgColor(QColor(219, 219, 219));
+    bkvw1->SetCaretHeight(109);
+    bkvw1->SetAutoScrollInterval(50);
     bkvw1->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(bkvw1, &QWidget::customContextMenuRequested, bkvw1,
                      [this](const QPoint &pos) { pm_paint->popup(bkvw1->mapToGlobal(pos)); });

@@ -123,15 +123,18 @@ bool TProjectSession::WorkFolderPresent()
         return true;
     const QString saved = FProject->ProjectFile();
     AppLog().WriteError(QStringLiteral("The work folder %1 was removed from outside.").arg(GetWorkRoot(true)));
-    // What is left of the project in memory refers to files that are gone: it is closed unasked.
+    // What is left of the project in memory refers to files that are gone: it is closed unasked, as a
+    // closed project is (its views let go of it first), and the saved one comes back as any opened one.
     if (!saved.isEmpty() && QFileInfo(saved).isFile()) {
         if (AskYesNo(m_window, FormatLangText(QStringLiteral("LANG_WORK_FOLDER_GONE"),
                                               QDir::toNativeSeparators(saved))) == QMessageBox::Yes) {
+            emit Closing();
             ClearProject();
             OpenProjectFile(saved);
             emit ProjectChanged();
         }
     } else if (AskYesNo(m_window, GetLangText(QStringLiteral("LANG_WORK_FOLDER_GONE_UNSAVED"))) == QMessageBox::Yes) {
+        emit Closing();
         ClearProject();
         NewProject();
     }

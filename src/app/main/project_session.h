@@ -79,7 +79,7 @@ public:
 signals:
     // The open book is about to be freed or replaced: whatever shows its pages lets go of them.
     void Releasing();
-    // The user agreed to close the project, which is closed next.
+    // The project is closed next: asked and agreed, or closed unasked because its work folder is gone.
     void Closing();
     // A project was created, opened or closed: the commands follow whether one is open.
     void ProjectChanged();
