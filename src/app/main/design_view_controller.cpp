@@ -60,6 +60,27 @@ TDesignViewController::TDesignViewController(TMainWindowFrame &frame, TProjectSe
       m_dock(std::make_unique<TDesignViewDock>(frame, window))
 {
     connect(m_dock.get(), &TDesignViewDock::LayoutChanged, this, &TDesignViewController::LayoutFlashViews);
+    connect(strip, &TPageStripController::CurrentPageChanged, this, &TDesignViewController::ShowPage);
+    connect(strip, &TPageStripController::PagesMoved, this, &TDesignViewController::PagesMoved);
+    connect(strip, &TPageStripController::PagesDeleted, this, &TDesignViewController::PagesDeleted);
+    connect(strip, &TPageStripController::Loaded, this, &TDesignViewController::PagesLoaded);
+    connect(project, &TProjectSession::Opened, this, &TDesignViewController::ProjectOpened);
+    connect(&frame, &TMainWindowFrame::ViewChanged, this, [this](int view) {
+        if (view != TMainWindowFrame::PageDesign)
+            ViewLeft();
+    });
+    connect(frame.Action(QStringLiteral("ActionPaint")), &QAction::triggered, this,
+            &TDesignViewController::ActionPaintExecute);
+    connect(frame.Action(QStringLiteral("ActionProp")), &QAction::triggered, this,
+            &TDesignViewController::ActionPropExecute);
+    connect(frame.Action(QStringLiteral("ActionLayer")), &QAction::triggered, this,
+            &TDesignViewController::ActionLayerExecute);
+}
+
+void TDesignViewController::ProjectOpened()
+{
+    FreeToolWindows();
+    ActionDesignExecute();
 }
 
 TDesignViewController::~TDesignViewController()
@@ -138,7 +159,7 @@ void TDesignViewController::EnsurePageEditors()
         auto *editor = new TShockwaveFlashEx(panel);
         editor->setObjectName(QString::fromLatin1(name));
         editor->SetBackgroundColor(QColor(0xe7, 0xea, 0xef));
-        editor->SetPopupMenu(m_frame.pm_design);
+        editor->SetPopupMenu(m_frame.EditorMenu());
         editor->hide();
         connect(editor, &TShockwaveFlashEx::OnMouseDown, this,
                 [this](TShockwaveFlashEx *sender, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
@@ -156,14 +177,14 @@ void TDesignViewController::EnsurePageEditors()
                 [this, editor](const QString &request) { SWFFlashCall(editor, request); });
         return editor;
     };
-    SWF_Left = make(m_frame.pnl_swf_left, "SWF_Left");
-    SWF_Right = make(m_frame.pnl_swf_right, "SWF_Right");
+    SWF_Left = make(m_frame.EditorPanel(true), "SWF_Left");
+    SWF_Right = make(m_frame.EditorPanel(false), "SWF_Right");
     auto *watcher = new ResizeWatcher(this, [this] {
         if (Showing())
             LayoutFlashViews();
     });
-    m_frame.pnl_swf_left->installEventFilter(watcher);
-    m_frame.pnl_swf_right->installEventFilter(watcher);
+    for (const bool left : {true, false})
+        m_frame.EditorPanel(left)->installEventFilter(watcher);
 }
 
 void TDesignViewController::LoadPageEditors()
@@ -224,9 +245,10 @@ void TDesignViewController::LayoutFlashViews()
         return;
     // The left page stands against the right edge of its panel, the right page against the left
     // edge of its own: they meet in the middle like an open book.
-    FitFlashToPanel(SWF_Left, m_frame.pnl_swf_left, Book()->pagewidth, Book()->pageheight);
-    SWF_Left->move(m_frame.pnl_swf_left->width() - SWF_Left->width(), SWF_Left->y());
-    FitFlashToPanel(SWF_Right, m_frame.pnl_swf_right, Book()->pagewidth, Book()->pageheight);
+    QWidget *leftPanel = m_frame.EditorPanel(true);
+    FitFlashToPanel(SWF_Left, leftPanel, Book()->pagewidth, Book()->pageheight);
+    SWF_Left->move(leftPanel->width() - SWF_Left->width(), SWF_Left->y());
+    FitFlashToPanel(SWF_Right, m_frame.EditorPanel(false), Book()->pagewidth, Book()->pageheight);
     SWF_Right->move(0, SWF_Right->y());
     // A resize alone never shows an editor that has no page to show.
     UpdateEditorVisibility();
@@ -346,10 +368,12 @@ void TDesignViewController::PagesMoved()
 
 void TDesignViewController::PagesDeleted(bool spreadChanged)
 {
-    if (!spreadChanged)
-        return;
-    LoadSpreadIntoEditors();
-    UpdateEditorVisibility();
+    if (spreadChanged) {
+        LoadSpreadIntoEditors();
+        UpdateEditorVisibility();
+    }
+    if (PageCount() == 0)
+        m_frame.SetView(TMainWindowFrame::PageView);
 }
 
 void TDesignViewController::PagesLoaded()
@@ -394,7 +418,6 @@ void TDesignViewController::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y
     const int index = PageIndexForEditor(sender == SWF_Left);
     if (index < 0 || index >= PageCount())
         return;
-    m_strip->SetCurrentPage(index);
     // One element is chosen at a time: the other editor lets its choice go.
     TShockwaveFlashEx *other = sender == SWF_Left ? SWF_Right : SWF_Left;
     if (other && other->MovieLoaded()) {
@@ -406,8 +429,9 @@ void TDesignViewController::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y
             // An editor without a page has nothing chosen.
         }
     }
-    // The strip follows the page pressed, and every later change goes to that page.
-    SWF_RightEnter(sender);
+    // The page pressed becomes current and the strip follows it; every later change goes to that page.
+    if (m_strip->ChoosePage(index))
+        ChooseOnlyElement(sender);
     if (!PointBridgeAtEditorPage(sender))
         return;
     if (!IsInsertMode())
@@ -441,8 +465,12 @@ void TDesignViewController::SetCrossCursor(bool on)
 
 void TDesignViewController::SWF_RightEnter(TShockwaveFlashEx *sender)
 {
-    if (!m_strip->SelectCurrentPage())
-        return;
+    if (m_strip->SelectCurrentPage())
+        ChooseOnlyElement(sender);
+}
+
+void TDesignViewController::ChooseOnlyElement(TShockwaveFlashEx *sender)
+{
     const int page = CurrentPage();
     if (Book() && page < PageCount() && Book()->Page(page)->elem.Count() == 2)
         SelectElement(sender ? sender : EditorForPage(page), 1);
@@ -493,7 +521,7 @@ void TDesignViewController::SWFFlashCall(TShockwaveFlashEx *sender, const QStrin
             }
             box << *value;
         }
-        if (m_project->PartialImport() && (!OnImportRemainingPages || !OnImportRemainingPages()))
+        if (m_project->PartialImport() && !m_project->ImportRemainingPages())
             return;
         // The import may have changed the pages around the editor.
         if (!PointBridgeAtEditorPage(sender))

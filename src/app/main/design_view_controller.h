@@ -1,13 +1,13 @@
 // The design view: the open book's current spread in two page editors, the tool windows around them
 // (docked by its TDesignViewDock), and what the editors' mouse, key and call events do to the design
-// session. Owned by the main window, which hands it the page strip's changes and the views' switches.
-// User-interface thread only.
+// session. It follows the page strip (the current page, pages moved and deleted), the project
+// session (a project opened) and the frame (the views' switches, the tool windows' commands). Owned
+// by the main window. User-interface thread only.
 #pragma once
 
 #include <QObject>
 #include <Qt>
 
-#include <functional>
 #include <memory>
 
 class QWidget;
@@ -25,17 +25,13 @@ class TDesignViewController : public QObject
     Q_OBJECT
 public:
     // None is owned: frame, the window's controls (the design view's panels, its menu and commands,
-    // rpc_main); project, whose book the editors show; strip, which holds the current page; session,
+    // the views); project, whose book the editors show; strip, which holds the current page; session,
     // the design session the editors and the tool windows work on; window, over which messages are
     // shown and which owns the properties and layer windows the view commands make.
     TDesignViewController(TMainWindowFrame &frame, TProjectSession *project, TPageStripController *strip,
                           TDesignSession *session, QWidget *window);
     // Frees the tool windows and gives back the cursor it set.
     ~TDesignViewController() override;
-
-    // Asked before an element is drawn in a book that a quick import left incomplete: imports the
-    // rest of the document when the user agrees, true when it did.
-    std::function<bool()> OnImportRemainingPages;
 
     // The dock sites of the view and the tool windows in them.
     TDesignViewDock *Dock() const { return m_dock.get(); }
@@ -48,26 +44,12 @@ public:
     // The design command: makes and docks the tool windows and the editors the first time, switches
     // to the view and shows the current spread.
     void ActionDesignExecute();
-    // The view commands of the tool windows: each shows its window, made when there is none.
-    void ActionPaintExecute();
-    void ActionPropExecute();
-    void ActionLayerExecute();
-    // Another view is shown: the editors are emptied and the tool windows hidden.
-    void ViewLeft();
     // Enables the tool-window commands and shows the tool windows the user did not close (on), or
     // disables them and hides every tool window (off).
     void ShowToolWindows(bool on);
     void FreeToolWindows();
     // Places the editors in their panels (while the view shows).
     void LayoutFlashViews();
-
-    // What the page strip changed: page index became current (spreadChanged: on another spread);
-    // pages were moved (the first is current); pages were deleted (spreadChanged: the current
-    // spread lost one); an opened project's pages have all arrived.
-    void ShowPage(int index, bool spreadChanged);
-    void PagesMoved();
-    void PagesDeleted(bool spreadChanged);
-    void PagesLoaded();
 
     // The page editors' events.
     void SWFMouseDown(TShockwaveFlashEx *sender, int x, int y);
@@ -79,6 +61,24 @@ public:
     void SWFFlashCall(TShockwaveFlashEx *sender, const QString &request);
 
 private:
+    // The view commands of the tool windows: each shows its window, made when there is none.
+    void ActionPaintExecute();
+    void ActionPropExecute();
+    void ActionLayerExecute();
+    // Another view is shown: the editors are emptied and the tool windows hidden.
+    void ViewLeft();
+    // What the page strip changed: page index became current (spreadChanged: on another spread);
+    // pages were moved (the first is current); pages were deleted (spreadChanged: the current
+    // spread lost one; with no page left the view is left); an opened project's pages have all
+    // arrived.
+    void ShowPage(int index, bool spreadChanged);
+    void PagesMoved();
+    void PagesDeleted(bool spreadChanged);
+    void PagesLoaded();
+    // A project was opened: its tool windows are made anew and its first spread shows.
+    void ProjectOpened();
+    // The page an editor shows became current: a page holding one element has it chosen.
+    void ChooseOnlyElement(TShockwaveFlashEx *sender);
     bool Showing() const;
     TMBook *Book() const;
     int CurrentPage() const;

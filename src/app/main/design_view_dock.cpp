@@ -47,8 +47,9 @@ void setCloseButtonVisible(TToolWindow *window, bool visible)
 } // namespace
 
 TDesignViewDock::TDesignViewDock(TMainWindowFrame &frame, QWidget *window)
-    : m_frame(frame), pnl_Left(frame.pnl_Left), pnl_Right(frame.pnl_Right), pnl_RTop(frame.pnl_RTop),
-      pnl_RBottom(frame.pnl_RBottom)
+    : m_frame(frame), pnl_Left(frame.DockSite(TMainWindowFrame::DockLeft)),
+      pnl_Right(frame.DockSite(TMainWindowFrame::DockRight)), pnl_RTop(frame.DockSite(TMainWindowFrame::DockRightTop)),
+      pnl_RBottom(frame.DockSite(TMainWindowFrame::DockRightBottom))
 {
     const auto siteInfo = [this](TDockSite *site, QWidget *client, const QRect &dockRect) {
         return pnl_LRGetSiteInfo(site, client, dockRect);
@@ -127,7 +128,7 @@ void TDesignViewDock::DockLayerWindow()
 
 void TDesignViewDock::FitPropertiesWindow()
 {
-    if (m_frame.View() != TMainWindowFrame::PageDesign || m_frame.pnl_Top->height() <= 0 || !ToolPropForm)
+    if (m_frame.View() != TMainWindowFrame::PageDesign || !m_frame.LaidOut() || !ToolPropForm)
         return;
     TToolPropForm *properties = ToolPropForm.get();
     if (dockedIn(properties, pnl_RTop)) {

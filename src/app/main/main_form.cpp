@@ -1,6 +1,5 @@
 #include "app/main/main_form.h"
 
-#include "app/bitmap_button.h"
 #include "app/flash/design_session.h"
 #include "app/flash/flash_params.h"
 #include "app/flash/shockwave_flash.h"
@@ -30,15 +29,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLayout>
-#include <QMenu>
 #include <QScreen>
 #include <QSet>
-#include <QStackedWidget>
 
 namespace {
 
@@ -85,24 +80,19 @@ TMainForm::TMainForm(QWidget *owner)
 
     m_frame.Build(this);
     ConnectCommands();
-    connect(m_frame.rbt_Start, &QAbstractButton::clicked, this, &TMainForm::rbt_StartClick);
-    connect(m_frame.rbt_Min, &QAbstractButton::clicked, this, &TMainForm::rbt_MinClick);
-    connect(m_frame.rbt_Max, &QAbstractButton::clicked, this, &TMainForm::rbt_MaxClick);
-    connect(m_frame.rbt_Normal, &QAbstractButton::clicked, this, &TMainForm::rbt_NormalClick);
-    connect(m_frame.rbt_Close, &QAbstractButton::clicked, this, &QWidget::close);
-    connect(m_frame.rbt_Add, &QAbstractButton::clicked, this, &TMainForm::rbt_AddClick);
-    connect(m_frame.rbt_start_add, &QAbstractButton::clicked, this, &TMainForm::rbt_AddClick);
-    connect(m_frame.rcb_dialog, &QAbstractButton::clicked, this, &TMainForm::rcb_dialogClick);
-    connect(m_frame.ImportFiles1, &QAction::triggered, this, &TMainForm::rbt_AddClick);
-    m_strip = std::make_unique<TPageStripController>(m_frame.bkvw1, m_project.get(), m_designSession.get(), this);
-    m_design =
-        std::make_unique<TDesignViewController>(m_frame, m_project.get(), m_strip.get(), m_designSession.get(), this);
-    m_design->OnImportRemainingPages = [this] { return ImportRemainingPages(); };
-    SetSettingsAcceptedHandler([this] { m_project->SettingsAccepted(); });
-    connect(m_frame.rpc_main, &QStackedWidget::currentChanged, this, [this] { rpc_mainPageChange(); });
+    connect(&m_frame, &TMainWindowFrame::AddRequested, this, &TMainForm::rbt_AddClick);
+    connect(&m_frame, &TMainWindowFrame::StartPanelDismissedChanged, this, [](bool dismissed) {
+        SetConfigValue(QStringLiteral("ShowStart"), dismissed ? QStringLiteral("0") : QStringLiteral("1"));
+    });
+    TProjectSession *project = m_project.get();
+    m_strip = std::make_unique<TPageStripController>(m_frame.PageStrip(), project, m_designSession.get(), this);
+    m_design = std::make_unique<TDesignViewController>(m_frame, project, m_strip.get(), m_designSession.get(), this);
+    SetSettingsAcceptedHandler([project] { project->SettingsAccepted(); });
+    connect(&m_frame, &TMainWindowFrame::ViewChanged, this, [this] { rpc_mainPageChange(); });
     // Elements made, edited, reordered or deleted change the project.
-    connect(m_designSession.get(), &TDesignSession::ModelChanged, m_project.get(), &TProjectSession::MarkModified);
-    ConnectPageStrip();
+    connect(m_designSession.get(), &TDesignSession::ModelChanged, project, &TProjectSession::MarkModified);
+    connect(m_strip.get(), &TPageStripController::AddRequested, this, &TMainForm::rbt_AddClick);
+    connect(&m_frame, &TMainWindowFrame::SelectAllRequested, m_strip.get(), &TPageStripController::SelectAll1Click);
     ConnectProjectSession();
     UpdateProjectActions();
     SetView(PageView);
@@ -157,9 +147,6 @@ void TMainForm::ConnectCommands()
         {"ActionInsert", [this] { ActionInsertExecute(); }},
         {"ActionDesign", [this] { m_design->ActionDesignExecute(); }},
         {"ActionPreview", [this] { ActionPreviewExecute(); }},
-        {"ActionPaint", [this] { m_design->ActionPaintExecute(); }},
-        {"ActionProp", [this] { m_design->ActionPropExecute(); }},
-        {"ActionLayer", [this] { m_design->ActionLayerExecute(); }},
         {"ActionPublish", [this] { ActionPublishExecute(); }},
         {"ActionBatchConvert", [this] { ActionBatchConvertExecute(); }},
         {"ActionShowStart", [this] { ActionShowStartExecute(); }},
@@ -203,11 +190,10 @@ void TMainForm::FormShow()
     ApplyRegion();
 
     LoadConfig(UserDataDir());
-    m_strip->SetCurrentPage(0);
     UpdateStatus();
     UpdateProjectActions();
-    m_frame.pnl_start->setVisible(Config().ShowStart);
-    m_frame.rcb_dialog->setChecked(!Config().ShowStart);
+    m_frame.ShowStartPanel(Config().ShowStart);
+    m_frame.SetStartPanelDismissed(!Config().ShowStart);
     m_project->NewProject();
     CreateNavTemplate();
     ShowTitle(QString());
@@ -238,11 +224,8 @@ void TMainForm::ApplyRegion()
 void TMainForm::changeEvent(QEvent *event)
 {
     TBaseForm::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
-        const bool maximized = windowState() & Qt::WindowMaximized;
-        m_frame.rbt_Max->setVisible(!maximized);
-        m_frame.rbt_Normal->setVisible(maximized);
-    }
+    if (event->type() == QEvent::WindowStateChange)
+        m_frame.ShowWindowState(windowState() & Qt::WindowMaximized);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -283,52 +266,6 @@ void TMainForm::FormDestroy()
     UILanguage.reset();
 }
 
-void TMainForm::customEvent(QEvent *event)
-{
-    const TWindowMessageEvent *message = TWindowMessageEvent::from(event);
-    if (!message) {
-        TBaseForm::customEvent(event);
-        return;
-    }
-    if (message->message() == CM_ADD_PAGE_THUMB)
-        m_strip->AddPageThumbnail(message->text());
-    else if (message->message() == CM_PAGES_LOADED)
-        m_strip->PagesLoaded();
-}
-
-void TMainForm::rbt_MinClick()
-{
-    if (!(windowState() & Qt::WindowMinimized))
-        showMinimized();
-}
-
-void TMainForm::rbt_MaxClick()
-{
-    if (!(windowState() & Qt::WindowMaximized))
-        showMaximized();
-    m_frame.rbt_Normal->show();
-    m_frame.rbt_Max->hide();
-}
-
-void TMainForm::rbt_NormalClick()
-{
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
-        showNormal();
-    m_frame.rbt_Max->show();
-    m_frame.rbt_Normal->hide();
-}
-
-void TMainForm::rbt_StartClick()
-{
-    m_frame.pm_Start->popup(m_frame.rbt_Start->mapToGlobal(QPoint(0, m_frame.rbt_Start->height())));
-}
-
-void TMainForm::rcb_dialogClick()
-{
-    SetConfigValue(QStringLiteral("ShowStart"),
-                   m_frame.rcb_dialog->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
-}
-
 int TMainForm::View() const
 {
     return m_frame.View();
@@ -341,8 +278,6 @@ void TMainForm::SetView(int view)
 
 void TMainForm::rpc_mainPageChange()
 {
-    if (View() != PageDesign)
-        m_design->ViewLeft();
     if (SWF_Display)
         SWF_Display->SetMovie(QStringLiteral("None.swf"));
 }
@@ -364,52 +299,27 @@ void TMainForm::UpdateProjectActions()
                              "ActionDesign", "ActionPublish", "ActionSound", "ActionSetting"})
         Action(QString::fromLatin1(name))->setEnabled(open);
     // The page strip's commands: hiding and showing offer only what changes the strip.
-    Action(QStringLiteral("ActionHideView"))->setEnabled(!m_frame.pnl_View->isHidden());
-    Action(QStringLiteral("ActionShowView"))->setEnabled(m_frame.pnl_View->isHidden());
-    m_frame.rbt_Add->setEnabled(open);
-    m_frame.rbt_Save->setEnabled(open && !IsSaved());
+    Action(QStringLiteral("ActionHideView"))->setEnabled(m_frame.PageStripShown());
+    Action(QStringLiteral("ActionShowView"))->setEnabled(!m_frame.PageStripShown());
+    m_frame.SetAddEnabled(open);
+    m_frame.SetSaveEnabled(open && !IsSaved());
 }
 
 void TMainForm::ShowTitle(const QString &projectFile)
 {
-    m_frame.lb_Title->setText(projectFile.isEmpty() ? QStringLiteral("Tovex") : QFileInfo(projectFile).fileName());
-}
-
-void TMainForm::ConnectPageStrip()
-{
-    TPageStripController *strip = m_strip.get();
-    TDesignViewController *design = m_design.get();
-    connect(strip, &TPageStripController::CurrentPageChanged, design, &TDesignViewController::ShowPage);
-    connect(strip, &TPageStripController::PagesMoved, design, &TDesignViewController::PagesMoved);
-    connect(strip, &TPageStripController::PagesDeleted, this, [this](bool spreadChanged) {
-        m_design->PagesDeleted(spreadChanged);
-        if (PageCount() == 0)
-            SetView(PageView);
-    });
-    connect(strip, &TPageStripController::Loaded, design, &TDesignViewController::PagesLoaded);
-    connect(strip, &TPageStripController::Modified, m_project.get(), &TProjectSession::MarkModified);
-    connect(strip, &TPageStripController::AddRequested, this, &TMainForm::rbt_AddClick);
-    connect(m_frame.SelectAll1, &QAction::triggered, strip, &TPageStripController::SelectAll1Click);
+    m_frame.SetTitle(projectFile.isEmpty() ? QStringLiteral("Tovex") : QFileInfo(projectFile).fileName());
 }
 
 void TMainForm::ConnectProjectSession()
 {
     TProjectSession *project = m_project.get();
-    connect(project, &TProjectSession::Releasing, m_strip.get(), &TPageStripController::ClearStrip);
     connect(project, &TProjectSession::Closing, this, [this] { SetView(PageView); });
     connect(project, &TProjectSession::ProjectChanged, this, [this] {
         UpdateProjectActions();
         UpdateStatus();
     });
-    connect(project, &TProjectSession::Opened, this, [this] {
-        m_strip->SetCurrentPage(0);
-        m_design->FreeToolWindows();
-        // Each page the loader added scrolled the strip on: the current first page comes into sight.
-        m_strip->ScrollToStart();
-        m_design->ActionDesignExecute();
-    });
     connect(project, &TProjectSession::SavedChanged, this,
-            [this](bool saved) { m_frame.rbt_Save->setEnabled(!saved && Project()); });
+            [this](bool saved) { m_frame.SetSaveEnabled(!saved && Project()); });
     connect(project, &TProjectSession::TitleChanged, this, &TMainForm::ShowTitle);
 }
 
@@ -449,7 +359,7 @@ void TMainForm::ActionInsertExecute()
 void TMainForm::ActionShowStartExecute()
 {
     SetView(PageView);
-    m_frame.pnl_start->show();
+    m_frame.ShowStartPanel(true);
 }
 
 QString TMainForm::HelpFile()
@@ -562,32 +472,12 @@ void TMainForm::ActionImportAccept(const QStringList &files)
     m_project->SetLastImportFiles(files);
     if (View() != PageDesign)
         SetView(PageView);
-    m_strip->AttachStripChange(false);
     SetConfigValue(QStringLiteral("OpenPath"), QFileInfo(files.constFirst()).absolutePath());
     m_project->ImportFiles(files);
-    m_strip->AttachStripChange(true);
     if (PageCount() > 0)
         m_design->ActionDesignExecute();
 
     m_strip->SelectImportedPages(before > 0);
-}
-
-bool TMainForm::ImportRemainingPages()
-{
-    if (!Book() || !Project())
-        return false;
-    const int answer = Dialogs().messageBox(
-        this, QMessageBox::Information, QStringLiteral("Warning"),
-        QStringLiteral("You have to import all pages to edit this book, would you like to import the rest pages now?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer != QMessageBox::Yes)
-        return false;
-    const QString range = QStringLiteral("11-") + QString::number(m_project->DocumentPageCount());
-    m_strip->AttachStripChange(false);
-    const bool success = m_project->ImportFiles(m_project->LastImportFiles(), range) == ImportDone;
-    m_strip->AttachStripChange(true);
-    m_project->SetDocumentImport(!success, m_project->DocumentPageCount());
-    return success;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -597,9 +487,10 @@ void TMainForm::EnsurePreviewControl()
 {
     if (SWF_Display)
         return;
-    SWF_Display = new TShockwaveFlashEx(m_frame.pnl_swf_display);
+    QWidget *panel = m_frame.PreviewPanel();
+    SWF_Display = new TShockwaveFlashEx(panel);
     SWF_Display->setObjectName(QStringLiteral("SWF_Display"));
-    m_frame.pnl_swf_display->layout()->addWidget(SWF_Display);
+    panel->layout()->addWidget(SWF_Display);
     connect(SWF_Display, &TShockwaveFlashEx::FlashCall, this, &TMainForm::SWF_DisplayFlashCall);
 }
 
@@ -615,7 +506,7 @@ void TMainForm::ActionPreviewExecute()
         return;
     EnsurePreviewControl();
     SetView(PagePreview);
-    SWF_Display->setGeometry(m_frame.pnl_swf_display->rect());
+    SWF_Display->setGeometry(m_frame.PreviewPanel()->rect());
     SWF_Display->SetMovie(QStringLiteral("None.swf"));
     if (BuildPreview()) {
         SWF_Display->SetMovie(GetBookSwf(true));
@@ -659,10 +550,7 @@ void TMainForm::SWF_DisplayFlashCall(const QString &request)
 
 void TMainForm::UpdateStatus()
 {
-    m_frame.rbt_Undo->setEnabled(CanUndo());
-    m_frame.rbt_Redo->setEnabled(CanRedo());
-    Action(QStringLiteral("ActionUndo"))->setEnabled(CanUndo());
-    Action(QStringLiteral("ActionRedo"))->setEnabled(CanRedo());
+    m_frame.SetUndoRedoEnabled(CanUndo(), CanRedo());
 }
 
 void TMainForm::ActionHideViewExecute()
@@ -679,7 +567,7 @@ void TMainForm::SetPageStripVisible(bool visible)
 {
     if (View() != PageDesign)
         return;
-    m_frame.pnl_View->setVisible(visible);
+    m_frame.ShowPageStrip(visible);
     UpdateProjectActions();
     m_design->LayoutFlashViews();
 }
@@ -693,7 +581,7 @@ void TMainForm::rbt_AddClick()
     if (!m_project->WorkFolderPresent())
         return;
     if (m_project->PartialImport()) {
-        ImportRemainingPages();
+        m_project->ImportRemainingPages();
         return;
     }
     if (QAction *import = Action(QStringLiteral("ActionImport")); import->isEnabled())

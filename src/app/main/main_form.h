@@ -1,7 +1,7 @@
 // The program's main window: it owns its controls (main_window_frame.h), the open project
 // (project_session.h), the page strip (page_strip_controller.h) and the design view
-// (design_view_controller.h), wires their signals, switches the views and runs the commands that
-// span them: import, preview, settings, music, publishing, help.
+// (design_view_controller.h), which follow one another's signals; the window switches the views and
+// runs the commands that span them: import, preview, settings, music, publishing, help.
 #pragma once
 
 #include "app/base_form.h"
@@ -68,7 +68,7 @@ public:
     int CurrentPage() const;
     // The design session of the page designer.
     TDesignSession *DesignSession() const { return m_designSession.get(); }
-    TBookViewer *PageStrip() const { return m_frame.bkvw1; }
+    TBookViewer *PageStrip() const { return m_frame.PageStrip(); }
     // The preview control; null until the first preview.
     TShockwaveFlashEx *PreviewControl() const { return SWF_Display; }
 
@@ -83,7 +83,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void customEvent(QEvent *event) override;
     // Escape does not close the main window.
     void reject() override {}
 
@@ -94,9 +93,7 @@ private:
     void FormDestroy();
     // Connects each command of the frame to what it runs.
     void ConnectCommands();
-    // Wires the page strip's signals to the design view and the project.
-    void ConnectPageStrip();
-    // Wires the project session's signals to the strip, the views and the commands.
+    // Wires the project session's signals to the views and the commands.
     void ConnectProjectSession();
     // The title shows the project file's name, or the program's for a project without a file.
     void ShowTitle(const QString &projectFile);
@@ -105,7 +102,7 @@ private:
     // Undo and redo follow the undo store (undo_store.h), which records no snapshots: both stay
     // disabled.
     void UpdateStatus();
-    // Runs after every switch of view.
+    // Runs after every switch of view: the preview lets go of its book.
     void rpc_mainPageChange();
 
     // The commands.
@@ -123,8 +120,6 @@ private:
     void ActionBatchConvertExecute();
     void ActionUpdateExecute();
     void ActionImportExecute();
-    // Asks to import the pages a quick import left out and imports them; true when imported.
-    bool ImportRemainingPages();
     void ActionPreviewExecute();
     void EnsurePreviewControl();
     // Builds the preview book under a progress dialog; true when it was built.
@@ -136,11 +131,6 @@ private:
     void SetPageStripVisible(bool visible);
 
     void rbt_AddClick();
-    void rbt_MinClick();
-    void rbt_MaxClick();
-    void rbt_NormalClick();
-    void rbt_StartClick();
-    void rcb_dialogClick();
 
     std::unique_ptr<TProjectSession> m_project;
     // Freed with the window; the strip, the design view and the tool windows hold it unowned.

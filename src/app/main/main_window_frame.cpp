@@ -139,6 +139,37 @@ void TMainWindowFrame::Build(TBaseForm *window)
     auto *compositing = new QQuickWidget(m_window);
     compositing->setObjectName(QStringLiteral("GraphicsCompositing"));
     compositing->hide();
+    ConnectWindowButtons();
+}
+
+void TMainWindowFrame::ConnectWindowButtons()
+{
+    connect(rbt_Start, &QAbstractButton::clicked, this,
+            [this] { pm_Start->popup(rbt_Start->mapToGlobal(QPoint(0, rbt_Start->height()))); });
+    connect(rbt_Min, &QAbstractButton::clicked, this, [this] {
+        if (!(m_window->windowState() & Qt::WindowMinimized))
+            m_window->showMinimized();
+    });
+    connect(rbt_Max, &QAbstractButton::clicked, this, [this] {
+        if (!(m_window->windowState() & Qt::WindowMaximized))
+            m_window->showMaximized();
+        rbt_Normal->show();
+        rbt_Max->hide();
+    });
+    connect(rbt_Normal, &QAbstractButton::clicked, this, [this] {
+        if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
+            m_window->showNormal();
+        rbt_Max->show();
+        rbt_Normal->hide();
+    });
+    connect(rbt_Close, &QAbstractButton::clicked, m_window, &QWidget::close);
+    connect(rbt_Add, &QAbstractButton::clicked, this, &TMainWindowFrame::AddRequested);
+    connect(rbt_start_add, &QAbstractButton::clicked, this, &TMainWindowFrame::AddRequested);
+    connect(rcb_dialog, &QAbstractButton::clicked, this,
+            [this] { emit StartPanelDismissedChanged(rcb_dialog->isChecked()); });
+    connect(ImportFiles1, &QAction::triggered, this, &TMainWindowFrame::AddRequested);
+    connect(SelectAll1, &QAction::triggered, this, &TMainWindowFrame::SelectAllRequested);
+    connect(rpc_main, &QStackedWidget::currentChanged, this, &TMainWindowFrame::ViewChanged);
 }
 
 QAction *TMainWindowFrame::AddAction(const char *name, const char *category, const QString &caption,
@@ -206,6 +237,75 @@ int TMainWindowFrame::View() const
 void TMainWindowFrame::SetView(int view)
 {
     rpc_main->setCurrentIndex(view);
+}
+
+bool TMainWindowFrame::LaidOut() const
+{
+    return pnl_Top->height() > 0;
+}
+
+void TMainWindowFrame::SetTitle(const QString &title)
+{
+    lb_Title->setText(title);
+}
+
+void TMainWindowFrame::ShowWindowState(bool maximized)
+{
+    rbt_Max->setVisible(!maximized);
+    rbt_Normal->setVisible(maximized);
+}
+
+void TMainWindowFrame::SetUndoRedoEnabled(bool undo, bool redo)
+{
+    rbt_Undo->setEnabled(undo);
+    rbt_Redo->setEnabled(redo);
+    Action(QStringLiteral("ActionUndo"))->setEnabled(undo);
+    Action(QStringLiteral("ActionRedo"))->setEnabled(redo);
+}
+
+void TMainWindowFrame::SetSaveEnabled(bool enabled)
+{
+    rbt_Save->setEnabled(enabled);
+}
+
+void TMainWindowFrame::SetAddEnabled(bool enabled)
+{
+    rbt_Add->setEnabled(enabled);
+}
+
+void TMainWindowFrame::ShowStartPanel(bool visible)
+{
+    pnl_start->setVisible(visible);
+}
+
+void TMainWindowFrame::SetStartPanelDismissed(bool dismissed)
+{
+    rcb_dialog->setChecked(dismissed);
+}
+
+bool TMainWindowFrame::PageStripShown() const
+{
+    return !pnl_View->isHidden();
+}
+
+void TMainWindowFrame::ShowPageStrip(bool visible)
+{
+    pnl_View->setVisible(visible);
+}
+
+TDockSite *TMainWindowFrame::DockSite(TDockZone zone) const
+{
+    switch (zone) {
+    case DockLeft:
+        return pnl_Left;
+    case DockRight:
+        return pnl_Right;
+    case DockRightTop:
+        return pnl_RTop;
+    case DockRightBottom:
+        return pnl_RBottom;
+    }
+    return nullptr;
 }
 
 void TMainWindowFrame::CreateFrame()

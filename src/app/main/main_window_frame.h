@@ -1,10 +1,12 @@
 // The main window's controls: its skinned frame (title, menu and tool bars, bottom edge), the three
 // views of rpc_main, the commands and the menus, and the window's size and shape. Build makes the
-// controls once as children of the window, which owns them and wires their events; this class only
-// builds and names them, as a form's generated user-interface class does.
+// controls once as children of the window, which owns them; the frame keeps them to itself and offers
+// what the window's parts need of them: the commands, the views, the panels the parts fill, and
+// signals for the buttons that run no command.
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QRegion>
 #include <QSize>
 #include <QString>
@@ -31,24 +33,85 @@ QRegion MainWindowRegion(const QSize &size);
 // The short part of a hint ("Open|Open existing files" gives "Open"), shown as the tool tip.
 QString ShortHint(const QString &hint);
 
-class TMainWindowFrame
+class TMainWindowFrame : public QObject
 {
+    Q_OBJECT
 public:
     // The views of rpc_main.
     enum TView { PageDesign = 0, PagePreview = 1, PageView = 2 };
+    // The dock sites of the design view: the palette's on the left, the column on the right and
+    // its two zones, the properties window's above the layer window's.
+    enum TDockZone { DockLeft, DockRight, DockRightTop, DockRightBottom };
 
     // Builds the commands (act_List: none runs anything yet; the tool-window, undo and redo
     // commands start disabled), the frame with its views, then the menus, into window. A command
     // button or menu item follows its command's state and triggers it; the title area drags the
-    // window; the page strip's context menu is pm_paint, the page editors' is pm_design.
+    // window; the start button opens pm_Start and the window buttons minimize, maximize, restore
+    // and close the window; the page strip's context menu is pm_paint, the page editors' is
+    // pm_design.
     void Build(TBaseForm *window);
 
     // The command of that name in act_List ("ActionNew", ...); null for another name.
     QAction *Action(const QString &name) const;
-    // The view rpc_main shows (TView); switching views emits rpc_main's currentChanged.
+    // The view rpc_main shows (TView); switching views emits ViewChanged.
     int View() const;
     void SetView(int view);
+    // Whether the window has been laid out (its title area has a height).
+    bool LaidOut() const;
 
+    // The title bar: the project's title; the maximize button, or the restore button while the
+    // window is maximized; undo and redo.
+    void SetTitle(const QString &title);
+    void ShowWindowState(bool maximized);
+    void SetUndoRedoEnabled(bool undo, bool redo);
+    // The tool bar's buttons that follow more than their command: save follows the saved state,
+    // import may import the rest of a quick import.
+    void SetSaveEnabled(bool enabled);
+    void SetAddEnabled(bool enabled);
+
+    // The start view's panel, and its check box "Don't show this dialog again".
+    void ShowStartPanel(bool visible);
+    void SetStartPanelDismissed(bool dismissed);
+
+    // The design view: the page strip and its panel, the panels of the two page editors and their
+    // context menu, the dock sites.
+    TBookViewer *PageStrip() const { return bkvw1; }
+    bool PageStripShown() const;
+    void ShowPageStrip(bool visible);
+    QWidget *EditorPanel(bool left) const { return left ? pnl_swf_left : pnl_swf_right; }
+    QMenu *EditorMenu() const { return pm_design; }
+    TDockSite *DockSite(TDockZone zone) const;
+    // The preview view: the preview book's control goes here.
+    QWidget *PreviewPanel() const { return pnl_swf_display; }
+
+signals:
+    // rpc_main shows another view.
+    void ViewChanged(int view);
+    // The import button, the start view's import button or the menu item "Import Files".
+    void AddRequested();
+    // The page strip's "Select All".
+    void SelectAllRequested();
+    // The user ticked or cleared "Don't show this dialog again".
+    void StartPanelDismissedChanged(bool dismissed);
+
+private:
+    QAction *AddAction(const char *name, const char *category, const QString &caption, const QString &hint);
+    void CreateActions();
+    void CreateFrame();
+    QWidget *CreateTitleBar(QWidget *parent);
+    QWidget *CreateMenuBar(QWidget *parent);
+    QWidget *CreateToolBar(QWidget *parent);
+    QWidget *CreateBody(QWidget *parent);
+    QWidget *CreateDesignView();
+    QWidget *CreatePreviewView();
+    QWidget *CreateStartView();
+    void CreateMenus();
+    void ConnectWindowButtons();
+    BitmapButton *AddCommandButton(QWidget *parent, const char *name, const char *picture, const QRect &place,
+                                   const QString &hint, QAction *action);
+    QAction *AddMenuItem(QMenu *menu, const QString &caption, QAction *target);
+
+    TBaseForm *m_window = nullptr;
     QHash<QString, QAction *> act_List;
 
     // The title bar: the start button, undo and redo, the project's title and the window buttons.
@@ -61,8 +124,6 @@ public:
     BitmapButton *rbt_Close = nullptr;
     BitmapButton *rbt_Undo = nullptr;
     BitmapButton *rbt_Redo = nullptr;
-    // The tool bar's buttons that follow more than their command: save follows the saved state,
-    // import may import the rest of a quick import.
     BitmapButton *rbt_Save = nullptr;
     BitmapButton *rbt_Add = nullptr;
 
@@ -77,7 +138,6 @@ public:
     QWidget *pnl_swf_right = nullptr;
     QWidget *pnl_View = nullptr;
     TBookViewer *bkvw1 = nullptr;
-    // The preview view: the preview book's control goes here.
     QWidget *pnl_swf_display = nullptr;
     // The start view.
     QWidget *pnl_start = nullptr;
@@ -91,22 +151,4 @@ public:
     QMenu *pm_design = nullptr;
     QAction *ImportFiles1 = nullptr;
     QAction *SelectAll1 = nullptr;
-
-private:
-    QAction *AddAction(const char *name, const char *category, const QString &caption, const QString &hint);
-    void CreateActions();
-    void CreateFrame();
-    QWidget *CreateTitleBar(QWidget *parent);
-    QWidget *CreateMenuBar(QWidget *parent);
-    QWidget *CreateToolBar(QWidget *parent);
-    QWidget *CreateBody(QWidget *parent);
-    QWidget *CreateDesignView();
-    QWidget *CreatePreviewView();
-    QWidget *CreateStartView();
-    void CreateMenus();
-    BitmapButton *AddCommandButton(QWidget *parent, const char *name, const char *picture, const QRect &place,
-                                   const QString &hint, QAction *action);
-    QAction *AddMenuItem(QMenu *menu, const QString &caption, QAction *target);
-
-    TBaseForm *m_window = nullptr;
 };

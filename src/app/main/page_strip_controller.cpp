@@ -59,11 +59,24 @@ TPageStripController::TPageStripController(TBookViewer *strip, TProjectSession *
     };
     bkvw1->OnKeyDown = [this](TCustomBookViewer *, QKeyEvent *event) { bkvw1KeyDown(event); };
     bkvw1->OnDblClick = [this](TCustomBookViewer *) { bkvw1DblClick(); };
+    connect(project, &TProjectSession::Releasing, this, &TPageStripController::ClearStrip);
+    connect(project, &TProjectSession::Opened, this, &TPageStripController::ProjectOpened);
+    connect(project, &TProjectSession::PageAdded, this, &TPageStripController::AddPageThumbnail);
+    connect(project, &TProjectSession::PagesLoaded, this, &TPageStripController::PagesLoaded);
+    connect(project, &TProjectSession::ImportStarted, this, [this] { AttachStripChange(false); });
+    connect(project, &TProjectSession::ImportFinished, this, [this] { AttachStripChange(true); });
+    connect(this, &TPageStripController::Modified, project, &TProjectSession::MarkModified);
 }
 
 int TPageStripController::PageCount() const
 {
     return m_project->PageCount();
+}
+
+bool TPageStripController::ChoosePage(int index)
+{
+    FCurrentPage = index;
+    return SelectCurrentPage();
 }
 
 bool TPageStripController::SelectCurrentPage()
@@ -268,8 +281,10 @@ void TPageStripController::SelectImportedPages(bool hadPages)
     }
 }
 
-void TPageStripController::ScrollToStart()
+void TPageStripController::ProjectOpened()
 {
+    FCurrentPage = 0;
+    // Each page the loader added scrolled the strip on: the current first page comes into sight.
     bkvw1->horizontalScrollBar()->setValue(0);
 }
 

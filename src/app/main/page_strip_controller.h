@@ -1,8 +1,9 @@
-// The page strip of the design view (bkvw1) and the current page. The strip holds one item per page
-// of the open book, its thumbnail read after the item is made; deleting and moving pages in the strip
-// deletes and moves them in the book and its table of contents. Owned by the main window, which
-// hands it the thumbnails an import or a project's loader sends and wires its signals to the page
-// editors. User-interface thread only.
+// The page strip of the design view (bkvw1) and the current page, which it alone keeps: the other
+// parts of the window ask it (CurrentPage) and follow it (CurrentPageChanged). The strip holds one
+// item per page of the open book, its thumbnail read after the item is made; deleting and moving
+// pages in the strip deletes and moves them in the book and its table of contents. It follows the
+// project session: the pages an import or a project's loader adds, the book let go of, a project
+// opened. Owned by the main window. User-interface thread only.
 #pragma once
 
 #include <QList>
@@ -31,32 +32,23 @@ class TPageStripController : public QObject
     Q_OBJECT
 public:
     // None is owned: strip, the window's page strip, whose events the controller handles from now
-    // on; project, whose book the strip shows; session, the design session, which lets go of a page
-    // that is deleted or cleared away; window, over which the strip's messages are shown.
+    // on; project, whose book the strip shows and whose signals it follows; session, the design
+    // session, which lets go of a page that is deleted or cleared away; window, over which the
+    // strip's messages are shown.
     TPageStripController(TBookViewer *strip, TProjectSession *project, TDesignSession *session, QWidget *window);
 
     // The page the strip and the page editors work on: 0 while no page was chosen.
     int CurrentPage() const { return FCurrentPage; }
-    void SetCurrentPage(int page) { FCurrentPage = page; }
+    // Page index, pressed in a page editor, becomes current, and the strip selects it; true when the
+    // strip selected another page than before.
+    bool ChoosePage(int index);
     // Makes the current page the strip's selected item, when the strip selects another page; true
     // when it did.
     bool SelectCurrentPage();
 
-    // A page that an import or a project's loader added (CM_ADD_PAGE_THUMB): its item comes at
-    // once, its picture is read later.
-    void AddPageThumbnail(const QString &path);
-    // Every page of an opened project has arrived (CM_PAGES_LOADED): the strip follows its
-    // selection again and shows the first page.
-    void PagesLoaded();
-    // Whether choosing an item makes its page current (off while an import adds pages).
-    void AttachStripChange(bool attached);
-    // Empties the strip (the book it showed is gone or replaced); page 0 is current.
-    void ClearStrip();
     // After an import into a book that had pages (hadPages) the last page is chosen; otherwise the
     // first, unless one is chosen.
     void SelectImportedPages(bool hadPages);
-    // Scrolls the strip back to its first page.
-    void ScrollToStart();
     // The window closes: the strip's items are no pages to delete from the book any more.
     void Detach();
 
@@ -90,6 +82,18 @@ signals:
     void AddRequested();
 
 private:
+    // A page that an import or a project's loader added: its item comes at once, its picture is
+    // read later.
+    void AddPageThumbnail(const QString &path);
+    // Every page of an opened project has arrived: the strip follows its selection again and shows
+    // the first page.
+    void PagesLoaded();
+    // Whether choosing an item makes its page current (off while an import adds pages).
+    void AttachStripChange(bool attached);
+    // Empties the strip (the book it showed is gone or replaced); page 0 is current.
+    void ClearStrip();
+    // A project was opened: its first page is current and comes into sight.
+    void ProjectOpened();
     void LoadPendingThumbnails();
     int PageCount() const;
 

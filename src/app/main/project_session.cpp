@@ -25,7 +25,24 @@
 
 const QString ProjectFilter = QStringLiteral("Tovex Project(*.tovex)");
 
-TProjectSession::TProjectSession(QWidget *window) : m_window(window) {}
+TProjectSession::TProjectSession(QWidget *window) : m_window(window)
+{
+    m_window->installEventFilter(this);
+}
+
+bool TProjectSession::eventFilter(QObject *watched, QEvent *event)
+{
+    const TWindowMessageEvent *message = watched == m_window ? TWindowMessageEvent::from(event) : nullptr;
+    if (message && message->message() == CM_ADD_PAGE_THUMB) {
+        emit PageAdded(message->text());
+        return true;
+    }
+    if (message && message->message() == CM_PAGES_LOADED) {
+        emit PagesLoaded();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 TProjectSession::~TProjectSession() = default;
 
@@ -59,15 +76,34 @@ void TProjectSession::SetDocumentImport(bool partial, int pageCount)
 
 int TProjectSession::ImportFiles(const QStringList &files, const QString &pageRange)
 {
-    if (!FBook || !FProject)
-        return ImportRefused;
-    TImportFilesReport report;
-    const int result = ::ImportFiles(files, *FProject, *FBook, m_window, pageRange, &report);
-    if (!IsMediaFile(files.value(0)) && files.size() == 1) {
-        FPartialImport = report.quick;
-        FDocumentPageCount = report.documentPageCount;
+    emit ImportStarted();
+    int result = ImportRefused;
+    if (FBook && FProject) {
+        TImportFilesReport report;
+        result = ::ImportFiles(files, *FProject, *FBook, m_window, pageRange, &report);
+        if (!IsMediaFile(files.value(0)) && files.size() == 1) {
+            FPartialImport = report.quick;
+            FDocumentPageCount = report.documentPageCount;
+        }
     }
+    emit ImportFinished();
     return result;
+}
+
+bool TProjectSession::ImportRemainingPages()
+{
+    if (!FBook || !FProject)
+        return false;
+    const int answer = Dialogs().messageBox(
+        m_window, QMessageBox::Information, QStringLiteral("Warning"),
+        QStringLiteral("You have to import all pages to edit this book, would you like to import the rest pages now?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return false;
+    const QString range = QStringLiteral("11-") + QString::number(FDocumentPageCount);
+    const bool success = ImportFiles(FLastImportFiles, range) == ImportDone;
+    SetDocumentImport(!success, FDocumentPageCount);
+    return success;
 }
 
 void TProjectSession::NewProject()

@@ -1,7 +1,8 @@
 // The one open project of the main window: its settings and book, whether it is saved, what its
-// last import left, and the commands on it (new, open, save, save as, close). Owned by the main
-// window, over which its questions and messages are shown; it tells the window what changed
-// through its signals. User-interface thread only.
+// last import left, and the commands on it (new, open, save, save as, close, import). Owned by the
+// main window, over which its questions and messages are shown and to which importers and the
+// project loader send the pages they add; it tells the window's parts what changed through its
+// signals. User-interface thread only.
 #pragma once
 
 #include <QObject>
@@ -20,9 +21,10 @@ class TProjectSession : public QObject
 {
     Q_OBJECT
 public:
-    // window: the owner of the session's dialogs, and the receiver of the page thumbnails and of
-    // CM_PAGES_LOADED that the loader of an opened project sends (not owned). No project is open
-    // until NewProject or OpenProjectFile.
+    // window: the owner of the session's dialogs, and the receiver of the page thumbnails
+    // (CM_ADD_PAGE_THUMB) and of CM_PAGES_LOADED that imports and the loader of an opened project
+    // send, which the session takes from its events (not owned). No project is open until
+    // NewProject or OpenProjectFile.
     explicit TProjectSession(QWidget *window);
     // Frees the book and the project; the work folder stays.
     ~TProjectSession() override;
@@ -46,6 +48,8 @@ public:
     // page thumbnails; ImportDone, ImportStopped or ImportRefused (TImportFilesResult). A document
     // imported on its own sets PartialImport and DocumentPageCount.
     int ImportFiles(const QStringList &files, const QString &pageRange = QString());
+    // Asks to import the pages a quick import left out and imports them; true when imported.
+    bool ImportRemainingPages();
     // A change to the project: pages added, deleted or moved, a preview built, music changed.
     void MarkModified();
     // The settings dialog was accepted: the project has changed.
@@ -88,6 +92,16 @@ signals:
     void SavedChanged(bool saved);
     // The project's file changed; empty for a project that has none.
     void TitleChanged(const QString &projectFile);
+    // An import runs (ImportFiles): pages arrive one by one until it finishes.
+    void ImportStarted();
+    void ImportFinished();
+    // An import or the loader of an opened project added a page, whose thumbnail is thumbnail.
+    void PageAdded(const QString &thumbnail);
+    // Every page of an opened project has arrived.
+    void PagesLoaded();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool SaveAs();

@@ -1,0 +1,240 @@
+// The project session on its own: a plain widget stands for the window its dialogs show over and
+// its importers and loader send pages to; no main window, strip or design view is made.
+#include "app/main/project_session.h"
+
+#include "app/import_files.h"
+#include "app/main/startup.h"
+#include "app/ui_language.h"
+#include "app/ui_paths.h"
+#include "common/paths.h"
+#include "model/book.h"
+#include "model/project_settings.h"
+#include "platform/messages.h"
+#include "scripted_dialogs.h"
+#include "storage/config.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the session's signals in the order they come, by name.
+class SignalLog : public QObject
+{
+public:
+    explicit SignalLog(TProjectSession &session)
+    {
+        const auto note = [this](const char *name) { return [this, name] { names << QString::fromLatin1(name); }; };
+        connect(&session, &TProjectSession::Releasing, this, note("Releasing"));
+        connect(&session, &TProjectSession::Closing, this, note("Closing"));
+        connect(&session, &TProjectSession::ProjectChanged, this, note("ProjectChanged"));
+        connect(&session, &TProjectSession::Opened, this, note("Opened"));
+        connect(&session, &TProjectSession::ImportStarted, this, note("ImportStarted"));
+        connect(&session, &TProjectSession::ImportFinished, this, note("ImportFinished"));
+        connect(&session, &TProjectSession::PagesLoaded, this, note("PagesLoaded"));
+        connect(&session, &TProjectSession::SavedChanged, this,
+                [this](bool saved) { names << (saved ? QStringLiteral("Saved") : QStringLiteral("Modified")); });
+        connect(&session, &TProjectSession::TitleChanged, this,
+                [this](const QString &file) { names << QStringLiteral("Title:") + QFileInfo(file).fileName(); });
+        connect(&session, &TProjectSession::PageAdded, this,
+                [this](const QString &thumbnail) { thumbnails << thumbnail; });
+    }
+    QStringList take() { return std::exchange(names, {}); }
+
+    QStringList names;
+    QStringList thumbnails;
+};
+
+class ProjectSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateUILanguage(UILanguageConfigFile());
+        LoadConfig(UserDataDir());
+        session = std::make_unique<TProjectSession>(&window);
+        log = std::make_unique<SignalLog>(*session);
+    }
+    void TearDown() override
+    {
+        log.reset();
+        session->ClearProject();
+        session.reset();
+        FreeConfig();
+        UILanguage.reset();
+    }
+
+    QStringList writeImages(int count, const QString &prefix)
+    {
+        QStringList files;
+        for (int i = 0; i < count; ++i) {
+            QImage image(120, 160, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv((i * 53) % 360, 90, 230));
+            files << dir.filePath(QStringLiteral("%1%2.png").arg(prefix).arg(i));
+            EXPECT_TRUE(image.save(files.last()));
+        }
+        return files;
+    }
+    // A new project with count pages saved as file, then a new project in its place.
+    void saveProjectOfPages(int count, const QString &file)
+    {
+        session->NewProject();
+        ASSERT_EQ(session->ImportFiles(writeImages(count, QStringLiteral("s"))), ImportDone);
+        dialogs.fileNames.enqueue(file);
+        ASSERT_TRUE(session->ActionSaveAsExecute());
+        dialogs.messages.clear();
+        session->NewProject();
+        log->take();
+        log->thumbnails.clear();
+    }
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    QWidget window;
+    std::unique_ptr<TProjectSession> session;
+    std::unique_ptr<SignalLog> log;
+};
+
+TEST_F(ProjectSessionTest, NewProjectIsSavedUntilAChangeAndSaveAsNamesItsFile)
+{
+    EXPECT_EQ(session->Project(), nullptr);
+    EXPECT_EQ(session->PageCount(), 0);
+    session->NewProject();
+    ASSERT_NE(session->Project(), nullptr);
+    ASSERT_NE(session->Book(), nullptr);
+    EXPECT_EQ(log->take(), (QStringList{"Releasing", "Saved", "ProjectChanged"}));
+    EXPECT_TRUE(session->IsSaved());
+
+    session->MarkModified();
+    EXPECT_EQ(log->take(), QStringList{"Modified"});
+    EXPECT_FALSE(session->IsSaved());
+
+    const QString file = dir.filePath(QStringLiteral("named"));
+    dialogs.fileNames.enqueue(file);
+    ASSERT_TRUE(session->ActionSaveExecute());
+    EXPECT_EQ(session->Project()->ProjectFile(), file + QStringLiteral(".tovex"));
+    EXPECT_TRUE(QFileInfo(file + QStringLiteral(".tovex")).isFile());
+    EXPECT_EQ(log->take(), (QStringList{"Title:named.tovex", "Saved"}));
+    EXPECT_EQ(dialogs.messages, QStringList{"Project is saved successfully!"});
+    EXPECT_TRUE(session->IsSaved());
+}
+
+TEST_F(ProjectSessionTest, CloseAsksAboutChangesAndCancelKeepsTheProject)
+{
+    session->NewProject();
+    session->MarkModified();
+    log->take();
+    TFBProject *project = session->Project();
+
+    dialogs.buttons.enqueue(QMessageBox::Cancel);
+    EXPECT_FALSE(session->QueryCloseProject());
+    EXPECT_EQ(session->Project(), project);
+    EXPECT_FALSE(session->IsSaved());
+    EXPECT_TRUE(log->take().isEmpty());
+
+    dialogs.buttons.enqueue(QMessageBox::No);
+    EXPECT_TRUE(session->QueryCloseProject());
+    EXPECT_EQ(session->Project(), nullptr);
+    EXPECT_EQ(session->Book(), nullptr);
+    EXPECT_EQ(log->take(), (QStringList{"Closing", "Releasing", "ProjectChanged", "Title:", "Saved"}));
+    EXPECT_FALSE(QDir(GetWorkRoot(true)).exists());
+    EXPECT_EQ(dialogs.messages.size(), 2);
+}
+
+TEST_F(ProjectSessionTest, PagesSentToTheWindowReachTheSessionsSignals)
+{
+    WindowHandle(&window).post(CM_ADD_PAGE_THUMB, 0, 0, QStringLiteral("/pages/one.jpg"));
+    WindowHandle(&window).post(CM_ADD_PAGE_THUMB, 0, 0, QStringLiteral("/pages/two.jpg"));
+    WindowHandle(&window).post(CM_PAGES_LOADED);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log->thumbnails, (QStringList{"/pages/one.jpg", "/pages/two.jpg"}));
+    EXPECT_EQ(log->take(), QStringList{"PagesLoaded"});
+}
+
+TEST_F(ProjectSessionTest, ImportAddsPagesBetweenItsStartAndFinish)
+{
+    // Without a project nothing is imported, and the strip is told all the same that no import runs.
+    EXPECT_EQ(session->ImportFiles(writeImages(1, QStringLiteral("none"))), ImportRefused);
+    EXPECT_EQ(log->take(), (QStringList{"ImportStarted", "ImportFinished"}));
+
+    session->NewProject();
+    log->take();
+    std::vector<int> pagesAtEachThumbnail;
+    QObject::connect(session.get(), &TProjectSession::PageAdded, log.get(),
+                     [&] { pagesAtEachThumbnail.push_back(session->PageCount()); });
+    ASSERT_EQ(session->ImportFiles(writeImages(3, QStringLiteral("i"))), ImportDone);
+    EXPECT_EQ(session->PageCount(), 3);
+    EXPECT_EQ(log->thumbnails.size(), 3);
+    for (const QString &thumbnail : log->thumbnails)
+        EXPECT_TRUE(QFileInfo(thumbnail).isFile()) << thumbnail.toStdString();
+    EXPECT_EQ(pagesAtEachThumbnail.size(), 3u);
+    const QStringList names = log->take();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.first(), QStringLiteral("ImportStarted"));
+    EXPECT_EQ(names.last(), QStringLiteral("ImportFinished"));
+    // Pictures are no document: nothing is left to import.
+    EXPECT_FALSE(session->PartialImport());
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
+TEST_F(ProjectSessionTest, RemainingPagesAreImportedOnlyWhenTheUserAgrees)
+{
+    session->NewProject();
+    const QStringList files = writeImages(2, QStringLiteral("r"));
+    session->SetLastImportFiles(files);
+    session->SetDocumentImport(true, 12);
+    log->take();
+
+    dialogs.buttons.enqueue(QMessageBox::No);
+    EXPECT_FALSE(session->ImportRemainingPages());
+    EXPECT_EQ(dialogs.messages.takeLast(),
+              "You have to import all pages to edit this book, would you like to import the rest pages now?");
+    EXPECT_TRUE(session->PartialImport());
+    EXPECT_EQ(session->PageCount(), 0);
+    EXPECT_TRUE(log->take().isEmpty());
+
+    // Without a project there is nothing to ask about.
+    session->ClearProject();
+    EXPECT_FALSE(session->ImportRemainingPages());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ProjectSessionTest, OpenedProjectSendsItsPagesThenSaysItOpened)
+{
+    const QString file = dir.filePath(QStringLiteral("four.tovex"));
+    saveProjectOfPages(4, file);
+    TMBook *before = session->Book();
+
+    ASSERT_TRUE(session->OpenProjectFile(file));
+    QCoreApplication::processEvents();
+    EXPECT_NE(session->Book(), before);
+    EXPECT_EQ(session->PageCount(), 4);
+    EXPECT_EQ(session->Project()->ProjectFile(), file);
+    EXPECT_EQ(log->thumbnails.size(), 4);
+    const QStringList names = log->take();
+    // The old project is let go of before the pages arrive; Opened comes once they all have.
+    EXPECT_EQ(names.mid(0, 2), (QStringList{"Releasing", "ProjectChanged"}));
+    EXPECT_TRUE(names.contains(QStringLiteral("Title:four.tovex")));
+    EXPECT_LT(names.indexOf(QStringLiteral("PagesLoaded")), names.indexOf(QStringLiteral("Opened")));
+    EXPECT_EQ(names.last(), QStringLiteral("Saved"));
+    EXPECT_TRUE(session->IsSaved());
+
+    // A file that is no project leaves the open one as it was, and says why.
+    const QString damaged = dir.filePath(QStringLiteral("damaged.tovex"));
+    writeFileBytes(damaged, "not a project");
+    TMBook *opened = session->Book();
+    EXPECT_FALSE(session->OpenProjectFile(damaged));
+    EXPECT_EQ(session->Book(), opened);
+    EXPECT_EQ(session->Project()->ProjectFile(), file);
+    EXPECT_FALSE(log->take().contains(QStringLiteral("Opened")));
+    EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+} // namespace
