@@ -177,10 +177,10 @@ export class Pages {
             cached = { picture: undefined, page: pageIndex };
             cached.loading = pictureOfMovie(url).then((picture) => {
                 cached.picture = picture;
-                // Its page went far while it was taken out, but a page built meanwhile may show
-                // it: it is let go of with the next pages that go far.
-                if (!this.pictureCache.has(url)) {
-                    this.pictureCache.set(url, cached);
+                // Its page went far while it was taken out: nothing shows it (a page built again
+                // meanwhile takes out a picture of its own).
+                if (this.pictureCache.get(url) !== cached && picture && picture.startsWith('blob:')) {
+                    URL.revokeObjectURL(picture);
                 }
                 return picture;
             });
