@@ -88,7 +88,8 @@ int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, QWi
     TImportFilesReport &out = report ? *report : local;
     out = TImportFilesReport();
     const QString token = NewGuidString();
-    const QStringList list = files;
+    // A copy of the list as given: the import shows dialogs and runs event loops while it reads it.
+    const QStringList list = files; // NOLINT(performance-unnecessary-copy-initialization)
     const int before = book.PageCount();
 
     int result = ImportRefused;

@@ -26,6 +26,7 @@ TMPages &pagesOf(TMBook &book)
 std::vector<const TMPage *> pageList(const TMPages &pages)
 {
     std::vector<const TMPage *> list;
+    list.reserve(pages.Count());
     for (int i = 0; i < pages.Count(); ++i)
         list.push_back(pages[i]);
     return list;

@@ -341,7 +341,8 @@ public:
         if (zip_close(m_archive.get()) != 0)
             throw TovexError(
                 QStringLiteral("Cannot write the ZIP archive %1: %2").arg(m_path, archiveErrorText(m_archive.get())));
-        m_archive.release();
+        // zip_close freed the archive: the holder only lets go of it.
+        static_cast<void>(m_archive.release());
         // libzip writes no file for an archive without entries; an empty folder still gives an archive.
         if (empty && !QFileInfo::exists(m_path)) {
             QFile file(m_path);

@@ -154,7 +154,7 @@ void drawPicture(QPainter &p, TToolPicture picture, const QColor &ink, const QCo
         p.setBrush(QColor(0xe8, 0xf1, 0xfb));
         p.drawRect(QRectF(3, front ? 11 : 3, 11, 9));
         p.setBrush(front ? accent : QColor(0xe8, 0xf1, 0xfb));
-        p.drawRect(QRectF(7, front ? 7 : 7, 11, 9));
+        p.drawRect(QRectF(7, 7, 11, 9));
         QPainterPath arrow;
         if (front) {
             arrow.moveTo(19.5, 21);

@@ -480,6 +480,7 @@ void TPublishThread::CopyPublishPages(const QString &fd)
                                   [&fd](PagePictures &page) { makePictures(fd, page); });
     }
     std::vector<TZoomPage> zoom;
+    zoom.reserve(pictures.size());
     for (const PagePictures &page : pictures)
         zoom.push_back(page.zoom);
     PublishZoomDocuments(fd, zoom);
