@@ -101,14 +101,16 @@ double engineAlone(const QStringList &files, const QString &output)
         CreateDefaultBook(book);
         CreateWorkFolders();
         CopyPreviewRuntimeFiles();
-        CreateTocXml(GetTocFile(true));
-        TFlashMaker maker(*project, *book);
+        TTocXml toc(GetTocFile(true));
+        TFlashMaker maker(*project, *book, &toc);
         maker.CopyRuntimeFiles();
         {
             RecordingReceiver progress;
             RecordingReceiver mainWindow;
+            DocumentImportEnvironment environment;
+            environment.toc = &toc;
             TImportFileThread worker(mainWindow.handle(), progress.handle(), project.get(), book.get(), file,
-                                     QStringLiteral("{B}"));
+                                     QStringLiteral("{B}"), environment);
             progress.waitForMessage(CM_PUBLISH_FINISH, 60000);
             if (!worker.OpenSource())
                 throw std::runtime_error("cannot open the document");
@@ -127,7 +129,6 @@ double engineAlone(const QStringList &files, const QString &output)
         job.execute();
         if (!job.errorText().isEmpty())
             throw std::runtime_error(job.errorText().toStdString());
-        FreeTocXml();
     }
     return clock.nsecsElapsed() / 1e9;
 }

@@ -38,10 +38,12 @@ inline void ImportBenchPdf(TFBProject &project, TMBook &book, const QString &doc
     RecordingReceiver progress;
     RecordingReceiver mainWindow;
     QDir().mkpath(QFileInfo(GetTocFile(true)).absolutePath());
-    CreateTocXml(GetTocFile(true));
+    TTocXml toc(GetTocFile(true));
+    DocumentImportEnvironment environment;
+    environment.toc = &toc;
     {
         TImportFileThread worker(mainWindow.handle(), progress.handle(), &project, &book, document,
-                                 QStringLiteral("{B}"));
+                                 QStringLiteral("{B}"), environment);
         progress.waitForMessage(CM_PUBLISH_FINISH, 60000);
         if (!worker.OpenSource())
             throw TovexError(QStringLiteral("cannot open the document"));
@@ -49,7 +51,6 @@ inline void ImportBenchPdf(TFBProject &project, TMBook &book, const QString &doc
         worker.Release();
         worker.waitForEnd();
     }
-    FreeTocXml();
     if (book.Chapters.Count() == 0 || book.Chapters[0]->Pages.Count() != pageCount)
         throw TovexError(QStringLiteral("the import left pages out"));
 }

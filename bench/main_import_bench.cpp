@@ -84,11 +84,11 @@ double engineAlone(const QString &file)
     CreateDefaultProject(project);
     DeleteFolder(GetWorkRoot(true));
     CreateWorkFolders();
-    CreateTocXml(GetTocFile(true));
+    TTocXml toc(GetTocFile(true));
     QWidget owner; // takes no thumbnails
     QElapsedTimer clock;
     clock.start();
-    const int result = ImportFiles({file}, *project, *book, &owner, Range);
+    const int result = ImportFiles({file}, *project, *book, &toc, &owner, Range);
     QCoreApplication::processEvents();
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (result != ImportDone || book->Chapters[0]->Pages.Count() != PageCount)
@@ -113,8 +113,6 @@ void BM_WindowImportAgainstEngineAlone(benchmark::State &state)
             ours += seconds;
             state.SetIterationTime(seconds);
             engine += engineAlone(file);
-            // The window's project again, for the next round.
-            CreateTocXml(GetTocFile(true));
         }
         dialogs.messages.clear();
         form->ProjectSession()->ClearProject();

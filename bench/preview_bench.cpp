@@ -7,7 +7,6 @@
 #include "model/book.h"
 #include "model/page_elements.h"
 #include "model/project_settings.h"
-#include "storage/toc_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -99,7 +98,6 @@ void BM_PreviewBuildVsCp(benchmark::State &state)
     ImportedBook imported;
     double oursTotal = 0, cpTotal = 0;
     for (auto _ : state) {
-        FreeTocXml();
         QElapsedTimer timer;
         timer.start();
         TFlashMaker maker(imported.project, imported.book);
@@ -110,7 +108,6 @@ void BM_PreviewBuildVsCp(benchmark::State &state)
         cpTotal += timeCopy(imported.scratch(QStringLiteral("stage")), imported.scratch(QStringLiteral("copy")));
         state.ResumeTiming();
     }
-    FreeTocXml();
     state.counters["vs_cp"] = oursTotal / cpTotal;
 }
 BENCHMARK(BM_PreviewBuildVsCp)->Unit(benchmark::kMillisecond)->Iterations(5);

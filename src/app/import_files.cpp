@@ -81,8 +81,8 @@ bool IsMediaFile(const QString &fileName)
     return false;
 }
 
-int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, QWidget *owner, const QString &pageRange,
-                TImportFilesReport *report)
+int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, TTocXml *toc, QWidget *owner,
+                const QString &pageRange, TImportFilesReport *report)
 {
     TImportFilesReport local;
     TImportFilesReport &out = report ? *report : local;
@@ -100,10 +100,12 @@ int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, QWi
         out.userCancelled = result != ImportDone;
     } else if (list.size() == 1) {
         ObservedImportDialogs dialogs(owner);
+        DocumentImportEnvironment environment;
+        environment.toc = toc;
         try {
             const DocumentImportResult imported =
                 RunDocumentImport(project, book, list.constFirst(), token, owner ? WindowHandle(owner) : WindowHandle(),
-                                  pageRange, dialogs);
+                                  pageRange, dialogs, environment);
             result = imported.result == 1 ? ImportDone : ImportStopped;
             out.quick = imported.quick;
             out.documentPageCount = imported.pageCount;

@@ -8,6 +8,7 @@
 class QWidget;
 class TFBProject;
 class TMBook;
+class TTocXml;
 
 // What ImportFiles returns.
 enum TImportFilesResult : int {
@@ -35,10 +36,10 @@ bool IsMediaFile(const QString &fileName);
 QString ImportFileProblem(const QString &fileName);
 
 // Imports files into book under progress dialogs over owner, which also receives the page
-// thumbnails (CM_ADD_PAGE_THUMB). When every file is a media file they are imported together,
-// each as one page; otherwise a single document is imported with pageRange (empty: the import
-// dialog asks); several files that are not all media files are refused with a message. A range
-// text that names no pages is said in a message and ends the import with ImportStopped. Returns
-// when the import has ended and nothing changes the book any more. UI thread only.
-int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, QWidget *owner, const QString &pageRange,
-                TImportFilesReport *report = nullptr);
+// thumbnails (CM_ADD_PAGE_THUMB); a document's outline goes into the table of contents toc. When every file is a media
+// file they are imported together, each as one page; otherwise a single document is imported with pageRange (empty: the
+// import dialog asks); several files that are not all media files are refused with a message. A range text that names
+// no pages is said in a message and ends the import with ImportStopped. Returns when the import has ended and nothing
+// changes the book any more. UI thread only.
+int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, TTocXml *toc, QWidget *owner,
+                const QString &pageRange, TImportFilesReport *report = nullptr);

@@ -14,12 +14,6 @@
 
 namespace {
 
-std::unique_ptr<TTocXml> &globalKeeper()
-{
-    static std::unique_ptr<TTocXml> keeper;
-    return keeper;
-}
-
 void newTocDocument(pugi::xml_document &doc)
 {
     ResetXmlDocument(doc);
@@ -258,24 +252,4 @@ void TTocXml::DeletePages(const QList<int> &pages)
     });
     removeMarked(root, FileName);
     doc.save();
-}
-
-TTocXml *TocXml()
-{
-    return globalKeeper().get();
-}
-
-void CreateTocXml(const QString &fileName)
-{
-    globalKeeper() = std::make_unique<TTocXml>(fileName);
-}
-
-void AttachTocXml(const QString &fileName)
-{
-    globalKeeper() = std::make_unique<TTocXml>(fileName, true);
-}
-
-void FreeTocXml()
-{
-    globalKeeper().reset();
 }

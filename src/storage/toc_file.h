@@ -48,11 +48,3 @@ public:
 
     QString FileName;
 };
-
-// The process-wide keeper, absent until created.
-TTocXml *TocXml();
-// Replaces the keeper with one on fileName that starts an empty table of contents.
-void CreateTocXml(const QString &fileName);
-// Replaces the keeper with one on fileName that keeps the entries already there.
-void AttachTocXml(const QString &fileName);
-void FreeTocXml();

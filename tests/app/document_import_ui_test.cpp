@@ -114,11 +114,11 @@ protected:
         DeleteFolder(GetWorkRoot(true));
         QDir().mkpath(GetPagesDir(true));
         QDir().mkpath(QFileInfo(GetTocFile(true)).absolutePath());
-        CreateTocXml(GetTocFile(true));
+        toc = std::make_unique<TTocXml>(GetTocFile(true));
     }
     void TearDown() override
     {
-        FreeTocXml();
+        toc.reset();
         DeleteFolder(GetWorkRoot(true));
     }
 
@@ -137,7 +137,9 @@ protected:
 
     DocumentImportResult run(const QString &source, const QString &range = QString())
     {
-        return ImportDocumentWithDialogs(project, book, source, Token, &window, range);
+        DocumentImportEnvironment environment;
+        environment.toc = toc.get();
+        return ImportDocumentWithDialogs(project, book, source, Token, &window, range, environment);
     }
 
     int pageCount() const { return book.Chapters.Count() == 0 ? 0 : book.Chapters[0]->Pages.Count(); }
@@ -146,6 +148,7 @@ protected:
     QTemporaryDir folder;
     TFBProject project;
     TMBook book;
+    std::unique_ptr<TTocXml> toc;
     ThumbWindow window;
     DialogScript script;
 };

@@ -133,8 +133,8 @@ TEST_F(MainFormTest, FirstShowingOpensANewProjectInTheStartView)
     EXPECT_EQ(form->View(), TMainForm::PageView);
     EXPECT_EQ(form->CurrentPage(), 0);
     EXPECT_TRUE(QFileInfo::exists(GetTocFile(true)));
-    ASSERT_NE(TocXml(), nullptr);
-    EXPECT_EQ(TocXml()->FileName, GetTocFile(true));
+    ASSERT_NE(form->ProjectSession()->Toc(), nullptr);
+    EXPECT_EQ(form->ProjectSession()->Toc()->FileName, GetTocFile(true));
     EXPECT_NE(NavTemplate(), nullptr);
     EXPECT_EQ(control<QLabel>("lb_Title")->text(), "Tovex");
     EXPECT_EQ(form->windowTitle(), "Tovex");
@@ -624,9 +624,9 @@ TEST_F(MainFormTest, AProjectWithoutItsOtherFilesOpensWhole)
     EXPECT_EQ(form->Project()->ProjectFile(), stripped);
     EXPECT_EQ(control<QLabel>("lb_Title")->text(), "stripped.tovex");
     EXPECT_TRUE(form->IsSaved());
-    ASSERT_NE(TocXml(), nullptr);
-    EXPECT_EQ(TocXml()->FileName, GetTocFile(true));
-    TocXml()->SwapPages(1, 2);
+    ASSERT_NE(form->ProjectSession()->Toc(), nullptr);
+    EXPECT_EQ(form->ProjectSession()->Toc()->FileName, GetTocFile(true));
+    form->ProjectSession()->Toc()->SwapPages(1, 2);
 }
 
 TEST_F(MainFormTest, OpenKeepsPagesAndTableOfContentsAndResetsTheImportState)
@@ -647,8 +647,8 @@ TEST_F(MainFormTest, OpenKeepsPagesAndTableOfContentsAndResetsTheImportState)
     EXPECT_EQ(form->ProjectSession()->DocumentPageCount(), 0);
     EXPECT_TRUE(action("ActionSave")->isEnabled());
     // The table of contents of the file is kept and its keeper works on it.
-    ASSERT_NE(TocXml(), nullptr);
-    EXPECT_EQ(TocXml()->FileName, GetTocFile(true));
+    ASSERT_NE(form->ProjectSession()->Toc(), nullptr);
+    EXPECT_EQ(form->ProjectSession()->Toc()->FileName, GetTocFile(true));
     EXPECT_TRUE(readFileBytes(GetTocFile(true)).contains("Chapter One"));
 
     // Save after opening writes to the opened file.
@@ -906,7 +906,6 @@ TEST_F(MainFormTest, DestructionDeletesTheWorkFolderAndFreesWhatTheWindowOwns)
     form.reset();
     EXPECT_FALSE(QFileInfo::exists(GetWorkRoot(true)));
     EXPECT_EQ(NavTemplate(), nullptr);
-    EXPECT_EQ(TocXml(), nullptr);
     EXPECT_EQ(UILanguage, nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "app/publish/publish_form.h"
 
+#include "../storage/toc_outline.h"
 #include "app/bitmap_button.h"
 #include "app/import_files.h"
 #include "app/media_import_progress.h"
@@ -132,7 +133,7 @@ protected:
     void TearDown() override
     {
         UILanguage.reset();
-        FreeTocXml();
+        m_toc.reset();
         FreeNavTemplate();
         SetTempDir(QString());
     }
@@ -148,7 +149,7 @@ protected:
         CreateDefaultBook(m_book);
         ASSERT_TRUE(CreateWorkFolders());
         CopyPreviewRuntimeFiles();
-        CreateTocXml(GetTocFile(true));
+        m_toc = std::make_unique<TTocXml>(GetTocFile(true));
         QDir().mkpath(m_tmp.filePath(QStringLiteral("src")));
         QStringList files;
         for (int i = 1; i <= pages; ++i) {
@@ -156,7 +157,7 @@ protected:
             makePicture(files.last(), 420, 595, QColor::fromHsv(i * 70 % 360, 80, 230), i);
         }
         ASSERT_EQ(RunImportImagesWithProgress(m_project.get(), m_book.get(), files, WindowHandle()), mrOk);
-        TFlashMaker maker(*m_project, *m_book);
+        TFlashMaker maker(*m_project, *m_book, m_toc.get());
         maker.CopyRuntimeFiles();
         maker.BuildBook();
     }
@@ -177,6 +178,7 @@ protected:
     Watchdog m_watchdog;
     std::unique_ptr<TFBProject> m_project;
     std::unique_ptr<TMBook> m_book;
+    std::unique_ptr<TTocXml> m_toc;
 };
 
 struct ContainerCase
@@ -528,7 +530,6 @@ protected:
         // The open project's table of contents, which a batch must not take over.
         m_projectToc = m_tmp.filePath(QStringLiteral("project-toc.xml"));
         AddTocItem(m_projectToc, QStringLiteral("Open project"), 1);
-        AttachTocXml(m_projectToc);
     }
 
     std::unique_ptr<TPublishForm> batchForm(bool merge)
@@ -549,8 +550,7 @@ protected:
     {
         EXPECT_FALSE(BatchMode());
         EXPECT_FALSE(QFileInfo::exists(GetTempDir() + QStringLiteral("TovexBatchTemp")));
-        ASSERT_NE(TocXml(), nullptr);
-        EXPECT_EQ(TocXml()->FileName, m_projectToc);
+        EXPECT_EQ(TocOutline(m_projectToc), "1:Open project");
     }
 
     QStringList m_sources;
@@ -705,9 +705,9 @@ TEST(ImportFiles, RefusesSeveralFilesThatAreNotAllMedia)
     TFBProject project;
     TMBook book;
     TImportFilesReport report;
-    EXPECT_EQ(
-        ImportFiles({QStringLiteral("a.jpg"), QStringLiteral("b.pdf")}, project, book, nullptr, QString(), &report),
-        ImportRefused);
+    EXPECT_EQ(ImportFiles({QStringLiteral("a.jpg"), QStringLiteral("b.pdf")}, project, book, nullptr, nullptr,
+                          QString(), &report),
+              ImportRefused);
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Can only handle one non-image file at a time!")});
     EXPECT_EQ(report.pagesAdded, 0);
 }

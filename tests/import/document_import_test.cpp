@@ -256,12 +256,13 @@ protected:
         DeleteFolder(GetWorkRoot(true));
         QDir().mkpath(GetPagesDir(true));
         QDir().mkpath(QFileInfo(GetTocFile(true)).absolutePath());
-        CreateTocXml(GetTocFile(true));
+        toc = std::make_unique<TTocXml>(GetTocFile(true));
         environment.parallelPages = 2;
+        environment.toc = toc.get();
     }
     void TearDown() override
     {
-        FreeTocXml();
+        toc.reset();
         DeleteFolder(GetWorkRoot(true));
     }
 
@@ -297,6 +298,7 @@ protected:
     TMBook book;
     RecordingReceiver mainWindow;
     FakeUi ui;
+    std::unique_ptr<TTocXml> toc;
     DocumentImportEnvironment environment;
 };
 

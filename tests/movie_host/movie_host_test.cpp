@@ -545,7 +545,6 @@ class MovieHostLook : public MovieHost
 protected:
     void TearDown() override
     {
-        FreeTocXml();
         FreeNavTemplate();
         SetTempDir(QString());
     }

@@ -70,13 +70,13 @@ public:
         EXPECT_TRUE(BatchMode());
     }
 
-    TBatchImport ImportSource(const TBatchSource &source, TFBProject &, TMBook &book) override
+    TBatchImport ImportSource(const TBatchSource &source, TFBProject &, TMBook &book, TTocXml &toc) override
     {
         const QString name = QFileInfo(source.file).completeBaseName();
         imported << name;
         EXPECT_EQ(source.range, QStringLiteral("all"));
         // The book and its table of contents as the import finds them.
-        before[name] = {pageNames(book), TocOutline(TocXml()->FileName)};
+        before[name] = {pageNames(book), TocOutline(toc.FileName)};
         const FakeSource &script = sources.at(name);
         for (int n = 1; n <= script.pages; ++n) {
             const QString picture = GetPagesDir(true) + QStringLiteral("%1_%2.png").arg(name).arg(n);
@@ -90,7 +90,7 @@ public:
             element->width = element->orgwd = 60;
             element->height = element->orght = 80;
             page->elem.Add(std::move(element));
-            AddTocItem(TocXml()->FileName, QStringLiteral("%1 %2").arg(name).arg(n), book.PageCount());
+            AddTocItem(toc.FileName, QStringLiteral("%1 %2").arg(name).arg(n), book.PageCount());
         }
         if (script.throws)
             throw TovexError(QStringLiteral("%1 broke the import").arg(name));
@@ -126,7 +126,7 @@ public:
 };
 
 // A temporary folder as system temporary folder and an open project whose table of contents a
-// batch must give back.
+// batch must leave as it is.
 class BatchRun : public ::testing::Test
 {
 protected:
@@ -137,13 +137,8 @@ protected:
         SetTempDir(tmp.filePath(QStringLiteral("sys")));
         projectToc = tmp.filePath(QStringLiteral("project-toc.xml"));
         AddTocItem(projectToc, QStringLiteral("Open project"), 1);
-        AttachTocXml(projectToc);
     }
-    void TearDown() override
-    {
-        FreeTocXml();
-        SetTempDir(QString());
-    }
+    void TearDown() override { SetTempDir(QString()); }
 
     static QList<TBatchSource> sourcesNamed(const QStringList &names)
     {
@@ -153,13 +148,11 @@ protected:
         return list;
     }
 
-    // Whatever happened, the batch's work folder is gone and the project's keeper is back.
+    // Whatever happened, the batch's work folder is gone and the project's table of contents is as it was.
     void expectWorkFolderGivenBack(const char *name)
     {
         EXPECT_FALSE(BatchMode()) << name;
         EXPECT_FALSE(QFileInfo::exists(GetTempDir() + QStringLiteral("TovexBatchTemp"))) << name;
-        ASSERT_NE(TocXml(), nullptr) << name;
-        EXPECT_EQ(TocXml()->FileName, projectToc) << name;
         EXPECT_EQ(TocOutline(projectToc), "1:Open project") << name;
     }
 

@@ -3,7 +3,9 @@
 
 #include "common/error.h"
 #include "common/folders.h"
+#include "storage/toc_file.h"
 
+#include "../storage/toc_outline.h"
 #include "preview_fixture.h"
 
 #include <QFileInfo>
@@ -78,18 +80,17 @@ TEST_F(PreviewBuild, FirstPassCopiesWithEachFoldersOwnMode)
     EXPECT_EQ(readFileBytes(GetFlagsDir(true) + QStringLiteral("de.png")), "de flag");
     EXPECT_FALSE(QFileInfo::exists(GetFlagsDir(true) + QStringLiteral("fr.png")));
     EXPECT_EQ(readFileBytes(GetStyleFile(true)), readFileBytes(programFile(QStringLiteral("res/other/style.swf"))));
-    ASSERT_NE(TocXml(), nullptr);
-    EXPECT_EQ(TocXml()->FileName, GetTocFile(true));
     EXPECT_TRUE(QFileInfo::exists(GetTocFile(true)));
+    EXPECT_EQ(TocOutline(GetTocFile(true)), "");
 }
 
 TEST_F(PreviewBuild, AnOpenTableOfContentsIsKept)
 {
     ASSERT_TRUE(CreateWorkFolders());
     const QString own = temp.filePath(QStringLiteral("own-toc.xml"));
-    CreateTocXml(own);
-    TFlashMaker(project, book).EnsureTocFile();
-    EXPECT_EQ(TocXml()->FileName, own);
+    const TTocXml toc(own);
+    TFlashMaker(project, book, &toc).EnsureTocFile();
+    EXPECT_TRUE(QFileInfo::exists(own));
     EXPECT_FALSE(QFileInfo::exists(GetTocFile(true)));
 }
 

@@ -79,7 +79,6 @@ protected:
 
     void TearDown() override
     {
-        FreeTocXml();
         FreeNavTemplate();
         SetAppDir(previousAppDir);
         SetTempDir(QString());

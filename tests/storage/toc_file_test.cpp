@@ -25,7 +25,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         book = dir.filePath(QStringLiteral("toc.xml"));
     }
-    void TearDown() override { FreeTocXml(); }
 
     QString write(const QString &name, const char *xml)
     {
@@ -62,11 +61,11 @@ TEST_F(TocFile, MergeAppendsOrCopies)
 TEST_F(TocFile, KeeperStartsEmptyOrKeepsAnOpenedProjectsEntries)
 {
     write(QStringLiteral("toc.xml"), "<toc><item page=\"1\" value=\"Saved\"/></toc>");
-    AttachTocXml(book);
+    const TTocXml kept(book, true);
     EXPECT_EQ(outline(book), "1:Saved");
-    CreateTocXml(book);
+    const TTocXml fresh(book);
     EXPECT_EQ(outline(book), "");
-    EXPECT_EQ(TocXml()->FileName, book);
+    EXPECT_EQ(fresh.FileName, book);
 }
 
 TEST_F(TocFile, ImportKeepsImportedPagesAndTheirHeadings)
@@ -95,17 +94,17 @@ TEST_F(TocFile, ImportKeepsImportedPagesAndTheirHeadings)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.outline);
-        CreateTocXml(book);
+        TTocXml keeper(book);
         const QString source = write(QStringLiteral("outline.xml"), c.outline);
-        TocXml()->ImportToc(source, c.imported, c.offset);
+        keeper.ImportToc(source, c.imported, c.offset);
         EXPECT_EQ(outline(book), c.expected);
     }
 }
 
 TEST_F(TocFile, ImportOfMissingOutlineDoesNothing)
 {
-    CreateTocXml(book);
-    TocXml()->ImportToc(dir.filePath(QStringLiteral("none.xml")), {QStringLiteral("1")}, 0);
+    TTocXml keeper(book);
+    keeper.ImportToc(dir.filePath(QStringLiteral("none.xml")), {QStringLiteral("1")}, 0);
     EXPECT_EQ(outline(book), "");
 }
 
@@ -119,11 +118,11 @@ TEST_F(TocFile, AnOutlineNestedDeeperThanAnyRealOneIsRefusedAndTheContentsStay)
             xml += "</item>";
         return xml + "</toc>";
     };
-    CreateTocXml(book);
+    TTocXml keeper(book);
     const QByteArray before = readFileBytes(book);
     const QString deep = write(QStringLiteral("deep.xml"), nested(100000).c_str());
     try {
-        TocXml()->ImportToc(deep, {QStringLiteral("2")}, 4);
+        keeper.ImportToc(deep, {QStringLiteral("2")}, 4);
         ADD_FAILURE() << "the outline must be refused";
     } catch (const TovexError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("deeper than"))) << e.message().toStdString();
@@ -132,7 +131,7 @@ TEST_F(TocFile, AnOutlineNestedDeeperThanAnyRealOneIsRefusedAndTheContentsStay)
 
     // As deep as a file may nest: the outline's entries, the root included, are read whole.
     const QString deepest = write(QStringLiteral("deepest.xml"), nested(MaxXmlDepth - 1).c_str());
-    TocXml()->ImportToc(deepest, {QStringLiteral("2")}, 4);
+    keeper.ImportToc(deepest, {QStringLiteral("2")}, 4);
     pugi::xml_document doc;
     LoadXmlDocument(doc, book);
     EXPECT_EQ(doc.document_element().first_child().attribute("page").as_int(), 5);
@@ -143,8 +142,8 @@ TEST_F(TocFile, DeletePageDropsItsEntriesAndRenumbersLaterOnes)
     write(QStringLiteral("toc.xml"),
           "<toc><item page=\"3\" value=\"c\"/><item page=\"4\" value=\"d\"><item page=\"2\" value=\"x\"/></item>"
           "<item page=\"5\" value=\"e\"/><item page=\"9\" value=\"i\"/></toc>");
-    AttachTocXml(book);
-    TocXml()->DeletePage(4);
+    TTocXml keeper(book, true);
+    keeper.DeletePage(4);
     EXPECT_EQ(outline(book), "3:c 4:e 8:i");
 }
 
@@ -163,8 +162,8 @@ TEST_F(TocFile, DeletingSeveralPagesAtOnceIsDeletingThemOneByOneFromTheLast)
         for (const int page : descending)
             single.DeletePage(page);
         write(QStringLiteral("toc.xml"), xml);
-        AttachTocXml(book);
-        TocXml()->DeletePages(pages);
+        TTocXml keeper(book, true);
+        keeper.DeletePages(pages);
         EXPECT_EQ(outline(book), outline(oneByOne)) << pages.size();
     }
     EXPECT_EQ(outline(book), "1:a 3:c(6:f) 4:d 0:head(7:g)");
@@ -173,11 +172,11 @@ TEST_F(TocFile, DeletingSeveralPagesAtOnceIsDeletingThemOneByOneFromTheLast)
 TEST_F(TocFile, SwapWithItselfDoesNotRewrite)
 {
     write(QStringLiteral("toc.xml"), "<toc>  <item page=\"1\" value=\"a\"/></toc>");
-    AttachTocXml(book);
+    TTocXml keeper(book, true);
     const QByteArray before = readFileBytes(book);
-    TocXml()->SwapPages(1, 1);
+    keeper.SwapPages(1, 1);
     EXPECT_EQ(readFileBytes(book), before);
-    TocXml()->SwapPages(1, 2);
+    keeper.SwapPages(1, 2);
     EXPECT_EQ(outline(book), "2:a");
 }
 
@@ -199,11 +198,11 @@ TEST_F(TocFile, MovesRenumberLikeThePageListMoves)
             xml += "<item page=\"" + std::to_string(p) + "\" value=\"" + std::to_string(p) + "\"/>";
         xml += "</toc>";
         write(QStringLiteral("toc.xml"), xml.c_str());
-        AttachTocXml(book);
+        TTocXml keeper(book, true);
         QStringList indexes;
         for (int i : c.selection)
             indexes << QString::number(i);
-        TocXml()->MovePages(indexes, c.insertIndex);
+        keeper.MovePages(indexes, c.insertIndex);
 
         // The page order the page list itself gives for the same move.
         TMPages list(nullptr);
@@ -230,13 +229,13 @@ TEST_F(TocFile, BadFilesRaiseAndKeepTheirContent)
 {
     const char *broken = "<toc><item page=\"x\" value=\"a\"/></toc>";
     write(QStringLiteral("toc.xml"), broken);
-    AttachTocXml(book);
-    EXPECT_THROW(TocXml()->DeletePage(1), TovexError);
+    TTocXml keeper(book, true);
+    EXPECT_THROW(keeper.DeletePage(1), TovexError);
     EXPECT_EQ(readFileBytes(book), QByteArray(broken));
     write(QStringLiteral("toc.xml"), "<toc><item");
-    EXPECT_THROW(TocXml()->SwapPages(1, 2), TovexError);
+    EXPECT_THROW(keeper.SwapPages(1, 2), TovexError);
     QFile::remove(book);
-    EXPECT_THROW(TocXml()->DeletePage(1), TovexError);
+    EXPECT_THROW(keeper.DeletePage(1), TovexError);
 }
 
 } // namespace

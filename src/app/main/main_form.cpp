@@ -25,7 +25,6 @@
 #include "platform/messages.h"
 #include "storage/config.h"
 #include "storage/nav_template.h"
-#include "storage/toc_file.h"
 
 #include <QAction>
 #include <QApplication>
@@ -259,7 +258,6 @@ void TMainForm::FormDestroy()
     FreeMusicForm();
     FreeUndoStore();
     DeleteFolder(GetWorkRoot(true));
-    FreeTocXml();
     FreeConfig();
     FreeNavTemplate();
     m_project.reset();
@@ -521,7 +519,7 @@ void TMainForm::ActionPreviewExecute()
 bool TMainForm::BuildPreview()
 {
     TProcessForm progress(this);
-    TSwitchThread worker(*Project(), *Book(), progress.Handle());
+    TSwitchThread worker(*Project(), *Book(), progress.Handle(), m_project->Toc());
     worker.maker().SaveSettingsToBook = AcceptedSettingsHook();
     worker.start();
     progress.SetDisplayText(QStringLiteral("Copying necessary files, please wait..."));

@@ -11,7 +11,6 @@
 #include "model/book.h"
 #include "model/page_order.h"
 #include "storage/book_pages.h"
-#include "storage/toc_file.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -201,7 +200,7 @@ void TPageStripController::DeleteSelectedPages()
                                     return m_designSession->Elements() == &book->Page(i)->elem;
                                 });
         try {
-            DeleteBookPages(*book, TocXml(), indexes);
+            DeleteBookPages(*book, m_project->Toc(), indexes);
         } catch (const TovexError &error) {
             AppLog().WriteError(QStringLiteral("Pages not deleted: ") + error.message());
             ShowError(m_window, FormatLangText(QStringLiteral("LANG_PAGES_NOT_DELETED"), error.message()));
@@ -233,7 +232,7 @@ bool TPageStripController::bkvw1PageMoveStart(const QList<TPageItem *> &list, in
     if (selection.empty())
         return true;
     try {
-        MoveBookPages(*book, TocXml(), indexes, insertIndex);
+        MoveBookPages(*book, m_project->Toc(), indexes, insertIndex);
     } catch (const TovexError &error) {
         AppLog().WriteError(QStringLiteral("Pages not moved: ") + error.message());
         ShowError(m_window, FormatLangText(QStringLiteral("LANG_PAGES_NOT_MOVED"), error.message()));

@@ -80,7 +80,7 @@ int TProjectSession::ImportFiles(const QStringList &files, const QString &pageRa
     int result = ImportRefused;
     if (FBook && FProject) {
         TImportFilesReport report;
-        result = ::ImportFiles(files, *FProject, *FBook, m_window, pageRange, &report);
+        result = ::ImportFiles(files, *FProject, *FBook, FToc.get(), m_window, pageRange, &report);
         if (!IsMediaFile(files.value(0)) && files.size() == 1) {
             FPartialImport = report.quick;
             FDocumentPageCount = report.documentPageCount;
@@ -117,7 +117,7 @@ void TProjectSession::NewProject()
     SetSaved(true);
     CreateWorkFolders();
     CopyPreviewRuntimeFiles();
-    CreateTocXml(GetTocFile(true));
+    FToc = std::make_unique<TTocXml>(GetTocFile(true));
     // Settings accepted and music listed for another project never reach this one.
     ResetAcceptedSettings(FBook.get(), FProject.get());
     ResetMusicDialog();
@@ -187,7 +187,7 @@ void TProjectSession::ReleaseProject()
 {
     emit Releasing();
     FreeUndoStore();
-    FreeTocXml();
+    FToc.reset();
     FProject.reset();
     FBook.reset();
     FPartialImport = false;
@@ -231,7 +231,7 @@ bool TProjectSession::OpenProjectFile(const QString &fileName)
     }
     FProject->SetProjectFile(fileName);
     // The opened table of contents is the project's own: keep its entries.
-    AttachTocXml(GetTocFile(true));
+    FToc = std::make_unique<TTocXml>(GetTocFile(true), true);
     FPartialImport = false;
     FDocumentPageCount = 0;
     FLastImportFiles.clear();

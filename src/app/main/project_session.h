@@ -13,6 +13,7 @@
 class QWidget;
 class TFBProject;
 class TMBook;
+class TTocXml;
 
 // The file dialogs' filter of project files.
 extern const QString ProjectFilter;
@@ -32,6 +33,9 @@ public:
     // The open project and book; both null when no project is open.
     TFBProject *Project() const { return FProject.get(); }
     TMBook *Book() const { return FBook.get(); }
+    // The keeper of the open project's table of contents (toc.xml in the work folder), which the
+    // page strip, imports and the preview build change; null when no project is open.
+    TTocXml *Toc() const { return FToc.get(); }
     // The pages of the open book; 0 without one.
     int PageCount() const;
     bool IsSaved() const { return FSaved; }
@@ -113,6 +117,7 @@ private:
     QWidget *m_window;
     std::unique_ptr<TFBProject> FProject;
     std::unique_ptr<TMBook> FBook;
+    std::unique_ptr<TTocXml> FToc;
     bool FSaved = true;
     bool FPartialImport = false;
     int FDocumentPageCount = 0;

@@ -95,10 +95,10 @@ public:
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
-    TBatchImport ImportSource(const TBatchSource &source, TFBProject &project, TMBook &book) override
+    TBatchImport ImportSource(const TBatchSource &source, TFBProject &project, TMBook &book, TTocXml &toc) override
     {
         TImportFilesReport report;
-        const int result = ImportFiles({source.file}, project, book, &m_form, source.range, &report);
+        const int result = ImportFiles({source.file}, project, book, &toc, &m_form, source.range, &report);
         if (result == ImportDone && report.pagesAdded > 0)
             return TBatchImport::Imported;
         return report.userCancelled ? TBatchImport::Cancelled : TBatchImport::Failed;

@@ -802,7 +802,7 @@ void TImportFileThread::ImportOutline(const QString &outlineFile, int pagesBefor
 {
     m_pdf.ExportOutline(outlineFile);
     try {
-        TTocXml *toc = m_environment.toc ? m_environment.toc : TocXml();
+        TTocXml *toc = m_environment.toc;
         if (!toc)
             throw TovexError(QStringLiteral("no table of contents is open"));
         // The pages that really became book pages: a page left out takes no number.

@@ -62,7 +62,7 @@ struct DocumentImportEnvironment
     PdfToolPaths tools = PdfToolPaths::Find();
     OfficeConverterFactory officeConverter = MakeOfficePrinter;
     int parallelPages = 0;  // pages converted at the same time; 0: one per core
-    TTocXml *toc = nullptr; // the table of contents keeper; nullptr: TocXml()
+    TTocXml *toc = nullptr; // the table of contents the outline goes into; nullptr: none is open
 };
 
 // The import worker. It starts at once with the converter check, reports to the progress window,

@@ -2,7 +2,6 @@
 
 #include "common/error.h"
 #include "common/folders.h"
-#include "common/log.h"
 #include "common/paths.h"
 #include "engine/publish/preview_build.h"
 #include "model/book.h"
@@ -16,38 +15,23 @@
 
 namespace {
 
-// The work folder of a batch run: the path layout points at its own folder while the run lasts,
-// and the table of contents keeper open before is given back afterwards.
+// The work folder of a batch run: the path layout points at its own folder while the run lasts.
 class BatchWorkFolder
 {
 public:
     BatchWorkFolder()
     {
-        if (TTocXml *toc = TocXml())
-            m_projectToc = toc->FileName;
         SetBatchRootName(QStringLiteral("TovexBatchTemp"));
         SetBatchMode(true);
     }
     ~BatchWorkFolder()
     {
-        FreeTocXml();
         DeleteFolder(GetWorkRoot(true));
         SetBatchRootName(QString());
         SetBatchMode(false);
-        if (m_projectToc.isEmpty())
-            return;
-        try {
-            AttachTocXml(m_projectToc);
-        } catch (const TovexError &error) {
-            AppLog().WriteError(QStringLiteral("The table of contents %1 could not be opened again: %2")
-                                    .arg(m_projectToc, error.message()));
-        }
     }
     BatchWorkFolder(const BatchWorkFolder &) = delete;
     BatchWorkFolder &operator=(const BatchWorkFolder &) = delete;
-
-private:
-    QString m_projectToc;
 };
 
 // Tells the host while the work folders are made.
@@ -126,12 +110,13 @@ TBatchResult RunBatchPublish(const QList<TBatchSource> &sources, const TPublishS
         BatchWorkFolder workFolder;
         std::unique_ptr<TFBProject> project;
         std::unique_ptr<TMBook> book;
+        std::unique_ptr<TTocXml> toc;
         std::unique_ptr<TFlashMaker> maker;
         const auto freshBook = [&] {
             maker.reset();
             MakeBatchBook(settings, project, book);
-            maker = std::make_unique<TFlashMaker>(*project, *book);
-            CreateTocXml(GetTocFile(true));
+            toc = std::make_unique<TTocXml>(GetTocFile(true));
+            maker = std::make_unique<TFlashMaker>(*project, *book, toc.get());
             maker->CopyRuntimeFiles();
         };
         {
@@ -155,14 +140,14 @@ TBatchResult RunBatchPublish(const QList<TBatchSource> &sources, const TPublishS
             const TBatchSource &source = sources[i];
             if (!options.merge && i > 0)
                 freshBook();
-            const TocSnapshot toc(GetTocFile(true));
+            const TocSnapshot tocBefore(toc->FileName);
             const int before = book->PageCount();
-            const TBatchImport imported = host.ImportSource(source, *project, *book);
+            const TBatchImport imported = host.ImportSource(source, *project, *book, *toc);
             if (imported != TBatchImport::Imported || book->PageCount() <= before) {
                 // Nothing of a source that failed stays in the book.
                 while (book->PageCount() > before)
                     book->Pages()->Delete(book->PageCount() - 1);
-                toc.restore();
+                tocBefore.restore();
                 if (imported != TBatchImport::Cancelled)
                     result.leftOut.append(source.file);
                 stopped = imported == TBatchImport::Cancelled || options.allOrNothing;

@@ -10,6 +10,7 @@
 
 class TFBProject;
 class TMBook;
+class TTocXml;
 
 // The settings every book of a batch starts from: the values the user last accepted in the
 // settings dialog (held by the caller, not owned, read while the batch runs), or the defaults of a
@@ -59,10 +60,10 @@ public:
     virtual ~TBatchPublishHost() = default;
     // The run starts (true) or has ended (false) making its work folders, which takes a moment.
     virtual void Preparing(bool preparing) = 0;
-    // Imports source as pages at the end of book's first chapter, with its entries in the table of
-    // contents (TocXml()). Imported only when pages were added; whatever else the import left in
+    // Imports source as pages at the end of book's first chapter, with its entries in the book's
+    // table of contents toc. Imported only when pages were added; whatever else the import left in
     // the book or the table of contents is taken out again by the run.
-    virtual TBatchImport ImportSource(const TBatchSource &source, TFBProject &project, TMBook &book) = 0;
+    virtual TBatchImport ImportSource(const TBatchSource &source, TFBProject &project, TMBook &book, TTocXml &toc) = 0;
     // Publishes the built book as name; true when the output is complete. False (failed or
     // cancelled) ends the run.
     virtual bool PublishBook(const TFBProject &project, const TMBook &book, const QString &name) = 0;
@@ -78,9 +79,9 @@ struct TBatchResult
 
 // Imports sources one after the other into books that start from settings and publishes them as
 // options say. The path layout points at its own work folder ("TovexBatchTemp") while the run
-// lasts; the folder is deleted and the table of contents keeper that was open before is attached
-// again afterwards, whatever happened. A source that fails to import is taken out of the book and
-// its table of contents again and left out (or, with allOrNothing, ends the run); a cancelled
-// import or publishing ends the run. Runs on the calling thread, which owns the path layout.
+// lasts, where each book has a table of contents of its own; the folder is deleted afterwards,
+// whatever happened. A source that fails to import is taken out of the book and its table of
+// contents again and left out (or, with allOrNothing, ends the run); a cancelled import or
+// publishing ends the run. Runs on the calling thread, which owns the path layout.
 TBatchResult RunBatchPublish(const QList<TBatchSource> &sources, const TPublishSettings &settings,
                              const TBatchOptions &options, TBatchPublishHost &host);

@@ -191,7 +191,10 @@ QByteArray BookSearchText(const TMBook &book)
     return text;
 }
 
-TFlashMaker::TFlashMaker(TFBProject &project, TMBook &book) : m_project(&project), m_book(&book) {}
+TFlashMaker::TFlashMaker(TFBProject &project, TMBook &book, const TTocXml *toc)
+    : m_project(&project), m_book(&book), m_toc(toc)
+{
+}
 
 void TFlashMaker::CopyRuntimeFiles()
 {
@@ -220,8 +223,8 @@ void TFlashMaker::CopyBookSwf()
 
 void TFlashMaker::EnsureTocFile()
 {
-    if (!TocXml())
-        CreateTocXml(GetTocFile(true));
+    if (!m_toc)
+        TTocXml empty(GetTocFile(true));
 }
 
 void TFlashMaker::PrepareBookmarks()

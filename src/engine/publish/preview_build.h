@@ -10,6 +10,7 @@
 class TFBBasicBg;
 class TFBProject;
 class TMBook;
+class TTocXml;
 
 // Every routine here works on the work folder of the path layout (storage/paths.h) and copies from
 // the program folder; both are process-wide, so one build runs at a time, on the thread that owns
@@ -42,7 +43,8 @@ QByteArray BookSearchText(const TMBook &book);
 class TFlashMaker
 {
 public:
-    TFlashMaker(TFBProject &project, TMBook &book);
+    // toc: the open table of contents of the book, when one is open (not owned).
+    TFlashMaker(TFBProject &project, TMBook &book, const TTocXml *toc = nullptr);
 
     // First pass: loader movie, table of contents, bookmark settings, languages, flags, style archive.
     void CopyRuntimeFiles();
@@ -51,7 +53,7 @@ public:
     void BuildBook();
 
     void CopyBookSwf();
-    // Starts an empty toc.xml in the work folder when no table of contents is open.
+    // Starts an empty toc.xml in the work folder when the book has no open table of contents.
     void EnsureTocFile();
     void PrepareBookmarks();
     void CopyLanguages();
@@ -77,4 +79,5 @@ public:
 private:
     TFBProject *m_project;
     TMBook *m_book;
+    const TTocXml *m_toc;
 };

@@ -2,8 +2,8 @@
 
 #include "common/log.h"
 
-TSwitchThread::TSwitchThread(TFBProject &project, TMBook &book, WindowHandle progressWindow)
-    : m_maker(project, book), m_progressWindow(std::move(progressWindow))
+TSwitchThread::TSwitchThread(TFBProject &project, TMBook &book, WindowHandle progressWindow, const TTocXml *toc)
+    : m_maker(project, book, toc), m_progressWindow(std::move(progressWindow))
 {
 }
 

@@ -8,6 +8,7 @@
 
 class TFBProject;
 class TMBook;
+class TTocXml;
 
 // The worker does no file work itself: it hands each pass to the thread that created it (the
 // thread that owns book and project, normally the user-interface thread) and waits for it there, so
@@ -21,7 +22,8 @@ class TMBook;
 class TSwitchThread : public Worker
 {
 public:
-    TSwitchThread(TFBProject &project, TMBook &book, WindowHandle progressWindow);
+    // toc: the open table of contents of the book, when one is open (not owned).
+    TSwitchThread(TFBProject &project, TMBook &book, WindowHandle progressWindow, const TTocXml *toc = nullptr);
     ~TSwitchThread() override;
 
     // The build; set its hooks before start().
