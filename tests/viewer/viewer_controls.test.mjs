@@ -144,7 +144,32 @@ test('the zoom keeps to the book\'s range, ends a turn and tells the bus', () =>
 
 test('the slide show turns on, goes back to the start or stops at the end', (t) => {
     assert.deepEqual([slideStep(false, false), slideStep(true, true), slideStep(true, false)], ['next', 'first', 'stop']);
-    t.mock.timers.enable({ apis: ['setTimeout'] });
+    // A clock of our own: node's mock timers differ between Node 18 (Debian's) and 20.
+    const clock = { now: 0, timers: new Map(), next: 1 };
+    const realSet = globalThis.setTimeout;
+    const realClear = globalThis.clearTimeout;
+    globalThis.setTimeout = (fn, ms) => {
+        clock.timers.set(clock.next, { at: clock.now + ms, fn: fn });
+        return clock.next++;
+    };
+    globalThis.clearTimeout = (id) => clock.timers.delete(id);
+    t.after(() => {
+        globalThis.setTimeout = realSet;
+        globalThis.clearTimeout = realClear;
+    });
+    const tick = (ms) => {
+        const end = clock.now + ms;
+        for (;;) {
+            const due = [...clock.timers].filter(([, timer]) => timer.at <= end).sort((a, b) => a[1].at - b[1].at)[0];
+            if (!due) {
+                break;
+            }
+            clock.timers.delete(due[0]);
+            clock.now = due[1].at;
+            due[1].fn();
+        }
+        clock.now = end;
+    };
     for (const repeat of [true, false]) {
         const bus = new EventBus();
         const heard = recorder(bus, ['playingchanged']);
@@ -156,9 +181,9 @@ test('the slide show turns on, goes back to the start or stops at the end', (t) 
         };
         const show = new SlideShow(bus, state, turning);
         show.setPlaying(true);
-        t.mock.timers.tick(1999);
+        tick(1999);
         assert.deepEqual(moves, [], 'not before its time');
-        [1, 2000, 2000, 2000, 2000].forEach((ms) => t.mock.timers.tick(ms));
+        [1, 2000, 2000, 2000, 2000].forEach(tick);
         assert.deepEqual(moves, repeat ? ['next', 'next', 'next', 'first', 'next'] : ['next', 'next', 'next']);
         assert.deepEqual(heard.map((h) => h[1].playing), repeat ? [true] : [true, false]);
         show.setPlaying(false);
