@@ -35,7 +35,7 @@ export function importGraph(root) {
     const graph = new Map();
     for (const file of modulesUnder(root)) {
         const targets = importsOf(fs.readFileSync(file, 'utf8'))
-            .map((spec) => path.relative(root, path.resolve(path.dirname(file), spec)))
+            .map((specifier) => path.relative(root, path.resolve(path.dirname(file), specifier)))
             .filter((target) => target.endsWith('.js'));
         graph.set(path.relative(root, file), Array.from(new Set(targets)).sort());
     }
