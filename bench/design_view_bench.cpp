@@ -91,8 +91,8 @@ const QString EditorShows = QStringLiteral(
 
 // Whether the viewer shows the spread of page with every picture on screen drawn.
 const QString ViewerShows =
-    QStringLiteral("(function(page){var v=window.tovexViewer;if(!v||!v.currentPages||v.turn)return false;"
-                   "try{if(v.currentPages().indexOf(page)<0)return false;}catch(e){return false;}"
+    QStringLiteral("(function(page){var v=window.tovexViewer,c=v&&v.components;if(!c||v.turn)return false;"
+                   "try{if(c.state.currentPages().indexOf(page)<0)return false;}catch(e){return false;}"
                    "var imgs=Array.prototype.filter.call(document.images,function(i){var r=i.getBoundingClientRect();"
                    "return r.width>0&&r.height>0;});"
                    "return imgs.length>0&&imgs.every(function(i){return i.complete&&i.naturalWidth>0;});})");
@@ -156,7 +156,8 @@ void BM_SwitchSpreadInTheDesignViewVsViewerTurn(benchmark::State &state)
         const int page = targets[i % targets.size()];
         QElapsedTimer timer;
         timer.start();
-        evaluateScript(preview->view()->page(), QStringLiteral("window.tovexViewer.showPage(%1)").arg(page), 5000);
+        evaluateScript(preview->view()->page(),
+                       QStringLiteral("window.tovexViewer.components.turning.showPage(%1)").arg(page), 5000);
         if (!waitUntil([&] { return shows(preview, ViewerShows + QStringLiteral("(%1)").arg(page)); }, 30000))
             throw std::runtime_error("the viewer did not show the spread");
         viewer.push_back(timer.nsecsElapsed() / 1e6);
