@@ -296,6 +296,7 @@ class DockingMainWindow : public ShownMainWindow
 {
 protected:
     TDockSite *site(const char *name) const { return control<TDockSite>(name); }
+    TDesignToolWindows &windows() const { return form->DesignView()->ToolWindows(); }
     // The shown window with a book of one page, at the top left of the screen and large enough for
     // the design view.
     void SetUpOnePageBook()
@@ -315,10 +316,10 @@ protected:
     {
         ShownMainWindow::SetUp();
         form->SetView(TMainForm::PageDesign);
-        ToolPaintForm = std::make_unique<TToolPaintForm>();
-        ToolPropForm = std::make_unique<TToolPropForm>();
-        ToolPropForm->ShowTextPanel();
-        ToolLayerForm = std::make_unique<TToolLayerForm>();
+        windows().palette = std::make_unique<TToolPaintForm>();
+        windows().properties = std::make_unique<TToolPropForm>();
+        windows().properties->ShowTextPanel();
+        windows().layers = std::make_unique<TToolLayerForm>();
         for (TToolWindow *window : tools()) {
             window->move(form->pos() + QPoint(300, 200));
             window->show();
@@ -326,15 +327,12 @@ protected:
         settle();
     }
 
-    void TearDown() override
-    {
-        ShownMainWindow::TearDown();
-        ToolPaintForm.reset();
-        ToolPropForm.reset();
-        ToolLayerForm.reset();
-    }
+    void TearDown() override { ShownMainWindow::TearDown(); }
 
-    static QList<TToolWindow *> tools() { return {ToolPaintForm.get(), ToolPropForm.get(), ToolLayerForm.get()}; }
+    QList<TToolWindow *> tools() const
+    {
+        return {windows().palette.get(), windows().properties.get(), windows().layers.get()};
+    }
     TDockDragController *dragging() const
     {
         return form->findChild<TDockDragController *>(QStringLiteral("DockDragging"));
@@ -400,8 +398,9 @@ TEST_F(DesignDock, EachToolWindowDocksIntoItsZoneFillingIt)
         TToolWindow *window;
         const char *zone;
     };
-    const Case cases[] = {
-        {ToolPaintForm.get(), "pnl_Left"}, {ToolPropForm.get(), "pnl_RTop"}, {ToolLayerForm.get(), "pnl_RBottom"}};
+    const Case cases[] = {{windows().palette.get(), "pnl_Left"},
+                          {windows().properties.get(), "pnl_RTop"},
+                          {windows().layers.get(), "pnl_RBottom"}};
     for (const Case &c : cases) {
         TDockSite *zone = site(c.zone);
         EXPECT_EQ(TDockSite::DockSiteOf(c.window), zone) << c.zone;
@@ -413,11 +412,11 @@ TEST_F(DesignDock, EachToolWindowDocksIntoItsZoneFillingIt)
         const QImage windowPicture = c.window->grab().toImage();
         EXPECT_EQ(zonePicture.pixel(zone->width() / 2, 0), windowPicture.pixel(zone->width() / 2, 0)) << c.zone;
     }
-    EXPECT_EQ(site("pnl_Left")->width(), UndockSize(ToolPaintForm.get()).width());
-    EXPECT_EQ(site("pnl_Right")->width(), UndockSize(ToolPropForm.get()).width());
+    EXPECT_EQ(site("pnl_Left")->width(), UndockSize(windows().palette.get()).width());
+    EXPECT_EQ(site("pnl_Right")->width(), UndockSize(windows().properties.get()).width());
     // The properties window above, the layer window below it, to the column's foot.
     EXPECT_EQ(site("pnl_RTop")->y(), 0);
-    EXPECT_EQ(site("pnl_RTop")->height(), ToolPropForm->height());
+    EXPECT_EQ(site("pnl_RTop")->height(), windows().properties->height());
     EXPECT_EQ(site("pnl_RBottom")->y(), site("pnl_RTop")->height());
     EXPECT_EQ(site("pnl_RBottom")->geometry().bottom(), site("pnl_Right")->height() - 1);
 }
@@ -425,40 +424,40 @@ TEST_F(DesignDock, EachToolWindowDocksIntoItsZoneFillingIt)
 TEST_F(DesignDock, EachToolWindowFloatsOutOfItsZone)
 {
     dockAll();
-    const int propertiesHeight = ToolPropForm->RealHeight();
+    const int propertiesHeight = windows().properties->RealHeight();
 
     const QPoint spot = form->pos() + QPoint(200, 150);
-    ASSERT_TRUE(site("pnl_Left")->Undock(ToolPaintForm.get(), spot));
+    ASSERT_TRUE(site("pnl_Left")->Undock(windows().palette.get(), spot));
     settle();
-    EXPECT_TRUE(ToolPaintForm->isWindow());
-    EXPECT_TRUE(ToolPaintForm->isVisible());
-    EXPECT_EQ(ToolPaintForm->pos(), spot);
-    EXPECT_EQ(ToolPaintForm->size(), UndockSize(ToolPaintForm.get()));
-    EXPECT_FALSE(ToolPaintForm->rbt_close->isHidden());
+    EXPECT_TRUE(windows().palette->isWindow());
+    EXPECT_TRUE(windows().palette->isVisible());
+    EXPECT_EQ(windows().palette->pos(), spot);
+    EXPECT_EQ(windows().palette->size(), UndockSize(windows().palette.get()));
+    EXPECT_FALSE(windows().palette->rbt_close->isHidden());
     EXPECT_EQ(site("pnl_Left")->width(), 0);
 
     // The properties window leaves; the layer window moves up to the top of the column.
-    ASSERT_TRUE(site("pnl_RTop")->Undock(ToolPropForm.get(), spot));
+    ASSERT_TRUE(site("pnl_RTop")->Undock(windows().properties.get(), spot));
     settle();
-    EXPECT_TRUE(ToolPropForm->isWindow());
-    EXPECT_EQ(ToolPropForm->height(), propertiesHeight);
-    EXPECT_FALSE(ToolPropForm->rbt_close->isHidden());
-    EXPECT_EQ(site("pnl_Right")->width(), UndockSize(ToolLayerForm.get()).width());
+    EXPECT_TRUE(windows().properties->isWindow());
+    EXPECT_EQ(windows().properties->height(), propertiesHeight);
+    EXPECT_FALSE(windows().properties->rbt_close->isHidden());
+    EXPECT_EQ(site("pnl_Right")->width(), UndockSize(windows().layers.get()).width());
     EXPECT_EQ(site("pnl_RTop")->height(), 0);
-    EXPECT_EQ(ToolLayerForm->mapTo(site("pnl_Right"), QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_EQ(windows().layers->mapTo(site("pnl_Right"), QPoint(0, 0)), QPoint(0, 0));
 
-    ASSERT_TRUE(site("pnl_RBottom")->Undock(ToolLayerForm.get(), spot));
+    ASSERT_TRUE(site("pnl_RBottom")->Undock(windows().layers.get(), spot));
     settle();
-    EXPECT_TRUE(ToolLayerForm->isWindow());
-    EXPECT_FALSE(ToolLayerForm->rbt_close->isHidden());
+    EXPECT_TRUE(windows().layers->isWindow());
+    EXPECT_FALSE(windows().layers->rbt_close->isHidden());
     EXPECT_EQ(site("pnl_Right")->width(), 0);
     EXPECT_EQ(site("pnl_RBottom")->height(), 0);
 
     // Docked again through the calls, each is back in its zone.
     dockAll();
-    EXPECT_EQ(TDockSite::DockSiteOf(ToolPaintForm.get()), site("pnl_Left"));
-    EXPECT_EQ(TDockSite::DockSiteOf(ToolPropForm.get()), site("pnl_RTop"));
-    EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
+    EXPECT_EQ(TDockSite::DockSiteOf(windows().palette.get()), site("pnl_Left"));
+    EXPECT_EQ(TDockSite::DockSiteOf(windows().properties.get()), site("pnl_RTop"));
+    EXPECT_EQ(TDockSite::DockSiteOf(windows().layers.get()), site("pnl_RBottom"));
 }
 
 // A project's pages have loaded: the layer and properties windows that exist go back to their sites.
@@ -466,46 +465,46 @@ TEST_F(DesignDock, LoadedPagesDockTheLayerAndPropertiesWindowsAgain)
 {
     dockAll();
     const QPoint spot = form->pos() + QPoint(200, 150);
-    ASSERT_TRUE(site("pnl_RTop")->Undock(ToolPropForm.get(), spot));
-    ASSERT_TRUE(site("pnl_RBottom")->Undock(ToolLayerForm.get(), spot + QPoint(40, 40)));
+    ASSERT_TRUE(site("pnl_RTop")->Undock(windows().properties.get(), spot));
+    ASSERT_TRUE(site("pnl_RBottom")->Undock(windows().layers.get(), spot + QPoint(40, 40)));
     settle();
     ASSERT_EQ(site("pnl_Right")->width(), 0);
 
     TWindowMessageEvent loaded(CM_PAGES_LOADED, 0, 0);
     QCoreApplication::sendEvent(form.get(), &loaded);
     settle();
-    EXPECT_EQ(TDockSite::DockSiteOf(ToolPropForm.get()), site("pnl_RTop"));
-    EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
+    EXPECT_EQ(TDockSite::DockSiteOf(windows().properties.get()), site("pnl_RTop"));
+    EXPECT_EQ(TDockSite::DockSiteOf(windows().layers.get()), site("pnl_RBottom"));
     EXPECT_GT(site("pnl_Right")->width(), 0);
-    EXPECT_TRUE(ToolPropForm->rbt_close->isHidden());
+    EXPECT_TRUE(windows().properties->rbt_close->isHidden());
 }
 
 TEST_F(DesignDock, SitesCloseWhenTheirDockedWindowsAreFreed)
 {
     dockAll();
     const int right = site("pnl_Right")->width();
-    ToolPaintForm.reset();
-    ToolLayerForm.reset();
+    windows().palette.reset();
+    windows().layers.reset();
     settle();
     EXPECT_EQ(site("pnl_Left")->width(), 0);
     EXPECT_EQ(site("pnl_Left")->DockClientCount(), 0);
     EXPECT_EQ(site("pnl_RBottom")->height(), 0);
     EXPECT_EQ(site("pnl_Right")->width(), right) << "the properties window is still docked";
-    EXPECT_EQ(ToolPropForm->mapTo(site("pnl_Right"), QPoint(0, 0)), QPoint(0, 0));
-    ToolPropForm.reset();
+    EXPECT_EQ(windows().properties->mapTo(site("pnl_Right"), QPoint(0, 0)), QPoint(0, 0));
+    windows().properties.reset();
     settle();
     EXPECT_EQ(site("pnl_Right")->width(), 0);
 
     // New windows dock into the emptied sites as before, docked before they are first shown.
-    ToolPaintForm = std::make_unique<TToolPaintForm>();
-    ToolPropForm = std::make_unique<TToolPropForm>();
-    ToolLayerForm = std::make_unique<TToolLayerForm>();
+    windows().palette = std::make_unique<TToolPaintForm>();
+    windows().properties = std::make_unique<TToolPropForm>();
+    windows().layers = std::make_unique<TToolLayerForm>();
     dockAll();
     for (TToolWindow *window : tools())
         window->show();
     settle();
-    EXPECT_EQ(site("pnl_Left")->width(), UndockSize(ToolPaintForm.get()).width());
-    EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
+    EXPECT_EQ(site("pnl_Left")->width(), UndockSize(windows().palette.get()).width());
+    EXPECT_EQ(TDockSite::DockSiteOf(windows().layers.get()), site("pnl_RBottom"));
     EXPECT_GT(site("pnl_RBottom")->height(), 0);
 }
 
@@ -517,9 +516,9 @@ TEST_F(DesignDock, DraggingAFloatingWindowByItsTitleOntoItsSiteDocksIt)
         bool left;
         const char *zone;
     };
-    const Case cases[] = {{ToolPaintForm.get(), true, "pnl_Left"},
-                          {ToolPropForm.get(), false, "pnl_RTop"},
-                          {ToolLayerForm.get(), false, "pnl_RBottom"}};
+    const Case cases[] = {{windows().palette.get(), true, "pnl_Left"},
+                          {windows().properties.get(), false, "pnl_RTop"},
+                          {windows().layers.get(), false, "pnl_RBottom"}};
     for (const Case &c : cases) {
         dragTitle(c.window, c.left ? leftSiteSpot() : rightSiteSpot());
         EXPECT_FALSE(dragging()->IsDragging());
@@ -527,8 +526,8 @@ TEST_F(DesignDock, DraggingAFloatingWindowByItsTitleOntoItsSiteDocksIt)
         EXPECT_EQ(c.window->geometry(), site(c.zone)->rect()) << c.zone;
         EXPECT_TRUE(c.window->rbt_close->isHidden()) << c.zone;
     }
-    EXPECT_EQ(site("pnl_Left")->width(), UndockSize(ToolPaintForm.get()).width());
-    EXPECT_EQ(site("pnl_Right")->width(), UndockSize(ToolPropForm.get()).width());
+    EXPECT_EQ(site("pnl_Left")->width(), UndockSize(windows().palette.get()).width());
+    EXPECT_EQ(site("pnl_Right")->width(), UndockSize(windows().properties.get()).width());
 }
 
 TEST_F(DesignDock, DraggingADockedWindowOutByItsTitleFloatsItWhereReleased)
@@ -547,19 +546,19 @@ TEST_F(DesignDock, DraggingADockedWindowOutByItsTitleFloatsItWhereReleased)
     EXPECT_EQ(site("pnl_Right")->width(), 0);
 
     // A floating window dragged over no site just moves with the pointer.
-    const QPoint before = ToolPaintForm->pos();
-    dragTitle(ToolPaintForm.get(), viewCentre() + QPoint(40, 30));
-    EXPECT_EQ(ToolPaintForm->pos(), before + QPoint(40, 30));
-    EXPECT_TRUE(ToolPaintForm->isWindow());
+    const QPoint before = windows().palette->pos();
+    dragTitle(windows().palette.get(), viewCentre() + QPoint(40, 30));
+    EXPECT_EQ(windows().palette->pos(), before + QPoint(40, 30));
+    EXPECT_TRUE(windows().palette->isWindow());
 }
 
 TEST_F(DesignDock, AWindowDraggedToAnotherWindowsSiteStaysFloating)
 {
-    dragTitle(ToolPaintForm.get(), rightSiteSpot());
-    EXPECT_TRUE(ToolPaintForm->isWindow());
+    dragTitle(windows().palette.get(), rightSiteSpot());
+    EXPECT_TRUE(windows().palette->isWindow());
     EXPECT_EQ(site("pnl_Right")->width(), 0) << "the right site never took the palette in";
     for (TToolWindow *window :
-         {static_cast<TToolWindow *>(ToolPropForm.get()), static_cast<TToolWindow *>(ToolLayerForm.get())}) {
+         {static_cast<TToolWindow *>(windows().properties.get()), static_cast<TToolWindow *>(windows().layers.get())}) {
         dragTitle(window, leftSiteSpot());
         EXPECT_TRUE(window->isWindow()) << window->objectName().toStdString();
     }
@@ -568,14 +567,14 @@ TEST_F(DesignDock, AWindowDraggedToAnotherWindowsSiteStaysFloating)
 
 TEST_F(DesignDock, HoveringOverASiteWidensAndOutlinesItLeavingNarrowsItAgain)
 {
-    dragTitle(ToolPaintForm.get(), leftSiteSpot(), false);
+    dragTitle(windows().palette.get(), leftSiteSpot(), false);
     EXPECT_TRUE(dragging()->IsDragging());
-    EXPECT_EQ(site("pnl_Left")->width(), UndockSize(ToolPaintForm.get()).width());
+    EXPECT_EQ(site("pnl_Left")->width(), UndockSize(windows().palette.get()).width());
     const QRect outline = dragging()->OutlineRect();
     EXPECT_EQ(outline.topLeft(), site("pnl_Left")->mapToGlobal(QPoint(0, 0)));
     EXPECT_EQ(outline.width(), site("pnl_Left")->width());
 
-    QWidget *title = titleOf(ToolPaintForm.get());
+    QWidget *title = titleOf(windows().palette.get());
     QTest::mouseMove(title, title->mapFromGlobal(viewCentre()));
     settle();
     EXPECT_EQ(site("pnl_Left")->width(), 0) << "left again with nothing docked";
@@ -590,34 +589,34 @@ TEST_F(DesignDock, HoveringOverASiteWidensAndOutlinesItLeavingNarrowsItAgain)
     EXPECT_FALSE(dragging()->IsDragging());
     EXPECT_EQ(site("pnl_Left")->width(), 0);
     QTest::mouseRelease(title, Qt::LeftButton, {}, title->mapFromGlobal(leftSiteSpot()));
-    EXPECT_TRUE(ToolPaintForm->isWindow());
+    EXPECT_TRUE(windows().palette->isWindow());
 }
 
 TEST_F(DesignDock, ADragWhoseReleaseNeverCameEndsAtTheNextPress)
 {
-    dragTitle(ToolPaintForm.get(), leftSiteSpot(), false);
+    dragTitle(windows().palette.get(), leftSiteSpot(), false);
     ASSERT_TRUE(dragging()->IsDragging());
-    ToolPaintForm->hide(); // the release goes nowhere
-    dragTitle(ToolLayerForm.get(), rightSiteSpot());
-    EXPECT_EQ(TDockSite::DockSiteOf(ToolLayerForm.get()), site("pnl_RBottom"));
-    EXPECT_TRUE(ToolPaintForm->isWindow());
+    windows().palette->hide(); // the release goes nowhere
+    dragTitle(windows().layers.get(), rightSiteSpot());
+    EXPECT_EQ(TDockSite::DockSiteOf(windows().layers.get()), site("pnl_RBottom"));
+    EXPECT_TRUE(windows().palette->isWindow());
     EXPECT_EQ(site("pnl_Left")->width(), 0) << "the palette's drag left the site again";
 }
 
 TEST_F(DesignDock, PressingTheCloseButtonOrABodyControlStartsNoDrag)
 {
     for (QWidget *button :
-         {static_cast<QWidget *>(ToolPaintForm->rbt_text), static_cast<QWidget *>(ToolPaintForm->rbt_close)}) {
+         {static_cast<QWidget *>(windows().palette->rbt_text), static_cast<QWidget *>(windows().palette->rbt_close)}) {
         QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseMove(button, button->mapFromGlobal(leftSiteSpot()));
         EXPECT_FALSE(dragging()->IsDragging()) << button->objectName().toStdString();
         QTest::mouseRelease(button, Qt::LeftButton, {}, button->mapFromGlobal(leftSiteSpot()));
-        EXPECT_TRUE(ToolPaintForm->isWindow());
+        EXPECT_TRUE(windows().palette->isWindow());
         EXPECT_EQ(site("pnl_Left")->width(), 0);
     }
 
     // The palette also drags from its body between the buttons.
-    QWidget *body = ToolPaintForm->Body();
+    QWidget *body = windows().palette->Body();
     const QPoint grip(body->width() / 2, body->height() - 4);
     ASSERT_EQ(body->childAt(grip), nullptr);
     QTest::mousePress(body, Qt::LeftButton, {}, grip);
@@ -627,33 +626,33 @@ TEST_F(DesignDock, PressingTheCloseButtonOrABodyControlStartsNoDrag)
     QTest::mouseMove(body, body->mapFromGlobal(leftSiteSpot()));
     QTest::mouseRelease(body, Qt::LeftButton, {}, body->mapFromGlobal(leftSiteSpot()));
     settle();
-    EXPECT_EQ(TDockSite::DockSiteOf(ToolPaintForm.get()), site("pnl_Left"));
+    EXPECT_EQ(TDockSite::DockSiteOf(windows().palette.get()), site("pnl_Left"));
 }
 
 TEST_F(DesignDock, PropertiesWindowShrinksToTheRoomTheLayerWindowLeaves)
 {
     form->resize(1000, 640);
     dockAll();
-    const int real = ToolPropForm->RealHeight();
-    const int layer = UndockSize(ToolLayerForm.get()).height();
+    const int real = windows().properties->RealHeight();
+    const int layer = UndockSize(windows().layers.get()).height();
     const int column = site("pnl_Right")->height();
     ASSERT_LT(column, real + layer) << "the window is low enough to need shrinking";
-    EXPECT_EQ(ToolPropForm->height(), column - layer);
+    EXPECT_EQ(windows().properties->height(), column - layer);
     EXPECT_EQ(site("pnl_RBottom")->height(), layer);
-    EXPECT_EQ(UndockSize(ToolPropForm.get()).height(), real) << "it floats at its full height";
+    EXPECT_EQ(UndockSize(windows().properties.get()).height(), real) << "it floats at its full height";
 
     // A higher window gives the room back.
     form->resize(1000, 1100);
     settle();
-    EXPECT_EQ(ToolPropForm->height(), std::min(real, site("pnl_Right")->height() - layer));
-    EXPECT_GT(ToolPropForm->height(), column - layer);
+    EXPECT_EQ(windows().properties->height(), std::min(real, site("pnl_Right")->height() - layer));
+    EXPECT_GT(windows().properties->height(), column - layer);
 
     // Without the layer window it has the column to itself; floating, its full height.
-    ASSERT_TRUE(site("pnl_RBottom")->Undock(ToolLayerForm.get(), form->pos()));
+    ASSERT_TRUE(site("pnl_RBottom")->Undock(windows().layers.get(), form->pos()));
     settle();
-    EXPECT_EQ(ToolPropForm->height(), std::min(real, site("pnl_Right")->height()));
-    ASSERT_TRUE(site("pnl_RTop")->Undock(ToolPropForm.get(), form->pos()));
-    EXPECT_EQ(ToolPropForm->height(), real);
+    EXPECT_EQ(windows().properties->height(), std::min(real, site("pnl_Right")->height()));
+    ASSERT_TRUE(site("pnl_RTop")->Undock(windows().properties.get(), form->pos()));
+    EXPECT_EQ(windows().properties->height(), real);
 }
 
 // The design view entered by its command for a book of one page: the command makes and docks the
@@ -680,10 +679,11 @@ protected:
         TToolWindow *window;
         const char *zone;
     };
-    static QList<Docked> docked()
+    QList<Docked> docked() const
     {
-        return {
-            {ToolPaintForm.get(), "pnl_Left"}, {ToolPropForm.get(), "pnl_RTop"}, {ToolLayerForm.get(), "pnl_RBottom"}};
+        return {{windows().palette.get(), "pnl_Left"},
+                {windows().properties.get(), "pnl_RTop"},
+                {windows().layers.get(), "pnl_RBottom"}};
     }
     // Where everything of the design view stands.
     QList<QRect> layout() const
@@ -726,14 +726,14 @@ TEST_F(DesignViewDocking, HiddenToolWindowsLeaveTheWholeWidthToThePages)
     EXPECT_EQ(control("pnl_display")->width(), control("pnl_design")->width()) << "no empty strip beside the pages";
 
     // One window shown again opens its own site only.
-    ToolPaintForm->show();
+    windows().palette->show();
     settle();
     EXPECT_EQ(site("pnl_Left")->width(), before[0].width());
     EXPECT_EQ(site("pnl_Right")->width(), 0);
-    ToolLayerForm->show();
+    windows().layers->show();
     settle();
     EXPECT_EQ(site("pnl_Right")->width(), before[2].width());
-    EXPECT_EQ(ToolLayerForm->mapTo(site("pnl_Right"), QPoint(0, 0)), QPoint(0, 0)) << "at the top of its column";
+    EXPECT_EQ(windows().layers->mapTo(site("pnl_Right"), QPoint(0, 0)), QPoint(0, 0)) << "at the top of its column";
 
     form->DesignView()->ShowToolWindows(true);
     settle();
@@ -875,21 +875,21 @@ TEST_F(DesignDockLook, ToolWindowsDockedAndOneFloating)
     keepPicture(docked, QStringLiteral("design_view_docked.png"));
 
     // The palette dragged out over the pages floats there.
-    dragTitle(ToolPaintForm.get(), form->mapToGlobal(QPoint(420, 260)));
-    ASSERT_TRUE(ToolPaintForm->isWindow());
+    dragTitle(windows().palette.get(), form->mapToGlobal(QPoint(420, 260)));
+    ASSERT_TRUE(windows().palette->isWindow());
     QTest::qWait(200);
     const QImage floating = screenOver(*form);
     EXPECT_EQ(floating.size(), form->size());
     keepPicture(floating, QStringLiteral("design_view_palette_floating.png"));
 
     // Dragged back over the left edge, the site opens and is outlined before the palette drops.
-    dragTitle(ToolPaintForm.get(), leftSiteSpot(), false);
+    dragTitle(windows().palette.get(), leftSiteSpot(), false);
     ASSERT_TRUE(dragging()->IsDragging());
     QTest::qWait(200);
     keepPicture(screenOver(*form), QStringLiteral("design_view_palette_over_site.png"));
-    QWidget *title = titleOf(ToolPaintForm.get());
+    QWidget *title = titleOf(windows().palette.get());
     QTest::mouseRelease(title, Qt::LeftButton, {}, title->mapFromGlobal(leftSiteSpot()));
-    EXPECT_EQ(TDockSite::DockSiteOf(ToolPaintForm.get()), site("pnl_Left"));
+    EXPECT_EQ(TDockSite::DockSiteOf(windows().palette.get()), site("pnl_Left"));
 }
 
 using DesignViewDockingLook = DesignViewDocking;

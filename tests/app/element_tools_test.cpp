@@ -45,31 +45,30 @@ void keepPicture(QWidget *widget, const QString &name)
 class Palette : public ::testing::Test
 {
 protected:
-    void SetUp() override { ToolPaintForm = std::make_unique<TToolPaintForm>(); }
-    void TearDown() override { ToolPaintForm.reset(); }
+    void SetUp() override { palette = std::make_unique<TToolPaintForm>(); }
+    void TearDown() override { palette.reset(); }
 
     // The buttons that are down, by name.
-    static QStringList down()
+    QStringList down() const
     {
         QStringList names;
-        for (QToolButton *button : ToolPaintForm->ToolButtons())
+        for (QToolButton *button : palette->ToolButtons())
             if (button->isChecked())
                 names << button->objectName();
         return names;
     }
-    static QToolButton *button(const char *name)
-    {
-        return ToolPaintForm->findChild<QToolButton *>(QString::fromLatin1(name));
-    }
+    QToolButton *button(const char *name) const { return palette->findChild<QToolButton *>(QString::fromLatin1(name)); }
+
+    std::unique_ptr<TToolPaintForm> palette;
 };
 
 TEST_F(Palette, StartsInSelectModeWithEightVisibleToolsHintedByTheirLabels)
 {
-    ToolPaintForm->show();
-    EXPECT_EQ(ToolPaintForm->windowTitle(), QStringLiteral("ToolPaintForm"));
-    EXPECT_EQ(ToolPaintForm->size(), QSize(54, 464));
+    palette->show();
+    EXPECT_EQ(palette->windowTitle(), QStringLiteral("ToolPaintForm"));
+    EXPECT_EQ(palette->size(), QSize(54, 464));
     EXPECT_EQ(down(), QStringList{QStringLiteral("rbt_arrow")});
-    EXPECT_FALSE(IsInsertMode());
+    EXPECT_FALSE(IsInsertMode(palette.get()));
     const std::pair<const char *, const char *> hints[] = {
         {"rbt_arrow", "Select"}, {"rbt_text", "Text"},       {"rbt_image", "Image"},
         {"rbt_flash", "SWF"},    {"rbt_video", "Video"},     {"rbt_sound", "Sound"},
@@ -84,8 +83,8 @@ TEST_F(Palette, StartsInSelectModeWithEightVisibleToolsHintedByTheirLabels)
 
 TEST_F(Palette, WithoutPaletteNothingIsInserted)
 {
-    ToolPaintForm.reset();
-    EXPECT_FALSE(IsInsertMode());
+    palette.reset();
+    EXPECT_FALSE(IsInsertMode(palette.get()));
 }
 
 struct ClickCase
@@ -101,11 +100,11 @@ class PaletteClicks : public Palette, public ::testing::WithParamInterface<Click
 
 TEST_P(PaletteClicks, KeepAtMostOneToolDown)
 {
-    ToolPaintForm->show();
+    palette->show();
     for (const char *name : GetParam().clicks)
         QTest::mouseClick(button(name), Qt::LeftButton);
     EXPECT_EQ(down(), GetParam().down);
-    EXPECT_EQ(IsInsertMode(), GetParam().down != QStringList{QStringLiteral("rbt_arrow")});
+    EXPECT_EQ(IsInsertMode(palette.get()), GetParam().down != QStringList{QStringLiteral("rbt_arrow")});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,13 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Palette, CloseButtonHidesAndIsRememberedUntilShownAgain)
 {
-    ToolPaintForm->show();
-    EXPECT_FALSE(ToolPaintForm->ClosedByUser);
-    QTest::mouseClick(ToolPaintForm->rbt_close, Qt::LeftButton);
-    EXPECT_TRUE(ToolPaintForm->ClosedByUser);
-    EXPECT_FALSE(ToolPaintForm->isVisible());
-    ToolPaintForm->show();
-    EXPECT_FALSE(ToolPaintForm->ClosedByUser);
+    palette->show();
+    EXPECT_FALSE(palette->ClosedByUser);
+    QTest::mouseClick(palette->rbt_close, Qt::LeftButton);
+    EXPECT_TRUE(palette->ClosedByUser);
+    EXPECT_FALSE(palette->isVisible());
+    palette->show();
+    EXPECT_FALSE(palette->ClosedByUser);
 }
 
 // The look of the tool windows, kept as pictures when TOVEX_ARTIFACT_DIR names a folder; what the
@@ -135,23 +134,23 @@ TEST_F(Palette, CloseButtonHidesAndIsRememberedUntilShownAgain)
 using ToolWindowsLook = Palette;
 TEST_F(ToolWindowsLook, Palette)
 {
-    ToolPaintForm->show();
+    palette->show();
     QTest::mouseClick(button("rbt_image"), Qt::LeftButton);
     EXPECT_EQ(down(), QStringList{QStringLiteral("rbt_image")});
     // Eight tools, each with its picture, one below the other without overlapping.
     QList<QRect> boxes;
-    for (QToolButton *tool : ToolPaintForm->ToolButtons()) {
+    for (QToolButton *tool : palette->ToolButtons()) {
         if (!tool->isVisible())
             continue;
         EXPECT_FALSE(tool->icon().isNull()) << tool->objectName().toStdString();
-        const QRect box(tool->mapTo(ToolPaintForm.get(), QPoint(0, 0)), tool->size());
+        const QRect box(tool->mapTo(palette.get(), QPoint(0, 0)), tool->size());
         for (const QRect &other : std::as_const(boxes))
             EXPECT_FALSE(box.intersects(other)) << tool->objectName().toStdString();
         boxes << box;
     }
     EXPECT_EQ(boxes.size(), 8);
-    expectControlsInsideAndDrawn(ToolPaintForm.get());
-    keepPicture(ToolPaintForm.get(), QStringLiteral("tool_palette.png"));
+    expectControlsInsideAndDrawn(palette.get());
+    keepPicture(palette.get(), QStringLiteral("tool_palette.png"));
 }
 
 // ---- layer list ----
@@ -186,21 +185,21 @@ protected:
         append<TMArea>(elements);
         session.SetFlash(&flash);
         session.SetElements(&elements);
-        ToolLayerForm = std::make_unique<TToolLayerForm>();
-        ToolLayerForm->SetSession(&session);
-        ToolLayerForm->show();
+        layers = std::make_unique<TToolLayerForm>();
+        layers->SetSession(&session);
+        layers->show();
     }
     void TearDown() override
     {
-        ToolLayerForm.reset();
+        layers.reset();
         EndAppLog();
     }
 
     QStringList rows() const
     {
         QStringList texts;
-        for (int r = 0; r < ToolLayerForm->RowCount(); ++r) {
-            const QTreeWidgetItem *item = ToolLayerForm->rlv_display->topLevelItem(r);
+        for (int r = 0; r < layers->RowCount(); ++r) {
+            const QTreeWidgetItem *item = layers->rlv_display->topLevelItem(r);
             texts << item->text(0) + QLatin1Char('|') + item->text(1);
         }
         return texts;
@@ -223,7 +222,7 @@ protected:
     }
     void clickRow(int row)
     {
-        QTreeWidget *list = ToolLayerForm->rlv_display;
+        QTreeWidget *list = layers->rlv_display;
         const QRect rect = list->visualItemRect(list->topLevelItem(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
         QCoreApplication::processEvents();
@@ -232,6 +231,7 @@ protected:
     TBasicVisualPageElements elements{nullptr};
     RecordingFlash flash;
     TDesignSession session;
+    std::unique_ptr<TToolLayerForm> layers;
 
 private:
     QTemporaryDir m_logDir;
@@ -239,13 +239,13 @@ private:
 
 TEST_F(LayerList, ShowsEachElementAfterThePagePictureByKind)
 {
-    EXPECT_EQ(ToolLayerForm->windowTitle(), QStringLiteral("ToolLayerForm"));
-    EXPECT_EQ(ToolLayerForm->lb_title->text(), QStringLiteral("Layout"));
-    EXPECT_EQ(ToolLayerForm->size(), QSize(300, 162));
+    EXPECT_EQ(layers->windowTitle(), QStringLiteral("ToolLayerForm"));
+    EXPECT_EQ(layers->lb_title->text(), QStringLiteral("Layout"));
+    EXPECT_EQ(layers->size(), QSize(300, 162));
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("Text|Welcome"), QStringLiteral("Image|cover.png"),
                                    QStringLiteral("Sound|theme.mp3"), QStringLiteral("HotSpot|_blank")}));
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), -1);
-    EXPECT_EQ(ToolLayerForm->rlv_display->columnWidth(1), 175);
+    EXPECT_EQ(layers->SelectedRow(), -1);
+    EXPECT_EQ(layers->rlv_display->columnWidth(1), 175);
 }
 
 TEST_F(LayerList, RowOfEveryKindWhateverWayItReachedMemory)
@@ -266,9 +266,9 @@ TEST_F(LayerList, RowOfEveryKindWhateverWayItReachedMemory)
                          "<other left=\"1\"/></elem>");
     read.LoadFromXML(document.first_child());
     ASSERT_EQ(read.Count(), 3);
-    ToolLayerForm->Refill();
+    layers->Refill();
     for (int i = 0; i < read.Count(); ++i)
-        ToolLayerForm->AddRow(read.GetItem(i));
+        layers->AddRow(read.GetItem(i));
     EXPECT_EQ(rows(),
               (QStringList{QStringLiteral("Flash|"), QStringLiteral("YouTube|http://example.com/"),
                            QStringLiteral("Video|clip.mp4"), QStringLiteral("Image|run.gif"),
@@ -277,12 +277,12 @@ TEST_F(LayerList, RowOfEveryKindWhateverWayItReachedMemory)
 
 TEST_F(LayerList, SelectRowTakesAnElementIndexAndLogsABadRow)
 {
-    ToolLayerForm->SelectRow(3);
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), 2);
-    ToolLayerForm->SelectRow(0);
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), -1);
-    ToolLayerForm->SelectRow(5);
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), -1);
+    layers->SelectRow(3);
+    EXPECT_EQ(layers->SelectedRow(), 2);
+    layers->SelectRow(0);
+    EXPECT_EQ(layers->SelectedRow(), -1);
+    layers->SelectRow(5);
+    EXPECT_EQ(layers->SelectedRow(), -1);
     EXPECT_EQ(logLines(), (QStringList{QStringLiteral("SelectId: -1 but the elem count:4"),
                                        QStringLiteral("SelectId: 4 but the elem count:4")}));
     EXPECT_TRUE(flash.requests.isEmpty());
@@ -298,10 +298,10 @@ TEST_F(LayerList, ClickingARowSelectsItsElementInTheEditor)
 TEST_F(LayerList, ClickingBesideTheRowsShowsTheCurrentElementAgain)
 {
     session.SetIndex(2);
-    QTest::mouseClick(ToolLayerForm->rlv_display->viewport(), Qt::LeftButton, {},
-                      QPoint(10, ToolLayerForm->rlv_display->viewport()->height() - 3));
+    QTest::mouseClick(layers->rlv_display->viewport(), Qt::LeftButton, {},
+                      QPoint(10, layers->rlv_display->viewport()->height() - 3));
     QCoreApplication::processEvents();
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), 1);
+    EXPECT_EQ(layers->SelectedRow(), 1);
     EXPECT_TRUE(flash.requests.isEmpty());
 }
 
@@ -323,13 +323,13 @@ class LayerDelete : public LayerList, public ::testing::WithParamInterface<Delet
 TEST_P(LayerDelete, RemovesTheElementFromPageEditorAndList)
 {
     const DeleteCase &t = GetParam();
-    ToolLayerForm->SelectRow(t.row + 1);
-    ToolLayerForm->rlv_display->setFocus();
-    QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
+    layers->SelectRow(t.row + 1);
+    layers->rlv_display->setFocus();
+    QTest::mouseClick(layers->rbt_del, Qt::LeftButton);
     EXPECT_EQ(rows(), t.rows);
     EXPECT_EQ(model(), t.model);
     EXPECT_EQ(session.Index(), t.index);
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), t.selected);
+    EXPECT_EQ(layers->SelectedRow(), t.selected);
     EXPECT_EQ(flash.requests, QStringList{invoke(QStringLiteral("removeElem"), numbers({t.row + 1}))});
     EXPECT_EQ(logLines(), t.log);
 }
@@ -364,12 +364,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LayerList, DeleteKeysRemoveTheSelectedRow)
 {
-    ToolLayerForm->SelectRow(1);
-    QTest::keyClick(ToolLayerForm->rlv_display, Qt::Key_Delete);
-    ToolLayerForm->SelectRow(1);
-    QTest::keyClick(ToolLayerForm->rlv_display, Qt::Key_Period, Qt::KeypadModifier);
-    ToolLayerForm->SelectRow(1);
-    QTest::keyClick(ToolLayerForm->rlv_display, Qt::Key_Period); // the full stop of the main keys
+    layers->SelectRow(1);
+    QTest::keyClick(layers->rlv_display, Qt::Key_Delete);
+    layers->SelectRow(1);
+    QTest::keyClick(layers->rlv_display, Qt::Key_Period, Qt::KeypadModifier);
+    layers->SelectRow(1);
+    QTest::keyClick(layers->rlv_display, Qt::Key_Period); // the full stop of the main keys
     EXPECT_EQ(model(), (QStringList{QStringLiteral("TMSnd"), QStringLiteral("TMArea")}));
     EXPECT_EQ(flash.requests.size(), 2);
 }
@@ -393,9 +393,9 @@ TEST_P(LayerMove, ChangesTheStackingInListAndEditor)
 {
     const MoveCase &t = GetParam();
     const QStringList before = rows();
-    ToolLayerForm->SelectRow(t.row + 1);
+    layers->SelectRow(t.row + 1);
     const QString logBefore = logLines().join(QLatin1Char('\n'));
-    QTest::mouseClick(t.toFront ? ToolLayerForm->rbt_up : ToolLayerForm->rbt_down, Qt::LeftButton);
+    QTest::mouseClick(t.toFront ? layers->rbt_up : layers->rbt_down, Qt::LeftButton);
     EXPECT_EQ(rows(), t.rows);
     // The list and the model agree on the order.
     QStringList kinds;
@@ -409,7 +409,7 @@ TEST_P(LayerMove, ChangesTheStackingInListAndEditor)
                                                                     .indexOf(name)];
     EXPECT_EQ(kinds, expectedKinds);
     EXPECT_EQ(flash.requests, t.requests);
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), t.selected);
+    EXPECT_EQ(layers->SelectedRow(), t.selected);
     QStringList log = logLines();
     log.erase(log.begin(), log.begin() + (logBefore.isEmpty() ? 0 : logBefore.count(QLatin1Char('\n')) + 1));
     EXPECT_EQ(log, t.log);
@@ -445,14 +445,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LayerList, PopupMenuOffersTheSameCommands)
 {
     QStringList texts;
-    for (QAction *action : ToolLayerForm->pm_layer->actions())
+    for (QAction *action : layers->pm_layer->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Delete"), QStringLiteral("-"), QStringLiteral("Move Up"),
                                   QStringLiteral("Move Down")}));
-    ToolLayerForm->SelectRow(2);
-    ToolLayerForm->pm_layer->actions()[2]->trigger();
-    ToolLayerForm->pm_layer->actions()[3]->trigger();
-    ToolLayerForm->pm_layer->actions()[0]->trigger();
+    layers->SelectRow(2);
+    layers->pm_layer->actions()[2]->trigger();
+    layers->pm_layer->actions()[3]->trigger();
+    layers->pm_layer->actions()[0]->trigger();
     EXPECT_EQ(flash.requests, (QStringList{invoke(QStringLiteral("moveElem"), numbers({2, 1})),
                                            invoke(QStringLiteral("moveElem"), numbers({1, 2})),
                                            invoke(QStringLiteral("removeElem"), numbers({2}))}));
@@ -463,35 +463,34 @@ TEST_F(LayerList, FollowsWhatOtherWindowsDoThroughTheSession)
 {
     // The page editor chose an element, drew a new one, deleted the current one.
     session.ChooseElement(3);
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), 2);
+    EXPECT_EQ(layers->SelectedRow(), 2);
     session.AddHotSpot(0, 0, 10, 10);
     EXPECT_EQ(rows(), kRowsAfterAdding);
     session.ChooseElement(5);
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), 4);
+    EXPECT_EQ(layers->SelectedRow(), 4);
     session.RemoveElement();
     EXPECT_EQ(rows().size(), 4);
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), -1);
+    EXPECT_EQ(layers->SelectedRow(), -1);
     // Another page of the book.
     TBasicVisualPageElements other(nullptr);
     append<TMImg>(other);
     append<TMTxt>(other)->content = QStringLiteral("Other page");
     session.OpenPage(&other, &flash);
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Text|Other page")});
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), -1);
-    ToolLayerForm->SetSession(nullptr);
-    EXPECT_EQ(ToolLayerForm->RowCount(), 0);
+    EXPECT_EQ(layers->SelectedRow(), -1);
+    layers->SetSession(nullptr);
+    EXPECT_EQ(layers->RowCount(), 0);
 }
 
 TEST_F(LayerList, TellsTheOtherWindowsWhatItChose)
 {
     QList<int> chosen;
-    QObject::connect(&session, &TDesignSession::ElementChosen, ToolLayerForm.get(),
-                     [&chosen](int index) { chosen << index; });
+    QObject::connect(&session, &TDesignSession::ElementChosen, layers.get(), [&chosen](int index) { chosen << index; });
     clickRow(1);
-    ToolLayerForm->SelectRow(4);
-    QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
-    ToolLayerForm->SelectRow(1);
-    QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
+    layers->SelectRow(4);
+    QTest::mouseClick(layers->rbt_del, Qt::LeftButton);
+    layers->SelectRow(1);
+    QTest::mouseClick(layers->rbt_del, Qt::LeftButton);
     EXPECT_EQ(chosen, (QList<int>{2, 0, 1}));
     EXPECT_EQ(rows(), (QStringList{kRows[1], kRows[2]}));
 }
@@ -508,12 +507,12 @@ TEST_F(LayerList, ShowsAnEditedElementOnceTheEditIsOver)
 
 TEST_F(LayerList, HintsAndHeight)
 {
-    EXPECT_EQ(ToolLayerForm->rbt_del->toolTip(), QStringLiteral("Delete"));
-    EXPECT_EQ(ToolLayerForm->rbt_up->toolTip(), QStringLiteral("Move to front"));
-    EXPECT_EQ(ToolLayerForm->rbt_down->toolTip(), QStringLiteral("Move to behind"));
-    ToolLayerForm->resize(300, 400);
-    ToolLayerForm->FitHeight();
-    EXPECT_EQ(ToolLayerForm->height(), 162);
+    EXPECT_EQ(layers->rbt_del->toolTip(), QStringLiteral("Delete"));
+    EXPECT_EQ(layers->rbt_up->toolTip(), QStringLiteral("Move to front"));
+    EXPECT_EQ(layers->rbt_down->toolTip(), QStringLiteral("Move to behind"));
+    layers->resize(300, 400);
+    layers->FitHeight();
+    EXPECT_EQ(layers->height(), 162);
 }
 
 TEST_F(ToolWindowsLook, LayerList)
@@ -527,13 +526,13 @@ TEST_F(ToolWindowsLook, LayerList)
     append<TMArea>(elements);
     TDesignSession session;
     session.SetElements(&elements);
-    ToolLayerForm = std::make_unique<TToolLayerForm>();
-    ToolLayerForm->SetSession(&session);
-    ToolLayerForm->show();
-    ToolLayerForm->SelectRow(2);
+    auto layers = std::make_unique<TToolLayerForm>();
+    layers->SetSession(&session);
+    layers->show();
+    layers->SelectRow(2);
     // A row for each element after the page picture, each naming its kind and its content; the
     // chosen one (element 2, the second row) marked and in sight.
-    QTreeWidget *list = ToolLayerForm->rlv_display;
+    QTreeWidget *list = layers->rlv_display;
     ASSERT_EQ(list->topLevelItemCount(), elements.Count() - 1);
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
         EXPECT_FALSE(list->topLevelItem(row)->text(0).isEmpty()) << row;
@@ -542,9 +541,9 @@ TEST_F(ToolWindowsLook, LayerList)
     EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("cover.png"));
     EXPECT_TRUE(list->topLevelItem(1)->isSelected());
     EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->topLevelItem(1))));
-    expectControlsInsideAndDrawn(ToolLayerForm.get());
-    keepPicture(ToolLayerForm.get(), QStringLiteral("tool_layer_list.png"));
-    ToolLayerForm.reset();
+    expectControlsInsideAndDrawn(layers.get());
+    keepPicture(layers.get(), QStringLiteral("tool_layer_list.png"));
+    layers.reset();
 }
 
 // ---- link dialog ----

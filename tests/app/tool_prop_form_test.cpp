@@ -62,12 +62,12 @@ protected:
         elements.Add(std::make_unique<TMImg>(&elements));
         session.SetFlash(&flash);
         session.SetElements(&elements);
-        ToolPropForm = std::make_unique<TToolPropForm>();
-        ToolPropForm->SetSession(&session);
+        properties = std::make_unique<TToolPropForm>();
+        properties->SetSession(&session);
     }
     void TearDown() override
     {
-        ToolPropForm.reset();
+        properties.reset();
         SetTempDir(QString());
     }
 
@@ -93,7 +93,8 @@ protected:
     TBasicVisualPageElements elements{nullptr};
     RecordingFlash flash;
     TDesignSession session;
-    TToolPropForm *form() const { return ToolPropForm.get(); }
+    std::unique_ptr<TToolPropForm> properties;
+    TToolPropForm *form() const { return properties.get(); }
 
     // A file of the given name in the work folder's pages folder, where chosen files are kept.
     static QString placedFile(const QString &name)
@@ -908,7 +909,7 @@ TEST_F(PropertiesPanel, WithoutCurrentElementNothingIsLoadedStoredOrSent)
     form()->rtb_hotChange();
     EXPECT_EQ(text->content, QString());
     EXPECT_TRUE(flash.requests.isEmpty());
-    SetPropertiesEnabled(true);
+    form()->SetPropertiesEnabled(true);
     QTest::keyClicks(form()->rmm_text, QStringLiteral("x"));
     EXPECT_EQ(text->content, QString());
     EXPECT_TRUE(flash.requests.isEmpty());
@@ -997,16 +998,17 @@ TEST_F(PropertiesPanel, AnimatedGifTakesFileButHasNoLink)
     EXPECT_EQ(flash.requests.size(), 1);
 }
 
-TEST_F(PropertiesPanel, SetPropertiesEnabledMakesThePanelWhenMissing)
+TEST_F(PropertiesPanel, EnablingTurnsTheEditingOfThisPanelOnlyOnAndOff)
 {
-    ToolPropForm.reset();
-    EXPECT_EQ(ActionForm, nullptr);
-    SetPropertiesEnabled(false);
-    ASSERT_NE(ToolPropForm, nullptr);
-    EXPECT_NE(ActionForm, nullptr);
-    EXPECT_FALSE(ToolPropForm->pnl_other->isEnabled());
-    SetPropertiesEnabled(true);
-    EXPECT_TRUE(ToolPropForm->pnl_other->isEnabled());
+    form()->SetPropertiesEnabled(true);
+    TToolPropForm other;
+    other.SetPropertiesEnabled(false);
+    EXPECT_FALSE(other.pnl_other->isEnabled());
+    EXPECT_TRUE(form()->pnl_other->isEnabled()) << "the other panel keeps its state";
+    other.SetPropertiesEnabled(true);
+    form()->SetPropertiesEnabled(false);
+    EXPECT_TRUE(other.pnl_other->isEnabled());
+    EXPECT_FALSE(form()->pnl_other->isEnabled());
 }
 
 // ---- following the design session ----

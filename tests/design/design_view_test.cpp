@@ -138,6 +138,7 @@ protected:
     void TearDown() override { form.reset(); }
 
     QAction *action(const char *name) const { return form->Action(QString::fromLatin1(name)); }
+    TDesignToolWindows &windows() const { return form->DesignView()->ToolWindows(); }
     int pageCount() const { return form->Book()->Chapters[0]->Pages.Count(); }
     TMPage *page(int index) const { return form->Book()->Chapters[0]->Pages[index]; }
     TBasicVisualPageElements &elements(int pageIndex) const { return page(pageIndex)->elem; }
@@ -261,8 +262,8 @@ protected:
     // Draws a text element with the palette's text tool over the page rectangle box of editor's page.
     void drawText(TShockwaveFlashEx *editor, const Box &box)
     {
-        QTest::mouseClick(ToolPaintForm->rbt_text, Qt::LeftButton);
-        ASSERT_TRUE(IsInsertMode());
+        QTest::mouseClick(windows().palette->rbt_text, Qt::LeftButton);
+        ASSERT_TRUE(IsInsertMode(windows().palette.get()));
         drag(editor, viewPoint(editor, box.left, box.top),
              viewPoint(editor, box.left + box.width, box.top + box.height));
     }
@@ -295,12 +296,12 @@ TEST_F(DesignViewTest, TextDrawnMovedAndEditedReachesTheBookAndTheEditor)
     EXPECT_NEAR(made.width, drawn.width, 1);
     EXPECT_NEAR(made.height, drawn.height, 1);
     EXPECT_EQ(elements(1).Count(), 1) << "the other page of the spread got the element";
-    EXPECT_FALSE(IsInsertMode()) << "the palette is back on its select tool";
-    ASSERT_EQ(ToolLayerForm->RowCount(), 1);
-    EXPECT_EQ(ToolLayerForm->rlv_display->topLevelItem(0)->text(0), "Text");
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), 0);
-    EXPECT_EQ(ToolPropForm->Kind(), TElementKind::Text);
-    EXPECT_TRUE(ToolPropForm->pnl_other->isEnabled());
+    EXPECT_FALSE(IsInsertMode(windows().palette.get())) << "the palette is back on its select tool";
+    ASSERT_EQ(windows().layers->RowCount(), 1);
+    EXPECT_EQ(windows().layers->rlv_display->topLevelItem(0)->text(0), "Text");
+    EXPECT_EQ(windows().layers->SelectedRow(), 0);
+    EXPECT_EQ(windows().properties->Kind(), TElementKind::Text);
+    EXPECT_TRUE(windows().properties->pnl_other->isEnabled());
     EXPECT_EQ(form->DesignSession()->Index(), 1);
     ASSERT_TRUE(waitUntil([&] { return editorBoxes(right).value(1) == made; })) << "the editor does not show it";
 
@@ -311,16 +312,16 @@ TEST_F(DesignViewTest, TextDrawnMovedAndEditedReachesTheBookAndTheEditor)
     EXPECT_GT(text->left, made.left + 30);
     EXPECT_GT(text->top, made.top + 15);
     EXPECT_EQ(text->width, made.width);
-    EXPECT_EQ(ToolPropForm->rd_x->text(), QString::number(text->left));
-    EXPECT_EQ(ToolPropForm->rd_y->text(), QString::number(text->top));
+    EXPECT_EQ(windows().properties->rd_x->text(), QString::number(text->left));
+    EXPECT_EQ(windows().properties->rd_y->text(), QString::number(text->top));
 
     // Edited in the properties panel: the text and its size reach the book and the editor's page.
-    QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("Hello"));
+    QTest::keyClicks(windows().properties->rmm_text, QStringLiteral("Hello"));
     EXPECT_EQ(text->content, "Hello");
-    ToolPropForm->rcb_size->setFocus();
-    ToolPropForm->rcb_size->lineEdit()->selectAll();
-    QTest::keyClicks(ToolPropForm->rcb_size->lineEdit(), QStringLiteral("30"));
-    QTest::keyClick(ToolPropForm->rcb_size->lineEdit(), Qt::Key_Return);
+    windows().properties->rcb_size->setFocus();
+    windows().properties->rcb_size->lineEdit()->selectAll();
+    QTest::keyClicks(windows().properties->rcb_size->lineEdit(), QStringLiteral("30"));
+    QTest::keyClick(windows().properties->rcb_size->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(text->size, 30);
     ASSERT_TRUE(waitUntil([&] {
         return evaluate(right, QStringLiteral("window.tovexEditor.items[1].element.size+'|'+"
@@ -348,12 +349,12 @@ TEST_F(DesignViewTest, LinkedTextIsSavedReopenedAndDeletedWithTheKey)
         QTest::keyClicks(ActionForm->rdt_page, QStringLiteral("3"));
         QTest::mouseClick(ActionForm->rbt_ok, Qt::LeftButton);
     });
-    QTest::mouseClick(ToolPropForm->rbt_action, Qt::LeftButton);
+    QTest::mouseClick(windows().properties->rbt_action, Qt::LeftButton);
     auto *text = dynamic_cast<TMTxt *>(elements(2).GetItem(1));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->linktype, "page");
     EXPECT_EQ(text->page, 3);
-    EXPECT_EQ(ToolPropForm->lb_action->text(), "Go to Page: 3");
+    EXPECT_EQ(windows().properties->lb_action->text(), "Go to Page: 3");
 
     // Saved: book.xml in the project file holds the text and its link.
     const QString file = dir.filePath(QStringLiteral("designed.tovex"));
@@ -388,12 +389,12 @@ TEST_F(DesignViewTest, LinkedTextIsSavedReopenedAndDeletedWithTheKey)
 
     // Chosen with a click in the editor, then deleted with the Delete key.
     click(right, viewPoint(right, made.left + made.width / 2, made.top + made.height / 2));
-    ASSERT_TRUE(waitUntil([&] { return form->DesignSession()->Index() == 1 && ToolLayerForm->SelectedRow() == 0; }))
+    ASSERT_TRUE(waitUntil([&] { return form->DesignSession()->Index() == 1 && windows().layers->SelectedRow() == 0; }))
         << "the click did not choose the element";
-    EXPECT_TRUE(ToolPropForm->pnl_other->isEnabled());
+    EXPECT_TRUE(windows().properties->pnl_other->isEnabled());
     QTest::keyClick(input(right), Qt::Key_Delete);
     EXPECT_EQ(elements(2).Count(), 1);
-    EXPECT_EQ(ToolLayerForm->RowCount(), 0);
+    EXPECT_EQ(windows().layers->RowCount(), 0);
     EXPECT_FALSE(form->IsSaved());
     ASSERT_TRUE(waitUntil([&] { return editorBoxes(right).size() == 1; })) << "the editor still shows it";
 }
@@ -494,7 +495,7 @@ TEST_F(DesignViewTest, ElementsMadeByAClickOrWithoutAWidthAreTwoHundredWide)
     ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     // A click with the hot-spot tool: 200 x 200 where the click was.
-    QTest::mouseClick(ToolPaintForm->rbt_HotSpot, Qt::LeftButton);
+    QTest::mouseClick(windows().palette->rbt_HotSpot, Qt::LeftButton);
     click(right, viewPoint(right, 30, 40));
     ASSERT_TRUE(waitUntil([&] { return elements(0).Count() == 2; }));
     auto *area = dynamic_cast<TMArea *>(elements(0).GetItem(1));
@@ -503,14 +504,14 @@ TEST_F(DesignViewTest, ElementsMadeByAClickOrWithoutAWidthAreTwoHundredWide)
     EXPECT_NEAR(area->top, 40, 1);
     EXPECT_EQ(area->width, 200);
     EXPECT_EQ(area->height, 200);
-    EXPECT_EQ(ToolPropForm->Kind(), TElementKind::HotSpot);
+    EXPECT_EQ(windows().properties->Kind(), TElementKind::HotSpot);
 
     // The page reports a box 0 wide and 30 high: the text is 200 wide and 30 high.
-    drawReported(right, ToolPaintForm->rbt_text, {"10", "20", "0", "30"});
+    drawReported(right, windows().palette->rbt_text, {"10", "20", "0", "30"});
     ASSERT_EQ(elements(0).Count(), 3);
     EXPECT_EQ(boxOf(*elements(0).GetItem(2)), (Box{10, 20, 200, 30}));
-    EXPECT_EQ(ToolLayerForm->RowCount(), 2);
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), 1);
+    EXPECT_EQ(windows().layers->RowCount(), 2);
+    EXPECT_EQ(windows().layers->SelectedRow(), 1);
 }
 
 // The layer list works on the page the editor shows: a row chosen there is the element the panel
@@ -520,12 +521,12 @@ TEST_F(DesignViewTest, LayerListChoosesReordersAndDeletesInTheBookAndTheEditor)
     ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     for (const char *content : {"first", "second"}) {
-        drawReported(right, ToolPaintForm->rbt_text, {"40", "40", "120", "30"});
-        QTest::keyClicks(ToolPropForm->rmm_text, QString::fromLatin1(content));
+        drawReported(right, windows().palette->rbt_text, {"40", "40", "120", "30"});
+        QTest::keyClicks(windows().properties->rmm_text, QString::fromLatin1(content));
     }
     ASSERT_EQ(elements(0).Count(), 3);
     ASSERT_TRUE(waitUntil([&] { return editorBoxes(right).size() == 3; }));
-    ASSERT_TRUE(waitUntil([&] { return ToolLayerForm->rlv_display->topLevelItem(0)->text(1) == "first"; }));
+    ASSERT_TRUE(waitUntil([&] { return windows().layers->rlv_display->topLevelItem(0)->text(1) == "first"; }));
     const auto editorContents = [&] {
         return evaluate(right, QStringLiteral("window.tovexEditor.items.slice(1).map(function(i){"
                                               "return i.element.content;}).join(',')"))
@@ -533,32 +534,32 @@ TEST_F(DesignViewTest, LayerListChoosesReordersAndDeletesInTheBookAndTheEditor)
     };
 
     // The first row chosen with the mouse: the panel shows that text, the editor selects it.
-    QTreeWidget *list = ToolLayerForm->rlv_display;
+    QTreeWidget *list = windows().layers->rlv_display;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
     ASSERT_TRUE(waitUntil([&] { return form->DesignSession()->Index() == 1; }));
-    EXPECT_EQ(ToolPropForm->rmm_text->toPlainText(), "first");
+    EXPECT_EQ(windows().properties->rmm_text->toPlainText(), "first");
     EXPECT_TRUE(waitUntil([&] {
         return evaluate(right, QStringLiteral("window.tovexEditor.items.indexOf(window.tovexEditor.selected)"))
                    .toInt() == 1;
     }));
-    QTest::keyClick(ToolPropForm->rmm_text, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("!"));
+    QTest::keyClick(windows().properties->rmm_text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(windows().properties->rmm_text, QStringLiteral("!"));
     EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(1))->content, "first!");
     EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(2))->content, "second");
 
     // Moved to the front, then deleted with the list's button.
-    QTest::mouseClick(ToolLayerForm->rbt_up, Qt::LeftButton);
-    QTest::mouseClick(ToolLayerForm->rbt_down, Qt::LeftButton);
+    QTest::mouseClick(windows().layers->rbt_up, Qt::LeftButton);
+    QTest::mouseClick(windows().layers->rbt_down, Qt::LeftButton);
     EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(1))->content, "second");
     EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(2))->content, "first!");
     EXPECT_TRUE(waitUntil([&] { return editorContents() == QLatin1String("second,first!"); }))
         << editorContents().toStdString();
-    QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
+    QTest::mouseClick(windows().layers->rbt_del, Qt::LeftButton);
     ASSERT_EQ(elements(0).Count(), 2);
     EXPECT_EQ(static_cast<TMTxt *>(elements(0).GetItem(1))->content, "second");
     EXPECT_TRUE(waitUntil([&] { return editorContents() == QLatin1String("second"); }))
         << editorContents().toStdString();
-    EXPECT_EQ(ToolLayerForm->RowCount(), 1);
+    EXPECT_EQ(windows().layers->RowCount(), 1);
 }
 
 // Designing changes the project: closing it afterwards asks whether to save.
@@ -575,18 +576,18 @@ TEST_F(DesignViewTest, ElementEditsMarkTheProjectModified)
         ASSERT_TRUE(form->IsSaved());
     };
     ASSERT_NO_FATAL_FAILURE(save());
-    drawReported(right, ToolPaintForm->rbt_text, {"40", "40", "120", "30"});
+    drawReported(right, windows().palette->rbt_text, {"40", "40", "120", "30"});
     EXPECT_FALSE(form->IsSaved()) << "a new element";
     ASSERT_NO_FATAL_FAILURE(save());
     form->DesignView()->SWFFlashCall(
         right, request(QStringLiteral("f_onElemChanged"), {"1", "50", "40", "120", "30", "1", "1", "0"}));
     EXPECT_FALSE(form->IsSaved()) << "a moved element";
     ASSERT_NO_FATAL_FAILURE(save());
-    QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("x"));
+    QTest::keyClicks(windows().properties->rmm_text, QStringLiteral("x"));
     EXPECT_FALSE(form->IsSaved()) << "a property";
     ASSERT_NO_FATAL_FAILURE(save());
     dialogs.buttons.enqueue(QMessageBox::Cancel);
-    QTest::mouseClick(ToolLayerForm->rbt_del, Qt::LeftButton);
+    QTest::mouseClick(windows().layers->rbt_del, Qt::LeftButton);
     action("ActionCloseProject")->trigger();
     EXPECT_EQ(dialogs.messages.last(), "The project has been modified, do you want to save changes?");
     EXPECT_NE(form->Book(), nullptr);
@@ -597,7 +598,7 @@ TEST_F(DesignViewTest, EventsForElementsThePageDoesNotHoldChangeNothing)
     ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     for (const char *box : {"10", "300"}) {
-        drawReported(right, ToolPaintForm->rbt_text, {box, box, "50", "20"});
+        drawReported(right, windows().palette->rbt_text, {box, box, "50", "20"});
     }
     ASSERT_EQ(elements(0).Count(), 3);
     const auto snapshot = [&] {
@@ -621,30 +622,30 @@ TEST_F(DesignViewTest, DeleteKeyWithThePagePictureCurrentRemovesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->DesignView()->RightEditor();
-    drawReported(right, ToolPaintForm->rbt_text, {"20", "20", "100", "40"});
+    drawReported(right, windows().palette->rbt_text, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(0).Count(), 2);
     ASSERT_TRUE(waitUntil([&] { return editorBoxes(right).size() == 2; }));
     // A click beside the element chooses nothing: the page picture is current.
     click(right, viewPoint(right, 400, 500));
     ASSERT_TRUE(waitUntil([&] { return form->DesignSession()->Index() == 0; }));
-    EXPECT_EQ(ToolLayerForm->SelectedRow(), -1);
-    EXPECT_FALSE(ToolPropForm->pnl_other->isEnabled());
+    EXPECT_EQ(windows().layers->SelectedRow(), -1);
+    EXPECT_FALSE(windows().properties->pnl_other->isEnabled());
     QTest::keyClick(input(right), Qt::Key_Delete);
     QTest::keyClick(input(right), Qt::Key_Period, Qt::KeypadModifier);
     EXPECT_EQ(elements(0).Count(), 2);
-    EXPECT_EQ(ToolLayerForm->RowCount(), 1);
+    EXPECT_EQ(windows().layers->RowCount(), 1);
 }
 
 TEST_F(DesignViewTest, KeypadDecimalDeletesTheChosenElement)
 {
     ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->DesignView()->RightEditor();
-    drawReported(right, ToolPaintForm->rbt_image, {"20", "20", "100", "40"});
+    drawReported(right, windows().palette->rbt_image, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(0).Count(), 2);
-    EXPECT_EQ(ToolPropForm->Kind(), TElementKind::Image);
+    EXPECT_EQ(windows().properties->Kind(), TElementKind::Image);
     QTest::keyClick(input(right), Qt::Key_Period, Qt::KeypadModifier);
     EXPECT_EQ(elements(0).Count(), 1);
-    EXPECT_EQ(ToolLayerForm->RowCount(), 0);
+    EXPECT_EQ(windows().layers->RowCount(), 0);
 }
 
 // A press in an editor points the bridge at the page that editor shows, so that every later change
@@ -668,7 +669,7 @@ TEST_F(DesignViewTest, PressInAnEditorPointsTheBridgeAtItsPage)
     // A text drawn on the right page, then edited in the panel: both reach page 2 only.
     ASSERT_NO_FATAL_FAILURE(drawText(right, Box{40, 40, 200, 50}));
     ASSERT_TRUE(waitUntil([&] { return elements(2).Count() == 2; }));
-    QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("right"));
+    QTest::keyClicks(windows().properties->rmm_text, QStringLiteral("right"));
     EXPECT_EQ(static_cast<TMTxt *>(elements(2).GetItem(1))->content, "right");
     EXPECT_EQ(elements(1).Count(), 1);
 
@@ -678,14 +679,14 @@ TEST_F(DesignViewTest, PressInAnEditorPointsTheBridgeAtItsPage)
     EXPECT_EQ(form->DesignSession()->Elements(), &elements(1));
     ASSERT_NO_FATAL_FAILURE(drawText(left, Box{60, 60, 200, 50}));
     ASSERT_TRUE(waitUntil([&] { return elements(1).Count() == 2; }));
-    QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("left"));
+    QTest::keyClicks(windows().properties->rmm_text, QStringLiteral("left"));
     EXPECT_EQ(static_cast<TMTxt *>(elements(1).GetItem(1))->content, "left");
     EXPECT_EQ(static_cast<TMTxt *>(elements(2).GetItem(1))->content, "right");
     EXPECT_EQ(elements(2).Count(), 2);
     // The layer list shows the page pressed, with the text as typed; only the left page has a
     // chosen element.
-    ASSERT_TRUE(waitUntil([&] { return ToolLayerForm->rlv_display->topLevelItem(0)->text(1) == "left"; }));
-    EXPECT_EQ(ToolLayerForm->RowCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return windows().layers->rlv_display->topLevelItem(0)->text(1) == "left"; }));
+    EXPECT_EQ(windows().layers->RowCount(), 1);
     EXPECT_TRUE(
         waitUntil([&] { return evaluate(right, QStringLiteral("window.tovexEditor.selected === null")).toBool(); }));
     EXPECT_TRUE(evaluate(left, QStringLiteral("window.tovexEditor.selected !== null")).toBool());
@@ -695,7 +696,7 @@ TEST_F(DesignViewTest, MalformedNumbersOfThePageAreIgnoredWithoutABox)
 {
     ASSERT_NO_FATAL_FAILURE(openBook(2));
     TShockwaveFlashEx *right = form->DesignView()->RightEditor();
-    drawReported(right, ToolPaintForm->rbt_text, {"20", "20", "100", "40"});
+    drawReported(right, windows().palette->rbt_text, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(0).Count(), 2);
     TBasicVisualPageElement *element = elements(0).GetItem(1);
 
@@ -707,7 +708,7 @@ TEST_F(DesignViewTest, MalformedNumbersOfThePageAreIgnoredWithoutABox)
     EXPECT_DOUBLE_EQ(element->scaleX, 1.25);
     EXPECT_DOUBLE_EQ(element->scaleY, 0.5);
     EXPECT_EQ(element->rotation, 15);
-    EXPECT_EQ(ToolPropForm->rd_width->text(), "110");
+    EXPECT_EQ(windows().properties->rd_width->text(), "110");
 
     for (const QList<QString> &bad :
          {QList<QString>{"1", "31", "41", "111", "51", "1,5", "1", "0"},
@@ -729,7 +730,7 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
     ASSERT_NO_FATAL_FAILURE(choosePage(2));
     TShockwaveFlashEx *right = form->DesignView()->RightEditor();
     ASSERT_TRUE(waitForPage(right, 2));
-    drawReported(right, ToolPaintForm->rbt_text, {"20", "20", "100", "40"});
+    drawReported(right, windows().palette->rbt_text, {"20", "20", "100", "40"});
     ASSERT_EQ(elements(2).Count(), 2);
 
     // Page 2 goes: the right editor shows no page, and its late calls touch no other page.
@@ -738,7 +739,7 @@ TEST_F(DesignViewTest, CallsAfterThePageIsDeletedOrTheProjectClosedAreIgnored)
     ASSERT_EQ(pageCount(), 2);
     EXPECT_FALSE(right->isVisible());
     const int counts[] = {elements(0).Count(), elements(1).Count()};
-    drawReported(right, ToolPaintForm->rbt_text, {"5", "5", "50", "50"});
+    drawReported(right, windows().palette->rbt_text, {"5", "5", "50", "50"});
     form->DesignView()->SWFFlashCall(
         right, request(QStringLiteral("f_onElemChanged"), {"1", "1", "2", "3", "4", "1", "1", "0"}));
     form->DesignView()->SWFFlashCall(right, request(QStringLiteral("f_onElemSelected"), {"1"}));
@@ -766,65 +767,65 @@ TEST_F(DesignViewTest, ToolWindowsDockShowHideAndAreFreed)
     // Without pages the design command asks for an import.
     action("ActionDesign")->trigger();
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Please import file first.")});
-    EXPECT_EQ(ToolPaintForm, nullptr);
+    EXPECT_EQ(windows().palette, nullptr);
 
     ASSERT_NO_FATAL_FAILURE(importPdf(2));
-    ASSERT_NE(ToolPaintForm, nullptr);
-    ASSERT_NE(ToolPropForm, nullptr);
-    ASSERT_NE(ToolLayerForm, nullptr);
+    ASSERT_NE(windows().palette, nullptr);
+    ASSERT_NE(windows().properties, nullptr);
+    ASSERT_NE(windows().layers, nullptr);
     const QWidget *left = form->findChild<QWidget *>(QStringLiteral("pnl_Left"));
     const QWidget *top = form->findChild<QWidget *>(QStringLiteral("pnl_RTop"));
     const QWidget *bottom = form->findChild<QWidget *>(QStringLiteral("pnl_RBottom"));
-    EXPECT_EQ(ToolPaintForm->parentWidget(), left);
-    EXPECT_EQ(ToolPropForm->parentWidget(), top);
-    EXPECT_EQ(ToolLayerForm->parentWidget(), bottom);
+    EXPECT_EQ(windows().palette->parentWidget(), left);
+    EXPECT_EQ(windows().properties->parentWidget(), top);
+    EXPECT_EQ(windows().layers->parentWidget(), bottom);
     // The panel and the list work on the window's one design session.
     ASSERT_NE(form->DesignSession(), nullptr);
-    EXPECT_EQ(ToolPropForm->Session(), form->DesignSession());
-    EXPECT_EQ(ToolLayerForm->Session(), form->DesignSession());
-    for (TToolWindow *window :
-         std::initializer_list<TToolWindow *>{ToolPaintForm.get(), ToolPropForm.get(), ToolLayerForm.get()})
+    EXPECT_EQ(windows().properties->Session(), form->DesignSession());
+    EXPECT_EQ(windows().layers->Session(), form->DesignSession());
+    for (TToolWindow *window : std::initializer_list<TToolWindow *>{windows().palette.get(), windows().properties.get(),
+                                                                    windows().layers.get()})
         EXPECT_TRUE(window->isVisible()) << window->objectName().toStdString();
     for (const char *name : {"ActionPaint", "ActionProp", "ActionLayer"})
         EXPECT_TRUE(action(name)->isEnabled()) << name;
-    EXPECT_EQ(ToolPropForm->Kind(), TElementKind::Text);
-    EXPECT_FALSE(ToolPropForm->pnl_other->isEnabled());
+    EXPECT_EQ(windows().properties->Kind(), TElementKind::Text);
+    EXPECT_FALSE(windows().properties->pnl_other->isEnabled());
 
     // Closed by the user: it stays closed when the view comes back, until its command shows it.
-    QTest::mouseClick(ToolLayerForm->rbt_close, Qt::LeftButton);
-    EXPECT_TRUE(ToolLayerForm->ClosedByUser);
+    QTest::mouseClick(windows().layers->rbt_close, Qt::LeftButton);
+    EXPECT_TRUE(windows().layers->ClosedByUser);
     action("ActionShowStart")->trigger();
     EXPECT_EQ(form->View(), TMainForm::PageView);
-    EXPECT_TRUE(ToolPaintForm->isHidden());
-    EXPECT_TRUE(ToolPropForm->isHidden());
+    EXPECT_TRUE(windows().palette->isHidden());
+    EXPECT_TRUE(windows().properties->isHidden());
     for (const char *name : {"ActionPaint", "ActionProp", "ActionLayer"})
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     EXPECT_FALSE(form->DesignView()->LeftEditor()->MovieLoaded());
     EXPECT_FALSE(form->DesignView()->RightEditor()->MovieLoaded());
     action("ActionDesign")->trigger();
     EXPECT_EQ(form->View(), TMainForm::PageDesign);
-    EXPECT_TRUE(ToolPaintForm->isVisible());
-    EXPECT_TRUE(ToolLayerForm->isHidden());
+    EXPECT_TRUE(windows().palette->isVisible());
+    EXPECT_TRUE(windows().layers->isHidden());
     EXPECT_TRUE(form->DesignView()->RightEditor()->MovieLoaded());
     action("ActionLayer")->trigger();
-    EXPECT_TRUE(ToolLayerForm->isVisible());
+    EXPECT_TRUE(windows().layers->isVisible());
 
     // Opening a project frees them; the design command that follows makes them again.
     const QString file = dir.filePath(QStringLiteral("tools.tovex"));
     dialogs.fileNames.enqueue(file);
     ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
-    QPointer<TToolPaintForm> palette = ToolPaintForm.get();
+    QPointer<TToolPaintForm> palette = windows().palette.get();
     dialogs.fileNames.enqueue(file);
     action("ActionOpenProject")->trigger();
     EXPECT_TRUE(palette.isNull());
-    ASSERT_NE(ToolPaintForm, nullptr);
-    EXPECT_EQ(ToolPaintForm->parentWidget(), left);
+    ASSERT_NE(windows().palette, nullptr);
+    EXPECT_EQ(windows().palette->parentWidget(), left);
 
     // Closing the window frees them.
     form->close();
-    EXPECT_EQ(ToolPaintForm, nullptr);
-    EXPECT_EQ(ToolPropForm, nullptr);
-    EXPECT_EQ(ToolLayerForm, nullptr);
+    EXPECT_EQ(windows().palette, nullptr);
+    EXPECT_EQ(windows().properties, nullptr);
+    EXPECT_EQ(windows().layers, nullptr);
 }
 
 TEST_F(DesignViewTest, CrossCursorOverTheEditorsWhileACreationToolIsChosen)
@@ -838,14 +839,14 @@ TEST_F(DesignViewTest, CrossCursorOverTheEditorsWhileACreationToolIsChosen)
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(target, &move);
     };
-    QTest::mouseClick(ToolPaintForm->rbt_video, Qt::LeftButton);
+    QTest::mouseClick(windows().palette->rbt_video, Qt::LeftButton);
     moveOver();
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
-    QTest::mouseClick(ToolPaintForm->rbt_arrow, Qt::LeftButton);
+    QTest::mouseClick(windows().palette->rbt_arrow, Qt::LeftButton);
     moveOver();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    QTest::mouseClick(ToolPaintForm->rbt_sound, Qt::LeftButton);
+    QTest::mouseClick(windows().palette->rbt_sound, Qt::LeftButton);
     moveOver();
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     QEvent leave(QEvent::Leave);
@@ -869,11 +870,11 @@ TEST_F(DesignViewLook, SpreadWithToolsAndASelectedElement)
     ASSERT_TRUE(waitForPage(right, 2));
     ASSERT_NO_FATAL_FAILURE(drawText(right, Box{70, 240, 320, 90}));
     ASSERT_TRUE(waitUntil([&] { return elements(2).Count() == 2; }));
-    QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("Chapter one begins here"));
-    drawReported(left, ToolPaintForm->rbt_HotSpot, {"90", "420", "220", "120"});
+    QTest::keyClicks(windows().properties->rmm_text, QStringLiteral("Chapter one begins here"));
+    drawReported(left, windows().palette->rbt_HotSpot, {"90", "420", "220", "120"});
     ASSERT_NO_FATAL_FAILURE(drawText(right, Box{70, 380, 260, 60}));
     ASSERT_TRUE(waitUntil([&] { return elements(2).Count() == 3; }));
-    QTest::keyClicks(ToolPropForm->rmm_text, QStringLiteral("Selected text element"));
+    QTest::keyClicks(windows().properties->rmm_text, QStringLiteral("Selected text element"));
     QTest::qWait(600);
     const QImage shot = form->grab().toImage();
     QDir().mkpath(artifacts);

@@ -337,6 +337,8 @@ protected:
                        .arg(index))
             .toString();
     }
+    TDesignToolWindows &windows() const { return form->DesignView()->ToolWindows(); }
+
     // How the preview draws the picture elements whose file name begins with name: "loaded" once one
     // has pixels.
     QString previewPictureOf(const QString &name)
@@ -467,15 +469,15 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     TBasicVisualPageElements &cover = form->Book()->Chapters[0]->Pages[0]->elem;
     ASSERT_EQ(cover.Count(), 1);
     ASSERT_TRUE(waitUntil([&] { return editorElementCount(editor) == 1; }, 30000)) << "the editor shows no page";
-    click(ToolPaintForm->rbt_text);
+    click(windows().palette->rbt_text);
     ASSERT_NO_FATAL_FAILURE(dragInEditor(editor, {60, 300}, {360, 360}));
     ASSERT_TRUE(waitUntil([&] { return cover.Count() == 2; })) << "no text made";
     auto *text = dynamic_cast<TMTxt *>(cover.GetItem(1));
     ASSERT_NE(text, nullptr);
-    QTest::keyClicks(ToolPropForm->rmm_text, WelcomeText);
+    QTest::keyClicks(windows().properties->rmm_text, WelcomeText);
     EXPECT_EQ(text->content, WelcomeText);
 
-    click(ToolPaintForm->rbt_HotSpot);
+    click(windows().palette->rbt_HotSpot);
     ASSERT_NO_FATAL_FAILURE(dragInEditor(editor, {60, 420}, {260, 480}));
     ASSERT_TRUE(waitUntil([&] { return cover.Count() == 3; })) << "no hot spot made";
     auto *spot = dynamic_cast<TMArea *>(cover.GetItem(2));
@@ -487,7 +489,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
             picture(&f, QStringLiteral("06_design_link"));
             click(f.rbt_ok);
         });
-        click(ToolPropForm->rbt_action);
+        click(windows().properties->rbt_action);
         EXPECT_TRUE(link.done());
     }
     EXPECT_EQ(spot->linktype, QStringLiteral("page"));
@@ -529,13 +531,13 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     const int photoIndex = photoPage.Count();
     ASSERT_TRUE(waitUntil([&] { return editorElementCount(photoEditor) == photoIndex; }, 30000))
         << "the editor shows no page 3";
-    click(ToolPaintForm->rbt_image);
+    click(windows().palette->rbt_image);
     ASSERT_NO_FATAL_FAILURE(dragInEditor(photoEditor, {80, 120}, {320, 280}));
     ASSERT_TRUE(waitUntil([&] { return photoPage.Count() == photoIndex + 1; })) << "no picture made";
     auto *placed = dynamic_cast<TMImg *>(photoPage.GetItem(photoIndex));
     ASSERT_NE(placed, nullptr);
     dialogs.fileNames.enqueue(photo);
-    click(ToolPropForm->rdt_openButton);
+    click(windows().properties->rdt_openButton);
     EXPECT_TRUE(placed->src().startsWith(GetWorkRoot(true))) << placed->src().toStdString();
     EXPECT_EQ(readFileBytes(placed->src()), readFileBytes(photo));
     QString drawn;

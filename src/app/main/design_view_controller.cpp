@@ -57,7 +57,7 @@ void logIgnoredCall(const QString &name, const QString &reason)
 TDesignViewController::TDesignViewController(TMainWindowFrame &frame, TProjectSession *project,
                                              TPageStripController *strip, TDesignSession *session, QWidget *window)
     : m_frame(frame), m_project(project), m_strip(strip), m_designSession(session), m_window(window),
-      m_dock(std::make_unique<TDesignViewDock>(frame, window))
+      m_dock(std::make_unique<TDesignViewDock>(frame, m_tools, window))
 {
     connect(m_dock.get(), &TDesignViewDock::LayoutChanged, this, &TDesignViewController::LayoutFlashViews);
     connect(strip, &TPageStripController::CurrentPageChanged, this, &TDesignViewController::ShowPage);
@@ -124,21 +124,21 @@ void TDesignViewController::ActionDesignExecute()
     if (Showing())
         return;
     // Each tool window is docked as it is made, so that it never shows as a window of its own first.
-    if (!ToolPropForm) {
-        ToolPropForm = std::make_unique<TToolPropForm>();
+    if (!m_tools.properties) {
+        m_tools.properties = std::make_unique<TToolPropForm>();
         m_dock->DockPropertiesWindow();
-        ToolPropForm->ShowTextPanel();
-        ToolPropForm->show();
+        m_tools.properties->ShowTextPanel();
+        m_tools.properties->show();
     }
-    if (!ToolLayerForm) {
-        ToolLayerForm = std::make_unique<TToolLayerForm>();
+    if (!m_tools.layers) {
+        m_tools.layers = std::make_unique<TToolLayerForm>();
         m_dock->DockLayerWindow();
-        ToolLayerForm->show();
+        m_tools.layers->show();
     }
-    if (!ToolPaintForm) {
-        ToolPaintForm = std::make_unique<TToolPaintForm>();
+    if (!m_tools.palette) {
+        m_tools.palette = std::make_unique<TToolPaintForm>();
         m_dock->DockPaletteWindow();
-        ToolPaintForm->show();
+        m_tools.palette->show();
     }
     WireToolWindows();
     EnsurePageEditors();
@@ -279,7 +279,7 @@ void TDesignViewController::ShowToolWindows(bool on)
         m_frame.Action(QString::fromLatin1(name))->setEnabled(on);
     }
     for (TToolWindow *window :
-         std::initializer_list<TToolWindow *>{ToolPaintForm.get(), ToolPropForm.get(), ToolLayerForm.get()}) {
+         std::initializer_list<TToolWindow *>{m_tools.palette.get(), m_tools.properties.get(), m_tools.layers.get()}) {
         if (!window)
             continue;
         if (!on)
@@ -291,42 +291,42 @@ void TDesignViewController::ShowToolWindows(bool on)
 
 void TDesignViewController::ActionPaintExecute()
 {
-    if (!ToolPaintForm)
-        ToolPaintForm = std::make_unique<TToolPaintForm>();
-    ToolPaintForm->show();
+    if (!m_tools.palette)
+        m_tools.palette = std::make_unique<TToolPaintForm>();
+    m_tools.palette->show();
 }
 
 void TDesignViewController::ActionPropExecute()
 {
-    if (!ToolPropForm)
-        ToolPropForm = std::make_unique<TToolPropForm>(m_window);
+    if (!m_tools.properties)
+        m_tools.properties = std::make_unique<TToolPropForm>(m_window);
     WireToolWindows();
-    ToolPropForm->show();
+    m_tools.properties->show();
 }
 
 void TDesignViewController::ActionLayerExecute()
 {
-    if (!ToolLayerForm)
-        ToolLayerForm = std::make_unique<TToolLayerForm>(m_window);
+    if (!m_tools.layers)
+        m_tools.layers = std::make_unique<TToolLayerForm>(m_window);
     WireToolWindows();
-    ToolLayerForm->show();
+    m_tools.layers->show();
 }
 
 void TDesignViewController::WireToolWindows()
 {
     // The layer list and the properties panel follow the session: an element chosen in one is the
     // one the other shows.
-    if (ToolLayerForm)
-        ToolLayerForm->SetSession(m_designSession);
-    if (ToolPropForm)
-        ToolPropForm->SetSession(m_designSession);
+    if (m_tools.layers)
+        m_tools.layers->SetSession(m_designSession);
+    if (m_tools.properties)
+        m_tools.properties->SetSession(m_designSession);
 }
 
 void TDesignViewController::FreeToolWindows()
 {
-    ToolPaintForm.reset();
-    ToolPropForm.reset();
-    ToolLayerForm.reset();
+    m_tools.palette.reset();
+    m_tools.properties.reset();
+    m_tools.layers.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -379,9 +379,9 @@ void TDesignViewController::PagesDeleted(bool spreadChanged)
 void TDesignViewController::PagesLoaded()
 {
     // Tool windows that outlived the loading go back to their sites.
-    if (ToolLayerForm)
+    if (m_tools.layers)
         m_dock->DockLayerWindow();
-    if (ToolPropForm)
+    if (m_tools.properties)
         m_dock->DockPropertiesWindow();
 }
 
@@ -434,7 +434,7 @@ void TDesignViewController::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y
         ChooseOnlyElement(sender);
     if (!PointBridgeAtEditorPage(sender))
         return;
-    if (!IsInsertMode())
+    if (!IsInsertMode(m_tools.palette.get()))
         return;
     m_designSession->SetIndex(m_designSession->Elements()->Count() - 1);
     try {
@@ -447,7 +447,7 @@ void TDesignViewController::SWFMouseDown(TShockwaveFlashEx *sender, int x, int y
 void TDesignViewController::SWF_RightMouseMove(TShockwaveFlashEx *sender)
 {
     Q_UNUSED(sender);
-    SetCrossCursor(IsInsertMode());
+    SetCrossCursor(IsInsertMode(m_tools.palette.get()));
 }
 
 void TDesignViewController::SetCrossCursor(bool on)
@@ -483,8 +483,8 @@ void TDesignViewController::SWFKeyDown(TShockwaveFlashEx *sender, int key, Qt::K
     const bool keypadDecimal = (key == Qt::Key_Period || key == Qt::Key_Comma) && shift.testFlag(Qt::KeypadModifier);
     if (key != Qt::Key_Delete && !keypadDecimal)
         return;
-    if (!m_designSession || !m_designSession->Elements() || m_designSession->Index() <= 0 || !ToolLayerForm ||
-        ToolLayerForm->SelectedRow() < 0)
+    if (!m_designSession || !m_designSession->Elements() || m_designSession->Index() <= 0 || !m_tools.layers ||
+        m_tools.layers->SelectedRow() < 0)
         return;
     // The layer list shows the page without it; the properties panel, with nothing to edit, turns off.
     m_designSession->RemoveElement();
@@ -547,7 +547,7 @@ void TDesignViewController::SWFFlashCall(TShockwaveFlashEx *sender, const QStrin
 
 void TDesignViewController::CreateElementAt(TShockwaveFlashEx *sender, int left, int top, int width, int height)
 {
-    if (!ToolPaintForm || !m_designSession || !m_designSession->Elements() || !m_designSession->Flash())
+    if (!m_tools.palette || !m_designSession || !m_designSession->Elements() || !m_designSession->Flash())
         return;
     const QSize size = NewElementSize(width, height);
     struct Tool
@@ -555,7 +555,7 @@ void TDesignViewController::CreateElementAt(TShockwaveFlashEx *sender, int left,
         QToolButton *button;
         void (TDesignSession::*add)(int, int, int, int);
     };
-    TToolPaintForm &palette = *ToolPaintForm;
+    TToolPaintForm &palette = *m_tools.palette;
     const Tool tools[] = {
         {palette.rbt_link, &TDesignSession::AddLink},   {palette.rbt_text, &TDesignSession::AddText},
         {palette.rbt_video, &TDesignSession::AddVideo}, {palette.rbt_flash, &TDesignSession::AddSwf},

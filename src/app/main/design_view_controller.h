@@ -5,6 +5,8 @@
 // by the main window. User-interface thread only.
 #pragma once
 
+#include "app/main/design_view_dock.h"
+
 #include <QObject>
 #include <Qt>
 
@@ -12,7 +14,6 @@
 
 class QWidget;
 class TDesignSession;
-class TDesignViewDock;
 class TMBook;
 class TMainWindowFrame;
 class TPageStripController;
@@ -35,6 +36,8 @@ public:
 
     // The dock sites of the view and the tool windows in them.
     TDesignViewDock *Dock() const { return m_dock.get(); }
+    // The tool windows: made by the design command and the view commands, freed with the view.
+    TDesignToolWindows &ToolWindows() { return m_tools; }
     // The two page editors; none until the design command first runs.
     TShockwaveFlashEx *LeftEditor() const { return SWF_Left; }
     TShockwaveFlashEx *RightEditor() const { return SWF_Right; }
@@ -106,6 +109,7 @@ private:
     TPageStripController *m_strip;
     TDesignSession *m_designSession;
     QWidget *m_window;
+    TDesignToolWindows m_tools;
     std::unique_ptr<TDesignViewDock> m_dock;
     // The page editors; children of their panels.
     TShockwaveFlashEx *SWF_Left = nullptr;

@@ -46,8 +46,8 @@ void setCloseButtonVisible(TToolWindow *window, bool visible)
 
 } // namespace
 
-TDesignViewDock::TDesignViewDock(TMainWindowFrame &frame, QWidget *window)
-    : m_frame(frame), pnl_Left(frame.DockSite(TMainWindowFrame::DockLeft)),
+TDesignViewDock::TDesignViewDock(TMainWindowFrame &frame, const TDesignToolWindows &tools, QWidget *window)
+    : m_frame(frame), m_tools(tools), pnl_Left(frame.DockSite(TMainWindowFrame::DockLeft)),
       pnl_Right(frame.DockSite(TMainWindowFrame::DockRight)), pnl_RTop(frame.DockSite(TMainWindowFrame::DockRightTop)),
       pnl_RBottom(frame.DockSite(TMainWindowFrame::DockRightBottom))
 {
@@ -92,48 +92,48 @@ TDesignViewDock::~TDesignViewDock()
 
 void TDesignViewDock::DockPaletteWindow()
 {
-    if (!ToolPaintForm)
+    if (!m_tools.palette)
         return;
-    pnl_Left->SetDockWidth(ToolPaintForm->width());
-    if (pnl_Left->ManualDock(ToolPaintForm.get()))
-        LRDockDrop(ToolPaintForm.get());
+    pnl_Left->SetDockWidth(m_tools.palette->width());
+    if (pnl_Left->ManualDock(m_tools.palette.get()))
+        LRDockDrop(m_tools.palette.get());
 }
 
 void TDesignViewDock::DockPropertiesWindow()
 {
-    if (!ToolPropForm)
+    if (!m_tools.properties)
         return;
-    pnl_Right->SetDockWidth(UndockSize(ToolPropForm.get()).width());
-    if (!pnl_RTop->ManualDock(ToolPropForm.get()))
+    pnl_Right->SetDockWidth(UndockSize(m_tools.properties.get()).width());
+    if (!pnl_RTop->ManualDock(m_tools.properties.get()))
         return;
-    setCloseButtonVisible(ToolPropForm.get(), false);
-    ToolPropForm->FitHeight();
+    setCloseButtonVisible(m_tools.properties.get(), false);
+    m_tools.properties->FitHeight();
     FitPropertiesWindow();
 }
 
 void TDesignViewDock::DockLayerWindow()
 {
-    if (!ToolLayerForm)
+    if (!m_tools.layers)
         return;
-    pnl_Right->SetDockWidth(UndockSize(ToolLayerForm.get()).width());
+    pnl_Right->SetDockWidth(UndockSize(m_tools.layers.get()).width());
     pnl_RBottom->setMaximumHeight(QWIDGETSIZE_MAX);
-    if (!pnl_RBottom->ManualDock(ToolLayerForm.get())) {
+    if (!pnl_RBottom->ManualDock(m_tools.layers.get())) {
         pnl_RBottom->setMaximumHeight(pnl_RBottom->DockClientCount() > 0 ? QWIDGETSIZE_MAX : 0);
         return;
     }
-    setCloseButtonVisible(ToolLayerForm.get(), false);
-    ToolLayerForm->FitHeight();
+    setCloseButtonVisible(m_tools.layers.get(), false);
+    m_tools.layers->FitHeight();
     FitPropertiesWindow();
 }
 
 void TDesignViewDock::FitPropertiesWindow()
 {
-    if (m_frame.View() != TMainWindowFrame::PageDesign || !m_frame.LaidOut() || !ToolPropForm)
+    if (m_frame.View() != TMainWindowFrame::PageDesign || !m_frame.LaidOut() || !m_tools.properties)
         return;
-    TToolPropForm *properties = ToolPropForm.get();
+    TToolPropForm *properties = m_tools.properties.get();
     if (dockedIn(properties, pnl_RTop)) {
         // The layer window's zone keeps the height the layer window has on its own.
-        const int bottom = dockedIn(ToolLayerForm.get(), pnl_RBottom) ? UndockSize(ToolLayerForm.get()).height() : 0;
+        const int bottom = dockedIn(m_tools.layers.get(), pnl_RBottom) ? UndockSize(m_tools.layers.get()).height() : 0;
         properties->setFixedHeight(DockedPropertiesHeight(properties->RealHeight(), pnl_Right->height(), bottom));
     }
     SetUndockHeight(properties, properties->RealHeight());
@@ -156,7 +156,7 @@ bool TDesignViewDock::LRDockOver(QWidget *source, TDragDockState state)
 
 void TDesignViewDock::LRDockDrop(QWidget *source)
 {
-    setCloseButtonVisible(ToolPaintForm.get(), false);
+    setCloseButtonVisible(m_tools.palette.get(), false);
     pnl_Left->SetDockWidth(std::max(pnl_Left->DockWidth(), UndockSize(source).width()));
 }
 
@@ -164,7 +164,7 @@ bool TDesignViewDock::LRUnDock(QWidget *)
 {
     if (pnl_Left->VisibleDockClientCount() == 1)
         pnl_Left->SetDockWidth(0);
-    setCloseButtonVisible(ToolPaintForm.get(), true);
+    setCloseButtonVisible(m_tools.palette.get(), true);
     emit LayoutChanged();
     return true;
 }
@@ -193,7 +193,7 @@ bool TDesignViewDock::pnl_RTopUnDock(QWidget *)
         pnl_Right->SetDockWidth(0);
         emit LayoutChanged();
     }
-    setCloseButtonVisible(ToolPropForm.get(), true);
+    setCloseButtonVisible(m_tools.properties.get(), true);
     return true;
 }
 
@@ -203,10 +203,10 @@ bool TDesignViewDock::pnl_RBottomUnDock(QWidget *)
         pnl_Right->SetDockWidth(0);
         emit LayoutChanged();
     }
-    setCloseButtonVisible(ToolLayerForm.get(), true);
+    setCloseButtonVisible(m_tools.layers.get(), true);
     FitPropertiesWindow();
-    if (ToolPropForm)
-        ToolPropForm->FitHeight();
+    if (m_tools.properties)
+        m_tools.properties->FitHeight();
     pnl_RBottom->setMaximumHeight(0);
     return true;
 }
@@ -214,8 +214,8 @@ bool TDesignViewDock::pnl_RBottomUnDock(QWidget *)
 void TDesignViewDock::pnl_RTopResize()
 {
     if (m_frame.View() == TMainWindowFrame::PageDesign && pnl_RTop->width() == 0 && pnl_RBottom->height() == 0 &&
-        ToolPropForm)
-        ToolPropForm->FitHeight();
+        m_tools.properties)
+        m_tools.properties->FitHeight();
 }
 
 void TDesignViewDock::DockClientFreed()

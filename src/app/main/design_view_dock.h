@@ -8,19 +8,33 @@
 
 #include <QObject>
 
+#include <memory>
+
 class QRect;
 class QWidget;
 class TDockSite;
 class TMainWindowFrame;
+class TToolLayerForm;
+class TToolPaintForm;
+class TToolPropForm;
 enum class TDragDockState;
+
+// The design view's tool windows, each made when first needed; none is there before. Owned by the
+// design view's controller, which frees them before the view.
+struct TDesignToolWindows
+{
+    std::unique_ptr<TToolPaintForm> palette;
+    std::unique_ptr<TToolPropForm> properties;
+    std::unique_ptr<TToolLayerForm> layers;
+};
 
 class TDesignViewDock : public QObject
 {
     Q_OBJECT
 public:
-    // Handles the events of frame's dock sites from now on; window owns the dragging of tool windows
-    // into them (DockDragging). Neither is owned.
-    TDesignViewDock(TMainWindowFrame &frame, QWidget *window);
+    // Handles the events of frame's dock sites from now on, docking the tool windows of tools; window
+    // owns the dragging of tool windows into them (DockDragging). None is owned.
+    TDesignViewDock(TMainWindowFrame &frame, const TDesignToolWindows &tools, QWidget *window);
     // The sites call nothing of it any more.
     ~TDesignViewDock() override;
 
@@ -51,6 +65,7 @@ private:
     void DockClientFreed();
 
     TMainWindowFrame &m_frame;
+    const TDesignToolWindows &m_tools;
     TDockSite *pnl_Left;
     TDockSite *pnl_Right;
     TDockSite *pnl_RTop;

@@ -13,8 +13,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-std::unique_ptr<TToolLayerForm> ToolLayerForm;
-
 namespace {
 
 constexpr int ClientHeight = 162;

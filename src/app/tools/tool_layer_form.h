@@ -4,8 +4,6 @@
 
 #include "app/tools/tool_window.h"
 
-#include <memory>
-
 class QMenu;
 class QToolButton;
 class QTreeWidget;
@@ -66,6 +64,3 @@ private:
 
     bool m_changing = false; // while the list itself changes the session
 };
-
-// The layer list, created on first need and freed when the main window closes.
-extern std::unique_ptr<TToolLayerForm> ToolLayerForm;

@@ -5,11 +5,9 @@
 
 #include <QToolButton>
 
-std::unique_ptr<TToolPaintForm> ToolPaintForm;
-
-bool IsInsertMode()
+bool IsInsertMode(const TToolPaintForm *palette)
 {
-    return ToolPaintForm && !ToolPaintForm->rbt_arrow->isChecked();
+    return palette && !palette->rbt_arrow->isChecked();
 }
 
 namespace {

@@ -3,8 +3,6 @@
 
 #include "app/tools/tool_window.h"
 
-#include <memory>
-
 class QToolButton;
 
 // Window text "ToolPaintForm", client 54 x 464. Nine two-state buttons of which at most one is down
@@ -34,8 +32,5 @@ public:
     QList<QToolButton *> ToolButtons() const;
 };
 
-// The palette, created on first need and freed when the main window closes.
-extern std::unique_ptr<TToolPaintForm> ToolPaintForm;
-
-// True when the palette exists and a drawing tool (anything but the select tool) is chosen.
-bool IsInsertMode();
+// True when there is a palette and a drawing tool (anything but the select tool) is chosen on it.
+bool IsInsertMode(const TToolPaintForm *palette);

@@ -33,8 +33,6 @@
 #include <cmath>
 #include <optional>
 
-std::unique_ptr<TToolPropForm> ToolPropForm;
-
 namespace {
 
 constexpr int TextHeight = 176;
@@ -186,13 +184,6 @@ TElementFileChoice ElementFileChoice(TElementKind kind)
     default:
         return {};
     }
-}
-
-void SetPropertiesEnabled(bool enabled)
-{
-    if (!ToolPropForm)
-        ToolPropForm = std::make_unique<TToolPropForm>();
-    ToolPropForm->pnl_other->setEnabled(enabled);
 }
 
 TToolPropForm::TToolPropForm(QWidget *owner) : TToolWindow(QStringLiteral("ToolPropForm"), QString(), 300, 632, owner)
@@ -525,6 +516,11 @@ void TToolPropForm::FitHeight()
 {
     layout()->activate();
     setFixedHeight(RealHeight());
+}
+
+void TToolPropForm::SetPropertiesEnabled(bool enabled)
+{
+    pnl_other->setEnabled(enabled);
 }
 
 void TToolPropForm::ShowPosition(const TBasicVisualPageElement &element)

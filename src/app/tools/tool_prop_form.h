@@ -43,6 +43,9 @@ public:
     void ShowElementPanel();
     TElementKind Kind() const { return m_kind; }
 
+    // Turns the editing of the element's fields on or off.
+    void SetPropertiesEnabled(bool enabled);
+
     // Writes the element's place and size into the position boxes.
     void ShowPosition(const TBasicVisualPageElement &element);
 
@@ -122,12 +125,6 @@ private:
     int m_loading = 0;
     std::unique_ptr<TActionForm> m_actionForm;
 };
-
-// The properties panel, created on first need and freed when the main window closes.
-extern std::unique_ptr<TToolPropForm> ToolPropForm;
-
-// Creates the properties panel when missing, then enables or disables its editing.
-void SetPropertiesEnabled(bool enabled);
 
 // The open dialog's filter of a kind's file box and the configuration key of its first folder.
 struct TElementFileChoice
