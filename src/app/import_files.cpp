@@ -82,7 +82,7 @@ bool IsMediaFile(const QString &fileName)
 }
 
 int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, TTocXml *toc, QWidget *owner,
-                const QString &pageRange, TImportFilesReport *report)
+                const QString &pageRange, TImportFilesReport *report, const TWorkFolder &work)
 {
     TImportFilesReport local;
     TImportFilesReport &out = report ? *report : local;
@@ -95,13 +95,14 @@ int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, TTo
     int result = ImportRefused;
     if (!list.isEmpty() && std::all_of(list.begin(), list.end(), IsMediaFile)) {
         const WindowHandle mainWindow = owner ? WindowHandle(owner) : WindowHandle();
-        result =
-            RunImportImagesWithProgress(&project, &book, list, mainWindow, owner) == mrOk ? ImportDone : ImportStopped;
+        result = RunImportImagesWithProgress(&project, &book, list, mainWindow, owner, work) == mrOk ? ImportDone
+                                                                                                     : ImportStopped;
         out.userCancelled = result != ImportDone;
     } else if (list.size() == 1) {
         ObservedImportDialogs dialogs(owner);
         DocumentImportEnvironment environment;
         environment.toc = toc;
+        environment.work = work;
         try {
             const DocumentImportResult imported =
                 RunDocumentImport(project, book, list.constFirst(), token, owner ? WindowHandle(owner) : WindowHandle(),

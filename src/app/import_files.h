@@ -2,6 +2,8 @@
 // videos together, or one document at a time.
 #pragma once
 
+#include "common/paths.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +41,8 @@ QString ImportFileProblem(const QString &fileName);
 // thumbnails (CM_ADD_PAGE_THUMB); a document's outline goes into the table of contents toc. When every file is a media
 // file they are imported together, each as one page; otherwise a single document is imported with pageRange (empty: the
 // import dialog asks); several files that are not all media files are refused with a message. A range text that names
-// no pages is said in a message and ends the import with ImportStopped. Returns when the import has ended and nothing
-// changes the book any more. UI thread only.
+// no pages is said in a message and ends the import with ImportStopped. The pages' files go into the work folder work.
+// Returns when the import has ended and nothing changes the book any more. UI thread only.
 int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, TTocXml *toc, QWidget *owner,
-                const QString &pageRange, TImportFilesReport *report = nullptr);
+                const QString &pageRange, TImportFilesReport *report = nullptr,
+                const TWorkFolder &work = TWorkFolder());

@@ -6,10 +6,10 @@
 #include <QWidget>
 
 int RunImportImagesWithProgress(TFBProject *project, TMBook *book, const QStringList &files,
-                                const WindowHandle &mainWindow, QWidget *owner)
+                                const WindowHandle &mainWindow, QWidget *owner, const TWorkFolder &work)
 {
     TProcessForm dialog(owner ? owner->window() : nullptr);
-    TImportImageThread worker(dialog.Handle(), mainWindow, files, project, book);
+    TImportImageThread worker(dialog.Handle(), mainWindow, files, project, book, work);
     worker.start();
     return dialog.ShowModalForWorker(&worker);
 }

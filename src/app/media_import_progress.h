@@ -1,6 +1,7 @@
 // Importing pictures, SWF movies and videos as pages under the progress dialog.
 #pragma once
 
+#include "common/paths.h"
 #include "platform/messages.h"
 
 #include <QStringList>
@@ -13,6 +14,8 @@ class TMBook;
 // (owned by owner's window, when given); the worker sends each page's thumbnail to mainWindow.
 // Returns the dialog's modal result, mrOk or mrCancel. Cancel closes the dialog at once and stops the
 // worker between files, but the routine returns only when the worker has ended, so the caller never
-// uses the book while the worker still changes it. Call on the user-interface thread.
+// uses the book while the worker still changes it. The pages' files go into the work folder work. Call on the
+// user-interface thread.
 int RunImportImagesWithProgress(TFBProject *project, TMBook *book, const QStringList &files,
-                                const WindowHandle &mainWindow, QWidget *owner = nullptr);
+                                const WindowHandle &mainWindow, QWidget *owner = nullptr,
+                                const TWorkFolder &work = TWorkFolder());

@@ -12,8 +12,6 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 
-#include <atomic>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,15 +21,14 @@
 namespace {
 
 // The layout's process-wide values. The program folder is set once at start; the others change
-// rarely (batch start and end, tests) and are read by workers through every work-folder getter,
-// so they are read and written under the mutex.
+// rarely (tests) and are read by workers through every work-folder getter, so they are read and
+// written under the mutex.
 struct LayoutState
 {
     QMutex mutex;
     QString appDir;
     QString tempDirOverride;
     QString tempDirFallback; // the private folder chosen for this run when the fixed name could not be used
-    QString batchRoot;
 };
 
 LayoutState &layout()
@@ -39,8 +36,6 @@ LayoutState &layout()
     static LayoutState state;
     return state;
 }
-
-std::atomic<bool> batchModeValue{false};
 
 // True when path is a real folder (not a link) owned by this user and closed to everyone else.
 // A folder of ours with wider rights is narrowed when narrow is set, and refused otherwise.
@@ -106,7 +101,7 @@ QString resolveTempDir()
 
 QString workFiles(const QString &relative, bool absolute)
 {
-    return absolute ? AppendFilesDir(GetWorkRoot(true)) + relative : relative;
+    return absolute ? TWorkFolder().Files() + relative : relative;
 }
 
 QString workRoot(const QString &relative, bool absolute)
@@ -194,36 +189,41 @@ void SetTempDir(const QString &folder)
     layout().tempDirOverride = folder.isEmpty() ? QString() : WithTrailingSlash(QDir::cleanPath(folder));
 }
 
-bool BatchMode()
+TWorkFolder::TWorkFolder(const QString &name)
+    : m_name(WithTrailingSlash(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))))
 {
-    return batchModeValue.load();
 }
 
-void SetBatchMode(bool on)
+QString TWorkFolder::Root(bool absolute) const
 {
-    batchModeValue.store(on);
+    return absolute ? GetTempDir() + m_name : m_name;
 }
 
-QString BatchRootName()
+QString TWorkFolder::Files() const
 {
-    QMutexLocker lock(&layout().mutex);
-    return layout().batchRoot;
+    return AppendFilesDir(Root(true));
 }
 
-void SetBatchRootName(const QString &name)
+QString TWorkFolder::FilePath(const QString &reference) const
 {
-    QMutexLocker lock(&layout().mutex);
-    layout().batchRoot = name;
+    if (reference.isEmpty())
+        return reference;
+    const QString path = UrlToPath(reference);
+    return HasDrive(path) ? path : Files() + path;
+}
+
+QString TWorkFolder::BookFilePath(const QString &reference) const
+{
+    const QString path = FilePath(reference);
+    if (path.isEmpty() || IsInsideFolder(path, Root(true), true))
+        return path;
+    AppLog().Write(QStringLiteral("[Book]: %1 lies outside the work folder and is not used").arg(reference));
+    return QString();
 }
 
 QString GetWorkRoot(bool absolute)
 {
-    QString name = QStringLiteral("TovexTemp/");
-    if (BatchMode()) {
-        // A batch name written the Windows way still names one folder.
-        name = WithTrailingSlash(QString(BatchRootName()).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    }
-    return absolute ? GetTempDir() + name : name;
+    return TWorkFolder().Root(absolute);
 }
 
 QString AppendFilesDir(const QString &base)
@@ -446,17 +446,10 @@ QStringList WorkFolderLayout()
 
 QString WorkFilePath(const QString &reference)
 {
-    if (reference.isEmpty())
-        return reference;
-    const QString path = UrlToPath(reference);
-    return HasDrive(path) ? path : AppendFilesDir(GetWorkRoot(true)) + path;
+    return TWorkFolder().FilePath(reference);
 }
 
 QString BookFilePath(const QString &reference)
 {
-    const QString path = WorkFilePath(reference);
-    if (path.isEmpty() || IsInsideFolder(path, GetWorkRoot(true), true))
-        return path;
-    AppLog().Write(QStringLiteral("[Book]: %1 lies outside the work folder and is not used").arg(reference));
-    return QString();
+    return TWorkFolder().BookFilePath(reference);
 }

@@ -42,14 +42,7 @@ void SetTempDir(const QString &folder);
 // once the application name is set.
 QString GetRuntimeDir();
 
-// Batch publishing redirects the work folder to BatchRootName while BatchMode is on.
-bool BatchMode();
-void SetBatchMode(bool on);
-QString BatchRootName();
-void SetBatchRootName(const QString &name);
-
-// The work root: "TovexTemp/" (or the batch name with a trailing "/"), or its full path under
-// GetTempDir().
+// The session's work root: "TovexTemp/", or its full path under GetTempDir().
 QString GetWorkRoot(bool absolute);
 // base followed by "files/": the folder of the book inside a work root or an output folder.
 QString AppendFilesDir(const QString &base);
@@ -77,7 +70,8 @@ QString GetAppIconFile(bool absolute);
 // Relative "mobile/" (its place under an output's files folder); absolute AppDir() + "res/files/mobile/".
 QString GetAppMobileDir(bool absolute);
 
-// Work-files-folder locations (absolute = GetWorkRoot(true) + "files/" + relative value).
+// Work-files-folder locations of the session's work folder (absolute = GetWorkRoot(true) + "files/" +
+// relative value). TWorkFolder::Files() + the relative value names one in another work folder.
 QString GetResDir(bool absolute);
 QString GetPagesDir(bool absolute);
 QString GetThumbnailsDir(bool absolute);
@@ -105,7 +99,8 @@ QString GetSwfObjectFile(bool absolute);
 // each after its parent.
 QStringList WorkFolderLayout();
 
-// Work-root locations (absolute = GetWorkRoot(true) + relative value).
+// Work-root locations of the session's work folder (absolute = GetWorkRoot(true) + relative value);
+// TWorkFolder::Root(true) + the relative value in another work folder.
 QString GetHtmlDir(bool absolute);
 QString GetBookSwf(bool absolute);
 QString GetPageEditorSwf(bool absolute);
@@ -117,12 +112,35 @@ QString PathToUrl(const QString &path);
 // A reference back into a path: backslashes (from references written on Windows) become "/".
 QString UrlToPath(const QString &text);
 
-// The file a reference of the book names (an element's source, a video's preview, a page's print
-// or text file): a relative reference below the work folder's files folder, an absolute one as it
-// stands, backslashes turned into "/"; empty for an empty reference.
+// A work folder: a root under GetTempDir() with the layout above below it, where a book's files
+// live while it is made. The session's is the default, "TovexTemp/"; a batch run works in one of its
+// own, which it hands to whatever builds paths in it. A plain value, usable from any thread.
+class TWorkFolder
+{
+public:
+    TWorkFolder() = default;
+    // A root named name under GetTempDir(); a name written the Windows way still names one folder.
+    explicit TWorkFolder(const QString &name);
+
+    // The root with a trailing "/": its name, or its full path under GetTempDir().
+    QString Root(bool absolute) const;
+    // The full path of the book's folder, "files/", in the root.
+    QString Files() const;
+
+    // The file a reference of the book names (an element's source, a video's preview, a page's
+    // print or text file): a relative reference below Files(), an absolute one as it stands,
+    // backslashes turned into "/"; empty for an empty reference.
+    QString FilePath(const QString &reference) const;
+    // FilePath of reference when that file lies inside this work folder, links followed; otherwise
+    // empty, with a log line naming the reference. The book's files are copied into the work
+    // folder when they are placed, so a file elsewhere comes from a crafted project and is never
+    // read for the book nor published.
+    QString BookFilePath(const QString &reference) const;
+
+private:
+    QString m_name = QStringLiteral("TovexTemp/");
+};
+
+// TWorkFolder().FilePath and TWorkFolder().BookFilePath: a reference in the session's work folder.
 QString WorkFilePath(const QString &reference);
-// WorkFilePath of reference when that file lies inside the work folder, links followed; otherwise
-// empty, with a log line naming the reference. The book's files are copied into the work folder
-// when they are placed, so a file elsewhere comes from a crafted project and is never read for the
-// book nor published.
 QString BookFilePath(const QString &reference);

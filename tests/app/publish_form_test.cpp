@@ -548,7 +548,7 @@ protected:
 
     void expectBatchFolderGone()
     {
-        EXPECT_FALSE(BatchMode());
+        EXPECT_FALSE(QFileInfo::exists(GetWorkRoot(true))) << "the batch works in its own folder";
         EXPECT_FALSE(QFileInfo::exists(GetTempDir() + QStringLiteral("TovexBatchTemp")));
         EXPECT_EQ(TocOutline(m_projectToc), "1:Open project");
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-// A fixed program folder and temporary folder, restored afterwards, and batch mode off.
+// A fixed program folder and temporary folder, restored afterwards.
 class PathLayout : public ::testing::Test
 {
 protected:
@@ -28,8 +28,6 @@ protected:
     }
     void TearDown() override
     {
-        SetBatchMode(false);
-        SetBatchRootName(QString());
         SetTempDir(QString());
         SetAppDir(m_appDir);
     }
@@ -106,20 +104,31 @@ TEST_F(PathLayout, EveryGetterGivesItsRelativeAndAbsoluteForm)
     }
 }
 
-TEST_F(PathLayout, BatchModeRedirectsEveryWorkGetterButNoProgramGetter)
+TEST_F(PathLayout, AWorkFolderOfItsOwnHoldsTheLayoutAndLeavesTheSessionsAlone)
 {
     for (const char *name : {"TovexBatchTemp/", "TovexBatchTemp", "TovexBatchTemp\\"}) {
         SCOPED_TRACE(name);
-        SetBatchRootName(QString::fromLatin1(name));
-        SetBatchMode(true);
-        EXPECT_EQ(GetWorkRoot(false), QStringLiteral("TovexBatchTemp/"));
-        EXPECT_EQ(GetTocFile(true), QStringLiteral("/T/TovexBatchTemp/files/res/other/toc.xml"));
-        EXPECT_EQ(GetIndexFile(true), QStringLiteral("/T/TovexBatchTemp/index.html"));
-        EXPECT_EQ(GetTocFile(false), QStringLiteral("res/other/toc.xml"));
+        const TWorkFolder batch(QString::fromLatin1(name));
+        EXPECT_EQ(batch.Root(false), QStringLiteral("TovexBatchTemp/"));
+        EXPECT_EQ(batch.Files() + GetTocFile(false), QStringLiteral("/T/TovexBatchTemp/files/res/other/toc.xml"));
+        EXPECT_EQ(batch.Root(true) + GetIndexFile(false), QStringLiteral("/T/TovexBatchTemp/index.html"));
+        EXPECT_EQ(batch.FilePath(QStringLiteral("res\\pages\\a.jpg")),
+                  QStringLiteral("/T/TovexBatchTemp/files/res/pages/a.jpg"));
+        EXPECT_EQ(GetWorkRoot(false), QStringLiteral("TovexTemp/"));
+        EXPECT_EQ(GetTocFile(true), QStringLiteral("/T/TovexTemp/files/res/other/toc.xml"));
         EXPECT_EQ(GetAppBookSwf(true), QStringLiteral("/App/res/files/book.swf"));
     }
-    SetBatchMode(false);
-    EXPECT_EQ(GetTocFile(true), QStringLiteral("/T/TovexTemp/files/res/other/toc.xml"));
+    EXPECT_EQ(TWorkFolder().Root(true), GetWorkRoot(true));
+
+    // A book's files are taken from its own work folder only.
+    const TWorkFolder batch(QStringLiteral("TovexBatchTemp"));
+    const QString own = QStringLiteral("/T/TovexBatchTemp/files/res/pages/a.jpg");
+    const QString session = QStringLiteral("/T/TovexTemp/files/res/pages/a.jpg");
+    EXPECT_EQ(batch.BookFilePath(own), own);
+    EXPECT_EQ(batch.BookFilePath(QStringLiteral("res/pages/a.jpg")), own);
+    EXPECT_EQ(batch.BookFilePath(session), QString());
+    EXPECT_EQ(BookFilePath(session), session);
+    EXPECT_EQ(BookFilePath(own), QString());
 }
 
 TEST_F(PathLayout, AppendFilesDirAddsTheFilesFolder)

@@ -67,11 +67,13 @@ public:
     void Preparing(bool preparing) override
     {
         notices << preparing;
-        EXPECT_TRUE(BatchMode());
+        expectSessionWorkFolderUntouched();
     }
 
-    TBatchImport ImportSource(const TBatchSource &source, TFBProject &, TMBook &book, TTocXml &toc) override
+    TBatchImport ImportSource(const TBatchSource &source, TFBProject &, TMBook &book, TTocXml &toc,
+                              const TWorkFolder &work) override
     {
+        expectBatchWorkFolder(work);
         const QString name = QFileInfo(source.file).completeBaseName();
         imported << name;
         EXPECT_EQ(source.range, QStringLiteral("all"));
@@ -79,7 +81,7 @@ public:
         before[name] = {pageNames(book), TocOutline(toc.FileName)};
         const FakeSource &script = sources.at(name);
         for (int n = 1; n <= script.pages; ++n) {
-            const QString picture = GetPagesDir(true) + QStringLiteral("%1_%2.png").arg(name).arg(n);
+            const QString picture = work.Files() + GetPagesDir(false) + QStringLiteral("%1_%2.png").arg(name).arg(n);
             QImage image(60, 80, QImage::Format_RGB32);
             image.fill(QColor::fromHsv((n * 60) % 360, 120, 220));
             EXPECT_TRUE(image.save(picture));
@@ -97,14 +99,17 @@ public:
         return script.answer;
     }
 
-    bool PublishBook(const TFBProject &project, const TMBook &book, const QString &name) override
+    bool PublishBook(const TFBProject &project, const TMBook &book, const QString &name,
+                     const TWorkFolder &work) override
     {
+        expectBatchWorkFolder(work);
         published.append({name, project.tag_title, project.exetitle, project.tag_description, pageNames(book),
-                          TocOutline(GetTocFile(true))});
+                          TocOutline(work.Files() + GetTocFile(false))});
         if (!outputFolder.isEmpty()) {
             RecordingReceiver progress;
             TPublishOptions options;
             options.openOutput = false;
+            options.work = work;
             // Made only where the book's settings ask for it too.
             options.mobileVersion = true;
             TPublishThread job(progress.handle(), project, book, outputFolder, name, options);
@@ -115,6 +120,15 @@ public:
         }
         return !cancelPublishing.contains(name);
     }
+
+    // The run works in its own folder and leaves the session's alone while it lasts.
+    static void expectBatchWorkFolder(const TWorkFolder &work)
+    {
+        EXPECT_EQ(work.Root(true), GetTempDir() + QStringLiteral("TovexBatchTemp/"));
+        EXPECT_TRUE(QFileInfo(work.Files() + GetPagesDir(false)).isDir());
+        expectSessionWorkFolderUntouched();
+    }
+    static void expectSessionWorkFolderUntouched() { EXPECT_FALSE(QFileInfo::exists(GetWorkRoot(true))); }
 
     std::map<QString, FakeSource> sources;
     QStringList cancelPublishing; // the books whose publishing the user cancels
@@ -151,7 +165,7 @@ protected:
     // Whatever happened, the batch's work folder is gone and the project's table of contents is as it was.
     void expectWorkFolderGivenBack(const char *name)
     {
-        EXPECT_FALSE(BatchMode()) << name;
+        EXPECT_FALSE(QFileInfo::exists(GetWorkRoot(true))) << name << ": the session's work folder is left alone";
         EXPECT_FALSE(QFileInfo::exists(GetTempDir() + QStringLiteral("TovexBatchTemp"))) << name;
         EXPECT_EQ(TocOutline(projectToc), "1:Open project") << name;
     }

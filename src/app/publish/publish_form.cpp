@@ -95,19 +95,21 @@ public:
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
-    TBatchImport ImportSource(const TBatchSource &source, TFBProject &project, TMBook &book, TTocXml &toc) override
+    TBatchImport ImportSource(const TBatchSource &source, TFBProject &project, TMBook &book, TTocXml &toc,
+                              const TWorkFolder &work) override
     {
         TImportFilesReport report;
-        const int result = ImportFiles({source.file}, project, book, &toc, &m_form, source.range, &report);
+        const int result = ImportFiles({source.file}, project, book, &toc, &m_form, source.range, &report, work);
         if (result == ImportDone && report.pagesAdded > 0)
             return TBatchImport::Imported;
         return report.userCancelled ? TBatchImport::Cancelled : TBatchImport::Failed;
     }
 
-    bool PublishBook(const TFBProject &project, const TMBook &book, const QString &name) override
+    bool PublishBook(const TFBProject &project, const TMBook &book, const QString &name,
+                     const TWorkFolder &work) override
     {
         m_form.FileName = name;
-        return m_form.runJob(project, book, name);
+        return m_form.runJob(project, book, name, work);
     }
 
 private:
@@ -595,7 +597,7 @@ void TPublishForm::RunBatch()
         SetModalResult(mrOk);
 }
 
-bool TPublishForm::runJob(const TFBProject &project, const TMBook &book, const QString &name)
+bool TPublishForm::runJob(const TFBProject &project, const TMBook &book, const QString &name, const TWorkFolder &work)
 {
     stopJob();
     TProcessForm progress(this);
@@ -605,6 +607,7 @@ bool TPublishForm::runJob(const TFBProject &project, const TMBook &book, const Q
     options.mobileVersion = rcb_mobile->isChecked();
     options.cdAutorun = rcb_cd->isChecked();
     options.openOutput = false;
+    options.work = work;
     m_job = std::make_unique<TPublishThread>(progress.Handle(), project, book, OutputDir, name, options, &m_question);
     progress.SetDisplayText(QStringLiteral("Publishing file: ") + QFileInfo(name).fileName());
     m_job->start();

@@ -148,8 +148,10 @@ private:
     // The name the output gets when it is typed into the name box; empty when the names come from
     // the source files.
     bool nameFromBox() const;
-    // Runs one job for project and book under a progress dialog; true when it ended with OK.
-    bool runJob(const TFBProject &project, const TMBook &book, const QString &name);
+    // Runs one job for project and book, whose files are in work, under a progress dialog; true
+    // when it ended with OK.
+    bool runJob(const TFBProject &project, const TMBook &book, const QString &name,
+                const TWorkFolder &work = TWorkFolder());
     // Publishes sources as batch books (RunBatchPublish) and says what failed or was left out.
     // allOrNothing: one source that fails to import publishes nothing. Returns true when at least
     // one book was published.

@@ -264,10 +264,11 @@ TImportFileThread::TImportFileThread(WindowHandle mainWindow, WindowHandle progr
                                      TMBook *book, const QString &fileName, const QString &token,
                                      DocumentImportEnvironment environment)
     : m_mainWindow(std::move(mainWindow)), m_progressWindow(std::move(progressWindow)), m_project(project),
-      m_book(book), m_fileName(fileName), m_token(token), m_pagesDir(GetPagesDir(true)),
-      m_outlineFile(GetHtmlDir(true) + QStringLiteral("toc.xml")), m_environment(std::move(environment)),
-      m_pdf(m_environment.tools)
+      m_book(book), m_fileName(fileName), m_token(token), m_pagesDir(environment.work.Files() + GetPagesDir(false)),
+      m_outlineFile(environment.work.Root(true) + GetHtmlDir(false) + QStringLiteral("toc.xml")),
+      m_environment(std::move(environment)), m_pdf(m_environment.tools)
 {
+    m_pdf.SetHtmlDir(m_environment.work.Root(true) + GetHtmlDir(false));
     m_pdf.SetCancelFlag(&cancelFlag());
     if (m_environment.officeConverter)
         m_office = m_environment.officeConverter(&cancelFlag());
@@ -663,7 +664,7 @@ void TImportFileThread::AddPdfPage(int p, const QString &picture, QSize pictureS
     if (pages.Count() == 1) {
         try {
             ApplyPageSize(*m_book, *m_project);
-            ResizeEditorMovie(*m_book);
+            ResizeEditorMovie(*m_book, m_environment.work);
         } catch (const TovexError &e) {
             logLine(QStringLiteral("the page size could not be taken from %1: %2").arg(movie, e.message()));
         }

@@ -3,6 +3,7 @@
 // import dialogs, the password prompt and the progress dialog.
 #pragma once
 
+#include "common/paths.h"
 #include "common/worker.h"
 #include "engine/import/pdf_tools.h"
 #include "platform/messages.h"
@@ -63,6 +64,7 @@ struct DocumentImportEnvironment
     OfficeConverterFactory officeConverter = MakeOfficePrinter;
     int parallelPages = 0;  // pages converted at the same time; 0: one per core
     TTocXml *toc = nullptr; // the table of contents the outline goes into; nullptr: none is open
+    TWorkFolder work;       // where the page files, the page exports and the page editor movie go
 };
 
 // The import worker. It starts at once with the converter check, reports to the progress window,

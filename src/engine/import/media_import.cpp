@@ -91,10 +91,10 @@ struct TImportImageThread::MediaFiles
 };
 
 TImportImageThread::TImportImageThread(const WindowHandle &progressWindow, const WindowHandle &mainWindow,
-                                       const QStringList &files, TFBProject *project, TMBook *book,
+                                       const QStringList &files, TFBProject *project, TMBook *book, TWorkFolder work,
                                        const PdfToolPaths &tools)
     : m_progressWindow(progressWindow), m_mainWindow(mainWindow), m_files(files), m_project(project), m_book(book),
-      m_tools(tools)
+      m_work(std::move(work)), m_tools(tools)
 {
 }
 
@@ -143,7 +143,7 @@ bool TImportImageThread::ImportMediaFile(const QString &source, int pageCount)
 
 TImportImageThread::MediaFiles TImportImageThread::PrepareMediaFiles(const QString &source)
 {
-    const QString pagesDir = GetPagesDir(true);
+    const QString pagesDir = m_work.Files() + GetPagesDir(false);
     if (!QDir().mkpath(pagesDir))
         throw TovexError(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(pagesDir)));
     if (!QFileInfo(source).isFile())
@@ -239,7 +239,7 @@ void TImportImageThread::AddMediaPage(const QString &source, const MediaFiles &f
 
     m_mainWindow.send(CM_ADD_PAGE_THUMB, 0, 0, files.preview);
     try {
-        const QString toc = GetTocFile(true);
+        const QString toc = m_work.Files() + GetTocFile(false);
         QDir().mkpath(QFileInfo(toc).path());
         AddTocItem(toc, QFileInfo(source).completeBaseName(), pageCount + 1);
     } catch (const TovexError &e) {
@@ -284,7 +284,7 @@ void TImportImageThread::ApplyPageSize()
 void TImportImageThread::ResizeEditorMovie()
 {
     try {
-        ::ResizeEditorMovie(*m_book);
+        ::ResizeEditorMovie(*m_book, m_work);
     } catch (const TovexError &e) {
         AppLog().WriteError(QStringLiteral("[AddPage] ") + e.message());
     }

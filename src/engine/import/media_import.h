@@ -1,6 +1,7 @@
 // Pictures, SWF movies and videos imported as pages of a book: the import worker.
 #pragma once
 
+#include "common/paths.h"
 #include "common/worker.h"
 #include "engine/import/pdf_tools.h"
 #include "platform/messages.h"
@@ -46,8 +47,10 @@ class TImportImageThread : public Worker
 {
 public:
     // Copies the list. Does not start the thread: call start(), or execute() on a thread of your own.
+    // The page files, the table of contents and the page editor movie are written in work.
     TImportImageThread(const WindowHandle &progressWindow, const WindowHandle &mainWindow, const QStringList &files,
-                       TFBProject *project, TMBook *book, const PdfToolPaths &tools = PdfToolPaths::Find());
+                       TFBProject *project, TMBook *book, TWorkFolder work = TWorkFolder(),
+                       const PdfToolPaths &tools = PdfToolPaths::Find());
     ~TImportImageThread() override;
 
     // Imports one file as a new page; pageCount is the number of pages in the first chapter before it.
@@ -82,6 +85,7 @@ private:
     const QStringList m_files;
     TFBProject *m_project;
     TMBook *m_book;
+    const TWorkFolder m_work;
     const PdfToolPaths m_tools;
     QStringList m_skipped;
 };

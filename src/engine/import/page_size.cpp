@@ -66,9 +66,9 @@ void ApplyPageSize(TMBook &book, const TFBProject &project, const VideoSizeReade
     book.pageheight = size.height();
 }
 
-void ResizeEditorMovie(const TMBook &book)
+void ResizeEditorMovie(const TMBook &book, const TWorkFolder &work)
 {
-    const QString target = GetPageEditorSwf(true);
+    const QString target = work.Root(true) + GetPageEditorSwf(false);
     QDir().mkpath(QFileInfo(target).absolutePath());
     SetSwfSize(GetAppPageEditorSwf(true), target, book.pagewidth, book.pageheight);
 }

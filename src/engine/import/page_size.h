@@ -2,6 +2,7 @@
 // shared by the document import and the media import.
 #pragma once
 
+#include "common/paths.h"
 #include <QSize>
 #include <QString>
 
@@ -27,6 +28,7 @@ QSize BookPageSize(QSize fileSize, int bookSizeType, QSize current);
 // first chapter has no page). Throws TovexError as PrintFileSize does.
 void ApplyPageSize(TMBook &book, const TFBProject &project, const VideoSizeReader &videoSize = {});
 
-// Writes the work folder's page editor movie from the program's copy with the book's page size as
-// its stage. Throws TovexError when the program's movie is missing or the copy cannot be written.
-void ResizeEditorMovie(const TMBook &book);
+// Writes the page editor movie of the work folder work from the program's copy with the book's page
+// size as its stage. Throws TovexError when the program's movie is missing or the copy cannot be
+// written.
+void ResizeEditorMovie(const TMBook &book, const TWorkFolder &work = TWorkFolder());

@@ -15,23 +15,19 @@
 
 namespace {
 
-// The work folder of a batch run: the path layout points at its own folder while the run lasts.
+// The work folder of a batch run, deleted when the run ends.
 class BatchWorkFolder
 {
 public:
-    BatchWorkFolder()
-    {
-        SetBatchRootName(QStringLiteral("TovexBatchTemp"));
-        SetBatchMode(true);
-    }
-    ~BatchWorkFolder()
-    {
-        DeleteFolder(GetWorkRoot(true));
-        SetBatchRootName(QString());
-        SetBatchMode(false);
-    }
+    BatchWorkFolder() = default;
+    ~BatchWorkFolder() { DeleteFolder(m_work.Root(true)); }
     BatchWorkFolder(const BatchWorkFolder &) = delete;
     BatchWorkFolder &operator=(const BatchWorkFolder &) = delete;
+
+    const TWorkFolder &work() const { return m_work; }
+
+private:
+    const TWorkFolder m_work{BatchWorkFolderName};
 };
 
 // Tells the host while the work folders are made.
@@ -107,7 +103,8 @@ TBatchResult RunBatchPublish(const QList<TBatchSource> &sources, const TPublishS
 {
     TBatchResult result;
     try {
-        BatchWorkFolder workFolder;
+        const BatchWorkFolder workFolder;
+        const TWorkFolder &work = workFolder.work();
         std::unique_ptr<TFBProject> project;
         std::unique_ptr<TMBook> book;
         std::unique_ptr<TTocXml> toc;
@@ -115,14 +112,14 @@ TBatchResult RunBatchPublish(const QList<TBatchSource> &sources, const TPublishS
         const auto freshBook = [&] {
             maker.reset();
             MakeBatchBook(settings, project, book);
-            toc = std::make_unique<TTocXml>(GetTocFile(true));
-            maker = std::make_unique<TFlashMaker>(*project, *book, toc.get());
+            toc = std::make_unique<TTocXml>(work.Files() + GetTocFile(false));
+            maker = std::make_unique<TFlashMaker>(*project, *book, toc.get(), work);
             maker->CopyRuntimeFiles();
         };
         {
             const PreparingNotice notice(host);
-            CreateWorkFolders();
-            CopyPreviewRuntimeFiles();
+            CreateWorkFolders(work);
+            CopyPreviewRuntimeFiles(work);
         }
         freshBook();
 
@@ -132,7 +129,7 @@ TBatchResult RunBatchPublish(const QList<TBatchSource> &sources, const TPublishS
             project->tag_description = options.description;
             project->tag_keywords = options.keywords;
             project->exetitle = options.caption;
-            return host.PublishBook(*project, *book, name);
+            return host.PublishBook(*project, *book, name, work);
         };
 
         bool stopped = false;
@@ -142,7 +139,7 @@ TBatchResult RunBatchPublish(const QList<TBatchSource> &sources, const TPublishS
                 freshBook();
             const TocSnapshot tocBefore(toc->FileName);
             const int before = book->PageCount();
-            const TBatchImport imported = host.ImportSource(source, *project, *book, *toc);
+            const TBatchImport imported = host.ImportSource(source, *project, *book, *toc, work);
             if (imported != TBatchImport::Imported || book->PageCount() <= before) {
                 // Nothing of a source that failed stays in the book.
                 while (book->PageCount() > before)

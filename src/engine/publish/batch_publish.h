@@ -2,6 +2,8 @@
 // each book published, or every source merged into one book.
 #pragma once
 
+#include "common/paths.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -60,13 +62,16 @@ public:
     virtual ~TBatchPublishHost() = default;
     // The run starts (true) or has ended (false) making its work folders, which takes a moment.
     virtual void Preparing(bool preparing) = 0;
-    // Imports source as pages at the end of book's first chapter, with its entries in the book's
-    // table of contents toc. Imported only when pages were added; whatever else the import left in
-    // the book or the table of contents is taken out again by the run.
-    virtual TBatchImport ImportSource(const TBatchSource &source, TFBProject &project, TMBook &book, TTocXml &toc) = 0;
-    // Publishes the built book as name; true when the output is complete. False (failed or
-    // cancelled) ends the run.
-    virtual bool PublishBook(const TFBProject &project, const TMBook &book, const QString &name) = 0;
+    // Imports source as pages at the end of book's first chapter, with their files in the run's work
+    // folder work and their entries in the book's table of contents toc. Imported only when pages
+    // were added; whatever else the import left in the book or the table of contents is taken out
+    // again by the run.
+    virtual TBatchImport ImportSource(const TBatchSource &source, TFBProject &project, TMBook &book, TTocXml &toc,
+                                      const TWorkFolder &work) = 0;
+    // Publishes the built book, whose files are in work, as name; true when the output is complete.
+    // False (failed or cancelled) ends the run.
+    virtual bool PublishBook(const TFBProject &project, const TMBook &book, const QString &name,
+                             const TWorkFolder &work) = 0;
 };
 
 // What a batch run did.
@@ -77,11 +82,14 @@ struct TBatchResult
     QString error;          // why a step failed and ended the run; empty when none did
 };
 
+// The work folder of a batch run, beside the session's, which the run leaves alone.
+inline const QString BatchWorkFolderName = QStringLiteral("TovexBatchTemp");
+
 // Imports sources one after the other into books that start from settings and publishes them as
-// options say. The path layout points at its own work folder ("TovexBatchTemp") while the run
-// lasts, where each book has a table of contents of its own; the folder is deleted afterwards,
-// whatever happened. A source that fails to import is taken out of the book and its table of
-// contents again and left out (or, with allOrNothing, ends the run); a cancelled import or
-// publishing ends the run. Runs on the calling thread, which owns the path layout.
+// options say. The run works in a work folder of its own (BatchWorkFolderName), which it hands to
+// every step, where each book has a table of contents of its own; the folder is deleted
+// afterwards, whatever happened. A source that fails to import is taken out of the book and its
+// table of contents again and left out (or, with allOrNothing, ends the run); a cancelled import or
+// publishing ends the run. Runs on the calling thread; one run at a time.
 TBatchResult RunBatchPublish(const QList<TBatchSource> &sources, const TPublishSettings &settings,
                              const TBatchOptions &options, TBatchPublishHost &host);

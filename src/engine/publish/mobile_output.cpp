@@ -172,11 +172,6 @@ Json elementToJson(pugi::xml_node element)
 
 } // namespace
 
-void WriteMobileProperties(const QString &fd, const TMBook &book)
-{
-    WriteMobileProperties(fd, book, GetTocFile(true));
-}
-
 void WriteMobileProperties(const QString &fd, const TMBook &book, const QString &tocFile)
 {
     const QString folder = fd + QStringLiteral("res/mobile/");

@@ -19,10 +19,9 @@ constexpr int MaxMobileTocDepth = 64;
 
 // Describes book for the mobile viewer in fd/res/mobile/properties.xml and properties.json (fd is
 // a published files folder, with a trailing "/"; res/mobile/ is created when missing). The table
-// of contents comes from tocFile, the work folder's toc.xml unless given. Throws TovexError when a
+// of contents comes from tocFile, the work folder's toc.xml. Throws TovexError when a
 // file cannot be written or toc.xml is malformed, so that the publishing job ends as cancelled;
 // a failed JSON file is logged as "Error: Failed to save json file." first and properties.xml stays.
-void WriteMobileProperties(const QString &fd, const TMBook &book);
 void WriteMobileProperties(const QString &fd, const TMBook &book, const QString &tocFile);
 
 // Reads the entries of tocFile into root's children; a missing file leaves root without children.

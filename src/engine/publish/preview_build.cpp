@@ -21,11 +21,6 @@
 
 namespace {
 
-QString workFilesDir()
-{
-    return AppendFilesDir(GetWorkRoot(true));
-}
-
 // Copies a runtime file, replacing the target. False when the program folder lacks the source.
 bool copyRuntimeFile(const QString &from, const QString &to)
 {
@@ -78,9 +73,9 @@ void applyStiffPages(TMPages &pages, bool hardcover, bool hardpage)
 }
 
 // The bytes of a page's search file; empty when there is none.
-QByteArray readSearchFile(const QString &searchFile)
+QByteArray readSearchFile(const QString &searchFile, const TWorkFolder &work)
 {
-    const QString path = BookFilePath(searchFile);
+    const QString path = work.BookFilePath(searchFile);
     if (path.isEmpty())
         return {};
     QFile file(path);
@@ -120,9 +115,9 @@ void appendSearchLine(QByteArray &out, const QByteArray &text)
 
 } // namespace
 
-bool CreateWorkFolders()
+bool CreateWorkFolders(const TWorkFolder &work)
 {
-    const QString root = GetWorkRoot(true);
+    const QString root = work.Root(true);
     QDir dir;
     if (!dir.exists(root) && !dir.mkdir(root))
         AppLog().Write(QStringLiteral("Failed to create temp folder"));
@@ -136,20 +131,22 @@ bool CreateWorkFolders()
     return ok;
 }
 
-void CopyPreviewRuntimeFiles()
+void CopyPreviewRuntimeFiles(const TWorkFolder &work)
 {
-    copyRuntimeFile(GetAppBookSwf(true), GetBookSwf(true));
-    copyRuntimeFile(GetAppIndexFile(true), GetIndexFile(true));
-    copyRuntimeFile(GetAppExpressInstallFile(true), GetExpressInstallFile(true));
-    copyRuntimeFile(GetAppSwfAddressFile(true), GetSwfAddressFile(true));
-    copyRuntimeFile(GetAppSwfObjectFile(true), GetSwfObjectFile(true));
-    copyRuntimeFolder(GetAppMobileDir(true), GetMobileDir(true), true);
+    const QString root = work.Root(true);
+    const QString files = work.Files();
+    copyRuntimeFile(GetAppBookSwf(true), root + GetBookSwf(false));
+    copyRuntimeFile(GetAppIndexFile(true), root + GetIndexFile(false));
+    copyRuntimeFile(GetAppExpressInstallFile(true), files + GetExpressInstallFile(false));
+    copyRuntimeFile(GetAppSwfAddressFile(true), files + GetSwfAddressFile(false));
+    copyRuntimeFile(GetAppSwfObjectFile(true), files + GetSwfObjectFile(false));
+    copyRuntimeFolder(GetAppMobileDir(true), files + GetMobileDir(false), true);
 }
 
-QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFolder)
+QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFolder, const TWorkFolder &work)
 {
     // Only a picture of the work folder is taken: a path elsewhere comes from a crafted project.
-    const QString source = BookFilePath(background.filename);
+    const QString source = work.BookFilePath(background.filename);
     const QString suffix = QFileInfo(source).suffix();
     const QString otherDir = GetOtherDir(false);
     if (!source.isEmpty() && QFileInfo(source).isFile()) {
@@ -167,7 +164,7 @@ QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFol
     return PathToUrl(relative);
 }
 
-QByteArray BookSearchText(const TMBook &book)
+QByteArray BookSearchText(const TMBook &book, const TWorkFolder &work)
 {
     static const QByteArray pageEnd = "\r\n\f\r\n";
     const TMPages *pages = book.Pages();
@@ -179,7 +176,7 @@ QByteArray BookSearchText(const TMBook &book)
     texts.reserve(pages->Count());
     qsizetype size = 0;
     for (int i = 0; i < pages->Count(); ++i) {
-        texts.append(readSearchFile((*pages)[i]->searchtxt));
+        texts.append(readSearchFile((*pages)[i]->searchtxt, work));
         size += texts.back().size() + 1 + pageEnd.size();
     }
     QByteArray text;
@@ -191,8 +188,8 @@ QByteArray BookSearchText(const TMBook &book)
     return text;
 }
 
-TFlashMaker::TFlashMaker(TFBProject &project, TMBook &book, const TTocXml *toc)
-    : m_project(&project), m_book(&book), m_toc(toc)
+TFlashMaker::TFlashMaker(TFBProject &project, TMBook &book, const TTocXml *toc, TWorkFolder work)
+    : m_project(&project), m_book(&book), m_toc(toc), m_work(std::move(work))
 {
 }
 
@@ -209,22 +206,22 @@ void TFlashMaker::CopyRuntimeFiles()
 void TFlashMaker::BuildBook()
 {
     ApplySettings();
-    m_book->SaveToFileForPublish(GetMagFile(true));
-    WritePageLinks(workFilesDir(), *m_book);
-    WritePageWords(workFilesDir(), *m_book);
+    m_book->SaveToFileForPublish(m_work.Files() + GetMagFile(false));
+    WritePageLinks(m_work.Files(), *m_book);
+    WritePageWords(m_work.Files(), *m_book, m_work);
     CopyFrameworkFile();
-    PackStyleFile(workFilesDir());
+    PackStyleFile(m_work.Files());
 }
 
 void TFlashMaker::CopyBookSwf()
 {
-    copyRuntimeFile(GetAppBookSwf(true), GetBookSwf(true));
+    copyRuntimeFile(GetAppBookSwf(true), m_work.Root(true) + GetBookSwf(false));
 }
 
 void TFlashMaker::EnsureTocFile()
 {
     if (!m_toc)
-        TTocXml empty(GetTocFile(true));
+        TTocXml empty(m_work.Files() + GetTocFile(false));
 }
 
 void TFlashMaker::PrepareBookmarks()
@@ -236,12 +233,12 @@ void TFlashMaker::PrepareBookmarks()
 
 void TFlashMaker::CopyLanguages()
 {
-    copyRuntimeFolder(GetAppLanguagesDir(true), GetLanguagesDir(true), false);
+    copyRuntimeFolder(GetAppLanguagesDir(true), m_work.Files() + GetLanguagesDir(false), false);
 }
 
 void TFlashMaker::CopyFlags()
 {
-    const QString target = GetFlagsDir(true);
+    const QString target = m_work.Files() + GetFlagsDir(false);
     DeleteFolder(target);
     copyRuntimeFolder(GetAppFlagsDir(true), target, false);
     QDir().mkpath(target);
@@ -249,12 +246,12 @@ void TFlashMaker::CopyFlags()
 
 void TFlashMaker::CopyStyleFile()
 {
-    copyRuntimeFile(GetAppStyleFile(true), GetStyleFile(true));
+    copyRuntimeFile(GetAppStyleFile(true), m_work.Files() + GetStyleFile(false));
 }
 
 void TFlashMaker::CopyFrameworkFile()
 {
-    if (!copyRuntimeFile(GetAppFrameworkFile(true), GetFrameworkFile(true)))
+    if (!copyRuntimeFile(GetAppFrameworkFile(true), m_work.Files() + GetFrameworkFile(false)))
         AppLog().Write(
             QStringLiteral("Framework movie %1 not found").arg(QDir::toNativeSeparators(GetAppFrameworkFile(true))));
 }
@@ -270,8 +267,8 @@ void TFlashMaker::ApplySettings()
     const TFBBackground &g = m_project->background;
     TMBox &box = m_book->background.box;
     if (g.usefile) {
-        box.background =
-            QStringLiteral("image(####)").replace(QStringLiteral("####"), CopyBackgroundFile(g, workFilesDir()));
+        box.background = QStringLiteral("image(####)")
+                             .replace(QStringLiteral("####"), CopyBackgroundFile(g, m_work.Files(), m_work));
         box.anchors = g.anchors;
     } else if (g.usegradient) {
         box.background = QStringLiteral("gradient(%1,%2,%3)").arg(g.gradienttype).arg(g.color2).arg(g.color);
@@ -285,15 +282,15 @@ void TFlashMaker::ApplySettings()
     box.scale9grid = g.scale9grid;
     box.alpha = g.alpha;
 
-    SaveNavTemplate(GetOtherDir(true) + QStringLiteral("toolbardata.xml"));
+    SaveNavTemplate(m_work.Files() + GetOtherDir(false) + QStringLiteral("toolbardata.xml"));
     WriteSearchText();
 }
 
 void TFlashMaker::WriteSearchText()
 {
-    const QString fileName = GetSearchFile(true);
+    const QString fileName = m_work.Files() + GetSearchFile(false);
     QSaveFile file(fileName);
-    const QByteArray text = BookSearchText(*m_book);
+    const QByteArray text = BookSearchText(*m_book, m_work);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         throw TovexError(QStringLiteral("Could not write the search text %1: %2")
                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));

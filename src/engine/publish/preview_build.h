@@ -2,6 +2,8 @@
 // and the book's own files (mag.xml packed into the style archive, search.txt, toolbardata.xml).
 #pragma once
 
+#include "common/paths.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,39 +14,41 @@ class TFBProject;
 class TMBook;
 class TTocXml;
 
-// Every routine here works on the work folder of the path layout (storage/paths.h) and copies from
-// the program folder; both are process-wide, so one build runs at a time, on the thread that owns
-// the book. A source file that the program folder lacks is skipped (the routine says where this
+// Every routine here works on the work folder it is given (the session's by default) and copies
+// from the program folder, on the thread that owns the book; one build at a time uses a work
+// folder. A source file that the program folder lacks is skipped (the routine says where this
 // differs); a copy or write that fails although its source exists throws TovexError.
 
 // Makes the work folder tree, each folder with a single-level creation, parents first. A work root
 // that cannot be created is logged; the other failures are silent. True when every folder exists
 // afterwards.
-bool CreateWorkFolders();
+bool CreateWorkFolders(const TWorkFolder &work = TWorkFolder());
 
 // Puts the loader movie, the HTML page, its scripts and the mobile viewer into the work folder,
 // replacing what is there.
-void CopyPreviewRuntimeFiles();
+void CopyPreviewRuntimeFiles(const TWorkFolder &work = TWorkFolder());
 
 // Places the picture of an image background under filesFolder as "res/other/background" + the
 // picture's extension and returns that reference ("/" separators) for the book's background box.
-// When the picture no longer exists or lies outside the work folder (BookFilePath), the program's
-// background.jpg is placed instead and the reference names it, so the box never points at a file
-// that was not written.
-QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFolder);
+// When the picture no longer exists or lies outside the work folder work (BookFilePath), the
+// program's background.jpg is placed instead and the reference names it, so the box never points
+// at a file that was not written.
+QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFolder,
+                           const TWorkFolder &work = TWorkFolder());
 
-// search.txt of a book: for every page of its first chapter, the page's search text as one line
-// (every line of the text followed by a blank) and a line holding a form feed; CR LF line ends,
-// bytes otherwise as the text files hold them.
-QByteArray BookSearchText(const TMBook &book);
+// search.txt of a book whose files are in work: for every page of its first chapter, the page's
+// search text as one line (every line of the text followed by a blank) and a line holding a form
+// feed; CR LF line ends, bytes otherwise as the text files hold them.
+QByteArray BookSearchText(const TMBook &book, const TWorkFolder &work = TWorkFolder());
 
 // Builds the preview book from a book and its project settings. Holds both, owns neither; the build
 // changes the book (stiff flags, background box, bookmark type and plugins).
 class TFlashMaker
 {
 public:
-    // toc: the open table of contents of the book, when one is open (not owned).
-    TFlashMaker(TFBProject &project, TMBook &book, const TTocXml *toc = nullptr);
+    // toc: the open table of contents of the book, when one is open (not owned); work: the work
+    // folder the book's files are in and the preview book is built in.
+    TFlashMaker(TFBProject &project, TMBook &book, const TTocXml *toc = nullptr, TWorkFolder work = TWorkFolder());
 
     // First pass: loader movie, table of contents, bookmark settings, languages, flags, style archive.
     void CopyRuntimeFiles();
@@ -80,4 +84,5 @@ private:
     TFBProject *m_project;
     TMBook *m_book;
     const TTocXml *m_toc;
+    TWorkFolder m_work;
 };

@@ -39,7 +39,7 @@ constexpr int ProgressTotal = 30;
 
 // "page n: file" for every page whose own picture, movie or video (its first element's file) is
 // gone from the work folder.
-QStringList missingPageFiles(const TMBook &book)
+QStringList missingPageFiles(const TMBook &book, const TWorkFolder &work)
 {
     QStringList missing;
     if (book.PageCount() == 0)
@@ -50,7 +50,7 @@ QStringList missingPageFiles(const TMBook &book)
             pages[i]->elem.Count() > 0 ? dynamic_cast<const TBasicVisualPageFileElement *>(pages[i]->elem[0]) : nullptr;
         if (!file || file->src().isEmpty() || IsHttpUrl(file->src()))
             continue;
-        const QString source = BookFilePath(file->src());
+        const QString source = work.BookFilePath(file->src());
         if (!QFileInfo(source).isFile())
             missing << QStringLiteral("page %1: %2").arg(i + 1).arg(source.isEmpty() ? file->src() : source);
     }
@@ -212,7 +212,7 @@ void TPublishThread::work()
     const QString root = PublishOutputRoot(m_outputFolder, m_bookName);
     AppLog().Write(QStringLiteral("Output:") + root);
     // A book whose pages lost their files would be published with empty pages.
-    if (const QStringList missing = missingPageFiles(m_book); !missing.isEmpty()) {
+    if (const QStringList missing = missingPageFiles(m_book, m_options.work); !missing.isEmpty()) {
         constexpr int Named = 10;
         QString list = missing.mid(0, Named).join(QStringLiteral("\n"));
         if (missing.size() > Named)
@@ -340,7 +340,7 @@ void TPublishThread::CreateFolders(const QString &root)
 
 void TPublishThread::CopyPublishPreloader(const QString &root)
 {
-    const QString loader = GetBookSwf(true);
+    const QString loader = m_options.work.Root(true) + GetBookSwf(false);
     if (isFile(loader))
         SetSwfSize(loader, AppendFilesDir(root) + QStringLiteral("book.swf"), m_project.swfwd, m_project.swfht);
 }
@@ -356,7 +356,7 @@ void TPublishThread::CopyPublishSounds(const QString &fd)
     if (!chapter)
         return;
     const QString relative = GetSoundsDir(false) + QStringLiteral("bg.mp3");
-    if (copyFileOver(BookFilePath(chapter->bgsound), fd + relative))
+    if (copyFileOver(m_options.work.BookFilePath(chapter->bgsound), fd + relative))
         chapter->bgsound = PathToUrl(relative);
 }
 
@@ -365,10 +365,10 @@ void TPublishThread::CopyPublishOtherFiles(const QString &fd)
     publishBackground(fd);
     publishLogo(fd);
     if (m_book.Buttons->toc)
-        copyFileOver(GetTocFile(true), fd + GetTocFile(false));
-    copyFileOver(GetSearchFile(true), fd + GetSearchFile(false));
+        copyFileOver(m_options.work.Files() + GetTocFile(false), fd + GetTocFile(false));
+    copyFileOver(m_options.work.Files() + GetSearchFile(false), fd + GetSearchFile(false));
     // The word positions are read while the pages still name their search text.
-    WritePageWords(fd, m_book);
+    WritePageWords(fd, m_book, m_options.work);
     copyFileOver(GetAppStyleFile(true), fd + GetStyleFile(false));
 }
 
@@ -378,7 +378,7 @@ void TPublishThread::publishBackground(const QString &fd)
     if (!background.usefile)
         return;
     QString relative = GetBackgroundDir(false) + QStringLiteral("background") + extensionOf(background.filename);
-    if (!copyFileOver(BookFilePath(background.filename), fd + relative)) {
+    if (!copyFileOver(m_options.work.BookFilePath(background.filename), fd + relative)) {
         // The box names the file that is really there: the fallback picture is a JPEG.
         relative = GetBackgroundDir(false) + QStringLiteral("background.jpg");
         if (!copyFileOver(GetAppBackgroundDir(true) + QStringLiteral("background.jpg"), fd + relative)) {
@@ -395,7 +395,7 @@ void TPublishThread::publishLogo(const QString &fd)
 {
     const QString toolbarFile = fd + GetOtherDir(false) + QStringLiteral("toolbardata.xml");
     const TFBLogo &logo = m_project.logo;
-    const QString source = BookFilePath(logo.filename);
+    const QString source = m_options.work.BookFilePath(logo.filename);
     if (logo.usefile && isFile(source)) {
         QString extension = extensionOf(source);
         if (extension.compare(QLatin1String(".bmp"), Qt::CaseInsensitive) == 0)
@@ -412,7 +412,7 @@ void TPublishThread::publishLogo(const QString &fd)
     if (logo.usefile)
         AppLog().Write(QStringLiteral("Logo file missing: ") + logo.filename);
     // Without a logo of its own the published book takes the template the preview was built with.
-    copyFileOver(GetOtherDir(true) + QStringLiteral("toolbardata.xml"), toolbarFile);
+    copyFileOver(m_options.work.Files() + GetOtherDir(false) + QStringLiteral("toolbardata.xml"), toolbarFile);
 }
 
 void TPublishThread::CopyLogoImage(const QString &source, const QString &destination, int boxWidth, int boxHeight)
@@ -430,12 +430,12 @@ void TPublishThread::CopyLogoImage(const QString &source, const QString &destina
 
 void TPublishThread::CopyLanguageFiles(const QString &fd)
 {
-    copyWorkFolder(GetLanguagesDir(true), fd + GetLanguagesDir(false));
+    copyWorkFolder(m_options.work.Files() + GetLanguagesDir(false), fd + GetLanguagesDir(false));
 }
 
 void TPublishThread::CopyFlags(const QString &fd)
 {
-    copyWorkFolder(GetFlagsDir(true), fd + GetFlagsDir(false));
+    copyWorkFolder(m_options.work.Files() + GetFlagsDir(false), fd + GetFlagsDir(false));
 }
 
 // The pictures of one published page (thumbnail, mobile pictures), made apart from the rest of
@@ -497,10 +497,10 @@ TPublishThread::PagePictures TPublishThread::pagePictures(const TMPage &page, in
     bool swfPage = false;
     TBasicVisualPageElement *first = page.elem.Count() > 0 ? page.elem[0] : nullptr;
     if (auto *image = dynamic_cast<TMImg *>(first)) {
-        pictures.source = BookFilePath(image->src());
+        pictures.source = m_options.work.BookFilePath(image->src());
         swfPage = LowerExtension(image->src()) == QLatin1String(".swf");
     } else if (auto *video = dynamic_cast<TMVid *>(first)) {
-        pictures.source = BookFilePath(video->src());
+        pictures.source = m_options.work.BookFilePath(video->src());
         pictures.videoPage = true;
     }
     if (first && !pictures.source.isEmpty()) {
@@ -601,7 +601,7 @@ void TPublishThread::publishPage(const QString &fd, TMPage &page, int index, con
         const QString relative = GetPagesDir(false) + QStringLiteral("page_") + nnnn + extensionOf(page.print);
         // The page's own picture serves when it was published under that name; otherwise the
         // print file itself is published there.
-        if (relative == firstPublished || copyFileOver(BookFilePath(page.print), fd + relative))
+        if (relative == firstPublished || copyFileOver(m_options.work.BookFilePath(page.print), fd + relative))
             page.print = PathToUrl(relative);
         else
             page.print.clear();
@@ -621,7 +621,7 @@ QString TPublishThread::CopyElementFiles(const QString &fd, TBasicVisualPageElem
     const QString relative =
         (j == 0 ? base : base + QStringLiteral("_elem_%1").arg(j)) + extensionOf(fileElement->src());
     QString published;
-    if (copyFileOver(BookFilePath(fileElement->src()), fd + relative)) {
+    if (copyFileOver(m_options.work.BookFilePath(fileElement->src()), fd + relative)) {
         fileElement->SetSrc(PathToUrl(relative));
         published = relative;
         if (LowerExtension(relative) == QLatin1String(".swf"))
@@ -633,7 +633,7 @@ QString TPublishThread::CopyElementFiles(const QString &fd, TBasicVisualPageElem
     if (auto *video = dynamic_cast<TMVid *>(&element); video && !video->preview.isEmpty()) {
         const QString previewRelative = GetPagesDir(false) + QStringLiteral("preview_") + nnnn +
                                         QStringLiteral("_elem_%1").arg(j) + extensionOf(video->preview);
-        if (copyFileOver(BookFilePath(video->preview), fd + previewRelative))
+        if (copyFileOver(m_options.work.BookFilePath(video->preview), fd + previewRelative))
             video->preview = PathToUrl(previewRelative);
         else
             AppLog().Write(QStringLiteral("Video preview missing: ") + video->preview);
@@ -648,7 +648,7 @@ void TPublishThread::CreatePublishMagXML(const QString &fd)
     WritePageLinks(fd, m_book);
     PackStyleFile(fd);
     if (MobileVersionRequested())
-        WriteMobileProperties(fd, m_book);
+        WriteMobileProperties(fd, m_book, m_options.work.Files() + GetTocFile(false));
 }
 
 void TPublishThread::CopyFrameworkFile(const QString &fd)
@@ -686,7 +686,7 @@ void TPublishThread::CopyHtmlFiles(const QString &fd)
         throwIfCancelled();
         postProgress(22 + i / block);
         const int n = i + 1;
-        copyFileOver(GetHtmlDir(true) + QStringLiteral("Page_%1s.html").arg(n),
+        copyFileOver(m_options.work.Root(true) + GetHtmlDir(false) + QStringLiteral("Page_%1s.html").arg(n),
                      htmlDir + QStringLiteral("page_%1.html").arg(n));
     }
     SaveFileBytes(htmlDir + QStringLiteral("index.html"), CrLfLines(SearchIndexLines(count).join(QLatin1Char('\n'))));

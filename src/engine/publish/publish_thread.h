@@ -2,6 +2,7 @@
 // work folder and its own copies of the book and project, and hands it to the output containers.
 #pragma once
 
+#include "common/paths.h"
 #include "common/worker.h"
 #include "engine/publish/containers.h"
 #include "model/book.h"
@@ -32,6 +33,8 @@ struct TPublishOptions
     bool cdAutorun = false;
     // Shows the output folder in the file manager when the job has finished.
     bool openOutput = true;
+    // The work folder the book's files are in: the session's, unless a batch run publishes.
+    TWorkFolder work;
 };
 
 // The answer to "the output folder is not empty".

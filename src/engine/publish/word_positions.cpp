@@ -19,7 +19,7 @@ double tenth(double value)
 
 } // namespace
 
-QByteArray PageWordsJson(const TMBook &book)
+QByteArray PageWordsJson(const TMBook &book, const TWorkFolder &work)
 {
     nlohmann::ordered_json pages = nlohmann::ordered_json::object();
     if (book.PageCount() > 0) {
@@ -31,7 +31,7 @@ QByteArray PageWordsJson(const TMBook &book)
             const TBasicVisualPageElement &picture = *page.elem[0];
             if (picture.width <= 0 || picture.height <= 0)
                 continue;
-            const std::optional<PageWords> words = LoadPageWords(PageWordsFile(BookFilePath(page.searchtxt)));
+            const std::optional<PageWords> words = LoadPageWords(PageWordsFile(work.BookFilePath(page.searchtxt)));
             if (!words || words->words.empty())
                 continue;
             // The word boxes measure the document's page, which the picture shows whole.
@@ -49,7 +49,7 @@ QByteArray PageWordsJson(const TMBook &book)
     return QByteArray::fromStdString(document.dump(-1, ' ', true));
 }
 
-void WritePageWords(const QString &filesFolder, const TMBook &book)
+void WritePageWords(const QString &filesFolder, const TMBook &book, const TWorkFolder &work)
 {
-    SaveFileBytes(filesFolder + GetOtherDir(false) + QStringLiteral("words.json"), PageWordsJson(book));
+    SaveFileBytes(filesFolder + GetOtherDir(false) + QStringLiteral("words.json"), PageWordsJson(book, work));
 }
