@@ -2,8 +2,10 @@
 // whose book it shows and the design session; no main window and no page editors.
 #include "app/main/page_strip_controller.h"
 
+#include "app/base_form.h"
 #include "app/flash/design_session.h"
 #include "app/import_files.h"
+#include "app/main/main_window_frame.h"
 #include "app/main/project_session.h"
 #include "app/main/startup.h"
 #include "app/strip/book_viewer.h"
@@ -15,8 +17,11 @@
 #include "storage/config.h"
 #include "test_support.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -238,6 +243,38 @@ TEST_F(PageStripControllerTest, DoubleClickWhereNoPageShowsAsksForAnImport)
     QObject::connect(controller.get(), &TPageStripController::AddRequested, controller.get(), [&] { ++asked; });
     QTest::mouseDClick(strip->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
     EXPECT_EQ(asked, 1);
+}
+
+// The strip runs its commands of the window's frame: "Select All" of its menu marks every page;
+// Delete deletes the marked pages, but nothing while the work folder is gone.
+TEST_F(PageStripControllerTest, FrameCommandsSelectAllAndDeleteOnlyWhileTheWorkFolderIsThere)
+{
+    TBaseForm frameWindow;
+    TMainWindowFrame frame;
+    frame.Build(&frameWindow, project.get());
+    controller->ConnectCommands(frame);
+    importPages(3);
+
+    auto *menu = frameWindow.findChild<QMenu *>(QStringLiteral("pm_paint"));
+    ASSERT_NE(menu, nullptr);
+    auto *selectAll = menu->findChild<QAction *>(QStringLiteral("SelectAll1"));
+    ASSERT_NE(selectAll, nullptr);
+    selectAll->trigger();
+    EXPECT_EQ(strip->SelCount(), 3);
+
+    mark({1});
+    frame.Action(QStringLiteral("ActionDeleteItem"))->trigger();
+    EXPECT_EQ(project->PageCount(), 2);
+    EXPECT_EQ(strip->Items().Count(), 2);
+
+    mark({1});
+    ASSERT_TRUE(QDir(GetWorkRoot(true)).removeRecursively());
+    dialogs.buttons.enqueue(QMessageBox::No);
+    frame.Action(QStringLiteral("ActionDeleteItem"))->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("never saved")));
+    EXPECT_EQ(project->PageCount(), 2);
+    EXPECT_EQ(strip->Items().Count(), 2);
 }
 
 } // namespace

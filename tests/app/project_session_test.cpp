@@ -2,7 +2,9 @@
 // its importers and loader send pages to; no main window, strip or design view is made.
 #include "app/main/project_session.h"
 
+#include "app/base_form.h"
 #include "app/import_files.h"
+#include "app/main/main_window_frame.h"
 #include "app/main/startup.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
@@ -14,11 +16,13 @@
 #include "storage/config.h"
 #include "test_support.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -235,6 +239,44 @@ TEST_F(ProjectSessionTest, OpenedProjectSendsItsPagesThenSaysItOpened)
     EXPECT_EQ(session->Project()->ProjectFile(), file);
     EXPECT_FALSE(log->take().contains(QStringLiteral("Opened")));
     EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+// The session's own commands in the window's frame run under the session's rule: with the work folder
+// gone, the save button asks about the project and saves nothing; once a project has its folder
+// again, the same button saves.
+TEST_F(ProjectSessionTest, SaveButtonRunsOnlyWhileTheWorkFolderIsThere)
+{
+    TBaseForm frameWindow;
+    TMainWindowFrame frame;
+    frame.Build(&frameWindow, session.get());
+    session->ConnectCommands(frame);
+    frameWindow.show();
+    auto *save = frameWindow.findChild<QAbstractButton *>(QStringLiteral("rbt_Save"));
+    ASSERT_NE(save, nullptr);
+
+    session->NewProject();
+    session->MarkModified();
+    ASSERT_TRUE(save->isEnabled());
+    ASSERT_TRUE(QDir(GetWorkRoot(true)).removeRecursively());
+    dialogs.buttons.enqueue(QMessageBox::No);
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("never saved")));
+    EXPECT_FALSE(session->IsSaved());
+    EXPECT_TRUE(session->Project()->ProjectFile().isEmpty());
+
+    // Yes starts a new project, with a work folder of its own.
+    dialogs.buttons.enqueue(QMessageBox::Yes);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.size(), 2);
+    ASSERT_TRUE(QFileInfo(GetTocFile(true)).isFile());
+    session->MarkModified();
+    const QString file = dir.filePath(QStringLiteral("kept"));
+    dialogs.fileNames.enqueue(file);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(session->IsSaved());
+    EXPECT_TRUE(QFileInfo(file + QStringLiteral(".tovex")).isFile());
+    EXPECT_EQ(dialogs.messages.takeLast(), QStringLiteral("Project is saved successfully!"));
 }
 
 } // namespace

@@ -69,12 +69,16 @@ TDesignViewController::TDesignViewController(TMainWindowFrame &frame, TProjectSe
         if (view != TMainWindowFrame::PageDesign)
             ViewLeft();
     });
-    connect(frame.Action(QStringLiteral("ActionPaint")), &QAction::triggered, this,
-            &TDesignViewController::ActionPaintExecute);
-    connect(frame.Action(QStringLiteral("ActionProp")), &QAction::triggered, this,
-            &TDesignViewController::ActionPropExecute);
-    connect(frame.Action(QStringLiteral("ActionLayer")), &QAction::triggered, this,
-            &TDesignViewController::ActionLayerExecute);
+    connect(&frame, &TMainWindowFrame::PageStripShownChanged, this, &TDesignViewController::LayoutFlashViews);
+    const std::pair<const char *, void (TDesignViewController::*)()> commands[] = {
+        {"ActionDesign", &TDesignViewController::ActionDesignExecute},
+        {"ActionPaint", &TDesignViewController::ActionPaintExecute},
+        {"ActionProp", &TDesignViewController::ActionPropExecute},
+        {"ActionLayer", &TDesignViewController::ActionLayerExecute},
+    };
+    for (const auto &command : commands)
+        project->ConnectCommand(frame.Action(QString::fromLatin1(command.first)), this,
+                                [this, run = command.second] { (this->*run)(); });
 }
 
 void TDesignViewController::ProjectOpened()
@@ -521,7 +525,7 @@ void TDesignViewController::SWFFlashCall(TShockwaveFlashEx *sender, const QStrin
             }
             box << *value;
         }
-        if (m_project->PartialImport() && !m_project->ImportRemainingPages())
+        if (!m_project->CompleteQuickImport())
             return;
         // The import may have changed the pages around the editor.
         if (!PointBridgeAtEditorPage(sender))

@@ -1,8 +1,8 @@
 // The design view: the open book's current spread in two page editors, the tool windows around them
 // (docked by its TDesignViewDock), and what the editors' mouse, key and call events do to the design
 // session. It follows the page strip (the current page, pages moved and deleted), the project
-// session (a project opened) and the frame (the views' switches, the tool windows' commands). Owned
-// by the main window. User-interface thread only.
+// session (a project opened) and the frame (the views' switches, the page strip hidden or shown), and
+// runs the design and tool-window commands. Owned by the main window. User-interface thread only.
 #pragma once
 
 #include "app/main/design_view_dock.h"

@@ -32,7 +32,6 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QScreen>
-#include <QSet>
 
 namespace {
 
@@ -77,23 +76,18 @@ TMainForm::TMainForm(QWidget *owner)
     resize(DesignClientSize);
     setModal(false);
 
-    m_frame.Build(this);
-    ConnectCommands();
-    connect(&m_frame, &TMainWindowFrame::AddRequested, this, &TMainForm::rbt_AddClick);
-    connect(&m_frame, &TMainWindowFrame::StartPanelDismissedChanged, this, [](bool dismissed) {
-        SetConfigValue(QStringLiteral("ShowStart"), dismissed ? QStringLiteral("0") : QStringLiteral("1"));
-    });
     TProjectSession *project = m_project.get();
+    m_frame.Build(this, project);
+    project->ConnectCommands(m_frame);
+    ConnectCommands();
     m_strip = std::make_unique<TPageStripController>(m_frame.PageStrip(), project, m_designSession.get(), this);
+    m_strip->ConnectCommands(m_frame);
     m_design = std::make_unique<TDesignViewController>(m_frame, project, m_strip.get(), m_designSession.get(), this);
     SetSettingsAcceptedHandler([project] { project->SettingsAccepted(); });
     connect(&m_frame, &TMainWindowFrame::ViewChanged, this, [this] { rpc_mainPageChange(); });
     // Elements made, edited, reordered or deleted change the project.
     connect(m_designSession.get(), &TDesignSession::ModelChanged, project, &TProjectSession::MarkModified);
-    connect(m_strip.get(), &TPageStripController::AddRequested, this, &TMainForm::rbt_AddClick);
-    connect(&m_frame, &TMainWindowFrame::SelectAllRequested, m_strip.get(), &TPageStripController::SelectAll1Click);
-    ConnectProjectSession();
-    UpdateProjectActions();
+    connect(m_strip.get(), &TPageStripController::AddRequested, project, &TProjectSession::AddFiles);
     SetView(PageView);
 }
 
@@ -129,43 +123,22 @@ QAction *TMainForm::Action(const QString &name) const
 
 void TMainForm::ConnectCommands()
 {
-    // Commands that work on the files of the open project run only while its work folder is there.
-    static const QSet<QString> workFolderCommands{
-        QStringLiteral("ActionImport"),  QStringLiteral("ActionInsert"),  QStringLiteral("ActionDesign"),
-        QStringLiteral("ActionPreview"), QStringLiteral("ActionPublish"), QStringLiteral("ActionBatchConvert"),
-        QStringLiteral("ActionSetting"), QStringLiteral("ActionSound"),   QStringLiteral("ActionDeleteItem"),
-        QStringLiteral("ActionSave"),    QStringLiteral("ActionSaveAs")};
-    const std::pair<const char *, std::function<void()>> commands[] = {
-        {"ActionNew", [this] { m_project->ActionNewExecute(); }},
-        {"ActionOpenProject", [this] { ActionOpenProjectExecute(); }},
-        {"ActionSave", [this] { m_project->ActionSaveExecute(); }},
-        {"ActionSaveAs", [this] { m_project->ActionSaveAsExecute(); }},
-        {"ActionCloseProject", [this] { m_project->ActionCloseProjectExecute(); }},
-        {"ActionExit", [this] { ActionExitExecute(); }},
-        {"ActionImport", [this] { ActionImportExecute(); }},
-        {"ActionInsert", [this] { ActionInsertExecute(); }},
-        {"ActionDesign", [this] { m_design->ActionDesignExecute(); }},
-        {"ActionPreview", [this] { ActionPreviewExecute(); }},
-        {"ActionPublish", [this] { ActionPublishExecute(); }},
-        {"ActionBatchConvert", [this] { ActionBatchConvertExecute(); }},
-        {"ActionShowStart", [this] { ActionShowStartExecute(); }},
-        {"ActionSetting", [this] { ActionSettingExecute(); }},
-        {"ActionSound", [this] { ActionSoundExecute(); }},
-        {"ActionHelp", [this] { ActionHelpExecute(); }},
-        {"ActionUpdate", [this] { ActionUpdateExecute(); }},
-        {"ActionAbout", [this] { ActionAboutExecute(); }},
-        {"ActionHideView", [this] { ActionHideViewExecute(); }},
-        {"ActionShowView", [this] { ActionShowViewExecute(); }},
-        {"ActionDeleteItem", [this] { m_strip->DeleteSelectedPages(); }},
+    const std::pair<const char *, void (TMainForm::*)()> commands[] = {
+        {"ActionOpenProject", &TMainForm::ActionOpenProjectExecute},
+        {"ActionExit", &TMainForm::ActionExitExecute},
+        {"ActionImport", &TMainForm::ActionImportExecute},
+        {"ActionPreview", &TMainForm::ActionPreviewExecute},
+        {"ActionPublish", &TMainForm::ActionPublishExecute},
+        {"ActionBatchConvert", &TMainForm::ActionBatchConvertExecute},
+        {"ActionSetting", &TMainForm::ActionSettingExecute},
+        {"ActionSound", &TMainForm::ActionSoundExecute},
+        {"ActionHelp", &TMainForm::ActionHelpExecute},
+        {"ActionUpdate", &TMainForm::ActionUpdateExecute},
+        {"ActionAbout", &TMainForm::ActionAboutExecute},
     };
-    for (const auto &command : commands) {
-        const QString name = QString::fromLatin1(command.first);
-        const bool usesWorkFolder = workFolderCommands.contains(name);
-        connect(Action(name), &QAction::triggered, this, [this, run = command.second, usesWorkFolder] {
-            if (!usesWorkFolder || m_project->WorkFolderPresent())
-                run();
-        });
-    }
+    for (const auto &command : commands)
+        m_project->ConnectCommand(Action(QString::fromLatin1(command.first)), this,
+                                  [this, run = command.second] { (this->*run)(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,13 +162,9 @@ void TMainForm::FormShow()
     ApplyRegion();
 
     LoadConfig(UserDataDir());
-    UpdateStatus();
-    UpdateProjectActions();
-    m_frame.ShowStartPanel(Config().ShowStart);
-    m_frame.SetStartPanelDismissed(!Config().ShowStart);
+    m_frame.ShowConfiguredStartPanel();
     m_project->NewProject();
     CreateNavTemplate();
-    ShowTitle(QString());
 }
 
 void TMainForm::BringToFront()
@@ -220,13 +189,6 @@ void TMainForm::ApplyRegion()
         setMask(MainWindowRegion(size()));
 }
 
-void TMainForm::changeEvent(QEvent *event)
-{
-    TBaseForm::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        m_frame.ShowWindowState(windowState() & Qt::WindowMaximized);
-}
-
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     // FormCloseQuery: the window may close exactly when the project may.
@@ -249,10 +211,10 @@ void TMainForm::FormClose()
 void TMainForm::FormDestroy()
 {
     SetSettingsAcceptedHandler(nullptr);
-    // The strip goes with the window; its items are no pages to delete from the book.
-    m_strip->Detach();
-    // Docked tool windows are children of the view: freed before it.
+    // Docked tool windows are children of the view: freed before it. The strip's items go with the
+    // window, after its controller: they are no pages to delete from the book.
     m_design.reset();
+    m_strip.reset();
     m_designSession.reset();
     FreeSettingForm();
     FreeMusicForm();
@@ -288,39 +250,6 @@ int TMainForm::PageCount() const
     return m_project->PageCount();
 }
 
-void TMainForm::UpdateProjectActions()
-{
-    const bool open = Project() != nullptr;
-    // Commands that work on the open project. Save As, Close and Setting belong with them: without
-    // a project they have nothing to work on.
-    for (const char *name : {"ActionSave", "ActionSaveAs", "ActionCloseProject", "ActionImport", "ActionPreview",
-                             "ActionDesign", "ActionPublish", "ActionSound", "ActionSetting"})
-        Action(QString::fromLatin1(name))->setEnabled(open);
-    // The page strip's commands: hiding and showing offer only what changes the strip.
-    Action(QStringLiteral("ActionHideView"))->setEnabled(m_frame.PageStripShown());
-    Action(QStringLiteral("ActionShowView"))->setEnabled(!m_frame.PageStripShown());
-    m_frame.SetAddEnabled(open);
-    m_frame.SetSaveEnabled(open && !IsSaved());
-}
-
-void TMainForm::ShowTitle(const QString &projectFile)
-{
-    m_frame.SetTitle(projectFile.isEmpty() ? QStringLiteral("Tovex") : QFileInfo(projectFile).fileName());
-}
-
-void TMainForm::ConnectProjectSession()
-{
-    TProjectSession *project = m_project.get();
-    connect(project, &TProjectSession::Closing, this, [this] { SetView(PageView); });
-    connect(project, &TProjectSession::ProjectChanged, this, [this] {
-        UpdateProjectActions();
-        UpdateStatus();
-    });
-    connect(project, &TProjectSession::SavedChanged, this,
-            [this](bool saved) { m_frame.SetSaveEnabled(!saved && Project()); });
-    connect(project, &TProjectSession::TitleChanged, this, &TMainForm::ShowTitle);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Commands
 
@@ -340,24 +269,12 @@ void TMainForm::ActionOpenProjectExecute()
     // The open project is replaced only when the chosen one has opened.
     if (!m_project->OpenProjectFile(fileName) && Book() && previousView == PageDesign)
         m_design->ActionDesignExecute();
-    UpdateProjectActions();
 }
 
 void TMainForm::ActionExitExecute()
 {
-    if (m_project->QueryCloseProject())
-        close();
-}
-
-void TMainForm::ActionInsertExecute()
-{
-    SetView(PageView);
-}
-
-void TMainForm::ActionShowStartExecute()
-{
-    SetView(PageView);
-    m_frame.ShowStartPanel(true);
+    // The window closes exactly when the project may (closeEvent).
+    close();
 }
 
 QString TMainForm::HelpFile()
@@ -378,7 +295,7 @@ void TMainForm::ActionAboutExecute()
 
 void TMainForm::ActionSettingExecute()
 {
-    if (!Book() || !Project() || !ShowSettingDialog(this, Book(), Project(), m_strip->CurrentPage()))
+    if (!Book() || !Project() || !ShowSettingDialog(this, Book(), Project(), CurrentPage()))
         return;
     if (!Book() || !Project() || PageCount() == 0)
         return;
@@ -467,7 +384,6 @@ void TMainForm::ActionImportAccept(const QStringList &files)
             return;
         }
     }
-    m_project->SetLastImportFiles(files);
     if (View() != PageDesign)
         SetView(PageView);
     SetConfigValue(QStringLiteral("OpenPath"), QFileInfo(files.constFirst()).absolutePath());
@@ -541,47 +457,4 @@ void TMainForm::SWF_DisplayFlashCall(const QString &request)
     } catch (const TovexError &) {
         // Not a request: ignored like any other call the window does not answer.
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Design view and page strip
-
-void TMainForm::UpdateStatus()
-{
-    m_frame.SetUndoRedoEnabled(CanUndo(), CanRedo());
-}
-
-void TMainForm::ActionHideViewExecute()
-{
-    SetPageStripVisible(false);
-}
-
-void TMainForm::ActionShowViewExecute()
-{
-    SetPageStripVisible(true);
-}
-
-void TMainForm::SetPageStripVisible(bool visible)
-{
-    if (View() != PageDesign)
-        return;
-    m_frame.ShowPageStrip(visible);
-    UpdateProjectActions();
-    m_design->LayoutFlashViews();
-}
-
-void TMainForm::rbt_AddClick()
-{
-    if (!Book()) {
-        ShowInfo(this, QStringLiteral("Please create a new project first!"));
-        return;
-    }
-    if (!m_project->WorkFolderPresent())
-        return;
-    if (m_project->PartialImport()) {
-        m_project->ImportRemainingPages();
-        return;
-    }
-    if (QAction *import = Action(QStringLiteral("ActionImport")); import->isEnabled())
-        import->trigger();
 }

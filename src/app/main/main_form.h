@@ -1,7 +1,8 @@
 // The program's main window: it owns its controls (main_window_frame.h), the open project
 // (project_session.h), the page strip (page_strip_controller.h) and the design view
-// (design_view_controller.h), which follow one another's signals; the window switches the views and
-// runs the commands that span them: import, preview, settings, music, publishing, help.
+// (design_view_controller.h), which follow one another's signals and each run their own commands;
+// the window runs the commands that span them (open, import, preview, settings, music, publishing)
+// and the program's own (exit, batch publishing, help, update, about).
 #pragma once
 
 #include "app/base_form.h"
@@ -82,7 +83,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
     // Escape does not close the main window.
     void reject() override {}
 
@@ -91,25 +91,15 @@ private:
     void ApplyRegion();
     void FormClose();
     void FormDestroy();
-    // Connects each command of the frame to what it runs.
+    // Connects the commands the window runs itself (those that span its parts) to what they run.
     void ConnectCommands();
-    // Wires the project session's signals to the views and the commands.
-    void ConnectProjectSession();
-    // The title shows the project file's name, or the program's for a project without a file.
-    void ShowTitle(const QString &projectFile);
     int PageCount() const;
-    void UpdateProjectActions();
-    // Undo and redo follow the undo store (undo_store.h), which records no snapshots: both stay
-    // disabled.
-    void UpdateStatus();
     // Runs after every switch of view: the preview lets go of its book.
     void rpc_mainPageChange();
 
     // The commands.
     void ActionOpenProjectExecute();
     void ActionExitExecute();
-    void ActionInsertExecute();
-    void ActionShowStartExecute();
     void ActionHelpExecute();
     void ActionAboutExecute();
     // Commands that open the other windows. The settings and the music, accepted while the preview
@@ -126,11 +116,6 @@ private:
     bool BuildPreview();
     // A call of the preview book.
     void SWF_DisplayFlashCall(const QString &request);
-    void ActionHideViewExecute();
-    void ActionShowViewExecute();
-    void SetPageStripVisible(bool visible);
-
-    void rbt_AddClick();
 
     std::unique_ptr<TProjectSession> m_project;
     // Freed with the window; the strip, the design view and the tool windows hold it unowned.

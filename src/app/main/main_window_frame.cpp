@@ -3,13 +3,18 @@
 #include "app/base_form.h"
 #include "app/bitmap_button.h"
 #include "app/dock/dock_site.h"
+#include "app/main/project_session.h"
 #include "app/main/skin_label.h"
+#include "app/main/undo_store.h"
 #include "app/strip/book_viewer.h"
 #include "app/ui_paths.h"
+#include "storage/config.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -123,7 +128,7 @@ QRegion MainWindowRegion(const QSize &size)
     return QRegion(path.toFillPolygon().toPolygon()).intersected(QRect(QPoint(0, 0), size));
 }
 
-void TMainWindowFrame::Build(TBaseForm *window)
+void TMainWindowFrame::Build(TBaseForm *window, TProjectSession *project)
 {
     m_window = window;
     CreateActions();
@@ -140,6 +145,49 @@ void TMainWindowFrame::Build(TBaseForm *window)
     compositing->setObjectName(QStringLiteral("GraphicsCompositing"));
     compositing->hide();
     ConnectWindowButtons();
+    FollowProject(project);
+    ConnectViewCommands(project);
+}
+
+void TMainWindowFrame::FollowProject(TProjectSession *project)
+{
+    connect(project, &TProjectSession::ProjectChanged, this, [this, project] { ShowProjectState(*project); });
+    connect(project, &TProjectSession::SavedChanged, this,
+            [this, project](bool saved) { rbt_Save->setEnabled(!saved && project->Project()); });
+    connect(project, &TProjectSession::TitleChanged, this, [this](const QString &projectFile) {
+        lb_Title->setText(projectFile.isEmpty() ? QStringLiteral("Tovex") : QFileInfo(projectFile).fileName());
+    });
+    connect(project, &TProjectSession::Closing, this, [this] { SetView(PageView); });
+    ShowProjectState(*project);
+}
+
+void TMainWindowFrame::ShowProjectState(const TProjectSession &project)
+{
+    const bool open = project.Project() != nullptr;
+    // Commands that work on the open project. Save As, Close and Setting belong with them: without
+    // a project they have nothing to work on.
+    for (const char *name : {"ActionSave", "ActionSaveAs", "ActionCloseProject", "ActionImport", "ActionPreview",
+                             "ActionDesign", "ActionPublish", "ActionSound", "ActionSetting"})
+        Action(QString::fromLatin1(name))->setEnabled(open);
+    rbt_Add->setEnabled(open);
+    rbt_Save->setEnabled(open && !project.IsSaved());
+    const bool undo = CanUndo(), redo = CanRedo();
+    rbt_Undo->setEnabled(undo);
+    rbt_Redo->setEnabled(redo);
+    Action(QStringLiteral("ActionUndo"))->setEnabled(undo);
+    Action(QStringLiteral("ActionRedo"))->setEnabled(redo);
+}
+
+void TMainWindowFrame::ConnectViewCommands(TProjectSession *project)
+{
+    project->ConnectCommand(Action(QStringLiteral("ActionInsert")), this, [this] { SetView(PageView); });
+    project->ConnectCommand(Action(QStringLiteral("ActionShowStart")), this, [this] {
+        SetView(PageView);
+        pnl_start->show();
+    });
+    project->ConnectCommand(Action(QStringLiteral("ActionHideView")), this, [this] { ShowPageStrip(false); });
+    project->ConnectCommand(Action(QStringLiteral("ActionShowView")), this, [this] { ShowPageStrip(true); });
+    ShowPageStripCommands();
 }
 
 void TMainWindowFrame::ConnectWindowButtons()
@@ -165,11 +213,21 @@ void TMainWindowFrame::ConnectWindowButtons()
     connect(rbt_Close, &QAbstractButton::clicked, m_window, &QWidget::close);
     connect(rbt_Add, &QAbstractButton::clicked, this, &TMainWindowFrame::AddRequested);
     connect(rbt_start_add, &QAbstractButton::clicked, this, &TMainWindowFrame::AddRequested);
-    connect(rcb_dialog, &QAbstractButton::clicked, this,
-            [this] { emit StartPanelDismissedChanged(rcb_dialog->isChecked()); });
+    connect(rcb_dialog, &QAbstractButton::clicked, this, [this] {
+        SetConfigValue(QStringLiteral("ShowStart"),
+                       rcb_dialog->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+    });
     connect(ImportFiles1, &QAction::triggered, this, &TMainWindowFrame::AddRequested);
     connect(SelectAll1, &QAction::triggered, this, &TMainWindowFrame::SelectAllRequested);
     connect(rpc_main, &QStackedWidget::currentChanged, this, &TMainWindowFrame::ViewChanged);
+    m_window->installEventFilter(this);
+}
+
+bool TMainWindowFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::WindowStateChange)
+        ShowWindowState(m_window->windowState() & Qt::WindowMaximized);
+    return QObject::eventFilter(watched, event);
 }
 
 QAction *TMainWindowFrame::AddAction(const char *name, const char *category, const QString &caption,
@@ -244,53 +302,32 @@ bool TMainWindowFrame::LaidOut() const
     return pnl_Top->height() > 0;
 }
 
-void TMainWindowFrame::SetTitle(const QString &title)
-{
-    lb_Title->setText(title);
-}
-
 void TMainWindowFrame::ShowWindowState(bool maximized)
 {
     rbt_Max->setVisible(!maximized);
     rbt_Normal->setVisible(maximized);
 }
 
-void TMainWindowFrame::SetUndoRedoEnabled(bool undo, bool redo)
+void TMainWindowFrame::ShowConfiguredStartPanel()
 {
-    rbt_Undo->setEnabled(undo);
-    rbt_Redo->setEnabled(redo);
-    Action(QStringLiteral("ActionUndo"))->setEnabled(undo);
-    Action(QStringLiteral("ActionRedo"))->setEnabled(redo);
-}
-
-void TMainWindowFrame::SetSaveEnabled(bool enabled)
-{
-    rbt_Save->setEnabled(enabled);
-}
-
-void TMainWindowFrame::SetAddEnabled(bool enabled)
-{
-    rbt_Add->setEnabled(enabled);
-}
-
-void TMainWindowFrame::ShowStartPanel(bool visible)
-{
-    pnl_start->setVisible(visible);
-}
-
-void TMainWindowFrame::SetStartPanelDismissed(bool dismissed)
-{
-    rcb_dialog->setChecked(dismissed);
-}
-
-bool TMainWindowFrame::PageStripShown() const
-{
-    return !pnl_View->isHidden();
+    pnl_start->setVisible(Config().ShowStart);
+    rcb_dialog->setChecked(!Config().ShowStart);
 }
 
 void TMainWindowFrame::ShowPageStrip(bool visible)
 {
+    if (View() != PageDesign)
+        return;
     pnl_View->setVisible(visible);
+    ShowPageStripCommands();
+    emit PageStripShownChanged(visible);
+}
+
+void TMainWindowFrame::ShowPageStripCommands()
+{
+    const bool shown = !pnl_View->isHidden();
+    Action(QStringLiteral("ActionHideView"))->setEnabled(shown);
+    Action(QStringLiteral("ActionShowView"))->setEnabled(!shown);
 }
 
 TDockSite *TMainWindowFrame::DockSite(TDockZone zone) const

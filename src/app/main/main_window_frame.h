@@ -2,7 +2,8 @@
 // views of rpc_main, the commands and the menus, and the window's size and shape. Build makes the
 // controls once as children of the window, which owns them; the frame keeps them to itself and offers
 // what the window's parts need of them: the commands, the views, the panels the parts fill, and
-// signals for the buttons that run no command.
+// signals for the buttons that run no command. It follows the project session: the title, the state
+// of the commands and buttons that work on the open project, and the start view when it closes.
 #pragma once
 
 #include <QHash>
@@ -22,6 +23,7 @@ class QWidget;
 class TBaseForm;
 class TBookViewer;
 class TDockSite;
+class TProjectSession;
 
 // The window's size on a screen: 90 % of each screen dimension, rounded, where that size is
 // allowed; a dimension whose 90 % is not allowed keeps its value in current.
@@ -48,8 +50,10 @@ public:
     // button or menu item follows its command's state and triggers it; the title area drags the
     // window; the start button opens pm_Start and the window buttons minimize, maximize, restore
     // and close the window; the page strip's context menu is pm_paint, the page editors' is
-    // pm_design.
-    void Build(TBaseForm *window);
+    // pm_design. From then on the frame follows project (not owned) and runs the commands that only
+    // switch its views under project's rule (TProjectSession::ConnectCommand): insert, the start
+    // page, hiding and showing the page strip.
+    void Build(TBaseForm *window, TProjectSession *project);
 
     // The command of that name in act_List ("ActionNew", ...); null for another name.
     QAction *Action(const QString &name) const;
@@ -59,25 +63,13 @@ public:
     // Whether the window has been laid out (its title area has a height).
     bool LaidOut() const;
 
-    // The title bar: the project's title; the maximize button, or the restore button while the
-    // window is maximized; undo and redo.
-    void SetTitle(const QString &title);
-    void ShowWindowState(bool maximized);
-    void SetUndoRedoEnabled(bool undo, bool redo);
-    // The tool bar's buttons that follow more than their command: save follows the saved state,
-    // import may import the rest of a quick import.
-    void SetSaveEnabled(bool enabled);
-    void SetAddEnabled(bool enabled);
+    // The start view's panel as the configuration says (ShowStart), which its check box "Don't show
+    // this dialog again" shows and changes.
+    void ShowConfiguredStartPanel();
 
-    // The start view's panel, and its check box "Don't show this dialog again".
-    void ShowStartPanel(bool visible);
-    void SetStartPanelDismissed(bool dismissed);
-
-    // The design view: the page strip and its panel, the panels of the two page editors and their
-    // context menu, the dock sites.
+    // The design view: the page strip, the panels of the two page editors and their context menu,
+    // the dock sites.
     TBookViewer *PageStrip() const { return bkvw1; }
-    bool PageStripShown() const;
-    void ShowPageStrip(bool visible);
     QWidget *EditorPanel(bool left) const { return left ? pnl_swf_left : pnl_swf_right; }
     QMenu *EditorMenu() const { return pm_design; }
     TDockSite *DockSite(TDockZone zone) const;
@@ -91,8 +83,12 @@ signals:
     void AddRequested();
     // The page strip's "Select All".
     void SelectAllRequested();
-    // The user ticked or cleared "Don't show this dialog again".
-    void StartPanelDismissedChanged(bool dismissed);
+    // The design view's page strip was hidden or shown: the page editors have more or less room.
+    void PageStripShownChanged(bool shown);
+
+protected:
+    // The window's maximize and restore buttons follow its state.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QAction *AddAction(const char *name, const char *category, const QString &caption, const QString &hint);
@@ -107,6 +103,18 @@ private:
     QWidget *CreateStartView();
     void CreateMenus();
     void ConnectWindowButtons();
+    // The title shows the project file's name, or the program's for a project without a file; a
+    // project about to close leaves the start view showing.
+    void FollowProject(TProjectSession *project);
+    // What works on the open project is enabled while one is open, save while it has a change; undo
+    // and redo follow the undo store (undo_store.h), which records no snapshots.
+    void ShowProjectState(const TProjectSession &project);
+    void ConnectViewCommands(TProjectSession *project);
+    // Hides or shows the page strip while the design view shows; its hide and show commands offer
+    // only what changes it.
+    void ShowPageStrip(bool visible);
+    void ShowPageStripCommands();
+    void ShowWindowState(bool maximized);
     BitmapButton *AddCommandButton(QWidget *parent, const char *name, const char *picture, const QRect &place,
                                    const QString &hint, QAction *action);
     QAction *AddMenuItem(QMenu *menu, const QString &caption, QAction *target);

@@ -1,6 +1,7 @@
 #include "app/main/page_strip_controller.h"
 
 #include "app/flash/design_session.h"
+#include "app/main/main_window_frame.h"
 #include "app/main/project_session.h"
 #include "app/strip/book_viewer.h"
 #include "app/strip/strip_layout.h"
@@ -65,6 +66,18 @@ TPageStripController::TPageStripController(TBookViewer *strip, TProjectSession *
     connect(project, &TProjectSession::ImportStarted, this, [this] { AttachStripChange(false); });
     connect(project, &TProjectSession::ImportFinished, this, [this] { AttachStripChange(true); });
     connect(this, &TPageStripController::Modified, project, &TProjectSession::MarkModified);
+}
+
+TPageStripController::~TPageStripController()
+{
+    Detach();
+}
+
+void TPageStripController::ConnectCommands(const TMainWindowFrame &frame)
+{
+    m_project->ConnectCommand(frame.Action(QStringLiteral("ActionDeleteItem")), this,
+                              [this] { DeleteSelectedPages(); });
+    connect(&frame, &TMainWindowFrame::SelectAllRequested, this, &TPageStripController::SelectAll1Click);
 }
 
 int TPageStripController::PageCount() const

@@ -13,6 +13,7 @@ class QKeyEvent;
 class QWidget;
 class TBookViewer;
 class TDesignSession;
+class TMainWindowFrame;
 class TPageItem;
 class TProjectSession;
 
@@ -36,6 +37,11 @@ public:
     // session, which lets go of a page that is deleted or cleared away; window, over which the
     // strip's messages are shown.
     TPageStripController(TBookViewer *strip, TProjectSession *project, TDesignSession *session, QWidget *window);
+    // Lets go of the strip's events (Detach).
+    ~TPageStripController() override;
+
+    // Runs the strip's commands of frame from now on: delete the marked pages, select all.
+    void ConnectCommands(const TMainWindowFrame &frame);
 
     // The page the strip and the page editors work on: 0 while no page was chosen.
     int CurrentPage() const { return FCurrentPage; }
@@ -49,7 +55,8 @@ public:
     // After an import into a book that had pages (hadPages) the last page is chosen; otherwise the
     // first, unless one is chosen.
     void SelectImportedPages(bool hadPages);
-    // The window closes: the strip's items are no pages to delete from the book any more.
+    // The strip's items are no pages to delete from the book any more, and choosing one changes no
+    // page.
     void Detach();
 
     // Deletes the marked pages from the book and its table of contents, then from the strip; when

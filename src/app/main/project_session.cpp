@@ -1,6 +1,7 @@
 #include "app/main/project_session.h"
 
 #include "app/import_files.h"
+#include "app/main/main_window_frame.h"
 #include "app/main/undo_store.h"
 #include "app/music/music_form.h"
 #include "app/process_form.h"
@@ -20,10 +21,29 @@
 #include "storage/project_file.h"
 #include "storage/toc_file.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 const QString ProjectFilter = QStringLiteral("Tovex Project(*.tovex)");
+
+namespace {
+
+// The commands that work on the files of the open project.
+bool usesWorkFolder(const QString &command)
+{
+    static const QSet<QString> commands{
+        QStringLiteral("ActionImport"),  QStringLiteral("ActionInsert"),  QStringLiteral("ActionDesign"),
+        QStringLiteral("ActionPreview"), QStringLiteral("ActionPublish"), QStringLiteral("ActionBatchConvert"),
+        QStringLiteral("ActionSetting"), QStringLiteral("ActionSound"),   QStringLiteral("ActionDeleteItem"),
+        QStringLiteral("ActionSave"),    QStringLiteral("ActionSaveAs")};
+    return commands.contains(command);
+}
+
+const QString ImportCommand = QStringLiteral("ActionImport");
+
+} // namespace
 
 TProjectSession::TProjectSession(QWidget *window) : m_window(window)
 {
@@ -79,6 +99,7 @@ int TProjectSession::ImportFiles(const QStringList &files, const QString &pageRa
     emit ImportStarted();
     int result = ImportRefused;
     if (FBook && FProject) {
+        FLastImportFiles = files;
         TImportFilesReport report;
         result = ::ImportFiles(files, *FProject, *FBook, FToc.get(), m_window, pageRange, &report);
         if (!IsMediaFile(files.value(0)) && files.size() == 1) {
@@ -104,6 +125,11 @@ bool TProjectSession::ImportRemainingPages()
     const bool success = ImportFiles(FLastImportFiles, range) == ImportDone;
     SetDocumentImport(!success, FDocumentPageCount);
     return success;
+}
+
+bool TProjectSession::CompleteQuickImport()
+{
+    return !FPartialImport || ImportRemainingPages();
 }
 
 void TProjectSession::NewProject()
@@ -262,6 +288,30 @@ bool TProjectSession::SaveProjectFile()
     return true;
 }
 
+void TProjectSession::ConnectCommand(QAction *command, const QObject *context, std::function<void()> run)
+{
+    connect(command, &QAction::triggered, context, [this, name = command->objectName(), run = std::move(run)] {
+        if (MayRun(name))
+            run();
+    });
+}
+
+bool TProjectSession::MayRun(const QString &command)
+{
+    return !usesWorkFolder(command) || WorkFolderPresent();
+}
+
+void TProjectSession::ConnectCommands(const TMainWindowFrame &frame)
+{
+    const auto command = [&frame](const char *name) { return frame.Action(QString::fromLatin1(name)); };
+    ConnectCommand(command("ActionNew"), this, [this] { ActionNewExecute(); });
+    ConnectCommand(command("ActionSave"), this, [this] { ActionSaveExecute(); });
+    ConnectCommand(command("ActionSaveAs"), this, [this] { ActionSaveAsExecute(); });
+    ConnectCommand(command("ActionCloseProject"), this, [this] { ActionCloseProjectExecute(); });
+    m_importCommand = frame.Action(ImportCommand);
+    connect(&frame, &TMainWindowFrame::AddRequested, this, &TProjectSession::AddFiles);
+}
+
 void TProjectSession::ActionNewExecute()
 {
     if (QueryCloseProject())
@@ -314,4 +364,20 @@ bool TProjectSession::SaveAs()
 void TProjectSession::ActionCloseProjectExecute()
 {
     QueryCloseProject();
+}
+
+void TProjectSession::AddFiles()
+{
+    if (!FBook) {
+        ShowInfo(m_window, QStringLiteral("Please create a new project first!"));
+        return;
+    }
+    if (!MayRun(ImportCommand))
+        return;
+    if (FPartialImport) {
+        ImportRemainingPages();
+        return;
+    }
+    if (m_importCommand && m_importCommand->isEnabled())
+        m_importCommand->trigger();
 }

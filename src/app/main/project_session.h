@@ -2,15 +2,19 @@
 // last import left, and the commands on it (new, open, save, save as, close, import). Owned by the
 // main window, over which its questions and messages are shown and to which importers and the
 // project loader send the pages they add; it tells the window's parts what changed through its
-// signals. User-interface thread only.
+// signals, and holds the rule every command of the window runs under (ConnectCommand).
+// User-interface thread only.
 #pragma once
 
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
+class QAction;
 class QWidget;
+class TMainWindowFrame;
 class TFBProject;
 class TMBook;
 class TTocXml;
@@ -49,11 +53,15 @@ public:
     void SetLastImportFiles(const QStringList &files) { FLastImportFiles = files; }
 
     // Imports files into the open book under progress dialogs over the window, which receives the
-    // page thumbnails; ImportDone, ImportStopped or ImportRefused (TImportFilesResult). A document
-    // imported on its own sets PartialImport and DocumentPageCount.
+    // page thumbnails; ImportDone, ImportStopped or ImportRefused (TImportFilesResult). The files
+    // become the last import; a document imported on its own sets PartialImport and
+    // DocumentPageCount.
     int ImportFiles(const QStringList &files, const QString &pageRange = QString());
     // Asks to import the pages a quick import left out and imports them; true when imported.
     bool ImportRemainingPages();
+    // Whether every page of the last import is in the book: true at once unless a quick import left
+    // pages out, which are then asked about and imported (ImportRemainingPages).
+    bool CompleteQuickImport();
     // A change to the project: pages added, deleted or moved, a preview built, music changed.
     void MarkModified();
     // The settings dialog was accepted: the project has changed.
@@ -78,11 +86,23 @@ public:
     // Saves to the project's file; the user is told the outcome. True when saved.
     bool SaveProjectFile();
 
+    // Runs run, as long as context lives, whenever command is triggered. A command that works on the
+    // files of the open project (the session names them) runs only while its work folder is there
+    // (WorkFolderPresent).
+    void ConnectCommand(QAction *command, const QObject *context, std::function<void()> run);
+    // Runs the project's commands of frame from now on: new, save, save as and close, and the import
+    // button (AddFiles).
+    void ConnectCommands(const TMainWindowFrame &frame);
+
     // The commands. The save commands return true when the project was saved.
     void ActionNewExecute();
     bool ActionSaveExecute();
     bool ActionSaveAsExecute();
     void ActionCloseProjectExecute();
+    // The import button, or a double click where the page strip shows no page: imports the pages a
+    // quick import left out, or else runs the import command of the frame (ConnectCommands) when it
+    // is enabled. It works on the work folder as the import command does.
+    void AddFiles();
 
 signals:
     // The open book is about to be freed or replaced: whatever shows its pages lets go of them.
@@ -108,6 +128,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Whether the command of that name may run now (ConnectCommand).
+    bool MayRun(const QString &command);
     bool SaveAs();
     void SetSaved(bool saved);
     // Lets go of the open project (table of contents, book, settings, import state, title) and
@@ -115,6 +137,8 @@ private:
     void ReleaseProject();
 
     QWidget *m_window;
+    // The frame's import command, which the import button runs; none until ConnectCommands.
+    QAction *m_importCommand = nullptr;
     std::unique_ptr<TFBProject> FProject;
     std::unique_ptr<TMBook> FBook;
     std::unique_ptr<TTocXml> FToc;
