@@ -696,6 +696,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
         EXPECT_TRUE(hasEntry(toc, TocPage, TocTitle));
         EXPECT_TRUE(hasEntry(toc, 11, QStringLiteral("The Lighthouse")));
     }
+    QTest::qWait(300);
     picture(form.get(), QStringLiteral("15_reopened"));
 
     // ---- the music of the reopened project is listed in its dialog, and OK keeps it
