@@ -70,15 +70,11 @@ TDesignViewController::TDesignViewController(TMainWindowFrame &frame, TProjectSe
             ViewLeft();
     });
     connect(&frame, &TMainWindowFrame::PageStripShownChanged, this, &TDesignViewController::LayoutFlashViews);
-    const std::pair<const char *, void (TDesignViewController::*)()> commands[] = {
-        {"ActionDesign", &TDesignViewController::ActionDesignExecute},
-        {"ActionPaint", &TDesignViewController::ActionPaintExecute},
-        {"ActionProp", &TDesignViewController::ActionPropExecute},
-        {"ActionLayer", &TDesignViewController::ActionLayerExecute},
-    };
-    for (const auto &command : commands)
-        project->ConnectCommand(frame.Action(QString::fromLatin1(command.first)), this,
-                                [this, run = command.second] { (this->*run)(); });
+    project->ConnectCommands(frame, this,
+                             {{"ActionDesign", &TDesignViewController::ActionDesignExecute},
+                              {"ActionPaint", &TDesignViewController::ActionPaintExecute},
+                              {"ActionProp", &TDesignViewController::ActionPropExecute},
+                              {"ActionLayer", &TDesignViewController::ActionLayerExecute}});
 }
 
 void TDesignViewController::ProjectOpened()

@@ -123,22 +123,18 @@ QAction *TMainForm::Action(const QString &name) const
 
 void TMainForm::ConnectCommands()
 {
-    const std::pair<const char *, void (TMainForm::*)()> commands[] = {
-        {"ActionOpenProject", &TMainForm::ActionOpenProjectExecute},
-        {"ActionExit", &TMainForm::ActionExitExecute},
-        {"ActionImport", &TMainForm::ActionImportExecute},
-        {"ActionPreview", &TMainForm::ActionPreviewExecute},
-        {"ActionPublish", &TMainForm::ActionPublishExecute},
-        {"ActionBatchConvert", &TMainForm::ActionBatchConvertExecute},
-        {"ActionSetting", &TMainForm::ActionSettingExecute},
-        {"ActionSound", &TMainForm::ActionSoundExecute},
-        {"ActionHelp", &TMainForm::ActionHelpExecute},
-        {"ActionUpdate", &TMainForm::ActionUpdateExecute},
-        {"ActionAbout", &TMainForm::ActionAboutExecute},
-    };
-    for (const auto &command : commands)
-        m_project->ConnectCommand(Action(QString::fromLatin1(command.first)), this,
-                                  [this, run = command.second] { (this->*run)(); });
+    m_project->ConnectCommands(m_frame, this,
+                               {{"ActionOpenProject", &TMainForm::ActionOpenProjectExecute},
+                                {"ActionExit", &TMainForm::ActionExitExecute},
+                                {"ActionImport", &TMainForm::ActionImportExecute},
+                                {"ActionPreview", &TMainForm::ActionPreviewExecute},
+                                {"ActionPublish", &TMainForm::ActionPublishExecute},
+                                {"ActionBatchConvert", &TMainForm::ActionBatchConvertExecute},
+                                {"ActionSetting", &TMainForm::ActionSettingExecute},
+                                {"ActionSound", &TMainForm::ActionSoundExecute},
+                                {"ActionHelp", &TMainForm::ActionHelpExecute},
+                                {"ActionUpdate", &TMainForm::ActionUpdateExecute},
+                                {"ActionAbout", &TMainForm::ActionAboutExecute}});
 }
 
 // ---------------------------------------------------------------------------------------------

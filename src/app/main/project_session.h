@@ -10,7 +10,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QWidget;
@@ -90,6 +92,15 @@ public:
     // files of the open project (the session names them) runs only while its work folder is there
     // (WorkFolderPresent).
     void ConnectCommand(QAction *command, const QObject *context, std::function<void()> run);
+    // ConnectCommand for each of owner's commands, named by the action of frame that runs it.
+    template <class Frame, class Owner>
+    void ConnectCommands(const Frame &frame, Owner *owner,
+                         std::initializer_list<std::pair<const char *, void (Owner::*)()>> commands)
+    {
+        for (const auto &command : commands)
+            ConnectCommand(frame.Action(QString::fromLatin1(command.first)), owner,
+                           [owner, run = command.second] { (owner->*run)(); });
+    }
     // Runs the project's commands of frame from now on: new, save, save as and close, and the import
     // button (AddFiles).
     void ConnectCommands(const TMainWindowFrame &frame);
