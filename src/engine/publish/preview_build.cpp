@@ -143,8 +143,9 @@ void CopyPreviewRuntimeFiles(const TWorkFolder &work)
     copyRuntimeFolder(GetAppMobileDir(true), files + GetMobileDir(false), true);
 }
 
-QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFolder, const TWorkFolder &work)
+QString CopyBackgroundFile(const TFBBasicBg &background, const TWorkFolder &work)
 {
+    const QString filesFolder = work.Files();
     // Only a picture of the work folder is taken: a path elsewhere comes from a crafted project.
     const QString source = work.BookFilePath(background.filename);
     const QString suffix = QFileInfo(source).suffix();
@@ -267,8 +268,7 @@ void TFlashMaker::ApplySettings()
     const TFBBackground &g = m_project->background;
     TMBox &box = m_book->background.box;
     if (g.usefile) {
-        box.background = QStringLiteral("image(####)")
-                             .replace(QStringLiteral("####"), CopyBackgroundFile(g, m_work.Files(), m_work));
+        box.background = QStringLiteral("image(####)").replace(QStringLiteral("####"), CopyBackgroundFile(g, m_work));
         box.anchors = g.anchors;
     } else if (g.usegradient) {
         box.background = QStringLiteral("gradient(%1,%2,%3)").arg(g.gradienttype).arg(g.color2).arg(g.color);

@@ -28,13 +28,12 @@ bool CreateWorkFolders(const TWorkFolder &work = TWorkFolder());
 // replacing what is there.
 void CopyPreviewRuntimeFiles(const TWorkFolder &work = TWorkFolder());
 
-// Places the picture of an image background under filesFolder as "res/other/background" + the
-// picture's extension and returns that reference ("/" separators) for the book's background box.
-// When the picture no longer exists or lies outside the work folder work (BookFilePath), the
-// program's background.jpg is placed instead and the reference names it, so the box never points
-// at a file that was not written.
-QString CopyBackgroundFile(const TFBBasicBg &background, const QString &filesFolder,
-                           const TWorkFolder &work = TWorkFolder());
+// Places the picture of an image background in the files folder of work as "res/other/background"
+// + the picture's extension and returns that reference ("/" separators) for the book's background
+// box. When the picture no longer exists or lies outside work (BookFilePath), the program's
+// background.jpg is placed instead and the reference names it, so the box never points at a file
+// that was not written.
+QString CopyBackgroundFile(const TFBBasicBg &background, const TWorkFolder &work = TWorkFolder());
 
 // search.txt of a book whose files are in work: for every page of its first chapter, the page's
 // search text as one line (every line of the text followed by a blank) and a line holding a form
