@@ -11,6 +11,7 @@
 #include "app/main/design_view_controller.h"
 #include "app/main/main_form.h"
 #include "app/main/page_strip_controller.h"
+#include "app/main/project_session.h"
 #include "app/main/startup.h"
 #include "app/strip/book_viewer.h"
 #include "app/ui_language.h"
@@ -106,7 +107,7 @@ void BM_SwitchSpreadInTheDesignViewVsViewerTurn(benchmark::State &state)
     form.resize(1280, 860);
     form.ShowMainForm();
     const QStringList pictures = writePages(dir.path());
-    form.ActionImportAccept(pictures);
+    form.ProjectSession()->ImportChosenFiles(pictures);
     if (!form.Book() || form.Book()->Chapters[0]->Pages.Count() != PageCount || !form.DesignView()->LeftEditor())
         throw std::runtime_error("the book was not imported");
     TBookViewer *strip = form.PageStrip();

@@ -519,6 +519,33 @@ TEST_F(MainEditTest, ProjectOpenFillsTheStrip)
     EXPECT_TRUE(form->IsSaved());
 }
 
+// A chosen file that does not open leaves the open project in the view the open left: the design
+// view comes back with its pages, the start view stays.
+TEST_F(MainEditTest, AFileThatDoesNotOpenLeavesTheProjectInTheViewItShowed)
+{
+    importThroughButton(writeImages(2, QStringLiteral("f")));
+    const QString damaged = dir.filePath(QStringLiteral("damaged.tovex"));
+    writeFileBytes(damaged, "not a project");
+    const struct
+    {
+        const char *command;
+        int view;
+    } cases[] = {{"ActionDesign", TMainForm::PageDesign}, {"ActionShowStart", TMainForm::PageView}};
+    for (const auto &c : cases) {
+        action(c.command)->trigger();
+        ASSERT_EQ(form->View(), c.view) << c.command;
+        dialogs.messages.clear();
+        dialogs.fileNames.enqueue(damaged);
+        dialogs.buttons.enqueue(QMessageBox::No);
+        action("ActionOpenProject")->trigger();
+        ASSERT_EQ(dialogs.messages.size(), 2) << "the question and why the file did not open";
+        EXPECT_EQ(form->View(), c.view) << c.command;
+        EXPECT_EQ(pageCount(), 2);
+        if (c.view == TMainForm::PageDesign)
+            EXPECT_TRUE(form->DesignView()->RightEditor()->MovieLoaded()) << "the design view shows its pages again";
+    }
+}
+
 TEST_F(MainEditTest, PreviewWithoutPagesAsksForAnImport)
 {
     action("ActionPreview")->trigger();

@@ -43,6 +43,13 @@ public:
         connect(&session, &TProjectSession::ImportStarted, this, note("ImportStarted"));
         connect(&session, &TProjectSession::ImportFinished, this, note("ImportFinished"));
         connect(&session, &TProjectSession::PagesLoaded, this, note("PagesLoaded"));
+        connect(&session, &TProjectSession::OpenChosen, this, note("OpenChosen"));
+        connect(&session, &TProjectSession::OpenFailed, this, note("OpenFailed"));
+        connect(&session, &TProjectSession::ImportAccepted, this, note("ImportAccepted"));
+        connect(&session, &TProjectSession::ChosenFilesImported, this, [this](bool hadPages) {
+            names << (hadPages ? QStringLiteral("ChosenFilesImported:added")
+                               : QStringLiteral("ChosenFilesImported:first"));
+        });
         connect(&session, &TProjectSession::SavedChanged, this,
                 [this](bool saved) { names << (saved ? QStringLiteral("Saved") : QStringLiteral("Modified")); });
         connect(&session, &TProjectSession::TitleChanged, this,
@@ -239,6 +246,95 @@ TEST_F(ProjectSessionTest, OpenedProjectSendsItsPagesThenSaysItOpened)
     EXPECT_EQ(session->Project()->ProjectFile(), file);
     EXPECT_FALSE(log->take().contains(QStringLiteral("Opened")));
     EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+// The open command: the file first, then the question about changes; only a file chosen and changes
+// settled announce an open, and a file that does not open says so after, with the open project kept.
+TEST_F(ProjectSessionTest, OpenCommandAnnouncesTheChosenFileAndAFailedOpen)
+{
+    const QString file = dir.filePath(QStringLiteral("three.tovex"));
+    saveProjectOfPages(3, file);
+    const QString damaged = dir.filePath(QStringLiteral("damaged.tovex"));
+    writeFileBytes(damaged, "not a project");
+    session->MarkModified();
+    log->take();
+    TMBook *open = session->Book();
+
+    dialogs.fileNames.enqueue(QString());
+    session->ActionOpenProjectExecute();
+    EXPECT_TRUE(log->take().isEmpty()) << "a cancelled dialog";
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "nothing asked before a file is chosen";
+
+    dialogs.fileNames.enqueue(file);
+    dialogs.buttons.enqueue(QMessageBox::Cancel);
+    session->ActionOpenProjectExecute();
+    EXPECT_TRUE(log->take().isEmpty()) << "a cancelled question";
+    EXPECT_EQ(session->Book(), open);
+
+    dialogs.fileNames.enqueue(damaged);
+    dialogs.buttons.enqueue(QMessageBox::No);
+    dialogs.messages.clear();
+    session->ActionOpenProjectExecute();
+    EXPECT_EQ(log->take(), (QStringList{"OpenChosen", "OpenFailed"}));
+    EXPECT_EQ(session->Book(), open);
+    EXPECT_EQ(dialogs.messages.size(), 2) << "the question and why the file did not open";
+
+    dialogs.fileNames.enqueue(file);
+    dialogs.buttons.enqueue(QMessageBox::No);
+    session->ActionOpenProjectExecute();
+    QCoreApplication::processEvents();
+    const QStringList names = log->take();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.first(), QStringLiteral("OpenChosen"));
+    EXPECT_TRUE(names.contains(QStringLiteral("Opened")));
+    EXPECT_FALSE(names.contains(QStringLiteral("OpenFailed")));
+    EXPECT_EQ(session->Project()->ProjectFile(), file);
+}
+
+// Files chosen for import are all checked before any is imported; accepted ones are announced before
+// the import and followed by whether the book had pages before.
+TEST_F(ProjectSessionTest, ChosenFilesAreCheckedBeforeAnyIsImported)
+{
+    session->NewProject();
+    log->take();
+    const QStringList pictures = writeImages(2, QStringLiteral("c"));
+    writeFileBytes(dir.filePath(QStringLiteral("clip.mp")), "x");
+    const struct
+    {
+        const char *name;
+        QStringList files;
+        QString message;
+    } refused[] = {
+        {"a missing file",
+         {pictures[0], dir.filePath(QStringLiteral("gone.png"))},
+         QStringLiteral("gone.pngFile does not exist! Please try again.")},
+        {"a file that cannot be imported", {pictures[0], dir.filePath(QStringLiteral("clip.mp"))}, QString()},
+    };
+    for (const auto &c : refused) {
+        dialogs.messages.clear();
+        session->ImportChosenFiles(c.files);
+        EXPECT_TRUE(log->take().isEmpty()) << c.name;
+        EXPECT_EQ(session->PageCount(), 0) << c.name;
+        ASSERT_EQ(dialogs.messages.size(), 1) << c.name;
+        if (!c.message.isEmpty())
+            EXPECT_EQ(dialogs.messages[0], c.message) << c.name;
+        else
+            EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("clip.mp"))) << dialogs.messages[0].toStdString();
+    }
+
+    dialogs.messages.clear();
+    dialogs.fileLists.enqueue(pictures);
+    session->ActionImportExecute();
+    EXPECT_EQ(session->PageCount(), 2);
+    QStringList names = log->take();
+    names.removeAll(QStringLiteral("Modified"));
+    EXPECT_EQ(names, (QStringList{"ImportAccepted", "ImportStarted", "ImportFinished", "ChosenFilesImported:first"}));
+    EXPECT_EQ(Config().OpenPath, QFileInfo(pictures[0]).absolutePath());
+
+    session->ImportChosenFiles(pictures.mid(0, 1));
+    EXPECT_EQ(session->PageCount(), 3);
+    EXPECT_EQ(log->take().last(), QStringLiteral("ChosenFilesImported:added"));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
 // The session's own commands in the window's frame run under the session's rule: with the work folder

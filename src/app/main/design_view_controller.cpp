@@ -57,6 +57,7 @@ void logIgnoredCall(const QString &name, const QString &reason)
 TDesignViewController::TDesignViewController(TMainWindowFrame &frame, TProjectSession *project,
                                              TPageStripController *strip, TDesignSession *session, QWidget *window)
     : m_frame(frame), m_project(project), m_strip(strip), m_designSession(session), m_window(window),
+      m_leftPanel(frame.EditorPanel(true)), m_rightPanel(frame.EditorPanel(false)), m_editorMenu(frame.EditorMenu()),
       m_dock(std::make_unique<TDesignViewDock>(frame, m_tools, window))
 {
     connect(m_dock.get(), &TDesignViewDock::LayoutChanged, this, &TDesignViewController::LayoutFlashViews);
@@ -150,6 +151,12 @@ void TDesignViewController::ActionDesignExecute()
     UpdateEditorVisibility();
 }
 
+void TDesignViewController::ShowImportedPages()
+{
+    if (PageCount() > 0)
+        ActionDesignExecute();
+}
+
 void TDesignViewController::EnsurePageEditors()
 {
     if (SWF_Left)
@@ -159,7 +166,7 @@ void TDesignViewController::EnsurePageEditors()
         auto *editor = new TShockwaveFlashEx(panel);
         editor->setObjectName(QString::fromLatin1(name));
         editor->SetBackgroundColor(QColor(0xe7, 0xea, 0xef));
-        editor->SetPopupMenu(m_frame.EditorMenu());
+        editor->SetPopupMenu(m_editorMenu);
         editor->hide();
         connect(editor, &TShockwaveFlashEx::OnMouseDown, this,
                 [this](TShockwaveFlashEx *sender, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
@@ -177,14 +184,14 @@ void TDesignViewController::EnsurePageEditors()
                 [this, editor](const QString &request) { SWFFlashCall(editor, request); });
         return editor;
     };
-    SWF_Left = make(m_frame.EditorPanel(true), "SWF_Left");
-    SWF_Right = make(m_frame.EditorPanel(false), "SWF_Right");
+    SWF_Left = make(m_leftPanel, "SWF_Left");
+    SWF_Right = make(m_rightPanel, "SWF_Right");
     auto *watcher = new ResizeWatcher(this, [this] {
         if (Showing())
             LayoutFlashViews();
     });
-    for (const bool left : {true, false})
-        m_frame.EditorPanel(left)->installEventFilter(watcher);
+    for (QWidget *panel : {m_leftPanel, m_rightPanel})
+        panel->installEventFilter(watcher);
 }
 
 void TDesignViewController::LoadPageEditors()
@@ -245,10 +252,9 @@ void TDesignViewController::LayoutFlashViews()
         return;
     // The left page stands against the right edge of its panel, the right page against the left
     // edge of its own: they meet in the middle like an open book.
-    QWidget *leftPanel = m_frame.EditorPanel(true);
-    FitFlashToPanel(SWF_Left, leftPanel, Book()->pagewidth, Book()->pageheight);
-    SWF_Left->move(leftPanel->width() - SWF_Left->width(), SWF_Left->y());
-    FitFlashToPanel(SWF_Right, m_frame.EditorPanel(false), Book()->pagewidth, Book()->pageheight);
+    FitFlashToPanel(SWF_Left, m_leftPanel, Book()->pagewidth, Book()->pageheight);
+    SWF_Left->move(m_leftPanel->width() - SWF_Left->width(), SWF_Left->y());
+    FitFlashToPanel(SWF_Right, m_rightPanel, Book()->pagewidth, Book()->pageheight);
     SWF_Right->move(0, SWF_Right->y());
     // A resize alone never shows an editor that has no page to show.
     UpdateEditorVisibility();
@@ -275,9 +281,6 @@ void TDesignViewController::UpdateEditorVisibility()
 
 void TDesignViewController::ShowToolWindows(bool on)
 {
-    for (const char *name : {"ActionPaint", "ActionLayer", "ActionProp"}) {
-        m_frame.Action(QString::fromLatin1(name))->setEnabled(on);
-    }
     for (TToolWindow *window :
          std::initializer_list<TToolWindow *>{m_tools.palette.get(), m_tools.properties.get(), m_tools.layers.get()}) {
         if (!window)

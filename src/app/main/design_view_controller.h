@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QMenu;
 class QWidget;
 class TDesignSession;
 class TMBook;
@@ -25,10 +26,11 @@ class TDesignViewController : public QObject
 {
     Q_OBJECT
 public:
-    // None is owned: frame, the window's controls (the design view's panels, its menu and commands,
-    // the views); project, whose book the editors show; strip, which holds the current page; session,
-    // the design session the editors and the tool windows work on; window, over which messages are
-    // shown and which owns the properties and layer windows the view commands make.
+    // None is owned: frame, the window's controls, of which the controller takes the editors' panels,
+    // their menu and the dock sites once, and later only switches the views and runs its commands; project, whose book
+    // the editors show; strip, which holds the current page; session, the design session the editors and the tool
+    // windows work on; window, over which messages are shown and which owns the properties and layer windows the view
+    // commands make.
     TDesignViewController(TMainWindowFrame &frame, TProjectSession *project, TPageStripController *strip,
                           TDesignSession *session, QWidget *window);
     // Frees the tool windows and gives back the cursor it set.
@@ -47,8 +49,10 @@ public:
     // The design command: makes and docks the tool windows and the editors the first time, switches
     // to the view and shows the current spread.
     void ActionDesignExecute();
-    // Enables the tool-window commands and shows the tool windows the user did not close (on), or
-    // disables them and hides every tool window (off).
+    // Files chosen for import were imported: the view shows the book when it has pages.
+    void ShowImportedPages();
+    // Shows the tool windows the user did not close (on), or hides every tool window (off); their
+    // commands follow the view (the frame).
     void ShowToolWindows(bool on);
     void FreeToolWindows();
     // Places the editors in their panels (while the view shows).
@@ -109,6 +113,10 @@ private:
     TPageStripController *m_strip;
     TDesignSession *m_designSession;
     QWidget *m_window;
+    // The frame's panels of the two page editors and the editors' context menu.
+    QWidget *m_leftPanel;
+    QWidget *m_rightPanel;
+    QMenu *m_editorMenu;
     TDesignToolWindows m_tools;
     std::unique_ptr<TDesignViewDock> m_dock;
     // The page editors; children of their panels.

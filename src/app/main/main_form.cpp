@@ -39,25 +39,6 @@ const QSize DesignClientSize(1025, 629);
 
 } // namespace
 
-const QString ImportFilter = QStringLiteral(
-    "Support file(*.pdf;*.flv;*.f4v;*.mp4;*.swf;*.jpg;*.jpeg;*.png;*.gif;*.bmp;*.doc;*.docx;*.ppt;*.pptx;*.xls;*.xlsx)|"
-    "*.pdf;*.flv;*.f4v;*.mp4;*.swf;*.jpg;*.jpeg;*.png;*.gif;*.bmp;*.doc;*.docx;*.ppt;*.pptx;*.xls;*.xlsx|"
-    "Portable Document Format(*.pdf)|*.pdf|Office Files|*.doc;*.docx;*.ppt;*.pptx;*.xls;*.xlsx|"
-    "Video file(*.flv;*.f4v;*.mp4)|*.flv;*.f4v;*.mp4|SWF file(*.swf)|*.swf|"
-    "Image file(*.jpg;*.jpeg;*.png;*.gif;*.bmp)|*.jpg;*.jpeg;*.png;*.gif;*.bmp");
-
-QString DialogFilter(const QString &pairs)
-{
-    const QStringList parts = pairs.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString name = parts[i].section(QLatin1Char('('), 0, 0).trimmed();
-        QString patterns = parts[i + 1];
-        filters << QStringLiteral("%1 (%2)").arg(name, patterns.replace(QLatin1Char(';'), QLatin1Char(' ')));
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
 // ---------------------------------------------------------------------------------------------
 // Building the window
 
@@ -85,9 +66,16 @@ TMainForm::TMainForm(QWidget *owner)
     m_design = std::make_unique<TDesignViewController>(m_frame, project, m_strip.get(), m_designSession.get(), this);
     SetSettingsAcceptedHandler([project] { project->SettingsAccepted(); });
     connect(&m_frame, &TMainWindowFrame::ViewChanged, this, [this] { rpc_mainPageChange(); });
+    // A closed window lets its tool windows go; the settings and music dialogs and the design session
+    // are freed with the window.
+    connect(this, &TMainForm::closed, m_design.get(), &TDesignViewController::FreeToolWindows);
     // Elements made, edited, reordered or deleted change the project.
     connect(m_designSession.get(), &TDesignSession::ModelChanged, project, &TProjectSession::MarkModified);
     connect(m_strip.get(), &TPageStripController::AddRequested, project, &TProjectSession::AddFiles);
+    // Chosen files imported: the design view shows the book, then the strip chooses the page to work
+    // on, which the view follows.
+    connect(project, &TProjectSession::ChosenFilesImported, m_design.get(), &TDesignViewController::ShowImportedPages);
+    connect(project, &TProjectSession::ChosenFilesImported, m_strip.get(), &TPageStripController::SelectImportedPages);
     SetView(PageView);
 }
 
@@ -124,9 +112,7 @@ QAction *TMainForm::Action(const QString &name) const
 void TMainForm::ConnectCommands()
 {
     m_project->ConnectCommands(m_frame, this,
-                               {{"ActionOpenProject", &TMainForm::ActionOpenProjectExecute},
-                                {"ActionExit", &TMainForm::ActionExitExecute},
-                                {"ActionImport", &TMainForm::ActionImportExecute},
+                               {{"ActionExit", &TMainForm::ActionExitExecute},
                                 {"ActionPreview", &TMainForm::ActionPreviewExecute},
                                 {"ActionPublish", &TMainForm::ActionPublishExecute},
                                 {"ActionBatchConvert", &TMainForm::ActionBatchConvertExecute},
@@ -192,16 +178,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    FormClose();
     event->accept();
     hide();
     emit closed();
-}
-
-void TMainForm::FormClose()
-{
-    // The settings and music dialogs and the design session are freed when the window is.
-    m_design->FreeToolWindows();
 }
 
 void TMainForm::FormDestroy()
@@ -248,24 +227,6 @@ int TMainForm::PageCount() const
 
 // ---------------------------------------------------------------------------------------------
 // Commands
-
-void TMainForm::ActionOpenProjectExecute()
-{
-    // The file first, then the question about changes: a cancelled dialog or question leaves the open
-    // project as it is, in the view that showed it. Only then the start view stands while the file
-    // loads.
-    const QString fileName =
-        Dialogs().openFileName(this, QStringLiteral("Open"), DialogStartFolder(Config().OpenPath), ProjectFilter);
-    if (fileName.isEmpty())
-        return;
-    if (!m_project->QuerySaveChanges())
-        return;
-    const int previousView = View();
-    SetView(PageView);
-    // The open project is replaced only when the chosen one has opened.
-    if (!m_project->OpenProjectFile(fileName) && Book() && previousView == PageDesign)
-        m_design->ActionDesignExecute();
-}
 
 void TMainForm::ActionExitExecute()
 {
@@ -351,46 +312,6 @@ void TMainForm::ActionUpdateExecute()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Import
-
-void TMainForm::ActionImportExecute()
-{
-    if (!Book() || !Project())
-        return;
-    // The dialog opens in the folder of the last import, with the supported files listed.
-    const QStringList files = Dialogs().openFileNames(this, QStringLiteral("Open"),
-                                                      DialogStartFolder(Config().OpenPath), DialogFilter(ImportFilter));
-    if (files.isEmpty())
-        return;
-    ActionImportAccept(files);
-}
-
-void TMainForm::ActionImportAccept(const QStringList &files)
-{
-    if (!Book() || !Project())
-        return;
-    const int before = PageCount();
-    for (const QString &file : files) {
-        if (!QFileInfo::exists(file)) {
-            ShowInfo(this, QFileInfo(file).fileName() + QStringLiteral("File does not exist! Please try again."));
-            return;
-        }
-        if (const QString problem = ImportFileProblem(file); !problem.isEmpty()) {
-            ShowInfo(this, problem);
-            return;
-        }
-    }
-    if (View() != PageDesign)
-        SetView(PageView);
-    SetConfigValue(QStringLiteral("OpenPath"), QFileInfo(files.constFirst()).absolutePath());
-    m_project->ImportFiles(files);
-    if (PageCount() > 0)
-        m_design->ActionDesignExecute();
-
-    m_strip->SelectImportedPages(before > 0);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Preview
 
 void TMainForm::EnsurePreviewControl()
@@ -416,7 +337,7 @@ void TMainForm::ActionPreviewExecute()
         return;
     EnsurePreviewControl();
     SetView(PagePreview);
-    SWF_Display->setGeometry(m_frame.PreviewPanel()->rect());
+    SWF_Display->setGeometry(SWF_Display->parentWidget()->rect());
     SWF_Display->SetMovie(QStringLiteral("None.swf"));
     if (BuildPreview()) {
         SWF_Display->SetMovie(GetBookSwf(true));

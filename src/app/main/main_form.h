@@ -1,8 +1,8 @@
 // The program's main window: it owns its controls (main_window_frame.h), the open project
 // (project_session.h), the page strip (page_strip_controller.h) and the design view
-// (design_view_controller.h), which follow one another's signals and each run their own commands;
-// the window runs the commands that span them (open, import, preview, settings, music, publishing)
-// and the program's own (exit, batch publishing, help, update, about).
+// (design_view_controller.h), which follow one another's signals, as the window wires them, and
+// each run their own commands; the window runs the commands that span them (preview, settings, music,
+// publishing) and the program's own (exit, batch publishing, help, update, about).
 #pragma once
 
 #include "app/base_form.h"
@@ -21,12 +21,6 @@ class TMBook;
 class TPageStripController;
 class TProjectSession;
 class TShockwaveFlashEx;
-
-// A dialog filter written as description|patterns pairs ("Images(*.jpg;*.png)|*.jpg;*.png|...")
-// in the form the file dialogs take ("Images (*.jpg *.png);;...").
-QString DialogFilter(const QString &pairs);
-// The filter of the import dialog, as description|patterns pairs.
-extern const QString ImportFilter;
 
 class TMainForm : public TBaseForm
 {
@@ -73,9 +67,6 @@ public:
     // The preview control; null until the first preview.
     TShockwaveFlashEx *PreviewControl() const { return SWF_Display; }
 
-    // Imports the files chosen in the import dialog: none is imported unless every one exists.
-    void ActionImportAccept(const QStringList &files);
-
 signals:
     // The window has closed (its project with it).
     void closed();
@@ -89,7 +80,6 @@ protected:
 private:
     void FormShow();
     void ApplyRegion();
-    void FormClose();
     void FormDestroy();
     // Connects the commands the window runs itself (those that span its parts) to what they run.
     void ConnectCommands();
@@ -98,7 +88,6 @@ private:
     void rpc_mainPageChange();
 
     // The commands.
-    void ActionOpenProjectExecute();
     void ActionExitExecute();
     void ActionHelpExecute();
     void ActionAboutExecute();
@@ -109,7 +98,6 @@ private:
     void ActionPublishExecute();
     void ActionBatchConvertExecute();
     void ActionUpdateExecute();
-    void ActionImportExecute();
     void ActionPreviewExecute();
     void EnsurePreviewControl();
     // Builds the preview book under a progress dialog; true when it was built.

@@ -158,6 +158,21 @@ void TMainWindowFrame::FollowProject(TProjectSession *project)
         lb_Title->setText(projectFile.isEmpty() ? QStringLiteral("Tovex") : QFileInfo(projectFile).fileName());
     });
     connect(project, &TProjectSession::Closing, this, [this] { SetView(PageView); });
+    // The start view stands while a chosen project file loads; when it does not open, the design view
+    // it left comes back.
+    connect(project, &TProjectSession::OpenChosen, this, [this] {
+        m_viewBeforeOpen = View();
+        SetView(PageView);
+    });
+    connect(project, &TProjectSession::OpenFailed, this, [this] {
+        if (m_viewBeforeOpen == PageDesign)
+            Action(QStringLiteral("ActionDesign"))->trigger();
+    });
+    // Files about to be imported are not in the preview's book.
+    connect(project, &TProjectSession::ImportAccepted, this, [this] {
+        if (View() == PagePreview)
+            SetView(PageView);
+    });
     ShowProjectState(*project);
 }
 
@@ -219,7 +234,12 @@ void TMainWindowFrame::ConnectWindowButtons()
     });
     connect(ImportFiles1, &QAction::triggered, this, &TMainWindowFrame::AddRequested);
     connect(SelectAll1, &QAction::triggered, this, &TMainWindowFrame::SelectAllRequested);
-    connect(rpc_main, &QStackedWidget::currentChanged, this, &TMainWindowFrame::ViewChanged);
+    connect(rpc_main, &QStackedWidget::currentChanged, this, [this](int view) {
+        // The tool windows' commands work while the design view shows, which shows their windows.
+        for (const char *name : {"ActionPaint", "ActionLayer", "ActionProp"})
+            Action(QString::fromLatin1(name))->setEnabled(view == PageDesign);
+        emit ViewChanged(view);
+    });
     m_window->installEventFilter(this);
 }
 
@@ -276,8 +296,8 @@ void TMainWindowFrame::CreateActions()
     AddAction("ActionShowView", "BookView", QString(), QString());
     AddAction("ActionDeleteItem", "BookView", QString(), QString());
 
-    // The tool windows' commands belong to the design view (ShowToolWindows); undo and redo follow
-    // the undo history (UpdateStatus).
+    // The tool windows' commands work while the design view shows; undo and redo follow the undo
+    // history (UpdateStatus).
     for (const char *name : {"ActionPaint", "ActionProp", "ActionLayer", "ActionUndo", "ActionRedo"})
         Action(QString::fromLatin1(name))->setEnabled(false);
 }

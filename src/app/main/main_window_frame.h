@@ -3,7 +3,8 @@
 // controls once as children of the window, which owns them; the frame keeps them to itself and offers
 // what the window's parts need of them: the commands, the views, the panels the parts fill, and
 // signals for the buttons that run no command. It follows the project session: the title, the state
-// of the commands and buttons that work on the open project, and the start view when it closes.
+// of the commands and buttons that work on the open project, the start view when it closes and when
+// files are imported into it while the preview shows.
 #pragma once
 
 #include <QHash>
@@ -104,7 +105,8 @@ private:
     void CreateMenus();
     void ConnectWindowButtons();
     // The title shows the project file's name, or the program's for a project without a file; a
-    // project about to close leaves the start view showing.
+    // project about to close leaves the start view showing, and so do a project file while it loads
+    // and files imported while the preview shows.
     void FollowProject(TProjectSession *project);
     // What works on the open project is enabled while one is open, save while it has a change; undo
     // and redo follow the undo store (undo_store.h), which records no snapshots.
@@ -120,6 +122,8 @@ private:
     QAction *AddMenuItem(QMenu *menu, const QString &caption, QAction *target);
 
     TBaseForm *m_window = nullptr;
+    // The view that showed when the open command chose a file.
+    int m_viewBeforeOpen = PageView;
     QHash<QString, QAction *> act_List;
 
     // The title bar: the start button, undo and redo, the project's title and the window buttons.

@@ -28,6 +28,25 @@
 
 const QString ProjectFilter = QStringLiteral("Tovex Project(*.tovex)");
 
+const QString ImportFilter = QStringLiteral(
+    "Support file(*.pdf;*.flv;*.f4v;*.mp4;*.swf;*.jpg;*.jpeg;*.png;*.gif;*.bmp;*.doc;*.docx;*.ppt;*.pptx;*.xls;*.xlsx)|"
+    "*.pdf;*.flv;*.f4v;*.mp4;*.swf;*.jpg;*.jpeg;*.png;*.gif;*.bmp;*.doc;*.docx;*.ppt;*.pptx;*.xls;*.xlsx|"
+    "Portable Document Format(*.pdf)|*.pdf|Office Files|*.doc;*.docx;*.ppt;*.pptx;*.xls;*.xlsx|"
+    "Video file(*.flv;*.f4v;*.mp4)|*.flv;*.f4v;*.mp4|SWF file(*.swf)|*.swf|"
+    "Image file(*.jpg;*.jpeg;*.png;*.gif;*.bmp)|*.jpg;*.jpeg;*.png;*.gif;*.bmp");
+
+QString DialogFilter(const QString &pairs)
+{
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i].section(QLatin1Char('('), 0, 0).trimmed();
+        QString patterns = parts[i + 1];
+        filters << QStringLiteral("%1 (%2)").arg(name, patterns.replace(QLatin1Char(';'), QLatin1Char(' ')));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
 namespace {
 
 // The commands that work on the files of the open project.
@@ -305,9 +324,11 @@ void TProjectSession::ConnectCommands(const TMainWindowFrame &frame)
 {
     const auto command = [&frame](const char *name) { return frame.Action(QString::fromLatin1(name)); };
     ConnectCommand(command("ActionNew"), this, [this] { ActionNewExecute(); });
+    ConnectCommand(command("ActionOpenProject"), this, [this] { ActionOpenProjectExecute(); });
     ConnectCommand(command("ActionSave"), this, [this] { ActionSaveExecute(); });
     ConnectCommand(command("ActionSaveAs"), this, [this] { ActionSaveAsExecute(); });
     ConnectCommand(command("ActionCloseProject"), this, [this] { ActionCloseProjectExecute(); });
+    ConnectCommand(command("ActionImport"), this, [this] { ActionImportExecute(); });
     m_importCommand = frame.Action(ImportCommand);
     connect(&frame, &TMainWindowFrame::AddRequested, this, &TProjectSession::AddFiles);
 }
@@ -316,6 +337,22 @@ void TProjectSession::ActionNewExecute()
 {
     if (QueryCloseProject())
         NewProject();
+}
+
+void TProjectSession::ActionOpenProjectExecute()
+{
+    // The file first, then the question about changes: a cancelled dialog or question leaves the open
+    // project as it is, in the view that showed it.
+    const QString fileName =
+        Dialogs().openFileName(m_window, QStringLiteral("Open"), DialogStartFolder(Config().OpenPath), ProjectFilter);
+    if (fileName.isEmpty())
+        return;
+    if (!QuerySaveChanges())
+        return;
+    emit OpenChosen();
+    // The open project is replaced only when the chosen one has opened.
+    if (!OpenProjectFile(fileName))
+        emit OpenFailed();
 }
 
 bool TProjectSession::ActionSaveExecute()
@@ -364,6 +401,39 @@ bool TProjectSession::SaveAs()
 void TProjectSession::ActionCloseProjectExecute()
 {
     QueryCloseProject();
+}
+
+void TProjectSession::ActionImportExecute()
+{
+    if (!FBook || !FProject)
+        return;
+    // The dialog opens in the folder of the last import, with the supported files listed.
+    const QStringList files = Dialogs().openFileNames(m_window, QStringLiteral("Open"),
+                                                      DialogStartFolder(Config().OpenPath), DialogFilter(ImportFilter));
+    if (files.isEmpty())
+        return;
+    ImportChosenFiles(files);
+}
+
+void TProjectSession::ImportChosenFiles(const QStringList &files)
+{
+    if (!FBook || !FProject)
+        return;
+    const bool hadPages = PageCount() > 0;
+    for (const QString &file : files) {
+        if (!QFileInfo::exists(file)) {
+            ShowInfo(m_window, QFileInfo(file).fileName() + QStringLiteral("File does not exist! Please try again."));
+            return;
+        }
+        if (const QString problem = ImportFileProblem(file); !problem.isEmpty()) {
+            ShowInfo(m_window, problem);
+            return;
+        }
+    }
+    emit ImportAccepted();
+    SetConfigValue(QStringLiteral("OpenPath"), QFileInfo(files.constFirst()).absolutePath());
+    ImportFiles(files);
+    emit ChosenFilesImported(hadPages);
 }
 
 void TProjectSession::AddFiles()

@@ -23,6 +23,11 @@ class TTocXml;
 
 // The file dialogs' filter of project files.
 extern const QString ProjectFilter;
+// A dialog filter written as description|patterns pairs ("Images(*.jpg;*.png)|*.jpg;*.png|...")
+// in the form the file dialogs take ("Images (*.jpg *.png);;...").
+QString DialogFilter(const QString &pairs);
+// The filter of the import dialog, as description|patterns pairs.
+extern const QString ImportFilter;
 
 class TProjectSession : public QObject
 {
@@ -59,6 +64,10 @@ public:
     // become the last import; a document imported on its own sets PartialImport and
     // DocumentPageCount.
     int ImportFiles(const QStringList &files, const QString &pageRange = QString());
+    // Imports the files chosen in the import dialog: none is imported unless every one exists and
+    // can be imported (the user is told which cannot). The folder of the first becomes the one the
+    // import dialog opens in next.
+    void ImportChosenFiles(const QStringList &files);
     // Asks to import the pages a quick import left out and imports them; true when imported.
     bool ImportRemainingPages();
     // Whether every page of the last import is in the book: true at once unless a quick import left
@@ -101,15 +110,20 @@ public:
             ConnectCommand(frame.Action(QString::fromLatin1(command.first)), owner,
                            [owner, run = command.second] { (owner->*run)(); });
     }
-    // Runs the project's commands of frame from now on: new, save, save as and close, and the import
-    // button (AddFiles).
+    // Runs the project's commands of frame from now on: new, open, save, save as, close and import,
+    // and the import button (AddFiles).
     void ConnectCommands(const TMainWindowFrame &frame);
 
     // The commands. The save commands return true when the project was saved.
     void ActionNewExecute();
+    // The open dialog, then the question about changes, then OpenProjectFile (OpenChosen before it,
+    // OpenFailed when the open project stays).
+    void ActionOpenProjectExecute();
     bool ActionSaveExecute();
     bool ActionSaveAsExecute();
     void ActionCloseProjectExecute();
+    // The import dialog, then ImportChosenFiles.
+    void ActionImportExecute();
     // The import button, or a double click where the page strip shows no page: imports the pages a
     // quick import left out, or else runs the import command of the frame (ConnectCommands) when it
     // is enabled. It works on the work folder as the import command does.
@@ -122,6 +136,11 @@ signals:
     void Closing();
     // A project was created, opened or closed: the commands follow whether one is open.
     void ProjectChanged();
+    // The open command has a file to open and the open project's changes are settled: the file
+    // loads next.
+    void OpenChosen();
+    // The file the open command chose did not open: the open project stays as it was.
+    void OpenFailed();
     // A project file was opened and its pages have reached the window.
     void Opened();
     void SavedChanged(bool saved);
@@ -130,6 +149,10 @@ signals:
     // An import runs (ImportFiles): pages arrive one by one until it finishes.
     void ImportStarted();
     void ImportFinished();
+    // Files chosen for import passed their checks and are imported next.
+    void ImportAccepted();
+    // Files chosen for import were imported (ImportChosenFiles); hadPages: the book had pages before.
+    void ChosenFilesImported(bool hadPages);
     // An import or the loader of an opened project added a page, whose thumbnail is thumbnail.
     void PageAdded(const QString &thumbnail);
     // Every page of an opened project has arrived.
