@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -246,35 +248,49 @@ TEST_F(PageStripControllerTest, DoubleClickWhereNoPageShowsAsksForAnImport)
 }
 
 // The strip runs its commands of the window's frame: "Select All" of its menu marks every page;
-// Delete deletes the marked pages, but nothing while the work folder is gone.
+// Delete, from the menu or the key, deletes the marked pages, but nothing while the work folder is gone.
 TEST_F(PageStripControllerTest, FrameCommandsSelectAllAndDeleteOnlyWhileTheWorkFolderIsThere)
 {
     TBaseForm frameWindow;
     TMainWindowFrame frame;
     frame.Build(&frameWindow, project.get());
     controller->ConnectCommands(frame);
-    importPages(3);
+    importPages(4);
 
     auto *menu = frameWindow.findChild<QMenu *>(QStringLiteral("pm_paint"));
     ASSERT_NE(menu, nullptr);
     auto *selectAll = menu->findChild<QAction *>(QStringLiteral("SelectAll1"));
     ASSERT_NE(selectAll, nullptr);
     selectAll->trigger();
-    EXPECT_EQ(strip->SelCount(), 3);
+    EXPECT_EQ(strip->SelCount(), 4);
 
-    mark({1});
-    frame.Action(QStringLiteral("ActionDeleteItem"))->trigger();
-    EXPECT_EQ(project->PageCount(), 2);
-    EXPECT_EQ(strip->Items().Count(), 2);
+    const struct
+    {
+        const char *way;
+        std::function<void()> press;
+    } deletes[] = {
+        {"the menu's Delete", [&] { frame.Action(QStringLiteral("ActionDeleteItem"))->trigger(); }},
+        {"the Delete key", [&] { QTest::keyClick(strip, Qt::Key_Delete); }},
+    };
+    int pagesLeft = 4;
+    for (const auto &d : deletes) {
+        mark({1});
+        d.press();
+        EXPECT_EQ(project->PageCount(), --pagesLeft) << d.way;
+        EXPECT_EQ(strip->Items().Count(), pagesLeft) << d.way;
+    }
 
-    mark({1});
     ASSERT_TRUE(QDir(GetWorkRoot(true)).removeRecursively());
-    dialogs.buttons.enqueue(QMessageBox::No);
-    frame.Action(QStringLiteral("ActionDeleteItem"))->trigger();
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("never saved")));
-    EXPECT_EQ(project->PageCount(), 2);
-    EXPECT_EQ(strip->Items().Count(), 2);
+    for (const auto &d : deletes) {
+        mark({1});
+        dialogs.messages.clear();
+        dialogs.buttons.enqueue(QMessageBox::No);
+        d.press();
+        ASSERT_EQ(dialogs.messages.size(), 1) << d.way;
+        EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("never saved"))) << d.way;
+        EXPECT_EQ(project->PageCount(), pagesLeft) << d.way;
+        EXPECT_EQ(strip->Items().Count(), pagesLeft) << d.way;
+    }
 }
 
 } // namespace

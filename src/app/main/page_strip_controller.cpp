@@ -263,7 +263,9 @@ bool TPageStripController::bkvw1PageMoveStart(const QList<TPageItem *> &list, in
 
 void TPageStripController::bkvw1KeyDown(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Delete)
+    // The key deletes as the strip's Delete command does, under the same rule.
+    if (event->key() == Qt::Key_Delete && bkvw1->SelCount() > 0 &&
+        m_project->MayRun(QStringLiteral("ActionDeleteItem")))
         DeleteSelectedPages();
 }
 

@@ -97,6 +97,9 @@ public:
     // Saves to the project's file; the user is told the outcome. True when saved.
     bool SaveProjectFile();
 
+    // Whether the command of that name may run now: one that works on the files of the open project
+    // only while its work folder is there (WorkFolderPresent, which offers to recover it).
+    bool MayRun(const QString &command);
     // Runs run, as long as context lives, whenever command is triggered. A command that works on the
     // files of the open project (the session names them) runs only while its work folder is there
     // (WorkFolderPresent).
@@ -162,8 +165,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Whether the command of that name may run now (ConnectCommand).
-    bool MayRun(const QString &command);
     bool SaveAs();
     void SetSaved(bool saved);
     // Lets go of the open project (table of contents, book, settings, import state, title) and
