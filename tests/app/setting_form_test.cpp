@@ -171,7 +171,6 @@ protected:
     {
         form.reset();
         FreeSettingForm();
-        SetSettingsAcceptedHandler({});
         ResetAcceptedSettings();
         SetTempDir(QString());
         UILanguage.reset();
@@ -705,7 +704,7 @@ TEST_F(SettingFormTest, AcceptedSettingsFeedPreviewImportAndBatchUntilTheProject
     f.rcb_content->setChecked(false);
     f.rcb_hardcover->setChecked(true);
     int accepted = 0;
-    SetSettingsAcceptedHandler([&accepted] { ++accepted; });
+    QObject::connect(&f, &TSettingForm::settingsAccepted, &f, [&accepted] { ++accepted; });
     clickOk();
     ASSERT_EQ(f.ModalResult(), mrOk);
     EXPECT_EQ(accepted, 1);
@@ -819,15 +818,15 @@ TEST_F(SettingFormTest, PreviewBuildTakesTheAcceptedSettingsNotACancelledShowing
 
 TEST_F(SettingFormTest, ShowSettingDialogReturnsWhetherTheUserAccepted)
 {
-    bool modified = false;
-    SetSettingsAcceptedHandler([&modified] { modified = true; });
-    QTimer::singleShot(0, [] {
+    bool accepted = false;
+    QTimer::singleShot(0, [&accepted] {
         TSettingForm *f = SettingForm();
         ASSERT_NE(f, nullptr);
+        QObject::connect(f, &TSettingForm::settingsAccepted, f, [&accepted] { accepted = true; });
         f->rbt_cancel->click();
     });
     EXPECT_FALSE(ShowSettingDialog(nullptr, book.get(), project.get(), 0));
-    EXPECT_FALSE(modified);
+    EXPECT_FALSE(accepted);
     TSettingForm *first = SettingForm();
     QTimer::singleShot(0, [] {
         SettingForm()->rcb_hardpage->setChecked(true);
@@ -835,7 +834,7 @@ TEST_F(SettingFormTest, ShowSettingDialogReturnsWhetherTheUserAccepted)
     });
     EXPECT_TRUE(ShowSettingDialog(nullptr, book.get(), project.get(), 0));
     EXPECT_EQ(SettingForm(), first); // one dialog for the run
-    EXPECT_TRUE(modified);
+    EXPECT_TRUE(accepted);
     EXPECT_TRUE(project->hardpage);
     FreeSettingForm();
     EXPECT_EQ(SettingForm(), nullptr);

@@ -864,10 +864,11 @@ TEST_F(PropertiesPanel, LinkChosenInTheDialogIsStoredAndSent)
     image->SetSrc(QStringLiteral("cover.png"));
     form()->ShowImagePanel();
     EXPECT_EQ(form()->lb_action->text(), QStringLiteral("No Action"));
-    QTimer::singleShot(0, ActionForm, [] {
-        QTest::mouseClick(ActionForm->rrb_email, Qt::LeftButton);
-        QTest::keyClicks(ActionForm->rdt_email, QStringLiteral("reader@example.com"));
-        QTest::mouseClick(ActionForm->rbt_ok, Qt::LeftButton);
+    TActionForm *linkDialog = form()->LinkDialog();
+    QTimer::singleShot(0, linkDialog, [linkDialog] {
+        QTest::mouseClick(linkDialog->rrb_email, Qt::LeftButton);
+        QTest::keyClicks(linkDialog->rdt_email, QStringLiteral("reader@example.com"));
+        QTest::mouseClick(linkDialog->rbt_ok, Qt::LeftButton);
     });
     QTest::mouseClick(form()->rbt_action, Qt::LeftButton);
     EXPECT_EQ(image->linktype, QStringLiteral("email"));
@@ -885,11 +886,12 @@ TEST_F(PropertiesPanel, CancelledLinkDialogChangesNothing)
     area->url = QStringLiteral("http://a.b/");
     form()->ShowHotSpotPanel();
     EXPECT_EQ(form()->lb_action->text(), QStringLiteral("Link to: http://a.b/..."));
-    QTimer::singleShot(0, ActionForm, [] {
-        EXPECT_TRUE(ActionForm->rrb_link->isChecked());
-        EXPECT_EQ(ActionForm->rdt_link->text(), QStringLiteral("http://a.b/"));
-        QTest::mouseClick(ActionForm->rrb_none, Qt::LeftButton);
-        QTest::mouseClick(ActionForm->rbt_close, Qt::LeftButton);
+    TActionForm *linkDialog = form()->LinkDialog();
+    QTimer::singleShot(0, linkDialog, [linkDialog] {
+        EXPECT_TRUE(linkDialog->rrb_link->isChecked());
+        EXPECT_EQ(linkDialog->rdt_link->text(), QStringLiteral("http://a.b/"));
+        QTest::mouseClick(linkDialog->rrb_none, Qt::LeftButton);
+        QTest::mouseClick(linkDialog->rbt_close, Qt::LeftButton);
     });
     QTest::mouseClick(form()->rbt_action, Qt::LeftButton);
     EXPECT_EQ(area->linktype, QStringLiteral("url"));

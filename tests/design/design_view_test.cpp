@@ -343,11 +343,12 @@ TEST_F(DesignViewTest, LinkedTextIsSavedReopenedAndDeletedWithTheKey)
     const Box made = boxOf(*elements(2).GetItem(1));
 
     // Linked to page 3 in the link dialog of the properties panel.
-    QTimer::singleShot(0, ActionForm, [] {
-        QTest::mouseClick(ActionForm->rrb_page, Qt::LeftButton);
-        ActionForm->rdt_page->selectAll();
-        QTest::keyClicks(ActionForm->rdt_page, QStringLiteral("3"));
-        QTest::mouseClick(ActionForm->rbt_ok, Qt::LeftButton);
+    TActionForm *linkDialog = windows().properties->LinkDialog();
+    QTimer::singleShot(0, linkDialog, [linkDialog] {
+        QTest::mouseClick(linkDialog->rrb_page, Qt::LeftButton);
+        linkDialog->rdt_page->selectAll();
+        QTest::keyClicks(linkDialog->rdt_page, QStringLiteral("3"));
+        QTest::mouseClick(linkDialog->rbt_ok, Qt::LeftButton);
     });
     QTest::mouseClick(windows().properties->rbt_action, Qt::LeftButton);
     auto *text = dynamic_cast<TMTxt *>(elements(2).GetItem(1));

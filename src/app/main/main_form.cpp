@@ -64,7 +64,6 @@ TMainForm::TMainForm(QWidget *owner)
     m_strip = std::make_unique<TPageStripController>(m_frame.PageStrip(), project, m_designSession.get(), this);
     m_strip->ConnectCommands(m_frame);
     m_design = std::make_unique<TDesignViewController>(m_frame, project, m_strip.get(), m_designSession.get(), this);
-    SetSettingsAcceptedHandler([project] { project->SettingsAccepted(); });
     connect(&m_frame, &TMainWindowFrame::ViewChanged, this, [this] { rpc_mainPageChange(); });
     // A closed window lets its tool windows go; the settings and music dialogs and the design session
     // are freed with the window.
@@ -185,7 +184,6 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::FormDestroy()
 {
-    SetSettingsAcceptedHandler(nullptr);
     // Docked tool windows are children of the view: freed before it. The strip's items go with the
     // window, after its controller: they are no pages to delete from the book.
     m_design.reset();
@@ -254,6 +252,7 @@ void TMainForm::ActionSettingExecute()
 {
     if (!Book() || !Project() || !ShowSettingDialog(this, Book(), Project(), CurrentPage()))
         return;
+    m_project->SettingsAccepted();
     if (!Book() || !Project() || PageCount() == 0)
         return;
     // The preview shows the settings at once: it is built again. The design view leaves the

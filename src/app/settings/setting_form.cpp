@@ -179,12 +179,6 @@ QPointer<TSettingForm> &settingForm()
     return form;
 }
 
-std::function<void()> &acceptedHandler()
-{
-    static std::function<void()> handler;
-    return handler;
-}
-
 } // namespace
 
 TSettingForm::TSettingForm(QWidget *owner) : TBaseForm(owner)
@@ -948,8 +942,6 @@ void TSettingForm::rbt_okClick()
     AcceptSettings(accepted);
     SetModalResult(mrOk);
     emit settingsAccepted();
-    if (acceptedHandler())
-        acceptedHandler()();
 }
 
 void TSettingForm::rbt_cancelClick()
@@ -1301,9 +1293,4 @@ void FreeSettingForm()
         delete form;
     }
     settingForm() = nullptr;
-}
-
-void SetSettingsAcceptedHandler(std::function<void()> handler)
-{
-    acceptedHandler() = std::move(handler);
 }

@@ -183,12 +183,9 @@ private:
 
 // Shows the single settings dialog (made on first use) modally over owner for book and project
 // with the page selected in the page strip; true when the user accepted it with OK, which also
-// keeps the values for the preview build, the document import and batch publishing and calls the
-// accepted handler.
+// keeps the values for the preview build, the document import and batch publishing.
 bool ShowSettingDialog(QWidget *owner, TMBook *book, TFBProject *project, int currentPage);
 // The dialog when it exists.
 TSettingForm *SettingForm();
 // Frees the dialog when it exists (the main window closes).
 void FreeSettingForm();
-// Called after every accepted showing (the main window marks its project modified); empty clears it.
-void SetSettingsAcceptedHandler(std::function<void()> handler);

@@ -10,8 +10,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-TActionForm *ActionForm = nullptr;
-
 QString ShortLinkStr(const QString &summary)
 {
     constexpr int Longest = 20;

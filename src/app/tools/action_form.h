@@ -57,8 +57,5 @@ private:
     QString m_linkStr;
 };
 
-// The link dialog, owned by the properties panel (made and freed with it); null without one.
-extern TActionForm *ActionForm;
-
 // The one-line summary text cut to 20 characters followed by "..." when longer.
 QString ShortLinkStr(const QString &summary);

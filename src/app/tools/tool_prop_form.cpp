@@ -94,13 +94,13 @@ std::optional<LinkFields> linkOf(TBasicVisualPageElement &element)
 }
 
 // Gives the link dialog the element's link.
-void putLink(const LinkFields &link)
+void putLink(TActionForm &dialog, const LinkFields &link)
 {
-    ActionForm->LinkType = *link.linktype;
-    ActionForm->Url = *link.url;
-    ActionForm->Page = *link.page;
-    ActionForm->Email = *link.email;
-    ActionForm->Target = *link.target;
+    dialog.LinkType = *link.linktype;
+    dialog.Url = *link.url;
+    dialog.Page = *link.page;
+    dialog.Email = *link.email;
+    dialog.Target = *link.target;
 }
 
 // Position box text as a number; a text that is none keeps value.
@@ -189,7 +189,6 @@ TElementFileChoice ElementFileChoice(TElementKind kind)
 TToolPropForm::TToolPropForm(QWidget *owner) : TToolWindow(QStringLiteral("ToolPropForm"), QString(), 300, 632, owner)
 {
     m_actionForm = std::make_unique<TActionForm>(this);
-    ActionForm = m_actionForm.get();
 
     auto *bodyColumn = new QVBoxLayout(Body());
     bodyColumn->setContentsMargins(0, 0, 0, 0);
@@ -215,10 +214,7 @@ TToolPropForm::TToolPropForm(QWidget *owner) : TToolWindow(QStringLiteral("ToolP
     column->addStretch(1);
 }
 
-TToolPropForm::~TToolPropForm()
-{
-    ActionForm = nullptr;
-}
+TToolPropForm::~TToolPropForm() = default;
 
 void TToolPropForm::sessionChanged()
 {
@@ -543,9 +539,9 @@ void TToolPropForm::loadLink(const TBasicVisualPageElement &element)
         lb_action->setText(QStringLiteral("No Action"));
         return;
     }
-    putLink(*link);
-    ActionForm->Refresh();
-    lb_action->setText(ActionForm->LinkStr());
+    putLink(*m_actionForm, *link);
+    m_actionForm->Refresh();
+    lb_action->setText(m_actionForm->LinkStr());
 }
 
 void TToolPropForm::load()
@@ -787,15 +783,15 @@ void TToolPropForm::rbt_actionClick()
     TBasicVisualPageElement *element = currentElement(Session());
     const std::optional<LinkFields> link = element ? linkOf(*element) : std::nullopt;
     if (link)
-        putLink(*link);
-    if (ActionForm->ShowModal() != mrOk || !link)
+        putLink(*m_actionForm, *link);
+    if (m_actionForm->ShowModal() != mrOk || !link)
         return;
-    *link->linktype = ActionForm->LinkType;
-    *link->url = ActionForm->Url;
-    *link->page = ActionForm->Page;
-    *link->email = ActionForm->Email;
-    *link->target = ActionForm->Target;
-    lb_action->setText(ActionForm->LinkStr());
+    *link->linktype = m_actionForm->LinkType;
+    *link->url = m_actionForm->Url;
+    *link->page = m_actionForm->Page;
+    *link->email = m_actionForm->Email;
+    *link->target = m_actionForm->Target;
+    lb_action->setText(m_actionForm->LinkStr());
     // The page editor shows the element as the model now holds it.
     sendChanged(Session());
 }

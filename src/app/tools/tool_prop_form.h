@@ -49,6 +49,9 @@ public:
     // Writes the element's place and size into the position boxes.
     void ShowPosition(const TBasicVisualPageElement &element);
 
+    // The link dialog that the link button shows, made and freed with the panel.
+    TActionForm *LinkDialog() const { return m_actionForm.get(); }
+
     // 26 + 7 + the heights of the visible panels; FitHeight makes it the window's height.
     int RealHeight() const;
     void FitHeight();
