@@ -784,36 +784,26 @@ TEST(UndoStore, PredicatesFollowTheCurrentSnapshot)
     const Case cases[] = {
         {-1, 0, false, false}, {0, 1, false, false}, {0, 3, false, true}, {1, 3, true, true}, {2, 3, true, false},
     };
-    EXPECT_FALSE(CanUndo());
-    EXPECT_FALSE(CanRedo());
     for (const Case &c : cases) {
-        CreateUndoStore();
+        TUndoStore store;
         for (int i = 0; i < c.snapshots; ++i)
-            Manager->Mementos.push_back(std::make_unique<TOriginator>());
-        Manager->Current = c.current;
-        EXPECT_EQ(CanUndo(), c.undo) << c.current << " of " << c.snapshots;
-        EXPECT_EQ(CanRedo(), c.redo) << c.current << " of " << c.snapshots;
-        FreeUndoStore();
+            store.Manager.Mementos.push_back(std::make_unique<TOriginator>());
+        store.Manager.Current = c.current;
+        EXPECT_EQ(store.CanUndo(), c.undo) << c.current << " of " << c.snapshots;
+        EXPECT_EQ(store.CanRedo(), c.redo) << c.current << " of " << c.snapshots;
     }
-    EXPECT_FALSE(CanUndo());
-    EXPECT_FALSE(CanRedo());
 }
 
-TEST(UndoStore, IsCreatedEmptyAndFreedHarmlesslyTwice)
+TEST(UndoStore, IsCreatedEmpty)
 {
-    CreateUndoStore();
-    ASSERT_TRUE(Manager && Originator);
-    EXPECT_EQ(Manager->Current, -1);
-    EXPECT_TRUE(Manager->Mementos.empty());
-    ASSERT_TRUE(Originator->Project && Originator->Book);
-    EXPECT_EQ(Originator->Book->Owner, nullptr);
-    EXPECT_EQ(Originator->Project->Owner, nullptr);
-    FreeUndoStore();
-    EXPECT_FALSE(Manager || Originator);
-    FreeUndoStore();
-    EXPECT_FALSE(Manager || Originator);
-    EXPECT_FALSE(CanUndo());
-    EXPECT_FALSE(CanRedo());
+    const TUndoStore store;
+    EXPECT_EQ(store.Manager.Current, -1);
+    EXPECT_TRUE(store.Manager.Mementos.empty());
+    ASSERT_TRUE(store.Originator.Project && store.Originator.Book);
+    EXPECT_EQ(store.Originator.Book->Owner, nullptr);
+    EXPECT_EQ(store.Originator.Project->Owner, nullptr);
+    EXPECT_FALSE(store.CanUndo());
+    EXPECT_FALSE(store.CanRedo());
 }
 
 void expectUndoButtonsDisabled(const TMainForm &form)
@@ -825,25 +815,24 @@ void expectUndoButtonsDisabled(const TMainForm &form)
 using UndoStoreOfTheWindow = ShownMainWindow;
 TEST_F(UndoStoreOfTheWindow, LivesAsLongAsTheNewProject)
 {
-    ASSERT_TRUE(Manager && Originator) << "the first showing creates a new project";
-    EXPECT_EQ(Manager->Current, -1);
-    EXPECT_FALSE(CanUndo());
-    EXPECT_FALSE(CanRedo());
+    TProjectSession &session = *form->ProjectSession();
+    const TUndoStore *store = session.UndoStore();
+    ASSERT_NE(store, nullptr) << "the first showing creates a new project";
+    EXPECT_EQ(store->Manager.Current, -1);
+    EXPECT_FALSE(store->CanUndo());
+    EXPECT_FALSE(store->CanRedo());
     expectUndoButtonsDisabled(*form);
 
-    form->ProjectSession()->ActionCloseProjectExecute();
-    EXPECT_FALSE(Manager || Originator);
-    EXPECT_FALSE(CanUndo());
-    EXPECT_FALSE(CanRedo());
+    session.ActionCloseProjectExecute();
+    EXPECT_EQ(session.UndoStore(), nullptr);
     expectUndoButtonsDisabled(*form);
+    session.ClearProject();
+    EXPECT_EQ(session.UndoStore(), nullptr) << "letting go of no project twice";
 
-    form->ProjectSession()->ActionNewExecute();
-    ASSERT_TRUE(Manager && Originator);
-    EXPECT_EQ(Manager->Current, -1);
+    session.ActionNewExecute();
+    ASSERT_NE(session.UndoStore(), nullptr);
+    EXPECT_EQ(session.UndoStore()->Manager.Current, -1);
     expectUndoButtonsDisabled(*form);
-
-    form.reset();
-    EXPECT_FALSE(Manager || Originator) << "the window takes the store with it";
 }
 
 // ---- pictures ----

@@ -8,7 +8,6 @@
 #include "app/main/design_view_controller.h"
 #include "app/main/page_strip_controller.h"
 #include "app/main/project_session.h"
-#include "app/main/undo_store.h"
 #include "app/music/music_form.h"
 #include "app/process_form.h"
 #include "app/publish/publish_form.h"
@@ -191,7 +190,6 @@ void TMainForm::FormDestroy()
     m_designSession.reset();
     FreeSettingForm();
     FreeMusicForm();
-    FreeUndoStore();
     DeleteFolder(GetWorkRoot(true));
     FreeConfig();
     FreeNavTemplate();

@@ -186,7 +186,8 @@ void TMainWindowFrame::ShowProjectState(const TProjectSession &project)
         Action(QString::fromLatin1(name))->setEnabled(open);
     rbt_Add->setEnabled(open);
     rbt_Save->setEnabled(open && !project.IsSaved());
-    const bool undo = CanUndo(), redo = CanRedo();
+    const TUndoStore *store = project.UndoStore();
+    const bool undo = store && store->CanUndo(), redo = store && store->CanRedo();
     rbt_Undo->setEnabled(undo);
     rbt_Redo->setEnabled(redo);
     Action(QStringLiteral("ActionUndo"))->setEnabled(undo);

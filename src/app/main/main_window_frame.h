@@ -109,7 +109,7 @@ private:
     // and files imported while the preview shows.
     void FollowProject(TProjectSession *project);
     // What works on the open project is enabled while one is open, save while it has a change; undo
-    // and redo follow the undo store (undo_store.h), which records no snapshots.
+    // and redo follow the project's undo store (undo_store.h), which records no snapshots.
     void ShowProjectState(const TProjectSession &project);
     void ConnectViewCommands(TProjectSession *project);
     // Hides or shows the page strip while the design view shows; its hide and show commands offer

@@ -166,7 +166,7 @@ void TProjectSession::NewProject()
     // Settings accepted and music listed for another project never reach this one.
     ResetAcceptedSettings(FBook.get(), FProject.get());
     ResetMusicDialog();
-    CreateUndoStore();
+    m_undoStore = std::make_unique<TUndoStore>();
     emit ProjectChanged();
 }
 
@@ -231,7 +231,7 @@ void TProjectSession::ClearProject()
 void TProjectSession::ReleaseProject()
 {
     emit Releasing();
-    FreeUndoStore();
+    m_undoStore.reset();
     FToc.reset();
     FProject.reset();
     FBook.reset();

@@ -20,6 +20,7 @@ class TMainWindowFrame;
 class TFBProject;
 class TMBook;
 class TTocXml;
+class TUndoStore;
 
 // The file dialogs' filter of project files.
 extern const QString ProjectFilter;
@@ -50,6 +51,9 @@ public:
     // The pages of the open book; 0 without one.
     int PageCount() const;
     bool IsSaved() const { return FSaved; }
+    // The undo store of a new project, made with it and let go of with it; none for an opened
+    // project or without one.
+    const TUndoStore *UndoStore() const { return m_undoStore.get(); }
 
     // What a document import leaves: a quick import of a long document and its page count.
     bool PartialImport() const { return FPartialImport; }
@@ -177,6 +181,7 @@ private:
     std::unique_ptr<TFBProject> FProject;
     std::unique_ptr<TMBook> FBook;
     std::unique_ptr<TTocXml> FToc;
+    std::unique_ptr<TUndoStore> m_undoStore;
     bool FSaved = true;
     bool FPartialImport = false;
     int FDocumentPageCount = 0;

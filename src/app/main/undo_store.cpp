@@ -3,31 +3,16 @@
 #include "model/book.h"
 #include "model/project_settings.h"
 
-std::unique_ptr<TManager> Manager;
-std::unique_ptr<TOriginator> Originator;
-
 TOriginator::TOriginator() : Project(std::make_unique<TFBProject>()), Book(std::make_unique<TMBook>()) {}
 
 TOriginator::~TOriginator() = default;
 
-void CreateUndoStore()
+bool TUndoStore::CanUndo() const
 {
-    Manager = std::make_unique<TManager>();
-    Originator = std::make_unique<TOriginator>();
+    return Manager.Current > 0;
 }
 
-void FreeUndoStore()
+bool TUndoStore::CanRedo() const
 {
-    Manager.reset();
-    Originator.reset();
-}
-
-bool CanUndo()
-{
-    return Manager && Manager->Current > 0;
-}
-
-bool CanRedo()
-{
-    return Manager && Manager->Current < int(Manager->Mementos.size()) - 1;
+    return Manager.Current < int(Manager.Mementos.size()) - 1;
 }

@@ -28,15 +28,14 @@ public:
     std::vector<std::unique_ptr<TOriginator>> Mementos;
 };
 
-// The store of the open project; both absent when no new project has been created since the last close.
-extern std::unique_ptr<TManager> Manager;
-extern std::unique_ptr<TOriginator> Originator;
+// The store of a new project (the project session holds it): no snapshot at first.
+class TUndoStore
+{
+public:
+    // Whether there is a snapshot before, or after, the current one.
+    bool CanUndo() const;
+    bool CanRedo() const;
 
-// Creates the store (Manager and Originator), replacing any earlier one.
-void CreateUndoStore();
-// Frees the store; harmless when there is none.
-void FreeUndoStore();
-// False without a store, else whether there is a snapshot before the current one.
-bool CanUndo();
-// False without a store, else whether there is a snapshot after the current one.
-bool CanRedo();
+    TManager Manager;
+    TOriginator Originator;
+};
