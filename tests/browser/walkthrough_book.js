@@ -56,9 +56,17 @@ async function topmostClass(page, selector) {
     return at >= 0 ? attributes[at + 1] : node.nodeName.toLowerCase();
 }
 
+// Every picture of the open pages has come (a picture not given its address yet counts as not
+// come) and is decoded, no page is turning, and a frame showing them has been drawn.
 async function picturesLoaded(page) {
-    await page.waitForFunction(() => Array.from(document.querySelectorAll('.tv-slot img')).every((i) => i.complete),
-        null, { timeout: WAIT });
+    await page.waitForFunction(() => {
+        const turning = window.tovexViewer && window.tovexViewer.components.turning.turn;
+        return !turning && Array.from(document.querySelectorAll('.tv-slot img'))
+            .every((i) => i.getAttribute('src') && i.complete && i.naturalWidth > 0);
+    }, null, { timeout: WAIT });
+    await page.evaluate(() => Promise.all(Array.from(document.querySelectorAll('.tv-slot img'))
+        .map((i) => i.decode().catch(() => {})))
+        .then(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))));
 }
 
 async function main() {

@@ -208,7 +208,7 @@ protected:
     }
 
     // What the preview control's viewer shows: its live line ("Page 1 of 12") and whether every
-    // page picture it shows has loaded.
+    // page picture it shows has loaded and no page is still turning.
     QString previewShows()
     {
         QWebEngineView *view = form->PreviewControl()->view();
@@ -218,7 +218,9 @@ protected:
             QStringLiteral(
                 "(function () {"
                 "  const pictures = Array.from(document.querySelectorAll('.tv-slot img'));"
-                "  const loaded = pictures.length > 0 && pictures.every((i) => i.complete && i.naturalWidth > 0);"
+                "  const turning = window.tovexViewer && window.tovexViewer.components.turning.turn;"
+                "  const loaded = pictures.length > 0 && pictures.every((i) => i.complete && i.naturalWidth > 0) &&"
+                "                 !turning;"
                 "  return ((document.querySelector('.tv-live') || {}).textContent || '') + (loaded ? ', loaded' : '');"
                 "})()"),
             [&](const QVariant &value) {
@@ -227,6 +229,15 @@ protected:
             });
         waitUntil([&] { return answered; }, 5000);
         return shown;
+    }
+
+    // Publishing builds the preview anew: waits until the preview shows its book, its pictures come.
+    void waitForPreviewBook()
+    {
+        QString shown;
+        EXPECT_TRUE(waitUntil([&] { return (shown = previewShows()).endsWith(QStringLiteral(", loaded")); }, 30000))
+            << shown.toStdString();
+        EXPECT_TRUE(waitForPageSettled(form->PreviewControl()->view()->page()));
     }
 
     // The page editor's view point of a page point, from the editor's own fitting.
@@ -458,6 +469,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     EXPECT_TRUE(QFileInfo::exists(firstBook + QStringLiteral("/files/res/other/toolbardata.xml")));
     EXPECT_EQ(dialogs.openedUrls.size(), 1);
     dialogs.openedUrls.clear();
+    waitForPreviewBook();
     picture(form.get(), QStringLiteral("05c_published_after_import"));
     click(control("rbt_Design"));
     ASSERT_EQ(form->View(), TMainForm::PageDesign);
@@ -609,6 +621,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
         << dialogs.messages.join('\n').toStdString();
     // The two tones one after the other: five seconds.
     EXPECT_NEAR(MeasureAudioFile(TMusicForm::OutputFile()), 5, 1);
+    EXPECT_TRUE(waitForPageSettled(form->DesignView()->RightEditor()->view()->page()));
     picture(form.get(), QStringLiteral("11_after_music"));
 
     // ---- preview: the viewer shows the book inside the window
@@ -649,6 +662,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
     EXPECT_EQ(dialogs.messages.takeLast(), QStringLiteral("Project is saved successfully!"));
     EXPECT_TRUE(form->IsSaved());
     ASSERT_TRUE(QFileInfo::exists(projectFile));
+    EXPECT_TRUE(waitForPageSettled(form->PreviewControl()->view()->page()));
     picture(form.get(), QStringLiteral("13_saved"));
     ASSERT_NO_FATAL_FAILURE(startMenu(QStringLiteral("Close")));
     EXPECT_EQ(form->Project(), nullptr);
@@ -778,6 +792,7 @@ TEST_F(Walkthrough, FromTheFirstStartToThePublishedBookInABrowser)
             QString::fromUtf8(readFileBytes(publishedBook + QStringLiteral("/files/mobile/index.html")));
         EXPECT_TRUE(mobile.contains(QStringLiteral("Harbour Walk"))) << mobile.left(600).toStdString();
     }
+    waitForPreviewBook();
     picture(form.get(), QStringLiteral("17_published"));
 
     // ---- settings changed while the preview shows: a new title and the share button off; the
