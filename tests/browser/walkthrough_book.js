@@ -56,17 +56,12 @@ async function topmostClass(page, selector) {
     return at >= 0 ? attributes[at + 1] : node.nodeName.toLowerCase();
 }
 
-// Every picture of the open pages has come (a picture not given its address yet counts as not
-// come) and is decoded, no page is turning, and a frame showing them has been drawn.
-async function picturesLoaded(page) {
-    await page.waitForFunction(() => {
-        const turning = window.tovexViewer && window.tovexViewer.components.turning.turn;
-        return !turning && Array.from(document.querySelectorAll('.tv-slot img'))
-            .every((i) => i.getAttribute('src') && i.complete && i.naturalWidth > 0);
-    }, null, { timeout: WAIT });
-    await page.evaluate(() => Promise.all(Array.from(document.querySelectorAll('.tv-slot img'))
-        .map((i) => i.decode().catch(() => {})))
-        .then(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))));
+// No page is turning and every open page has its picture painted (harness.waitForPaintedPages);
+// `what` names the step in the error.
+async function picturesLoaded(page, what) {
+    await page.waitForFunction(() => !(window.tovexViewer && window.tovexViewer.components.turning.turn), null,
+        { timeout: WAIT });
+    await harness.waitForPaintedPages(page, what, WAIT);
 }
 
 async function main() {
@@ -80,7 +75,7 @@ async function main() {
         const page = context.pages()[0] || await context.newPage();
         await page.goto(base + 'index.html', { waitUntil: 'load', timeout: WAIT });
         await waitForPages(page, '1', 'first page');
-        await picturesLoaded(page);
+        await picturesLoaded(page, 'first page');
 
         // The title and the background colour of the settings.
         const shownTitle = await page.locator('.tv-title').first().textContent({ timeout: WAIT });
@@ -121,12 +116,12 @@ async function main() {
         await waitForPages(page, '1', 'first page button');
         await page.click('.tv-btn-next');
         await waitForPages(page, '2-3', 'next button');
-        await picturesLoaded(page);
+        await picturesLoaded(page, 'pages 2 and 3');
         await page.locator('.tv-left .tv-doclink').first().click();
         await waitForPages(page, spreadLabel(11), 'the document link of page 2');
         await page.click('.tv-btn-next');
         await waitForPages(page, spreadLabel(12), 'next button after page 11');
-        await picturesLoaded(page);
+        await picturesLoaded(page, 'page 12');
         await page.locator('.tv-left .tv-doclink').first().click();
         await waitForPages(page, spreadLabel(3), 'the document link of page 12');
 
@@ -143,7 +138,7 @@ async function main() {
         await playing(false, 'the music button does not stop the music');
         await music.click();
         await playing(true, 'the music button does not start the music again');
-        await picturesLoaded(page);
+        await picturesLoaded(page, 'pages 2 and 3 reached by the link of page 12');
         await page.waitForTimeout(600);
         await page.screenshot({ path: path.join(artifacts, '20_browser_link_and_music.png'), timeout: WAIT });
 
@@ -162,7 +157,7 @@ async function main() {
             await waitForPages(page, spreadLabel(bookmarkPage), 'the bookmark "' + bookmarkTitle + '"');
             await page.keyboard.press('Escape');
             await page.locator('.tv-panel').waitFor({ state: 'hidden', timeout: WAIT });
-            await picturesLoaded(page);
+            await picturesLoaded(page, 'the bookmarked pages');
             await page.screenshot({ path: path.join(artifacts, '20b_browser_bookmark.png'), timeout: WAIT });
         }
 
@@ -171,11 +166,11 @@ async function main() {
         await phone.setViewportSize({ width: 390, height: 780 });
         await phone.goto(base + 'files/mobile/index.html', { waitUntil: 'load', timeout: WAIT });
         await waitForPages(phone, '1', 'mobile first page');
-        await picturesLoaded(phone);
+        await picturesLoaded(phone, 'mobile first page');
         await phone.screenshot({ path: path.join(artifacts, '21_browser_mobile_first_page.png'), timeout: WAIT });
         await phone.click('.tv-btn-next');
         await waitForPages(phone, '2', 'mobile next button');
-        await picturesLoaded(phone);
+        await picturesLoaded(phone, 'mobile page 2');
         await phone.screenshot({ path: path.join(artifacts, '22_browser_mobile.png'), timeout: WAIT });
         await phone.locator('.tv-page .tv-link[aria-label="Page 11"]').first().click();
         await waitForPages(phone, '11', 'the mobile document link of page 2');
