@@ -186,10 +186,8 @@ void TDesignViewController::EnsurePageEditors()
     };
     SWF_Left = make(m_leftPanel, "SWF_Left");
     SWF_Right = make(m_rightPanel, "SWF_Right");
-    auto *watcher = new ResizeWatcher(this, [this] {
-        if (Showing())
-            LayoutFlashViews();
-    });
+    // LayoutFlashViews places the editors only while the view shows.
+    auto *watcher = new ResizeWatcher(this, [this] { LayoutFlashViews(); });
     for (QWidget *panel : {m_leftPanel, m_rightPanel})
         panel->installEventFilter(watcher);
 }

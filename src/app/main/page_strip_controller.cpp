@@ -34,6 +34,9 @@ TSpread SpreadOfPage(int page, int pageCount)
 
 namespace {
 
+// The strip's delete command, which the Delete key runs under the same rule.
+const QString DeleteCommand = QStringLiteral("ActionDeleteItem");
+
 // The picture of a page whose thumbnail cannot be read: a blank page with a grey frame and cross.
 QImage placeholderPage()
 {
@@ -75,8 +78,7 @@ TPageStripController::~TPageStripController()
 
 void TPageStripController::ConnectCommands(const TMainWindowFrame &frame)
 {
-    m_project->ConnectCommand(frame.Action(QStringLiteral("ActionDeleteItem")), this,
-                              [this] { DeleteSelectedPages(); });
+    m_project->ConnectCommand(frame.Action(DeleteCommand), this, [this] { DeleteSelectedPages(); });
     connect(&frame, &TMainWindowFrame::SelectAllRequested, this, &TPageStripController::SelectAll1Click);
 }
 
@@ -264,8 +266,7 @@ bool TPageStripController::bkvw1PageMoveStart(const QList<TPageItem *> &list, in
 void TPageStripController::bkvw1KeyDown(QKeyEvent *event)
 {
     // The key deletes as the strip's Delete command does, under the same rule.
-    if (event->key() == Qt::Key_Delete && bkvw1->SelCount() > 0 &&
-        m_project->MayRun(QStringLiteral("ActionDeleteItem")))
+    if (event->key() == Qt::Key_Delete && bkvw1->SelCount() > 0 && m_project->MayRun(DeleteCommand))
         DeleteSelectedPages();
 }
 

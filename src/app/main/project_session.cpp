@@ -328,8 +328,8 @@ void TProjectSession::ConnectCommands(const TMainWindowFrame &frame)
     ConnectCommand(command("ActionSave"), this, [this] { ActionSaveExecute(); });
     ConnectCommand(command("ActionSaveAs"), this, [this] { ActionSaveAsExecute(); });
     ConnectCommand(command("ActionCloseProject"), this, [this] { ActionCloseProjectExecute(); });
-    ConnectCommand(command("ActionImport"), this, [this] { ActionImportExecute(); });
     m_importCommand = frame.Action(ImportCommand);
+    ConnectCommand(m_importCommand, this, [this] { ActionImportExecute(); });
     connect(&frame, &TMainWindowFrame::AddRequested, this, &TProjectSession::AddFiles);
 }
 
