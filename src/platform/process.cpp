@@ -74,6 +74,14 @@ void KeepOnlyStandardChannels(QProcess &process, std::function<void()> inChild)
     });
 }
 
+void LimitAddressSpace(qint64 bytes) noexcept
+{
+    if (bytes <= 0)
+        return;
+    const rlimit bound{rlim_t(bytes), rlim_t(bytes)};
+    ::setrlimit(RLIMIT_AS, &bound);
+}
+
 bool StartDetachedProgram(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -115,7 +123,7 @@ RunResult RunProcess(const QString &program, const QStringList &arguments, bool 
         process.setStandardErrorFile(QProcess::nullDevice());
     if (options.input.isEmpty())
         process.setStandardInputFile(QProcess::nullDevice());
-    KeepOnlyStandardChannels(process);
+    KeepOnlyStandardChannels(process, [bytes = options.memoryLimitBytes] { LimitAddressSpace(bytes); });
 
     process.start();
     if (!process.waitForStarted(-1)) {

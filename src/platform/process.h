@@ -21,6 +21,7 @@ struct RunOptions
     const std::atomic_bool *cancel = nullptr; // polled while the tool runs; not owned
     QByteArray input;                         // written to the tool's standard input, then closed
     QStringList secretArguments;              // arguments masked whenever the command is logged
+    qint64 memoryLimitBytes = 0;              // the tool's address space; <= 0: no limit
 };
 
 // What a finished tool left behind.
@@ -49,6 +50,11 @@ QString RunAndCapture(const QString &program, const QStringList &arguments, bool
 // child's program starts. inChild, when given, runs in the child just before, as a child process
 // modifier does (async-signal-safe calls only). Every outside program is started this way.
 void KeepOnlyStandardChannels(QProcess &process, std::function<void()> inChild = {});
+
+// Bounds the address space of the calling process to bytes (<= 0: leaves it as it is), so that a
+// tool fed a hostile file fails its allocations instead of taking the machine's memory. Meant for a
+// child process modifier: async-signal-safe.
+void LimitAddressSpace(qint64 bytes) noexcept;
 
 // Starts program with arguments (no shell) as a program of its own, which nobody waits for and which
 // outlives this one; it shares standard output and error with this program and nothing else.
