@@ -777,6 +777,18 @@ TEST_F(Publishing, MissingPageFilesEndTheJobWithTheirNames)
     EXPECT_FALSE(exists(QStringLiteral("index.html")));
 }
 
+TEST_F(Publishing, AnUnknownFormatEndsTheJobBeforeAnythingIsWritten)
+{
+    for (const int publishType : {-1, PublishScreenSaver + 1}) {
+        options.publishType = publishType;
+        publish();
+        EXPECT_TRUE(cancelled()) << publishType;
+        EXPECT_FALSE(receiver.hasMessage(CM_PUBLISH_FINISH)) << publishType;
+        EXPECT_TRUE(errorText.contains(QStringLiteral("no known output format"))) << errorText.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(PublishOutputRoot(output, QStringLiteral("Book")))) << publishType;
+    }
+}
+
 TEST_F(Publishing, FailingStepCancels)
 {
     // A program folder without the page template: the job stops at that step.
