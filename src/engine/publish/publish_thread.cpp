@@ -207,14 +207,19 @@ void TPublishThread::beginStep(const char *logLine, int progress)
     postProgress(progress);
 }
 
+// A format number without a container of its own.
+static TovexError unknownFormat(int publishType)
+{
+    return TovexError(QStringLiteral("The book cannot be published: %1 is no known output format.").arg(publishType));
+}
+
 void TPublishThread::work()
 {
     const QString root = PublishOutputRoot(m_outputFolder, m_bookName);
     AppLog().Write(QStringLiteral("Output:") + root);
     // A format without a container of its own would leave a half-made folder reported as published.
     if (m_options.publishType < PublishHtml || m_options.publishType > PublishScreenSaver)
-        throw TovexError(
-            QStringLiteral("The book cannot be published: %1 is no known output format.").arg(m_options.publishType));
+        throw unknownFormat(m_options.publishType);
     // A book whose pages lost their files would be published with empty pages.
     if (const QStringList missing = missingPageFiles(m_book, m_options.work); !missing.isEmpty()) {
         constexpr int Named = 10;
@@ -262,8 +267,7 @@ void TPublishThread::work()
         SWFPublishFiles(root);
         break;
     default:
-        throw TovexError(
-            QStringLiteral("The book cannot be published: %1 is no known output format.").arg(m_options.publishType));
+        throw unknownFormat(m_options.publishType);
     }
     throwIfCancelled();
 
