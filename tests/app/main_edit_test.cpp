@@ -12,6 +12,7 @@
 #include "app/main/startup.h"
 #include "app/publish/publish_form.h"
 #include "app/strip/book_viewer.h"
+#include "app/strip/strip_layout.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "common/paths.h"
@@ -315,6 +316,32 @@ TEST_F(QuickImportRest, PublishingImportsTheDocumentWholeAndWhatCameAfterIt)
     // The open book stays as it was.
     EXPECT_EQ(pageCount(), 11);
     EXPECT_TRUE(form->ProjectSession()->PartialImport());
+}
+
+// The strip follows the pages of a long import to its end; then it shows, marked, the page the editor
+// shows: the first after an import into an empty book, the last after one into a book with pages.
+TEST_F(MainEditTest, AfterALongImportTheStripShowsTheEditedPage)
+{
+    const auto expectInView = [this](int page) {
+        const StripLayout layout = strip->CurrentLayout();
+        EXPECT_TRUE(layout.scrolling) << "more pages than the strip shows at once";
+        EXPECT_EQ(form->CurrentPage(), page);
+        EXPECT_EQ(strip->ItemIndex(), page);
+        EXPECT_TRUE(strip->Items()[page]->Selected()) << page;
+        EXPECT_LE(layout.firstVisible, page);
+        EXPECT_LT(page, layout.firstVisible + layout.wholeSlots);
+        ASSERT_NE(form->DesignSession(), nullptr);
+        EXPECT_EQ(form->DesignSession()->Elements(), &this->page(page)->elem);
+    };
+    importThroughButton(writeImages(30, QStringLiteral("long")));
+    ASSERT_EQ(pageCount(), 30);
+    expectStripMatchesBook();
+    expectInView(0);
+
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, pageCentre(2));
+    importThroughButton(writeImages(3, QStringLiteral("more")));
+    ASSERT_EQ(pageCount(), 33);
+    expectInView(32);
 }
 
 TEST_F(MainEditTest, ImagesIntoABookWithPagesMakeTheLastPageCurrent)
