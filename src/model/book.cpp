@@ -7,6 +7,7 @@
 #include "common/xml_file.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
@@ -140,6 +141,61 @@ void TMPages::DeletePages(const QList<int> &indexes)
     // From the last: each deletion leaves the indexes below it in place.
     for (const int index : sorted)
         Delete(index);
+}
+
+namespace {
+
+// An element's link to a page of the book: the fields every linking element has.
+template <class Element>
+bool mapElementLink(TBasicVisualPageElement *element, const std::function<int(int)> &newNumber,
+                    const std::function<void(int)> &dropped)
+{
+    auto *linking = dynamic_cast<Element *>(element);
+    if (!linking)
+        return false;
+    if (linking->linktype != QLatin1String("page"))
+        return true;
+    const int target = newNumber(linking->page);
+    if (target == 0) {
+        dropped(linking->page);
+        linking->linktype = QStringLiteral("none");
+    } else {
+        linking->page = target;
+    }
+    return true;
+}
+
+} // namespace
+
+void MapPageLinks(TMPage &page, const std::function<int(int)> &newNumber, const std::function<void(int)> &dropped)
+{
+    static const QRegularExpression pageLink(QStringLiteral("^#page=(\\d+)$"));
+    TMLinks &links = page.links;
+    for (int i = links.Count() - 1; i >= 0; --i) {
+        TMURLs &urls = links[i]->urls;
+        bool droppedOne = false;
+        for (int u = urls.Count() - 1; u >= 0; --u) {
+            const QRegularExpressionMatch match = pageLink.match(urls[u]->src);
+            if (!match.hasMatch())
+                continue;
+            const int from = match.captured(1).toInt();
+            const int target = newNumber(from);
+            if (target == 0) {
+                dropped(from);
+                urls.Delete(u);
+                droppedOne = true;
+            } else {
+                urls[u]->src = QStringLiteral("#page=%1").arg(target);
+            }
+        }
+        if (droppedOne && urls.Count() == 0)
+            links.Delete(i);
+    }
+    for (int i = 0; i < page.elem.Count(); ++i) {
+        TBasicVisualPageElement *element = page.elem[i];
+        if (!mapElementLink<TMImg>(element, newNumber, dropped) && !mapElementLink<TMTxt>(element, newNumber, dropped))
+            mapElementLink<TMArea>(element, newNumber, dropped);
+    }
 }
 
 // ---- chapters ----

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // One target of a link.
@@ -105,6 +106,11 @@ public:
     // Throws the TovexError DeletePages throws for indexes, changing nothing.
     void CheckIndexes(const QList<int> &indexes) const;
 };
+
+// Points the links of page that lead to another page of its book (the "#page=N" targets of its link
+// rectangles, its elements that go to a page) at newNumber(N). A target newNumber gives 0 goes, and
+// dropped(N) is told of it: a rectangle left without targets goes too, an element keeps no link.
+void MapPageLinks(TMPage &page, const std::function<int(int)> &newNumber, const std::function<void(int)> &dropped);
 
 // A chapter with its pages.
 class TMChapter : public TMBasicObject

@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <unordered_map>
 #include <vector>
 
 // The table of contents is changed first: its file is replaced whole or left as it was, and once
@@ -71,6 +72,27 @@ void renumberPageExports(const std::vector<const TMPage *> &before, const TMPage
     }
 }
 
+// Links from one page to another follow the pages they lead to; one to a page that is gone goes
+// with it.
+void renumberPageLinks(const std::vector<const TMPage *> &before, TMPages &after)
+{
+    std::unordered_map<const TMPage *, int> numbers;
+    for (int q = 0; q < after.Count(); ++q)
+        numbers.emplace(after[q], q + 1);
+    const auto newNumber = [&](int page) {
+        if (page < 1 || page > int(before.size()))
+            return page; // leads to no page of the book: nothing to follow
+        const auto found = numbers.find(before[std::size_t(page - 1)]);
+        return found == numbers.end() ? 0 : found->second;
+    };
+    for (int q = 0; q < after.Count(); ++q)
+        MapPageLinks(*after[q], newNumber, [q](int page) {
+            AppLog().Write(QStringLiteral("the link on page %1 to page %2 is left out: that page was deleted")
+                               .arg(q + 1)
+                               .arg(page));
+        });
+}
+
 } // namespace
 
 const QStringList &PageExportSuffixes()
@@ -95,6 +117,7 @@ void DeleteBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes)
     const std::vector<const TMPage *> before = pageList(pages);
     pages.DeletePages(indexes);
     renumberPageExports(before, pages);
+    renumberPageLinks(before, pages);
 }
 
 void MoveBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes, int insertIndex)
@@ -108,4 +131,5 @@ void MoveBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes, int in
     const std::vector<const TMPage *> before = pageList(pages);
     pages.MovePages(indexes, insertIndex);
     renumberPageExports(before, pages);
+    renumberPageLinks(before, pages);
 }

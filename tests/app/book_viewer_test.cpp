@@ -834,6 +834,31 @@ TEST_F(PageStrip, WritingItemIndexMarksThePageAndReportsIt)
     EXPECT_THROW(strip->SetItemIndex(PageCount), TovexError);
 }
 
+TEST_F(PageStrip, ShowingAPageScrollsAsLittleAsItTakes)
+{
+    const struct
+    {
+        int page, firstBefore, firstAfter;
+    } cases[] = {
+        {3, 0, 0},                         // in view
+        {7, 0, 0},                         // in the last whole slot
+        {8, 0, 1},                         // in the slot shown in part: it comes in whole at the right
+        {PageCount - 1, 0, PageCount - 8}, // far right
+        {2, 5, 2},                         // left of the view: it becomes the first
+        {0, PageCount - 8, 0},             // far left
+        {-1, 5, 5},                        // no page
+        {PageCount, 5, 5},
+    };
+    for (const auto &c : cases) {
+        bar()->setValue(c.firstBefore);
+        ASSERT_EQ(strip->CurrentLayout().firstVisible, c.firstBefore);
+        strip->ShowPage(c.page);
+        EXPECT_EQ(strip->CurrentLayout().firstVisible, c.firstAfter) << c.page << " from " << c.firstBefore;
+    }
+    EXPECT_TRUE(events.changes.isEmpty());
+    EXPECT_EQ(strip->SelCount(), 0);
+}
+
 TEST_F(PageStrip, PaintsMarksConnectorsAndCaptions)
 {
     clickPage(2);

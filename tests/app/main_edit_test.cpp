@@ -10,7 +10,9 @@
 #include "app/flash/shockwave_flash.h"
 #include "app/generate_form.h"
 #include "app/main/startup.h"
+#include "app/publish/publish_form.h"
 #include "app/strip/book_viewer.h"
+#include "app/strip/strip_layout.h"
 #include "app/ui_language.h"
 #include "app/ui_paths.h"
 #include "common/paths.h"
@@ -24,12 +26,14 @@
 #include "storage/config.h"
 #include "storage/toc_file.h"
 #include "test_support.h"
+#include "when_shown.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -201,8 +205,10 @@ TEST_F(MainEditTest, QuickImportOfALongDocumentThenTheRestOnTheNextPress)
     EXPECT_TRUE(form->ProjectSession()->PartialImport());
     EXPECT_EQ(form->ProjectSession()->DocumentPageCount(), 12);
 
-    // No: nothing more is imported and the question comes again next time.
+    // No: the import dialog opens instead (cancelled here), nothing more is imported and the
+    // question comes again next time.
     dialogs.buttons.enqueue(QMessageBox::No);
+    dialogs.fileLists.enqueue({});
     QTest::mouseClick(control("rbt_Add"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages.takeLast(),
               "You have to import all pages to edit this book, would you like to import the rest pages now?");
@@ -216,6 +222,126 @@ TEST_F(MainEditTest, QuickImportOfALongDocumentThenTheRestOnTheNextPress)
     EXPECT_FALSE(form->ProjectSession()->PartialImport());
     // The rest came from the range 11-12: the dialog was not shown again.
     EXPECT_EQ(importScript.shown, 1);
+}
+
+// After a quick import every way into the import offers the document's rest first. Declined from the
+// strip's menu, the import dialog opens and a picture comes in; the rest, taken from the Add button,
+// is the document's last pages, whatever was imported after it.
+class QuickImportRest : public MainEditTest
+{
+protected:
+    static constexpr const char *Question =
+        "You have to import all pages to edit this book, would you like to import the rest pages now?";
+
+    // The quick import of a 12-page document, then a picture through the strip's menu.
+    void importDocumentThenPicture()
+    {
+        document = writePdf(12, QStringLiteral("long.pdf"));
+        importScript.quick = true;
+        importThroughButton({document});
+        ASSERT_EQ(pageCount(), 10);
+        picture = writeImages(1, QStringLiteral("picture")).constFirst();
+        dialogs.buttons.enqueue(QMessageBox::No);
+        dialogs.fileLists.enqueue({picture});
+        for (QAction *item : control<QMenu>("pm_paint")->actions())
+            if (item->text() == QLatin1String("Import Files      "))
+                item->trigger();
+        EXPECT_EQ(dialogs.messages, QStringList{Question});
+        dialogs.messages.clear();
+        ASSERT_EQ(pageCount(), 11);
+        EXPECT_TRUE(form->ProjectSession()->PartialImport());
+    }
+    // The text of a page of the book: "Page n" for page n of the document, empty for the picture.
+    QString pageText(const TMPage &page) const
+    {
+        return page.searchtxt.isEmpty() ? QString() : QString::fromUtf8(readFileBytes(page.searchtxt)).trimmed();
+    }
+
+    QString document, picture;
+};
+
+TEST_F(QuickImportRest, TheRestIsTheRestOfTheQuickImportedDocument)
+{
+    importDocumentThenPicture();
+    dialogs.buttons.enqueue(QMessageBox::Yes);
+    QTest::mouseClick(control("rbt_Add"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages, QStringList{Question});
+    ASSERT_EQ(pageCount(), 13);
+    expectStripMatchesBook();
+    EXPECT_FALSE(form->ProjectSession()->PartialImport());
+    QStringList texts;
+    for (int i = 0; i < pageCount(); ++i)
+        texts << pageText(*page(i));
+    QStringList expected;
+    for (int n = 1; n <= 10; ++n)
+        expected << QStringLiteral("Page %1").arg(n);
+    expected << QString() << QStringLiteral("Page 11") << QStringLiteral("Page 12");
+    EXPECT_EQ(texts, expected);
+
+    // Nothing is left out now: the menu opens the import dialog at once.
+    dialogs.messages.clear();
+    dialogs.fileLists.enqueue({});
+    action("ActionImport")->trigger();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    EXPECT_EQ(pageCount(), 13);
+}
+
+// Published while the rest is left out, the book is made anew from the document, whole, and the
+// picture imported after it, each once.
+TEST_F(QuickImportRest, PublishingImportsTheDocumentWholeAndWhatCameAfterIt)
+{
+    importDocumentThenPicture();
+    const QString output = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(output));
+    WhenShown<TPublishForm> publish([&output](TPublishForm &dialog) {
+        dialog.OpenOutput = false;
+        dialog.rdt_name->setText(QStringLiteral("Whole"));
+        dialog.rbdt_folder->setText(output);
+        QTest::mouseClick(dialog.rbt_publish, Qt::LeftButton);
+    });
+    QTest::mouseClick(control("rbt_Publish"), Qt::LeftButton);
+    ASSERT_TRUE(publish.done());
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    const QByteArray search = readFileBytes(output + QStringLiteral("/Whole/files/res/other/search.txt"));
+    // Each page's text ends with a form feed between two line ends.
+    QStringList texts = QString::fromUtf8(search).split(QStringLiteral("\r\n\f\r\n"));
+    texts.removeLast(); // after the last page's end
+    for (QString &text : texts)
+        text = text.remove(QLatin1Char('\f')).trimmed();
+    QStringList expected;
+    for (int n = 1; n <= 12; ++n)
+        expected << QStringLiteral("Page %1").arg(n);
+    expected << QString();
+    EXPECT_EQ(texts, expected);
+    // The open book stays as it was.
+    EXPECT_EQ(pageCount(), 11);
+    EXPECT_TRUE(form->ProjectSession()->PartialImport());
+}
+
+// The strip follows the pages of a long import to its end; then it shows, marked, the page the editor
+// shows: the first after an import into an empty book, the last after one into a book with pages.
+TEST_F(MainEditTest, AfterALongImportTheStripShowsTheEditedPage)
+{
+    const auto expectInView = [this](int page) {
+        const StripLayout layout = strip->CurrentLayout();
+        EXPECT_TRUE(layout.scrolling) << "more pages than the strip shows at once";
+        EXPECT_EQ(form->CurrentPage(), page);
+        EXPECT_EQ(strip->ItemIndex(), page);
+        EXPECT_TRUE(strip->Items()[page]->Selected()) << page;
+        EXPECT_LE(layout.firstVisible, page);
+        EXPECT_LT(page, layout.firstVisible + layout.wholeSlots);
+        ASSERT_NE(form->DesignSession(), nullptr);
+        EXPECT_EQ(form->DesignSession()->Elements(), &this->page(page)->elem);
+    };
+    importThroughButton(writeImages(30, QStringLiteral("long")));
+    ASSERT_EQ(pageCount(), 30);
+    expectStripMatchesBook();
+    expectInView(0);
+
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, pageCentre(2));
+    importThroughButton(writeImages(3, QStringLiteral("more")));
+    ASSERT_EQ(pageCount(), 33);
+    expectInView(32);
 }
 
 TEST_F(MainEditTest, ImagesIntoABookWithPagesMakeTheLastPageCurrent)

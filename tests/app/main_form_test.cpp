@@ -634,7 +634,7 @@ TEST_F(MainFormTest, OpenKeepsPagesAndTableOfContentsAndResetsTheImportState)
     const QString file = makeProjectFile();
     action("ActionNew")->trigger();
     ASSERT_EQ(pageCount(), 0);
-    form->ProjectSession()->SetDocumentImport(true, 30);
+    form->ProjectSession()->SetQuickImport(QStringLiteral("long.pdf"), 30);
 
     dialogs.fileNames.enqueue(file);
     action("ActionOpenProject")->trigger();
@@ -707,7 +707,7 @@ TEST_F(MainFormTest, OpenAsksAboutChangesBeforeLeavingTheDesignView)
 
 TEST_F(MainFormTest, ImportStateResetsOnClose)
 {
-    form->ProjectSession()->SetDocumentImport(true, 30);
+    form->ProjectSession()->SetQuickImport(QStringLiteral("long.pdf"), 30);
     action("ActionCloseProject")->trigger();
     EXPECT_FALSE(form->ProjectSession()->PartialImport());
     EXPECT_EQ(form->ProjectSession()->DocumentPageCount(), 0);

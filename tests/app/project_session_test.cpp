@@ -198,9 +198,7 @@ TEST_F(ProjectSessionTest, ImportAddsPagesBetweenItsStartAndFinish)
 TEST_F(ProjectSessionTest, RemainingPagesAreImportedOnlyWhenTheUserAgrees)
 {
     session->NewProject();
-    const QStringList files = writeImages(2, QStringLiteral("r"));
-    session->SetLastImportFiles(files);
-    session->SetDocumentImport(true, 12);
+    session->SetQuickImport(writeImages(1, QStringLiteral("r")).constFirst(), 12);
     log->take();
 
     dialogs.buttons.enqueue(QMessageBox::No);

@@ -13,6 +13,7 @@
 #include "platform/recording_receiver.h"
 #include "process_watcher.h"
 #include "sample_pdf.h"
+#include "storage/book_pages.h"
 #include "storage/toc_file.h"
 
 #include <QDir>
@@ -30,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -480,6 +483,70 @@ TEST_F(DocumentImportTest, PageLinksReachAcrossAQuickImportAndItsRest)
     for (const auto &[bookPage, target] : {std::pair{2, "#page=11"}, std::pair{12, "#page=2"}}) {
         ASSERT_EQ(pages()[bookPage - 1]->links.Count(), 1) << bookPage;
         EXPECT_EQ(pages()[bookPage - 1]->links[0]->urls[0]->src, QLatin1String(target)) << bookPage;
+    }
+}
+
+// Pages of an imported book deleted and moved: every page link of the document still opens the page
+// it opened before, and one to a deleted page goes, with a line in the log.
+TEST_F(DocumentImportTest, PageLinksFollowTheirPagesWhenPagesAreDeletedOrMoved)
+{
+    PdfMaker pdf = pagesPdf(8);
+    for (int p = 1; p <= 8; ++p)
+        pdf.pages[p - 1].links = {{72, 500, 200, 540, {}, 9 - p}, {72, 400, 200, 440, {}, p == 8 ? 3 : p + 1}};
+    ASSERT_EQ(run(save(SamplePdf(), QStringLiteral("first.pdf")), QStringLiteral("1")).result, 1);
+    ASSERT_EQ(run(save(pdf, QStringLiteral("linked.pdf")), QStringLiteral("3-8")).result, 1);
+    ASSERT_EQ(pages().Count(), 7);
+    // The pages each page's links open, by page.
+    const auto targets = [this] {
+        std::map<const TMPage *, std::vector<const TMPage *>> result;
+        for (int q = 0; q < pages().Count(); ++q) {
+            std::vector<const TMPage *> &opened = result[pages()[q]];
+            const TMLinks &links = pages()[q]->links;
+            for (int i = 0; i < links.Count(); ++i) {
+                const QString src = links[i]->urls[0]->src;
+                const int number = src.startsWith(QLatin1String("#page=")) ? src.mid(6).toInt() : 0;
+                // A target past the book opens no page.
+                if (number > 0)
+                    opened.push_back(number <= pages().Count() ? pages()[number - 1] : nullptr);
+            }
+        }
+        return result;
+    };
+    int linksBefore = 0;
+    for (const auto &[page, opened] : targets())
+        linksBefore += int(opened.size());
+    // Document pages 3 to 8 link to 6, 5, 4, 3 and to 4 to 8 and 3 (those to 1 and 2 were left out).
+    ASSERT_EQ(linksBefore, 10);
+
+    const std::pair<const char *, std::function<void()>> edits[] = {
+        // Book page 4 is document page 5, which document page 4 (book page 3) links to twice.
+        {"delete book page 4", [this] { DeleteBookPages(book, toc.get(), {3}); }},
+        {"move the last page to the front", [this] { MoveBookPages(book, toc.get(), {5}, 0); }},
+        {"move two pages to the end",
+         [this] {
+             MoveBookPages(book, toc.get(), {1, 3}, 6);
+         }},
+    };
+    for (const auto &[name, edit] : edits) {
+        std::map<const TMPage *, std::vector<const TMPage *>> expected = targets();
+        StartAppLog(folder.filePath(QStringLiteral("Log")));
+        std::vector<const TMPage *> before;
+        for (int q = 0; q < pages().Count(); ++q)
+            before.push_back(pages()[q]);
+        edit();
+        EndAppLog();
+        int dropped = 0;
+        for (const TMPage *page : before) {
+            if (pages().IndexOf(page) >= 0)
+                continue;
+            expected.erase(page);
+            for (auto &[holder, opened] : expected)
+                dropped += int(std::erase(opened, page));
+        }
+        EXPECT_EQ(targets(), expected) << name;
+        const QString log = QString::fromUtf8(readFileBytes(folder.filePath(QStringLiteral("Log/log1.txt"))));
+        EXPECT_EQ(log.count(QStringLiteral("that page was deleted")), dropped) << name << log.toStdString();
+        QDir(folder.filePath(QStringLiteral("Log"))).removeRecursively();
     }
 }
 

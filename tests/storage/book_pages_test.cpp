@@ -1,6 +1,7 @@
 #include "storage/book_pages.h"
 
 #include "common/error.h"
+#include "common/log.h"
 #include "common/paths.h"
 #include "model/book.h"
 #include "storage/toc_file.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -147,6 +149,101 @@ TEST_F(BookPages, BookAndTableOfContentsChangeTogether)
         c.edit(book, nullptr);
         EXPECT_EQ(order(), c.pages) << c.name << " without table of contents";
         EXPECT_EQ(readFileBytes(tocFile), QByteArray(Contents)) << c.name;
+    }
+}
+
+// Each page links to every page of the book (its link rectangles to "#page=N", its text, picture
+// and area elements to a page) and to a web address: after a delete or move every link still leads
+// to the page it led to, those to a deleted page are gone, and nothing else changed.
+TEST_F(BookPages, LinksFromPageToPageFollowTheirPages)
+{
+    // The links of a page as the tags of the pages they lead to, in order; "web" for a web address.
+    const auto linkTags = [this](const TMPage &page) {
+        const auto tag = [this](int number) {
+            return number >= 1 && number <= book.PageCount() ? book.Page(number - 1)->searchtxt
+                                                             : QStringLiteral("nowhere %1").arg(number);
+        };
+        QStringList tags;
+        for (int i = 0; i < page.links.Count(); ++i)
+            for (int u = 0; u < page.links[i]->urls.Count(); ++u) {
+                const QString src = page.links[i]->urls[u]->src;
+                tags << (src.startsWith(QLatin1String("#page=")) ? tag(src.mid(6).toInt()) : src);
+            }
+        for (int i = 0; i < page.elem.Count(); ++i) {
+            const TBasicVisualPageElement *element = page.elem[i];
+            if (const auto *text = dynamic_cast<const TMTxt *>(element); text && text->linktype == "page")
+                tags << QStringLiteral("text ") + tag(text->page);
+            else if (const auto *image = dynamic_cast<const TMImg *>(element); image && image->linktype == "page")
+                tags << QStringLiteral("image ") + tag(image->page);
+            else if (const auto *area = dynamic_cast<const TMArea *>(element); area && area->linktype == "page")
+                tags << QStringLiteral("area ") + tag(area->page);
+        }
+        return tags;
+    };
+    const auto addLinks = [this] {
+        for (int i = 0; i < 6; ++i) {
+            TMPage *page = book.Page(i);
+            for (int n = 1; n <= 6; ++n)
+                page->links.Add()->urls.Add()->src = QStringLiteral("#page=%1").arg(n);
+            // One rectangle with two targets keeps the one that stays; a web address stays as it is.
+            TMLink *both = page->links.Add();
+            both->urls.Add()->src = QStringLiteral("#page=%1").arg(i + 1);
+            both->urls.Add()->src = QStringLiteral("https://example.com/%1").arg(i);
+            auto text = std::make_unique<TMTxt>(nullptr);
+            text->linktype = QStringLiteral("page");
+            text->page = 6 - i;
+            page->elem.Add(std::move(text));
+            auto image = std::make_unique<TMImg>(nullptr);
+            image->linktype = QStringLiteral("page");
+            image->page = 3;
+            page->elem.Add(std::move(image));
+            auto area = std::make_unique<TMArea>(nullptr);
+            area->linktype = QStringLiteral("page");
+            area->page = i + 1;
+            page->elem.Add(std::move(area));
+            // Not a link to a page: its page number means nothing.
+            auto web = std::make_unique<TMTxt>(nullptr);
+            web->linktype = QStringLiteral("url");
+            web->page = 2;
+            page->elem.Add(std::move(web));
+        }
+    };
+    const std::pair<const char *, std::function<void(TMBook &, TTocXml *)>> edits[] = {
+        {"delete the first page", deletes({0})},          {"delete pages apart", deletes({4, 1})},
+        {"delete the last page", deletes({5})},           {"move the first page to the end", moves({0}, 6)},
+        {"move pages apart backwards", moves({2, 4}, 1)}, {"move a pair forwards", moves({1, 2}, 5)},
+    };
+    for (const auto &[name, edit] : edits) {
+        reset();
+        addLinks();
+        std::map<const TMPage *, QStringList> before;
+        for (int i = 0; i < 6; ++i)
+            before[book.Page(i)] = linkTags(*book.Page(i));
+        const QStringList tagsBefore = [this] {
+            QStringList tags;
+            for (int i = 0; i < book.PageCount(); ++i)
+                tags << book.Page(i)->searchtxt;
+            return tags;
+        }();
+        StartAppLog(dir.filePath(QStringLiteral("Log")));
+        TTocXml toc(tocFile, true);
+        edit(book, &toc);
+        EndAppLog();
+        QStringList gone = tagsBefore;
+        for (int i = 0; i < book.PageCount(); ++i)
+            gone.removeOne(book.Page(i)->searchtxt);
+        int dropped = 0;
+        for (int i = 0; i < book.PageCount(); ++i) {
+            QStringList expected = before.at(book.Page(i));
+            for (const QString &tag : std::as_const(gone))
+                for (const QString &kind :
+                     {QString(), QStringLiteral("text "), QStringLiteral("image "), QStringLiteral("area ")})
+                    dropped += int(expected.removeAll(kind + tag));
+            EXPECT_EQ(linkTags(*book.Page(i)), expected) << name << ", page " << i + 1;
+        }
+        const QString log = QString::fromUtf8(readFileBytes(dir.filePath(QStringLiteral("Log/log1.txt"))));
+        EXPECT_EQ(log.count(QStringLiteral("that page was deleted")), dropped) << name << log.toStdString();
+        QDir(dir.filePath(QStringLiteral("Log"))).removeRecursively();
     }
 }
 

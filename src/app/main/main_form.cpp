@@ -293,7 +293,7 @@ void TMainForm::ActionPublishExecute()
         if (View() != PagePreview)
             return;
     }
-    ShowPublishDialog(this, Project(), Book(), m_project->PartialImport(), m_project->LastImportFiles());
+    ShowPublishDialog(this, Project(), Book(), m_project->PartialImport(), m_project->FilesToReimport());
 }
 
 void TMainForm::ActionBatchConvertExecute()

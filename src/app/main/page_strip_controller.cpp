@@ -67,7 +67,10 @@ TPageStripController::TPageStripController(TBookViewer *strip, TProjectSession *
     connect(project, &TProjectSession::PageAdded, this, &TPageStripController::AddPageThumbnail);
     connect(project, &TProjectSession::PagesLoaded, this, &TPageStripController::PagesLoaded);
     connect(project, &TProjectSession::ImportStarted, this, [this] { AttachStripChange(false); });
-    connect(project, &TProjectSession::ImportFinished, this, [this] { AttachStripChange(true); });
+    connect(project, &TProjectSession::ImportFinished, this, [this] {
+        AttachStripChange(true);
+        ShowCurrentPage();
+    });
     connect(this, &TPageStripController::Modified, project, &TProjectSession::MarkModified);
 }
 
@@ -294,6 +297,14 @@ void TPageStripController::SelectImportedPages(bool hadPages)
     } else if (bkvw1->ItemIndex() == -1 && count > 0) {
         bkvw1->SetItemIndex(0);
     }
+    ShowCurrentPage();
+}
+
+void TPageStripController::ShowCurrentPage()
+{
+    // The strip scrolled along with the pages as they arrived: it comes back to the page the editor
+    // shows.
+    bkvw1->ShowPage(bkvw1->ItemIndex());
 }
 
 void TPageStripController::ProjectOpened()

@@ -53,8 +53,10 @@ public:
     bool SelectCurrentPage();
 
     // After an import into a book that had pages (hadPages) the last page is chosen; otherwise the
-    // first, unless one is chosen.
+    // first, unless one is chosen. The strip shows the chosen page.
     void SelectImportedPages(bool hadPages);
+    // Brings the strip's current page into view.
+    void ShowCurrentPage();
     // The strip's items are no pages to delete from the book any more, and choosing one changes no
     // page.
     void Detach();

@@ -107,48 +107,68 @@ void TProjectSession::SettingsAccepted()
     MarkModified();
 }
 
-void TProjectSession::SetDocumentImport(bool partial, int pageCount)
+void TProjectSession::SetQuickImport(const QString &document, int pageCount)
 {
-    FPartialImport = partial;
+    m_quickDocument = document;
     FDocumentPageCount = pageCount;
+    m_filesToReimport.clear();
+    if (!document.isEmpty())
+        m_filesToReimport.append(document);
 }
 
-int TProjectSession::ImportFiles(const QStringList &files, const QString &pageRange)
+int TProjectSession::RunImport(const QStringList &files, const QString &pageRange, TImportFilesReport *report)
 {
     emit ImportStarted();
     int result = ImportRefused;
-    if (FBook && FProject) {
-        FLastImportFiles = files;
-        TImportFilesReport report;
-        result = ::ImportFiles(files, *FProject, *FBook, FToc.get(), m_window, pageRange, &report);
-        if (!IsMediaFile(files.value(0)) && files.size() == 1) {
-            FPartialImport = report.quick;
-            FDocumentPageCount = report.documentPageCount;
-        }
-    }
+    if (FBook && FProject)
+        result = ::ImportFiles(files, *FProject, *FBook, FToc.get(), m_window, pageRange, report);
     emit ImportFinished();
     return result;
 }
 
+int TProjectSession::ImportFiles(const QStringList &files, const QString &pageRange)
+{
+    TImportFilesReport report;
+    const int result = RunImport(files, pageRange, &report);
+    if (report.quick)
+        SetQuickImport(files.constFirst(), report.documentPageCount);
+    else if (PartialImport() && result == ImportDone)
+        m_filesToReimport.append(files);
+    else if (!PartialImport() && files.size() == 1 && !IsMediaFile(files.constFirst()))
+        FDocumentPageCount = report.documentPageCount;
+    return result;
+}
+
+bool TProjectSession::RemainingPagesWanted()
+{
+    return Dialogs().messageBox(
+               m_window, QMessageBox::Information, QStringLiteral("Warning"),
+               QStringLiteral(
+                   "You have to import all pages to edit this book, would you like to import the rest pages now?"),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+bool TProjectSession::ImportRestOfDocument()
+{
+    // The rest is that of the quick-imported document, whatever was imported after it.
+    TImportFilesReport report;
+    const QString range = QStringLiteral("11-") + QString::number(FDocumentPageCount);
+    const bool success = RunImport({m_quickDocument}, range, &report) == ImportDone;
+    if (success)
+        SetQuickImport(QString(), FDocumentPageCount);
+    return success;
+}
+
 bool TProjectSession::ImportRemainingPages()
 {
-    if (!FBook || !FProject)
+    if (!FBook || !FProject || !PartialImport())
         return false;
-    const int answer = Dialogs().messageBox(
-        m_window, QMessageBox::Information, QStringLiteral("Warning"),
-        QStringLiteral("You have to import all pages to edit this book, would you like to import the rest pages now?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer != QMessageBox::Yes)
-        return false;
-    const QString range = QStringLiteral("11-") + QString::number(FDocumentPageCount);
-    const bool success = ImportFiles(FLastImportFiles, range) == ImportDone;
-    SetDocumentImport(!success, FDocumentPageCount);
-    return success;
+    return RemainingPagesWanted() && ImportRestOfDocument();
 }
 
 bool TProjectSession::CompleteQuickImport()
 {
-    return !FPartialImport || ImportRemainingPages();
+    return !PartialImport() || ImportRemainingPages();
 }
 
 void TProjectSession::NewProject()
@@ -156,9 +176,7 @@ void TProjectSession::NewProject()
     emit Releasing();
     CreateDefaultBook(FBook);
     CreateDefaultProject(FProject);
-    FPartialImport = false;
-    FDocumentPageCount = 0;
-    FLastImportFiles.clear();
+    SetQuickImport(QString(), 0);
     SetSaved(true);
     CreateWorkFolders();
     CopyPreviewRuntimeFiles();
@@ -235,9 +253,7 @@ void TProjectSession::ReleaseProject()
     FToc.reset();
     FProject.reset();
     FBook.reset();
-    FPartialImport = false;
-    FDocumentPageCount = 0;
-    FLastImportFiles.clear();
+    SetQuickImport(QString(), 0);
     emit ProjectChanged();
     emit TitleChanged(QString());
     SetSaved(true);
@@ -277,9 +293,7 @@ bool TProjectSession::OpenProjectFile(const QString &fileName)
     FProject->SetProjectFile(fileName);
     // The opened table of contents is the project's own: keep its entries.
     FToc = std::make_unique<TTocXml>(GetTocFile(true), true);
-    FPartialImport = false;
-    FDocumentPageCount = 0;
-    FLastImportFiles.clear();
+    SetQuickImport(QString(), 0);
     ResetAcceptedSettings(FBook.get(), FProject.get());
     ResetMusicDialog();
     emit ProjectChanged();
@@ -407,6 +421,12 @@ void TProjectSession::ActionImportExecute()
 {
     if (!FBook || !FProject)
         return;
+    // Every way into the import offers the rest of a quick import first; declined, other files may
+    // still be imported.
+    if (PartialImport() && RemainingPagesWanted()) {
+        ImportRestOfDocument();
+        return;
+    }
     // The dialog opens in the folder of the last import, with the supported files listed.
     const QStringList files = Dialogs().openFileNames(m_window, QStringLiteral("Open"),
                                                       DialogStartFolder(Config().OpenPath), DialogFilter(ImportFilter));
@@ -440,12 +460,6 @@ void TProjectSession::AddFiles()
 {
     if (!FBook) {
         ShowInfo(m_window, QStringLiteral("Please create a new project first!"));
-        return;
-    }
-    if (!MayRun(ImportCommand))
-        return;
-    if (FPartialImport) {
-        ImportRemainingPages();
         return;
     }
     if (m_importCommand && m_importCommand->isEnabled())

@@ -21,6 +21,7 @@ class TFBProject;
 class TMBook;
 class TTocXml;
 class TUndoStore;
+struct TImportFilesReport;
 
 // The file dialogs' filter of project files.
 extern const QString ProjectFilter;
@@ -55,18 +56,21 @@ public:
     // project or without one.
     const TUndoStore *UndoStore() const { return m_undoStore.get(); }
 
-    // What a document import leaves: a quick import of a long document and its page count.
-    bool PartialImport() const { return FPartialImport; }
+    // A quick import of a long document leaves the rest of its pages to import later: until they
+    // are imported the document and its page count stay what they are, whatever is imported
+    // meanwhile. Otherwise DocumentPageCount is that of the last document imported.
+    bool PartialImport() const { return !m_quickDocument.isEmpty(); }
+    const QString &QuickImportedDocument() const { return m_quickDocument; }
     int DocumentPageCount() const { return FDocumentPageCount; }
-    void SetDocumentImport(bool partial, int pageCount);
-    // The files of the last import, imported again in full when a quick import is published.
-    const QStringList &LastImportFiles() const { return FLastImportFiles; }
-    void SetLastImportFiles(const QStringList &files) { FLastImportFiles = files; }
+    // A quick import of document (of pageCount pages) left its rest out; an empty document: none.
+    void SetQuickImport(const QString &document, int pageCount);
+    // While a quick import's rest is left out, the files the book's pages came from, in the order
+    // they were imported, the quick-imported document first: what publishing imports again, in full.
+    const QStringList &FilesToReimport() const { return m_filesToReimport; }
 
     // Imports files into the open book under progress dialogs over the window, which receives the
-    // page thumbnails; ImportDone, ImportStopped or ImportRefused (TImportFilesResult). The files
-    // become the last import; a document imported on its own sets PartialImport and
-    // DocumentPageCount.
+    // page thumbnails; ImportDone, ImportStopped or ImportRefused (TImportFilesResult). A document
+    // imported on its own sets DocumentPageCount, and its quick import PartialImport.
     int ImportFiles(const QStringList &files, const QString &pageRange = QString());
     // Imports the files chosen in the import dialog: none is imported unless every one exists and
     // can be imported (the user is told which cannot). The folder of the first becomes the one the
@@ -129,11 +133,11 @@ public:
     bool ActionSaveExecute();
     bool ActionSaveAsExecute();
     void ActionCloseProjectExecute();
-    // The import dialog, then ImportChosenFiles.
+    // The import dialog, then ImportChosenFiles. While a quick import's rest is left out it first
+    // offers to import that: when the user agrees the rest is imported instead of the dialog.
     void ActionImportExecute();
-    // The import button, or a double click where the page strip shows no page: imports the pages a
-    // quick import left out, or else runs the import command of the frame (ConnectCommands) when it
-    // is enabled. It works on the work folder as the import command does.
+    // The import button, or a double click where the page strip shows no page: runs the import
+    // command of the frame (ConnectCommands) when it is enabled, as its menus do.
     void AddFiles();
 
 signals:
@@ -171,6 +175,12 @@ protected:
 private:
     bool SaveAs();
     void SetSaved(bool saved);
+    // ImportFiles without the import state it leaves.
+    int RunImport(const QStringList &files, const QString &pageRange, TImportFilesReport *report);
+    // Whether the user wants the pages a quick import left out imported now.
+    bool RemainingPagesWanted();
+    // Imports the pages of the quick-imported document after its first ten; true when imported.
+    bool ImportRestOfDocument();
     // Lets go of the open project (table of contents, book, settings, import state, title) and
     // leaves the work folder as it is.
     void ReleaseProject();
@@ -183,7 +193,7 @@ private:
     std::unique_ptr<TTocXml> FToc;
     std::unique_ptr<TUndoStore> m_undoStore;
     bool FSaved = true;
-    bool FPartialImport = false;
+    QString m_quickDocument;
     int FDocumentPageCount = 0;
-    QStringList FLastImportFiles;
+    QStringList m_filesToReimport;
 };

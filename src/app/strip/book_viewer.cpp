@@ -265,6 +265,19 @@ void TCustomBookViewer::SetItemIndex(int index)
     FireChange(item);
 }
 
+void TCustomBookViewer::ShowPage(int index)
+{
+    const StripLayout layout = CurrentLayout();
+    if (index < 0 || index >= m_items.Count() || !layout.scrolling)
+        return;
+    const int first = layout.firstVisible;
+    const int last = first + std::max(layout.wholeSlots, 1) - 1;
+    if (index >= first && index <= last)
+        return;
+    SetScrollPosition(index < first ? index : index - (last - first));
+    viewport()->update();
+}
+
 // -- geometry and painting --
 
 StripLayout TCustomBookViewer::CurrentLayout() const

@@ -132,6 +132,9 @@ public:
     // OnChange; writing -1 clears the current page and fires OnChange with none.
     int ItemIndex() const { return m_itemIndex; }
     void SetItemIndex(int index);
+    // Scrolls, as little as it takes, so that the page at index is in view whole; an index that is
+    // no page changes nothing.
+    void ShowPage(int index);
 
     // The geometry in effect now.
     StripLayout CurrentLayout() const;

@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRect>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
@@ -769,33 +768,19 @@ std::map<int, int> TImportFileThread::BookPagesOfDocument(int pagesBefore) const
 
 void TImportFileThread::MapPageLinks(int pagesBefore)
 {
-    static const QRegularExpression pageLink(QStringLiteral("^#page=(\\d+)$"));
     const std::map<int, int> bookPages = BookPagesOfDocument(pagesBefore);
     TMPages &pages = *m_book->Pages();
     for (int q = pagesBefore; q < pages.Count(); ++q) {
-        TMLinks &links = pages[q]->links;
-        for (int i = links.Count() - 1; i >= 0; --i) {
-            TMURLs &urls = links[i]->urls;
-            bool dropped = false;
-            for (int u = urls.Count() - 1; u >= 0; --u) {
-                const QRegularExpressionMatch match = pageLink.match(urls[u]->src);
-                if (!match.hasMatch())
-                    continue;
-                const auto target = bookPages.find(match.captured(1).toInt());
-                if (target == bookPages.end()) {
-                    logLine(
-                        QStringLiteral("the link on page %1 to page %2 of %3 is left out: that page is not in the book")
-                            .arg(q + 1)
-                            .arg(match.captured(1), FileName()));
-                    urls.Delete(u);
-                    dropped = true;
-                } else {
-                    urls[u]->src = QStringLiteral("#page=%1").arg(target->second);
-                }
-            }
-            if (dropped && urls.Count() == 0)
-                links.Delete(i);
-        }
+        const auto bookPage = [&bookPages](int page) {
+            const auto target = bookPages.find(page);
+            return target == bookPages.end() ? 0 : target->second;
+        };
+        ::MapPageLinks(*pages[q], bookPage, [&](int page) {
+            logLine(QStringLiteral("the link on page %1 to page %2 of %3 is left out: that page is not in the book")
+                        .arg(q + 1)
+                        .arg(page)
+                        .arg(FileName()));
+        });
     }
 }
 
