@@ -3,6 +3,7 @@
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "crafted_pdfs.h"
 #include "engine/import/document_import.h"
 #include "engine/import/page_words.h"
 #include "engine/import/pdf_tools.h"
@@ -363,6 +364,32 @@ TEST_F(Publishing, PublishesOnlyThePagesTheBookShowsOfAnImportedDocument)
         for (const QByteArray word : {"Kestrel", "Osprey", "Curlew"})
             EXPECT_FALSE(bytes.contains(word)) << file.toStdString() << " holds " << word.constData();
     }
+}
+
+// A kept document the page subset cannot read (here one whose page tree is nested deep enough to
+// overflow a reader's stack): the book is published without its zoom document, and its pages keep
+// their pictures; the log says which document was left out.
+TEST_F(Publishing, PublishesTheBookWithoutTheZoomDocumentOfAPdfThePageSubsetCannotRead)
+{
+    addConvertedPages(2);
+    const QString document = GetPagesDir(true) + QStringLiteral("doc_{Z}.pdf");
+    writeFileBytes(document, DeepPageTreePdf(30000));
+    book.zoommaxscale = 2.5;
+    const QString logFolder = tmp.filePath(QStringLiteral("log"));
+    StartAppLog(logFolder);
+    publish();
+    EndAppLog();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    const QString zoom = fd() + QStringLiteral("res/zoom/");
+    EXPECT_EQ(QDir(zoom).entryList(QDir::Files, QDir::Name),
+              QStringList({"LICENSE", "pdf.min.js", "pdf.worker.min.js", "zoom.json"}));
+    EXPECT_EQ(readFileBytes(zoom + QStringLiteral("zoom.json")), QByteArray("{\"pages\":{}}"));
+    for (const char *page : {"res/pages/page_0003.swf", "res/pages/page_0003.jpg", "res/pages/page_0004.swf"})
+        EXPECT_TRUE(QFileInfo::exists(fd() + QLatin1String(page))) << page;
+    const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
+    EXPECT_EQ(log.count(QStringLiteral("zoom document left out: ") + document), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("CM_PUBLISH_FINISH")));
 }
 
 // Without a zoom in, or without the kept document, no document goes into the book and the book is
