@@ -1,7 +1,7 @@
-// PDF files written by hand for the tests of what publishing takes out of a document: documents
-// made to hurt a PDF reader (a page tree nested far deeper than any real one, a page dragging a
-// long chain of objects, a catalog inside an object stream that inflates far beyond its size).
-// Each is small on disk and made in a moment.
+// PDF files written by hand for the tests of what publishing takes out of a document: pages that
+// share their resources, and documents made to hurt a PDF reader (a page tree nested far deeper
+// than any real one, a page dragging a long chain of objects, a catalog inside an object stream
+// that inflates far beyond its size). Each is small on disk and made in a moment.
 #pragma once
 
 #include <QByteArray>
@@ -34,6 +34,33 @@ inline QByteArray PdfOfObjects(const QList<QByteArray> &objects)
 inline QByteArray PdfStream(const QByteArray &dictionary, const QByteArray &data)
 {
     return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Two pages that share one resource dictionary, each drawing its own picture and text from it:
+// inherited from the page tree, or named by each page. The picture's samples and the text carry
+// the page's marker (an 8 x 8 grey picture whose 64 samples spell it out).
+inline QByteArray SharedResourcesPdf(bool inherited, const QByteArray &firstMarker, const QByteArray &secondMarker)
+{
+    const auto samples = [](const QByteArray &marker) { return marker.repeated(64 / marker.size() + 1).left(64); };
+    const auto content = [](const QByteArray &picture, const QByteArray &marker) {
+        return "q 100 0 0 100 50 80 cm /" + picture + " Do Q BT /F1 14 Tf 40 40 Td (" + marker + ") Tj ET";
+    };
+    const QByteArray resources = inherited ? QByteArray() : QByteArray(" /Resources 5 0 R");
+    const QByteArray picture = "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                               "/BitsPerComponent 8";
+    return PdfOfObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200]" +
+            (inherited ? QByteArray(" /Resources 5 0 R") : QByteArray()) + " >>",
+        "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 7 0 R >>",
+        "<< /Font << /F1 8 0 R >> /XObject << /Im1 9 0 R /Im2 10 0 R >> >>",
+        PdfStream("", content("Im1", firstMarker)),
+        PdfStream("", content("Im2", secondMarker)),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        PdfStream(picture, samples(firstMarker)),
+        PdfStream(picture, samples(secondMarker)),
+    });
 }
 
 // One page under a page tree depth nodes deep.

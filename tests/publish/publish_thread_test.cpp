@@ -366,6 +366,47 @@ TEST_F(Publishing, PublishesOnlyThePagesTheBookShowsOfAnImportedDocument)
     }
 }
 
+// Pages that share one resource dictionary (inherited from the page tree, or named by each page),
+// a range of one page imported of each: the book's zoom documents hold that page's picture and
+// text, and no file of the book anything of the page left out.
+TEST_F(Publishing, PublishesNothingOfAPageLeftOutWhosePagesShareResources)
+{
+    book.zoommaxscale = 2.5;
+    project.settings.extracttoc = false;
+    const struct
+    {
+        bool inherited;
+        QByteArray kept, leftOut;
+    } cases[] = {{true, "KeptInherited", "LeftOutInherited"}, {false, "KeptNamed", "LeftOutNamed"}};
+    for (const auto &c : cases) {
+        const QString document = tmp.filePath(QString::fromLatin1(c.kept) + QStringLiteral(".pdf"));
+        writeFileBytes(document, SharedResourcesPdf(c.inherited, c.kept, c.leftOut));
+        importPages(document, QStringLiteral("1"), QStringLiteral("{%1}").arg(QLatin1String(c.kept)));
+    }
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    const QString zoom = fd() + QStringLiteral("res/zoom/");
+    EXPECT_EQ(QDir(zoom).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name),
+              QStringList({"doc_1.pdf", "doc_2.pdf"}));
+    QDirIterator files(root(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QByteArray bytes = file.endsWith(QLatin1String(".pdf"))
+                                     ? toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--stream-data=uncompress"),
+                                                                           QStringLiteral("--object-streams=disable"),
+                                                                           file, QStringLiteral("-")})
+                                     : readFileBytes(file);
+        for (const auto &c : cases)
+            EXPECT_FALSE(bytes.contains(c.leftOut)) << file.toStdString() << " holds " << c.leftOut.constData();
+        if (file.endsWith(QLatin1String(".pdf"))) {
+            // The kept page's picture and text are there.
+            const QByteArray kept = file.endsWith(QLatin1String("doc_1.pdf")) ? cases[0].kept : cases[1].kept;
+            EXPECT_GE(bytes.count(kept), 2) << file.toStdString();
+        }
+    }
+}
+
 // A kept document the page subset cannot read (here one whose page tree is nested deep enough to
 // overflow a reader's stack): the book is published without its zoom document, and its pages keep
 // their pictures; the log says which document was left out.

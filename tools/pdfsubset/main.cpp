@@ -1,7 +1,7 @@
 // The page subset: writes the given pages of a PDF document, each once and in the order given, as a
-// document of their own, leaving behind the other pages. Pages the document does not have are
-// skipped. When the pages are every page of the document in its own order nothing is written: the
-// document itself is the answer.
+// document of their own, leaving behind the other pages and the resources only they use. Pages the
+// document does not have are skipped. When the pages are every page of the document in its own
+// order nothing is written: the document itself is the answer.
 //
 //   pdfsubset source.pdf output.pdf page...
 //
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <iostream>
 #include <set>
@@ -45,6 +46,50 @@ bool pageNumber(const char *text, int &page)
     return true;
 }
 
+// Whether pages share what they draw with: a page that inherits its resources from the page tree,
+// or a resource dictionary, or one kind of resource in it (the fonts, the pictures), that more than
+// one page or form names. Only then can a page's resources hold what another page alone uses.
+bool sharesResources(const std::vector<QPDFPageObjectHelper> &pages)
+{
+    std::set<QPDFObjGen> resources, visited;
+    std::deque<QPDFObjectHandle> drawn;
+    for (const QPDFPageObjectHelper &page : pages) {
+        QPDFObjectHandle object = page.getObjectHandle();
+        if (!object.hasKey("/Resources"))
+            return true;
+        drawn.push_back(object);
+    }
+    const auto seenBefore = [&resources](QPDFObjectHandle &object) {
+        return object.isIndirect() && !resources.insert(object.getObjGen()).second;
+    };
+    while (!drawn.empty()) {
+        QPDFObjectHandle node = drawn.front();
+        drawn.pop_front();
+        if (node.isIndirect() && !visited.insert(node.getObjGen()).second)
+            continue;
+        QPDFObjectHandle owner = node.isStream() ? node.getDict() : node;
+        QPDFObjectHandle used = owner.getKey("/Resources");
+        if (!used.isDictionary())
+            continue;
+        if (seenBefore(used))
+            return true;
+        for (const std::string &kind : used.getKeys()) {
+            QPDFObjectHandle ofKind = used.getKey(kind);
+            if (seenBefore(ofKind))
+                return true;
+            if (kind != "/XObject" || !ofKind.isDictionary())
+                continue;
+            // Forms drawn on a page have resources of their own.
+            for (const std::string &name : ofKind.getKeys()) {
+                QPDFObjectHandle form = ofKind.getKey(name);
+                if (form.isStream() && form.getDict().getKey("/Subtype").isNameAndEquals("/Form"))
+                    drawn.push_back(form);
+            }
+        }
+    }
+    return false;
+}
+
 // The pages of source the book shows (1-based, each once, in the order given), those the document
 // has written into output; "whole" when they are all its pages in its own order.
 std::string writeSubset(const char *source, const char *output, const std::vector<int> &asked)
@@ -66,8 +111,19 @@ std::string writeSubset(const char *source, const char *output, const std::vecto
     subset.setSuppressWarnings(true);
     subset.emptyPDF();
     QPDFPageDocumentHelper pages(subset);
-    for (const int page : kept)
-        pages.addPage(all[size_t(page - 1)], false);
+    // Pages often share one resource dictionary, inherited from the page tree or named by each:
+    // then each kept page gets its own and keeps of it only what its content uses, so that nothing
+    // of a page left behind (its pictures, its fonts) comes along. Finding that means reading every
+    // kept page's content, which takes far longer than copying the page: pages with resources of
+    // their own are copied as they are.
+    const bool shared = sharesResources(all);
+    document.pushInheritedAttributesToPage();
+    for (const int page : kept) {
+        QPDFPageObjectHelper shown = all[size_t(page - 1)];
+        if (shared)
+            shown.removeUnreferencedResources();
+        pages.addPage(shown, false);
+    }
     QPDFWriter writer(subset, output);
     // Streams stay as they are compressed; the other objects are packed together.
     writer.setDecodeLevel(qpdf_dl_none);
