@@ -219,6 +219,22 @@ protected:
         return process.readAllStandardOutput();
     }
 
+    // Every file of the published book by its path, with its bytes; PDF files read uncompressed.
+    QMap<QString, QByteArray> publishedFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator found(root(), QDir::Files, QDirIterator::Subdirectories);
+        while (found.hasNext()) {
+            const QString file = found.next();
+            files.insert(file, file.endsWith(QLatin1String(".pdf"))
+                                   ? toolOutput(QStringLiteral("qpdf"),
+                                                {QStringLiteral("--stream-data=uncompress"),
+                                                 QStringLiteral("--object-streams=disable"), file, QStringLiteral("-")})
+                                   : readFileBytes(file));
+        }
+        return files;
+    }
+
     // Runs a job to its end and delivers its messages.
     void run(TPublishThread &job)
     {
@@ -352,18 +368,11 @@ TEST_F(Publishing, PublishesOnlyThePagesTheBookShowsOfAnImportedDocument)
                       .trimmed(),
                   readFileBytes(book.Page(bookPage - 1)->searchtxt).trimmed());
     }
-    // No file of the book holds the text of a page it does not show, PDF files read uncompressed.
-    QDirIterator files(root(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        const QByteArray bytes = file.endsWith(QLatin1String(".pdf"))
-                                     ? toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--stream-data=uncompress"),
-                                                                           QStringLiteral("--object-streams=disable"),
-                                                                           file, QStringLiteral("-")})
-                                     : readFileBytes(file);
+    // No file of the book holds the text of a page it does not show.
+    const QMap<QString, QByteArray> files = publishedFiles();
+    for (auto file = files.begin(); file != files.end(); ++file)
         for (const QByteArray word : {"Kestrel", "Osprey", "Curlew"})
-            EXPECT_FALSE(bytes.contains(word)) << file.toStdString() << " holds " << word.constData();
-    }
+            EXPECT_FALSE(file.value().contains(word)) << file.key().toStdString() << " holds " << word.constData();
 }
 
 // Pages that share one resource dictionary (inherited from the page tree, or named by each page),
@@ -389,20 +398,15 @@ TEST_F(Publishing, PublishesNothingOfAPageLeftOutWhosePagesShareResources)
     const QString zoom = fd() + QStringLiteral("res/zoom/");
     EXPECT_EQ(QDir(zoom).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name),
               QStringList({"doc_1.pdf", "doc_2.pdf"}));
-    QDirIterator files(root(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        const QByteArray bytes = file.endsWith(QLatin1String(".pdf"))
-                                     ? toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--stream-data=uncompress"),
-                                                                           QStringLiteral("--object-streams=disable"),
-                                                                           file, QStringLiteral("-")})
-                                     : readFileBytes(file);
+    const QMap<QString, QByteArray> files = publishedFiles();
+    for (auto file = files.begin(); file != files.end(); ++file) {
         for (const auto &c : cases)
-            EXPECT_FALSE(bytes.contains(c.leftOut)) << file.toStdString() << " holds " << c.leftOut.constData();
-        if (file.endsWith(QLatin1String(".pdf"))) {
+            EXPECT_FALSE(file.value().contains(c.leftOut))
+                << file.key().toStdString() << " holds " << c.leftOut.constData();
+        if (file.key().endsWith(QLatin1String(".pdf"))) {
             // The kept page's picture and text are there.
-            const QByteArray kept = file.endsWith(QLatin1String("doc_1.pdf")) ? cases[0].kept : cases[1].kept;
-            EXPECT_GE(bytes.count(kept), 2) << file.toStdString();
+            const QByteArray kept = file.key().endsWith(QLatin1String("doc_1.pdf")) ? cases[0].kept : cases[1].kept;
+            EXPECT_GE(file.value().count(kept), 2) << file.key().toStdString();
         }
     }
 }
