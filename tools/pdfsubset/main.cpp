@@ -3,9 +3,12 @@
 // document does not have are skipped. When the pages are every page of the document in its own
 // order nothing is written: the document itself is the answer.
 //
-//   pdfsubset source.pdf output.pdf page...
+//   pdfsubset source.pdf output.pdf < pages
 //
-// Prints one line: "whole", or the pages output.pdf holds, in its order, separated by blanks.
+// The pages come on standard input, 1-based numbers separated by blanks or line ends: a book may
+// show thousands, more than a command line should carry. Prints one line: "whole", or the pages
+// output.pdf holds, in its order, separated by blanks.
+//
 // The program runs it in a process of its own under a memory and time bound: a hostile document may
 // exhaust either, or the stack, and that must not take the program down.
 #include <qpdf/QPDF.hh>
@@ -143,14 +146,15 @@ int main(int argc, char **argv)
     // A document that overflows the stack ends this process; it leaves no core file behind.
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
-    if (argc < 3)
-        return fail(BadArguments, "usage: pdfsubset source.pdf output.pdf page...");
+    if (argc != 3)
+        return fail(BadArguments, "usage: pdfsubset source.pdf output.pdf < pages");
     std::vector<int> asked;
     std::set<int> seen;
-    for (int i = 3; i < argc; ++i) {
+    std::string number;
+    while (std::cin >> number) {
         int page = 0;
-        if (!pageNumber(argv[i], page))
-            return fail(BadArguments, std::string("bad page number ") + argv[i]);
+        if (!pageNumber(number.c_str(), page))
+            return fail(BadArguments, "bad page number " + number);
         if (seen.insert(page).second)
             asked.push_back(page);
     }

@@ -59,17 +59,16 @@ constexpr int SubsetPageMs = 50;
 // (a damaged document, a bound reached, a crash): logged, the document is left out.
 bool writeShownPages(ShownDocument &shown, const QString &tool, const QString &target, const std::atomic_bool *cancel)
 {
-    QStringList arguments{shown.document, target};
-    for (const int page : shown.pages)
-        arguments << QString::number(page);
     RunOptions options;
+    for (const int page : shown.pages)
+        options.input += QByteArray::number(page) + '\n';
     options.memoryLimitBytes = SubsetAddressSpace;
     options.timeLimitMs = SubsetBaseMs + SubsetPageMs * int(std::min<size_t>(shown.pages.size(), 1000000));
     options.cancel = cancel;
     QString failure;
     QString answer;
     try {
-        const RunResult result = RunProcess(tool, arguments, true, options);
+        const RunResult result = RunProcess(tool, {shown.document, target}, true, options);
         answer = result.output.trimmed().split(QLatin1Char('\n')).last().trimmed();
         if (result.crashed)
             failure = QStringLiteral("the page subset crashed");
