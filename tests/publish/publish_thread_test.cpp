@@ -3,6 +3,7 @@
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "crafted_pdfs.h"
 #include "engine/import/document_import.h"
 #include "engine/import/page_words.h"
 #include "engine/import/pdf_tools.h"
@@ -218,6 +219,22 @@ protected:
         return process.readAllStandardOutput();
     }
 
+    // Every file of the published book by its path, with its bytes; PDF files read uncompressed.
+    QMap<QString, QByteArray> publishedFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator found(root(), QDir::Files, QDirIterator::Subdirectories);
+        while (found.hasNext()) {
+            const QString file = found.next();
+            files.insert(file, file.endsWith(QLatin1String(".pdf"))
+                                   ? toolOutput(QStringLiteral("qpdf"),
+                                                {QStringLiteral("--stream-data=uncompress"),
+                                                 QStringLiteral("--object-streams=disable"), file, QStringLiteral("-")})
+                                   : readFileBytes(file));
+        }
+        return files;
+    }
+
     // Runs a job to its end and delivers its messages.
     void run(TPublishThread &job)
     {
@@ -351,18 +368,73 @@ TEST_F(Publishing, PublishesOnlyThePagesTheBookShowsOfAnImportedDocument)
                       .trimmed(),
                   readFileBytes(book.Page(bookPage - 1)->searchtxt).trimmed());
     }
-    // No file of the book holds the text of a page it does not show, PDF files read uncompressed.
-    QDirIterator files(root(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        const QByteArray bytes = file.endsWith(QLatin1String(".pdf"))
-                                     ? toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--stream-data=uncompress"),
-                                                                           QStringLiteral("--object-streams=disable"),
-                                                                           file, QStringLiteral("-")})
-                                     : readFileBytes(file);
+    // No file of the book holds the text of a page it does not show.
+    const QMap<QString, QByteArray> files = publishedFiles();
+    for (auto file = files.begin(); file != files.end(); ++file)
         for (const QByteArray word : {"Kestrel", "Osprey", "Curlew"})
-            EXPECT_FALSE(bytes.contains(word)) << file.toStdString() << " holds " << word.constData();
+            EXPECT_FALSE(file.value().contains(word)) << file.key().toStdString() << " holds " << word.constData();
+}
+
+// Pages that share one resource dictionary (inherited from the page tree, or named by each page),
+// a range of one page imported of each: the book's zoom documents hold that page's picture and
+// text, and no file of the book anything of the page left out.
+TEST_F(Publishing, PublishesNothingOfAPageLeftOutWhosePagesShareResources)
+{
+    book.zoommaxscale = 2.5;
+    project.settings.extracttoc = false;
+    const struct
+    {
+        bool inherited;
+        QByteArray kept, leftOut;
+    } cases[] = {{true, "KeptInherited", "LeftOutInherited"}, {false, "KeptNamed", "LeftOutNamed"}};
+    for (const auto &c : cases) {
+        const QString document = tmp.filePath(QString::fromLatin1(c.kept) + QStringLiteral(".pdf"));
+        writeFileBytes(document, SharedResourcesPdf(c.inherited, c.kept, c.leftOut));
+        importPages(document, QStringLiteral("1"), QStringLiteral("{%1}").arg(QLatin1String(c.kept)));
     }
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    const QString zoom = fd() + QStringLiteral("res/zoom/");
+    EXPECT_EQ(QDir(zoom).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name),
+              QStringList({"doc_1.pdf", "doc_2.pdf"}));
+    const QMap<QString, QByteArray> files = publishedFiles();
+    for (auto file = files.begin(); file != files.end(); ++file) {
+        for (const auto &c : cases)
+            EXPECT_FALSE(file.value().contains(c.leftOut))
+                << file.key().toStdString() << " holds " << c.leftOut.constData();
+        if (file.key().endsWith(QLatin1String(".pdf"))) {
+            // The kept page's picture and text are there.
+            const QByteArray kept = file.key().endsWith(QLatin1String("doc_1.pdf")) ? cases[0].kept : cases[1].kept;
+            EXPECT_GE(file.value().count(kept), 2) << file.key().toStdString();
+        }
+    }
+}
+
+// A kept document the page subset cannot read (here one whose page tree is nested deep enough to
+// overflow a reader's stack): the book is published without its zoom document, and its pages keep
+// their pictures; the log says which document was left out.
+TEST_F(Publishing, PublishesTheBookWithoutTheZoomDocumentOfAPdfThePageSubsetCannotRead)
+{
+    addConvertedPages(2);
+    const QString document = GetPagesDir(true) + QStringLiteral("doc_{Z}.pdf");
+    writeFileBytes(document, DeepPageTreePdf(30000));
+    book.zoommaxscale = 2.5;
+    const QString logFolder = tmp.filePath(QStringLiteral("log"));
+    StartAppLog(logFolder);
+    publish();
+    EndAppLog();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    const QString zoom = fd() + QStringLiteral("res/zoom/");
+    EXPECT_EQ(QDir(zoom).entryList(QDir::Files, QDir::Name),
+              QStringList({"LICENSE", "pdf.min.js", "pdf.worker.min.js", "zoom.json"}));
+    EXPECT_EQ(readFileBytes(zoom + QStringLiteral("zoom.json")), QByteArray("{\"pages\":{}}"));
+    for (const char *page : {"res/pages/page_0003.swf", "res/pages/page_0003.jpg", "res/pages/page_0004.swf"})
+        EXPECT_TRUE(QFileInfo::exists(fd() + QLatin1String(page))) << page;
+    const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
+    EXPECT_EQ(log.count(QStringLiteral("zoom document left out: ") + document), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("CM_PUBLISH_FINISH")));
 }
 
 // Without a zoom in, or without the kept document, no document goes into the book and the book is

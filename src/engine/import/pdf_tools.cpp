@@ -119,6 +119,7 @@ PdfToolPaths PdfToolPaths::Find()
     tools.pdfxml = inProgramFolder(QStringLiteral("pdfxml"));
     tools.qorswf = inProgramFolder(QStringLiteral("qorswf"));
     tools.swfrender = inProgramFolder(QStringLiteral("swfrender"));
+    tools.pdfsubset = inProgramFolder(QStringLiteral("pdfsubset"));
     return tools;
 }
 

@@ -29,6 +29,7 @@ struct PdfToolPaths
     QString pdfxml;
     QString qorswf;    // ours: one page as a SWF movie
     QString swfrender; // ours: a SWF movie as a PNG picture
+    QString pdfsubset; // ours: some pages of a PDF as a document of their own
 
     // Each tool from the program folder first, then from the search path.
     static PdfToolPaths Find();

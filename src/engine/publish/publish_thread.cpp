@@ -492,7 +492,7 @@ void TPublishThread::CopyPublishPages(const QString &fd)
     zoom.reserve(pictures.size());
     for (const PagePictures &page : pictures)
         zoom.push_back(page.zoom);
-    PublishZoomDocuments(fd, zoom);
+    PublishZoomDocuments(fd, zoom, &cancelFlag());
     WriteZoomDescription(fd, zoom);
     for (int i = 0; i < count; ++i) {
         throwIfCancelled();

@@ -3,23 +3,20 @@
 #include "common/error.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "engine/import/pdf_tools.h"
 #include "engine/import/zoom_source.h"
 #include "engine/publish/text_output.h"
+#include "platform/process.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <nlohmann/json.hpp>
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
-#include <exception>
-#include <numeric>
 
 namespace {
 
@@ -45,38 +42,70 @@ struct ShownDocument
     QString published;      // relative to the files folder; empty: left out
 };
 
-// The published form of shown: the kept copy as it is when the book shows all its pages in their
-// own order, else a document of just the shown pages (the others and what only they use left
-// behind). Sets shown.kept to the pages it holds.
-QByteArray pdfOfShownPages(ShownDocument &shown)
-{
-    QPDF source;
-    source.setSuppressWarnings(true);
-    source.processFile(QFile::encodeName(shown.document).constData());
-    const std::vector<QPDFPageObjectHelper> all = QPDFPageDocumentHelper(source).getAllPages();
-    shown.kept.clear();
-    std::copy_if(shown.pages.begin(), shown.pages.end(), std::back_inserter(shown.kept),
-                 [&all](int page) { return page >= 1 && page <= int(all.size()); });
-    std::vector<int> whole(all.size());
-    std::iota(whole.begin(), whole.end(), 1);
-    if (shown.kept == whole)
-        return readFile(shown.document);
+// The bounds of one run of the page subset, from documents LibreOffice made of long texts with
+// pictures and merges of them: 2,352 pages sharing their resources took 45 MB and 7.5 s (about
+// 4 ms a page, reading what each page's content uses), a merge of 18,816 pages 220 MB and 8 s, a
+// page picture stored as 192 MB of samples 380 MB and 29 s. The address space is four times what
+// the merge needed (250 MiB) and over twice the picture's, so that real documents stay well below
+// it while a document that inflates far beyond its size stops there; the time allows ten times
+// theirs.
+constexpr qint64 SubsetAddressSpace = qint64(1) << 30;
+constexpr int SubsetBaseMs = 2 * 60 * 1000;
+constexpr int SubsetPageMs = 50;
 
-    QPDF subset;
-    subset.setSuppressWarnings(true);
-    subset.emptyPDF();
-    QPDFPageDocumentHelper pages(subset);
-    for (const int page : shown.kept)
-        pages.addPage(all[size_t(page - 1)], false);
-    QPDFWriter writer(subset);
-    writer.setOutputMemory();
-    // Streams stay as they are compressed; the other objects are packed together.
-    writer.setDecodeLevel(qpdf_dl_none);
-    writer.setObjectStreamMode(qpdf_o_generate);
-    writer.setDeterministicID(true);
-    writer.write();
-    const std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char *>(written->getBuffer()), qsizetype(written->getSize()));
+// Writes the published form of shown to target: the kept copy as it is when the book shows all its
+// pages in their own order (as the page subset tool answers), else the document of just the shown
+// pages the tool writes. Sets shown.kept to the pages it holds. False when the tool cannot make it
+// (a damaged document, a bound reached, a crash): logged, the document is left out.
+bool writeShownPages(ShownDocument &shown, const QString &tool, const QString &target, const std::atomic_bool *cancel)
+{
+    RunOptions options;
+    for (const int page : shown.pages)
+        options.input += QByteArray::number(page) + '\n';
+    options.memoryLimitBytes = SubsetAddressSpace;
+    options.timeLimitMs = SubsetBaseMs + SubsetPageMs * int(std::min<size_t>(shown.pages.size(), 1000000));
+    options.cancel = cancel;
+    QString failure;
+    QString answer;
+    try {
+        const RunResult result = RunProcess(tool, {shown.document, target}, true, options);
+        answer = result.output.trimmed().split(QLatin1Char('\n')).last().trimmed();
+        if (result.crashed)
+            failure = QStringLiteral("the page subset crashed");
+        else if (result.exitCode != 0)
+            failure = answer;
+    } catch (const TovexError &e) {
+        failure = e.message();
+    } catch (const RunCancelled &) {
+        QFile::remove(target);
+        throw;
+    }
+    std::vector<int> kept;
+    if (failure.isEmpty() && answer != u"whole") {
+        const QSet<int> asked(shown.pages.begin(), shown.pages.end());
+        for (const QString &number : answer.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int page = number.toInt(&ok);
+            if (!ok || !asked.contains(page)) {
+                failure = QStringLiteral("the page subset answered '%1'").arg(answer);
+                break;
+            }
+            kept.push_back(page);
+        }
+    }
+    if (!failure.isEmpty()) {
+        QFile::remove(target);
+        // Its pages keep their pictures.
+        AppLog().Write(QStringLiteral("zoom document left out: %1 cannot be read: %2").arg(shown.document, failure));
+        return false;
+    }
+    if (answer == u"whole") {
+        shown.kept = shown.pages;
+        SaveFileBytes(target, readFile(shown.document));
+    } else {
+        shown.kept = std::move(kept);
+    }
+    return true;
 }
 
 } // namespace
@@ -92,7 +121,7 @@ TZoomPage ZoomPageOf(const QString &movie, double zoomMaxScale)
     return zoom;
 }
 
-void PublishZoomDocuments(const QString &fd, std::vector<TZoomPage> &pages)
+void PublishZoomDocuments(const QString &fd, std::vector<TZoomPage> &pages, const std::atomic_bool *cancel)
 {
     const bool wanted =
         std::any_of(pages.begin(), pages.end(), [](const TZoomPage &p) { return !p.document.isEmpty(); });
@@ -104,6 +133,11 @@ void PublishZoomDocuments(const QString &fd, std::vector<TZoomPage> &pages)
             AppLog().Write(QStringLiteral("zoom documents left out: %1 is missing").arg(library + name));
             return;
         }
+    const QString tool = PdfToolPaths::Find().pdfsubset;
+    if (tool.isEmpty()) {
+        AppLog().Write(QStringLiteral("zoom documents left out: the page subset tool pdfsubset is missing"));
+        return;
+    }
     QDir().mkpath(fd + ZoomDir);
     for (const QString &name : LibraryFiles)
         SaveFileBytes(fd + ZoomDir + name, readFile(library + name));
@@ -128,17 +162,11 @@ void PublishZoomDocuments(const QString &fd, std::vector<TZoomPage> &pages)
     }
     int written = 0;
     for (ShownDocument &document : shown) {
-        QByteArray bytes;
-        try {
-            bytes = pdfOfShownPages(document);
-        } catch (const std::exception &e) {
-            // A document the PDF library cannot read: its pages keep their pictures.
-            AppLog().Write(QStringLiteral("zoom document left out: %1 cannot be read: %2")
-                               .arg(document.document, ExceptionText(e)));
+        const QString published = ZoomDir + QStringLiteral("doc_%1.pdf").arg(written + 1);
+        if (!writeShownPages(document, tool, fd + published, cancel))
             continue;
-        }
-        document.published = ZoomDir + QStringLiteral("doc_%1.pdf").arg(++written);
-        SaveFileBytes(fd + document.published, bytes);
+        document.published = published;
+        ++written;
     }
     for (TZoomPage &page : pages) {
         if (page.document.isEmpty())

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 // The document one published page shows at sharp zoom.
@@ -27,12 +28,14 @@ TZoomPage ZoomPageOf(const QString &movie, double zoomMaxScale);
 // Writes the pages of each document the pages name into the files folder fd as
 // res/zoom/doc_<n>.pdf, with the drawing library, and sets the pages' published names and page
 // numbers. A document holds only the pages shown of it, each once, in the order the book first
-// shows them; one whose pages the book shows all in their own order is copied as it is. Kept
-// documents with the same bytes (the same file imported twice) are one document. Without the
-// library in the program folder nothing is copied, and a document the PDF library cannot read is
-// left out: those pages keep their pictures (logged). Throws TovexError when a file cannot be
-// written.
-void PublishZoomDocuments(const QString &fd, std::vector<TZoomPage> &pages);
+// shows them, and of their resources only what they use; one whose pages the book shows all in
+// their own order is copied as it is. Kept documents with the same bytes (the same file imported
+// twice) are one document. The pages are taken out of a document by the page subset tool in a
+// process of its own, under a memory and time bound. Without the library or the tool in the
+// program folder nothing is copied, and a document the tool cannot read within its bounds is left
+// out: those pages keep their pictures (logged). Throws TovexError when a file cannot be written,
+// RunCancelled when cancel is set while the tool runs.
+void PublishZoomDocuments(const QString &fd, std::vector<TZoomPage> &pages, const std::atomic_bool *cancel = nullptr);
 
 // The description the viewer reads: per 1-based page number, its document and page in it.
 QByteArray ZoomDescriptionJson(const std::vector<TZoomPage> &pages);
