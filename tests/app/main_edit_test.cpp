@@ -667,8 +667,9 @@ TEST_F(MainEditTest, AFileThatDoesNotOpenLeavesTheProjectInTheViewItShowed)
         ASSERT_EQ(dialogs.messages.size(), 2) << "the question and why the file did not open";
         EXPECT_EQ(form->View(), c.view) << c.command;
         EXPECT_EQ(pageCount(), 2);
-        if (c.view == TMainForm::PageDesign)
+        if (c.view == TMainForm::PageDesign) {
             EXPECT_TRUE(form->DesignView()->RightEditor()->MovieLoaded()) << "the design view shows its pages again";
+        }
     }
 }
 
