@@ -53,12 +53,14 @@ tidy: deps $(CLANG_DIR)/build.ninja
 	run-clang-tidy -quiet -j $(JOBS) -p $(CLANG_DIR) '^$(CURDIR)/src/'
 
 # Qt WebEngine's own library frees with a size other than it allocated; that is not ours to mend.
-# Allocation stacks keep their top four frames, where the leak suppressions look (tests/lsan.supp).
+# Allocation stacks keep two frames, the allocator and its caller, which is what the leak suppressions
+# judge by (tests/lsan.supp). To see the whole path of an allocation a report names, run that test
+# program again with a larger malloc_context_size and without the suppressions.
 test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVEX_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-		ASAN_OPTIONS=new_delete_type_mismatch=0:malloc_context_size=4 \
+		ASAN_OPTIONS=new_delete_type_mismatch=0:malloc_context_size=2 \
 		UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # fuzz - build the fuzz targets with clang and run each for FUZZ_TIME seconds on its seeds

@@ -31,7 +31,7 @@ LAYERS = {
 # bottom layer uses Qt Core alone.
 QT_MODULES = {
     'common': ['QtCore'],
-    'platform': ['QtCore', 'QtGui', 'QtNetwork', 'QtDBus'],
+    'platform': ['QtCore', 'QtNetwork', 'QtDBus'],
     'platform/audio': ['QtCore', 'QtMultimedia'],
     'model': ['QtCore'],
     'media': ['QtCore', 'QtGui'],

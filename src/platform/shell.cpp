@@ -1,10 +1,10 @@
 #include "platform/shell.h"
 
+#include "common/log.h"
 #include "platform/process.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -60,13 +60,25 @@ QString desktopEntryExec(const QString &file)
 
 } // namespace
 
+bool OpenWithDesktop(const QUrl &url)
+{
+    // Not QDesktopServices: the opener it starts inherits every descriptor of this program, the web
+    // engine's sockets and shared memory among them, and hands them on to the browser or mail program.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        AppLog().Write(QStringLiteral("Cannot open %1: xdg-open was not found").arg(url.toDisplayString()));
+        return false;
+    }
+    return StartDetachedProgram(opener, {url.toString(QUrl::FullyEncoded)});
+}
+
 void OpenInExplorer(const QString &path, bool select)
 {
     const QFileInfo info(path);
     if (select && showItemInFileManager(info.absoluteFilePath()))
         return;
     const QString shown = select && !info.isDir() ? info.absolutePath() : info.absoluteFilePath();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(shown));
+    OpenWithDesktop(QUrl::fromLocalFile(shown));
 }
 
 QString BrowserPathFromExec(const QString &exec)
@@ -104,7 +116,7 @@ bool OpenUrlInBrowser(const QString &url)
     const QString browser = GetDefaultBrowserPath();
     if (!browser.isEmpty() && QFileInfo(browser).isExecutable())
         return StartDetachedProgram(browser, {argument});
-    return QDesktopServices::openUrl(QUrl(argument));
+    return OpenWithDesktop(QUrl(argument));
 }
 
 QUrl MailAddressToOpen(const QUrl &url)

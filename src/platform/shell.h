@@ -5,6 +5,11 @@
 #include <QStringList>
 #include <QUrl>
 
+// Opens url (a web or mail address, a file) with the program the desktop chooses for it, through
+// xdg-open started as a program of its own that inherits nothing of this one but standard input,
+// output and error. Which addresses may be opened is the caller's to decide. True when it started.
+bool OpenWithDesktop(const QUrl &url);
+
 // Shows path in the file manager: with select, its folder with the item selected (through the
 // desktop's file-manager service where there is one, else the folder is opened); otherwise the
 // path itself. Never fails towards the caller.
@@ -22,7 +27,7 @@ QString BrowserPathFromExec(const QString &exec);
 QString BrowserArgument(const QString &url);
 
 // Opens url in the default browser (started with the address as its only argument, no shell), or
-// through the desktop's URL handler when no browser program is found. True when it started.
+// with the desktop (OpenWithDesktop) when no browser program is found. True when it started.
 bool OpenUrlInBrowser(const QString &url);
 
 // A mail address (mailto:) as it may be handed to a mail program: its recipients and only the

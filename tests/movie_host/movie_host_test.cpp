@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "common/paths.h"
 #include "engine/publish/preview_build.h"
+#include "fake_desktop_opener.h"
 #include "gui_waits.h"
 #include "model/book.h"
 #include "model/page_elements.h"
@@ -18,7 +19,6 @@
 #include "test_support.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -202,30 +202,6 @@ TEST_F(MovieHost, PageEditorReportsAnElementDraggedWithTheMouse)
         << changed.toStdString();
 }
 
-// Takes every address the desktop is asked to open, so that no program outside starts.
-class DesktopOpener : public QObject
-{
-    Q_OBJECT
-public:
-    explicit DesktopOpener(QStringList schemes) : m_schemes(std::move(schemes))
-    {
-        for (const QString &scheme : m_schemes)
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~DesktopOpener() override
-    {
-        for (const QString &scheme : m_schemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    QStringList opened;
-
-public slots:
-    void open(const QUrl &url) { opened << url.toString(); }
-
-private:
-    QStringList m_schemes;
-};
-
 struct LinkCase
 {
     const char *url;
@@ -235,7 +211,8 @@ struct LinkCase
 };
 
 // Only web and mail addresses leave the program, and only after a click; nothing else reaches the
-// desktop (which would start whatever program owns the scheme).
+// desktop (which would start whatever program owns the scheme). The desktop's opener inherits
+// nothing of the program but its standard channels (not the web engine's sockets and memory).
 TEST_F(MovieHost, OnlyAClickedWebOrMailAddressOpensOutside)
 {
     const LinkCase cases[] = {
@@ -251,7 +228,8 @@ TEST_F(MovieHost, OnlyAClickedWebOrMailAddressOpensOutside)
         {"mailto:someone@example.test", "location", true, true},
     };
     // (A file address the web view refuses by itself, before the page could ask.)
-    DesktopOpener desktop({"http", "https", "mailto", "smb", "ssh", "file", "tovex-test-app"});
+    FakeDesktopOpener desktop;
+    ASSERT_TRUE(desktop.valid());
     QList<QPair<QString, bool>> asked;
     QObject::connect(m_control.page(), &TMovieWebPage::ExternalUrlRequested, [&](const QUrl &url, bool opened) {
         asked.append({url.toString(), opened});
@@ -275,15 +253,19 @@ TEST_F(MovieHost, OnlyAClickedWebOrMailAddressOpensOutside)
         }
         ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }, 20000)) << "the page never asked to leave";
         EXPECT_EQ(asked.constFirst(), qMakePair(url, c.opened));
-        if (c.opened)
+        if (c.opened) {
             expectedOpened << url;
-        EXPECT_EQ(desktop.opened, expectedOpened);
+            EXPECT_TRUE(desktop.waitForOpened(expectedOpened.size()));
+        }
+        EXPECT_EQ(desktop.opened(), expectedOpened);
     }
     // The page stayed where it was.
     EXPECT_EQ(m_control.view()->url().scheme(), QLatin1String(kMovieScheme));
     m_control.CallFunction(request(QStringLiteral("echo"), QStringLiteral("<number>1</number>")));
     ASSERT_TRUE(waitForCall(QStringLiteral("echo")));
-    EXPECT_EQ(desktop.opened, expectedOpened);
+    EXPECT_EQ(desktop.opened(), expectedOpened);
+    EXPECT_EQ(desktop.inheritedNumbers(), QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}))
+        << desktop.inheritedDescriptors().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MovieHost, UnloadsAndReloads)
@@ -633,5 +615,3 @@ TEST_F(MovieHostLook, ShowsTheMovie)
 }
 
 } // namespace
-
-#include "movie_host_test.moc"

@@ -1,5 +1,11 @@
 #include "platform/shell.h"
+
+#include "fake_desktop_opener.h"
+#include "held_descriptors.h"
 #include "test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +43,36 @@ TEST(Shell, AMailAddressKeepsOnlyRecipientsAndWhatAMailCarries)
         EXPECT_EQ(MailAddressToOpen(QUrl(QString::fromLatin1(c.address))).toString(QUrl::FullyEncoded),
                   QString::fromLatin1(c.opened))
             << c.address;
+}
+
+// Addresses and files opened with the desktop reach its opener as its one argument, and the opener
+// holds standard input, output and error and nothing else of this program: here a socket pair and a
+// file held without close-on-exec.
+TEST(Shell, TheDesktopOpenerGetsTheAddressAndOnlyTheStandardChannels)
+{
+    HeldDescriptors held;
+    ASSERT_TRUE(held.valid());
+    QTemporaryDir folder;
+    const QString book = folder.filePath(QStringLiteral("my book"));
+    ASSERT_TRUE(QDir().mkpath(book));
+    FakeDesktopOpener opener;
+    ASSERT_TRUE(opener.valid());
+
+    ASSERT_TRUE(OpenWithDesktop(QUrl(QStringLiteral("https://example.com/a b?x=1"))));
+    ASSERT_TRUE(opener.waitForOpened(1));
+    ASSERT_TRUE(OpenWithDesktop(QUrl(QStringLiteral("mailto:100%25sure@example.org"))));
+    ASSERT_TRUE(opener.waitForOpened(2));
+    OpenInExplorer(book, false);
+    ASSERT_TRUE(opener.waitForOpened(3));
+    EXPECT_EQ(opener.opened(), QStringList({QStringLiteral("https://example.com/a%20b?x=1"),
+                                            QStringLiteral("mailto:100%25sure@example.org"),
+                                            QUrl::fromLocalFile(book).toString(QUrl::FullyEncoded)}));
+
+    const QStringList inherited = opener.inheritedDescriptors();
+    for (const QString &descriptor : inherited)
+        EXPECT_FALSE(held.targets().contains(descriptor.section(QLatin1Char(' '), 1))) << descriptor.toStdString();
+    EXPECT_EQ(opener.inheritedNumbers(), QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}))
+        << inherited.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

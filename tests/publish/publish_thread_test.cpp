@@ -1271,6 +1271,36 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
     EXPECT_TRUE(QFileInfo::exists(artifacts + QStringLiteral("/viewer_mobile.png")));
 }
 
+// A document imported with its own links, one of them a mail address with a bare per cent sign: the
+// book shows every link of the page in Chromium, that one too, by the address the document gives.
+TEST_F(ViewerInBrowser, ShowsEveryLinkOfAnImportedDocumentBesideAMailAddressWithAPerCentSign)
+{
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    PdfMaker pdf;
+    PdfPage first;
+    first.lines = {"Links of the first page"};
+    first.links = {{40, 600, 300, 640, "https://example.com/tovex"},
+                   {40, 500, 300, 540, "mailto:100%sure@example.org"},
+                   {40, 400, 300, 440, "mailto:reader@example.com"},
+                   {40, 300, 300, 340, {}, 2}};
+    pdf.pages << first << PdfPage();
+    const QString document = tmp.filePath(QStringLiteral("links.pdf"));
+    pdf.save(document);
+    book.Chapters[0]->Pages.Clear();
+    book.pagewidth = 612;
+    book.pageheight = 792;
+    project.settings.extracttoc = false;
+    ASSERT_NO_FATAL_FAILURE(importPages(document, QStringLiteral("all"), QStringLiteral("{A}")));
+    ASSERT_NO_FATAL_FAILURE(publishWithViewer());
+
+    expectBrowserScriptPasses(QStringLiteral("viewer_links.js"),
+                              {root(), QStringLiteral("2"),
+                               QStringLiteral("[\"https://example.com/tovex\", \"100%sure@example.org\", "
+                                              "\"reader@example.com\", \"Page 2\"]")});
+}
+
 // A six-page book with hard covers (pages 2, 5 and 6 stiff, as the preview build makes them),
 // turned by drag, keys and clicks, driven by tests/browser/viewer_turn.js: its pages curl inside the
 // book, the stiff ones turn flat.

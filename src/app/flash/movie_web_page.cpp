@@ -5,7 +5,6 @@
 #include "common/text_routines.h"
 #include "platform/shell.h"
 
-#include <QDesktopServices>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 
@@ -52,7 +51,7 @@ void TMovieWebPage::leaveFor(const QUrl &url, bool userInitiated)
     const QString shown = OneLineText(url.toString());
     if (afterInput && opensOutside(url)) {
         AppLog().Write(QStringLiteral("The movie opens %1 outside the program").arg(shown));
-        QDesktopServices::openUrl(MailAddressToOpen(url));
+        OpenWithDesktop(MailAddressToOpen(url));
         emit ExternalUrlRequested(url, true);
         return;
     }

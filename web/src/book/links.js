@@ -2,6 +2,20 @@
 import { decodeText } from './text.js';
 import { browserAddress, internalPageOfUrl } from './address.js';
 
+// The text of a mail address with its escapes ("%40") read. A per cent sign that starts no escape
+// ("100%sure") and escapes that spell no text (a lone byte of a character) stay as written: the
+// address still works as a link, and the mail program gets the characters the document shows.
+function readEscapes(text) {
+    return text.replace(/(?:%[0-9a-f]{2})+/gi, function (run) {
+        try {
+            return decodeURIComponent(run);
+        } catch {
+            return run;
+        }
+    });
+}
+
+// What a link of a document leads to: a page of this book ("#page=5"), a mail address ("mailto:");
 // anything else is a web address.
 export function linkOfTarget(src) {
     const text = browserAddress(src).trim();
@@ -10,7 +24,7 @@ export function linkOfTarget(src) {
         return { type: 'page', page: page };
     }
     if (/^mailto:/i.test(text)) {
-        return { type: 'email', email: decodeURIComponent(text.slice(7).split('?')[0]) };
+        return { type: 'email', email: readEscapes(text.slice(7).split('?')[0]) };
     }
     return { type: 'url', url: text, target: '_blank' };
 }
