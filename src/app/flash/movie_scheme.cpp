@@ -51,8 +51,8 @@ void InitMovieHostBeforeApplication()
     // Qt Quick, which draws the web views, draws them in software unless the user names a backend
     // (QT_QUICK_BACKEND=rhi draws through the graphics card). In software a web view joins its window
     // as any widget does, so the main window neither pays for graphics at its start nor is made anew
-    // when the first page editor appears; where GL itself runs in software (no graphics card) pages
-    // also switch and turn faster.
+    // when the first page editor appears; where GL itself runs in software (no graphics card) the
+    // design view and the preview also go to another spread faster.
     if (qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE") && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Chromium refuses to start its sandbox for the superuser (as CI runs); a user keeps it.
