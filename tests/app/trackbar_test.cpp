@@ -117,6 +117,10 @@ protected:
 
     void press(QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mousePress(&bar, button, {}, at); }
     void move(QPoint at) { QTest::mouseMove(&bar, at); }
+    // With no button held QTest would move the display's pointer, and on an X server that move comes
+    // back whenever the server sends it. The window's input takes the move at once instead, the way
+    // the platform hands a move over.
+    void hover(QPoint at) { QTest::mouseMove(bar.windowHandle(), at); }
     void release(QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mouseRelease(&bar, button, {}, at); }
 
     TQorTrackbar bar;
@@ -275,15 +279,15 @@ TEST_F(TrackbarTest, OtherButtonsAndTheLockedTickTargetNothing)
 TEST_F(TrackbarTest, HoverMarksTheTickAndTheHandles)
 {
     setValues();
-    move(QPoint(bar.TickX(), 30));
+    hover(QPoint(bar.TickX(), 30));
     EXPECT_EQ(bar.TickPictureState(), TQorTrackbar::TickState::Hot);
-    move(QPoint(bar.SegStartX() - 2, 30));
+    hover(QPoint(bar.SegStartX() - 2, 30));
     EXPECT_TRUE(bar.StartHot());
     EXPECT_FALSE(bar.EndHot());
-    move(QPoint(bar.SegEndX() + 2, 30));
+    hover(QPoint(bar.SegEndX() + 2, 30));
     EXPECT_TRUE(bar.EndHot());
     EXPECT_FALSE(bar.StartHot());
-    move(QPoint(120, 2));
+    hover(QPoint(120, 2));
     EXPECT_FALSE(bar.EndHot());
     EXPECT_EQ(bar.TickPictureState(), TQorTrackbar::TickState::Up);
     EXPECT_EQ(log, QStringList({"MouseMove"}));

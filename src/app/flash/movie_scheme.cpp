@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -47,11 +48,29 @@ void InitMovieHostBeforeApplication()
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Qt Quick, which draws the web views, draws them in software unless the user names a backend
+    // (QT_QUICK_BACKEND=rhi draws through the graphics card). In software a web view joins its window
+    // as any widget does, so the main window neither pays for graphics at its start nor is made anew
+    // when the first page editor appears; where GL itself runs in software (no graphics card) the
+    // design view and the preview also go to another spread faster.
+    if (qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE") && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Chromium refuses to start its sandbox for the superuser (as CI runs); a user keeps it.
     if (geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         g_sandboxDisabled = true;
     }
+}
+
+bool MovieHostDrawsInSoftware()
+{
+    // The order in which Qt Quick itself looks for the backend.
+    QString backend = QQuickWindow::sceneGraphBackend();
+    for (const char *name : {"QMLSCENE_DEVICE", "QT_QUICK_BACKEND"}) {
+        if (backend.isEmpty())
+            backend = qEnvironmentVariable(name);
+    }
+    return backend == QLatin1String("software");
 }
 
 bool MovieHostSandboxDisabled()

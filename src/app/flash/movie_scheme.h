@@ -17,6 +17,9 @@ inline constexpr char kMovieScheme[] = "tovex-movie";
 // Run as the superuser, it switches Chromium's sandbox off for the page process (never for a user);
 // the first control created then says so in the log.
 void InitMovieHostBeforeApplication();
+// Whether Qt Quick draws the web views in software, as InitMovieHostBeforeApplication chooses unless
+// the user names another backend.
+bool MovieHostDrawsInSoftware();
 // Whether InitMovieHostBeforeApplication switched the sandbox off.
 bool MovieHostSandboxDisabled();
 

@@ -3,6 +3,7 @@
 #include "app/base_form.h"
 #include "app/bitmap_button.h"
 #include "app/dock/dock_site.h"
+#include "app/flash/movie_scheme.h"
 #include "app/main/project_session.h"
 #include "app/main/skin_label.h"
 #include "app/main/undo_store.h"
@@ -134,16 +135,16 @@ void TMainWindowFrame::Build(TBaseForm *window, TProjectSession *project)
     CreateActions();
     CreateFrame();
     CreateMenus();
-    // The page editors and the preview are web views, which draw through the graphics card, so the
-    // window that shows one composites its children there. Qt settles how a window composites when it
-    // makes the native window, and makes the window anew (a black flash, a new window id) the first
-    // time such a child joins a window made without. A hidden child of that kind, made with the
-    // window, has the native window made for it from the start; the web views themselves are still
-    // made when first shown. Where the platform has no graphics card (offscreen) Qt keeps to plain
-    // compositing, for this child as for the web views.
-    auto *compositing = new QQuickWidget(m_window);
-    compositing->setObjectName(QStringLiteral("GraphicsCompositing"));
-    compositing->hide();
+    // Drawn through the graphics card, the web views (page editors, preview) make the window that
+    // shows one composite its children there. Qt settles how a window composites when it makes the
+    // native window, and makes the window anew (a black flash, a new window id) the first time such
+    // a child joins a window made without. A hidden child of that kind, made with the window, has the
+    // native window made for it from the start. In software (the default) nothing needs it.
+    if (!MovieHostDrawsInSoftware()) {
+        auto *compositing = new QQuickWidget(m_window);
+        compositing->setObjectName(QStringLiteral("GraphicsCompositing"));
+        compositing->hide();
+    }
     ConnectWindowButtons();
     FollowProject(project);
     ConnectViewCommands(project);
