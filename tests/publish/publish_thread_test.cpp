@@ -1367,6 +1367,44 @@ TEST_F(ViewerInBrowser, ZoomsSharplyInChromium)
     EXPECT_TRUE(QFileInfo::exists(artifactDir() + QStringLiteral("/viewer_zoom_1920_dpr2.png")));
 }
 
+// Books published with their logo in each corner the settings offer (the template's positions 0 left
+// top, 1 right top, 2 left bottom, 3 right bottom), read in Chromium by tests/browser/viewer_logo.js:
+// each shows its logo in that corner of the viewer, clear of the book and the bar.
+TEST_F(ViewerInBrowser, ShowsTheLogoInTheCornerOfItsSettingInChromium)
+{
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    book.Chapters[0]->Pages.Clear();
+    for (int number = 1; number <= 2; ++number)
+        ASSERT_NO_FATAL_FAILURE(makeNumberedPage(number));
+    // The settings dialog placed the chosen logo in the work folder.
+    const QString source = GetOtherDir(true) + QStringLiteral("logo.png");
+    QImage picture(120, 60, QImage::Format_RGB32);
+    picture.fill(QColor(220, 30, 30));
+    ASSERT_TRUE(picture.save(source));
+    project.logo.usefile = true;
+    project.logo.filename = source;
+    project.logo.width = 120;
+    project.logo.height = 60;
+    ASSERT_TRUE(CreateNavTemplate());
+    TLogo &logo = NavTemplate()->logo;
+    logo.SetVisible(true);
+    logo.width = 120;
+    logo.height = 60;
+    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
+    QStringList books;
+    for (int position = 0; position < 4; ++position) {
+        logo.position = position;
+        const QString name = QStringLiteral("Corner%1").arg(position);
+        publish(name);
+        ASSERT_TRUE(finished()) << errorText.toStdString();
+        books << output + name;
+    }
+    expectBrowserScriptPasses(QStringLiteral("viewer_logo.js"), books + QStringList{artifactDir()});
+    EXPECT_TRUE(QFileInfo::exists(artifactDir() + QStringLiteral("/viewer_logo_right_bottom.png")));
+}
+
 // A document whose font carries script in its font matrix (tests/browser/font_script_pdf.js, put in
 // place of the book's zoom documents by tests/browser/viewer_font_script.js) is drawn by the sharp
 // zoom without running the script; the same pdf.js left to compile glyphs into script runs it.
