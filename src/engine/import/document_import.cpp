@@ -27,6 +27,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -783,10 +784,7 @@ void TImportFileThread::MapPageLinks(int pagesBefore)
                     continue;
                 const auto target = bookPages.find(match.captured(1).toInt());
                 if (target == bookPages.end()) {
-                    logLine(
-                        QStringLiteral("the link on page %1 to page %2 of %3 is left out: that page is not in the book")
-                            .arg(q + 1)
-                            .arg(match.captured(1), FileName()));
+                    logNotInBook(QStringLiteral("the link on page %1").arg(q + 1), match.captured(1).toInt());
                     urls.Delete(u);
                     dropped = true;
                 } else {
@@ -797,6 +795,32 @@ void TImportFileThread::MapPageLinks(int pagesBefore)
                 links.Delete(i);
         }
     }
+    KeepPageOutlines(pagesBefore, bookPages);
+}
+
+void TImportFileThread::KeepPageOutlines(int pagesBefore, const std::map<int, int> &bookPages)
+{
+    std::vector<TOutlineEntry> leftOut;
+    for (int q = pagesBefore + 1; q <= m_book->PageCount(); ++q) {
+        try {
+            m_pdf.KeepPageOutline(q, bookPages, leftOut);
+        } catch (const TovexError &e) {
+            logLine(e.message());
+        }
+    }
+    // Every page carries the outline of the whole document: each entry that went is told once.
+    std::set<std::pair<int, QString>> told;
+    for (const TOutlineEntry &entry : leftOut)
+        if (told.emplace(entry.page, entry.title).second)
+            logNotInBook(QStringLiteral("the outline entry \"%1\"").arg(entry.title), entry.page);
+}
+
+void TImportFileThread::logNotInBook(const QString &what, int page) const
+{
+    logLine(QStringLiteral("%1 to page %2 of %3 is left out: that page is not in the book")
+                .arg(what)
+                .arg(page)
+                .arg(FileName()));
 }
 
 void TImportFileThread::ImportOutline(const QString &outlineFile, int pagesBefore)

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,9 +26,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -99,7 +102,126 @@ constexpr int MovieVersion = 9;
 // pdftotext ends the text of every page with a form feed.
 constexpr char PageEnd = '\f';
 
+// The outline pdftohtml writes after a document's pages: a heading, then a list "<ul>\n" of
+// entries, each "<li>" + head + "</li>\n" or "<li>" + head + "\n" + the list of its own entries +
+// "</li>\n", ended by "</ul>\n". The head is the title, within <a href="file#page"> ... </a> when
+// the entry leads to a page.
+const QByteArray OutlineHeading = "<a name=\"outline\"></a><h1>Document Outline</h1>\n";
+// Deeper lists are not read: their outline goes as a whole.
+constexpr int OutlineDepthLimit = 256;
+
+struct OutlineItem
+{
+    QByteArray head;
+    QByteArray title;
+    int page = 0; // 0: the entry leads nowhere
+    std::vector<OutlineItem> children;
+};
+
+bool bytesAt(const QByteArray &bytes, qsizetype at, QByteArrayView what)
+{
+    return QByteArrayView(bytes).sliced(std::min(at, bytes.size())).startsWith(what);
+}
+
+// Reads the list at `at` into items and moves `at` behind it; false when it is not written as above.
+bool readOutlineList(const QByteArray &html, qsizetype &at, std::vector<OutlineItem> &items, int depth)
+{
+    static const QRegularExpression link(QStringLiteral("^<a href=\"[^\"]*#(\\d+)\">(.*)</a>$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    if (depth > OutlineDepthLimit || !bytesAt(html, at, "<ul>\n"))
+        return false;
+    at += 5;
+    while (!bytesAt(html, at, "</ul>\n")) {
+        if (!bytesAt(html, at, "<li>"))
+            return false;
+        at += 4;
+        const qsizetype end = html.indexOf("</li>\n", at);
+        const qsizetype list = html.indexOf("\n<ul>\n", at);
+        if (end < 0)
+            return false;
+        OutlineItem item;
+        item.head = html.mid(at, (list >= 0 && list < end ? list : end) - at);
+        const QRegularExpressionMatch match = link.match(QString::fromUtf8(item.head));
+        item.title = match.hasMatch() ? match.captured(2).toUtf8() : item.head;
+        item.page = match.hasMatch() ? match.captured(1).toInt() : 0;
+        if (list >= 0 && list < end) {
+            at = list + 1;
+            if (!readOutlineList(html, at, item.children, depth + 1) || !bytesAt(html, at, "</li>\n"))
+                return false;
+        } else {
+            at = end;
+        }
+        at += 6;
+        items.push_back(std::move(item));
+    }
+    at += 6;
+    return true;
+}
+
+// The entries of items that lead to book pages, now leading to their search pages, with the entries
+// under them; an entry that leads to another page goes, the entries kept under it taking its place.
+std::vector<OutlineItem> keepBookEntries(std::vector<OutlineItem> items, const std::map<int, int> &bookPages,
+                                         std::vector<TOutlineEntry> &leftOut)
+{
+    std::vector<OutlineItem> kept;
+    for (OutlineItem &item : items) {
+        const bool headsOthers = !item.children.empty();
+        const auto target = bookPages.find(item.page);
+        if (item.page > 0 && target == bookPages.end())
+            leftOut.push_back({QString::fromUtf8(item.title), item.page});
+        item.children = keepBookEntries(std::move(item.children), bookPages, leftOut);
+        if (item.page > 0 && target == bookPages.end()) {
+            std::move(item.children.begin(), item.children.end(), std::back_inserter(kept));
+            continue;
+        }
+        // A heading without a page of its own goes with the last of the entries it headed.
+        if (item.page == 0 && headsOthers && item.children.empty())
+            continue;
+        if (item.page > 0)
+            item.head = "<a href=\"" + SearchPageName(target->second).toUtf8() + "\">" + item.title + "</a>";
+        kept.push_back(std::move(item));
+    }
+    return kept;
+}
+
+void writeOutlineList(QByteArray &out, const std::vector<OutlineItem> &items)
+{
+    out += "<ul>\n";
+    for (const OutlineItem &item : items) {
+        out += "<li>" + item.head;
+        if (!item.children.empty()) {
+            out += '\n';
+            writeOutlineList(out, item.children);
+        }
+        out += "</li>\n";
+    }
+    out += "</ul>\n";
+}
+
 } // namespace
+
+QByteArray KeepOutlineOfBookPages(const QByteArray &html, const std::map<int, int> &bookPages,
+                                  std::vector<TOutlineEntry> &leftOut)
+{
+    const qsizetype start = html.indexOf(OutlineHeading);
+    if (start < 0)
+        return html;
+    // The pages before the outline end with their rule and the body follows the outline's own: without
+    // the outline the HTML is what pdftohtml writes for a document that has none.
+    qsizetype bodyEnd = html.indexOf("</body>", start);
+    if (bodyEnd < 0)
+        bodyEnd = html.size();
+    std::vector<OutlineItem> items;
+    qsizetype at = start + OutlineHeading.size();
+    if (!readOutlineList(html, at, items, 0) || at > bodyEnd)
+        items.clear();
+    items = keepBookEntries(std::move(items), bookPages, leftOut);
+    if (items.empty())
+        return html.left(start) + html.mid(bodyEnd);
+    QByteArray out = html.left(start) + OutlineHeading;
+    writeOutlineList(out, items);
+    return out + html.mid(at);
+}
 
 PdfToolPaths PdfToolPaths::Find()
 {
@@ -807,6 +929,19 @@ void TQuickPDF::RemovePageExports(int n) const
 {
     for (const QString &suffix : PageExportSuffixes())
         QFile::remove(htmlFile(n, suffix));
+}
+
+void TQuickPDF::KeepPageOutline(int n, const std::map<int, int> &bookPages, std::vector<TOutlineEntry> &leftOut) const
+{
+    const QString name = htmlFile(n, QStringLiteral("s.html"));
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray html = file.readAll();
+    file.close();
+    const QByteArray kept = KeepOutlineOfBookPages(html, bookPages, leftOut);
+    if (kept != html && !writePageFile(name, kept))
+        throw TovexError(QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(name)));
 }
 
 bool TQuickPDF::ExportOutline(const QString &target)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,6 +74,22 @@ private:
     std::vector<TLinkContent> m_items;
 };
 
+// An entry of a document's outline: its title (as HTML text) and the page of the document it leads to.
+struct TOutlineEntry
+{
+    QString title;
+    int page = 0;
+};
+
+// pdftohtml ends the HTML of every page with the outline of the whole document, each entry leading to
+// a page of the document. Gives html with that outline cut down to the entries of the pages that
+// bookPages maps (document page -> book page), each then leading to its book page's search-engine
+// page. An entry of another page goes and is added to leftOut; the entries kept under it take its
+// place. An entry without a page stays unless it headed only entries that went. An outline with no
+// entry left, or one not written the way pdftohtml writes it, goes as a whole.
+QByteArray KeepOutlineOfBookPages(const QByteArray &html, const std::map<int, int> &bookPages,
+                                  std::vector<TOutlineEntry> &leftOut);
+
 // Knows one PDF file and its password and runs the tools on it. Belongs to one thread at a time.
 //
 // The page movies and their pictures come from one page converter kept running in serve mode for
@@ -118,6 +135,9 @@ public:
     // The links of one page as "Page_<n>.xml" in the HTML folder, read back; null when the tool
     // is missing.
     std::unique_ptr<TLinkPos> ExportPageLinks(int page, int n);
+    // Cuts the outline in the HTML of book page n (ExportPageHtml) down as KeepOutlineOfBookPages
+    // does. Raises TovexError when the file cannot be written; a page without HTML is left alone.
+    void KeepPageOutline(int n, const std::map<int, int> &bookPages, std::vector<TOutlineEntry> &leftOut) const;
     // Removes what ExportPageHtml and ExportPageLinks wrote as book page n.
     void RemovePageExports(int n) const;
     // The document outline as target; true when the tool wrote it.
