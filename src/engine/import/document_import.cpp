@@ -800,19 +800,19 @@ void TImportFileThread::MapPageLinks(int pagesBefore)
 
 void TImportFileThread::KeepPageOutlines(int pagesBefore, const std::map<int, int> &bookPages)
 {
-    std::vector<TOutlineEntry> leftOut;
+    // Every page carries the outline of the whole document: each entry that went is told once.
+    std::set<std::pair<int, QString>> told;
     for (int q = pagesBefore + 1; q <= m_book->PageCount(); ++q) {
+        std::vector<TOutlineEntry> leftOut;
         try {
             m_pdf.KeepPageOutline(q, bookPages, leftOut);
         } catch (const TovexError &e) {
             logLine(e.message());
         }
+        for (const TOutlineEntry &entry : leftOut)
+            if (told.emplace(entry.page, entry.title).second)
+                logNotInBook(QStringLiteral("the outline entry \"%1\"").arg(entry.title), entry.page);
     }
-    // Every page carries the outline of the whole document: each entry that went is told once.
-    std::set<std::pair<int, QString>> told;
-    for (const TOutlineEntry &entry : leftOut)
-        if (told.emplace(entry.page, entry.title).second)
-            logNotInBook(QStringLiteral("the outline entry \"%1\"").arg(entry.title), entry.page);
 }
 
 void TImportFileThread::logNotInBook(const QString &what, int page) const

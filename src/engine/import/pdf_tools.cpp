@@ -135,17 +135,18 @@ bool readOutlineList(const QByteArray &html, qsizetype &at, std::vector<OutlineI
         if (!bytesAt(html, at, "<li>"))
             return false;
         at += 4;
+        // The first end of an entry after an entry's head is its own, or one of the entries under it.
         const qsizetype end = html.indexOf("</li>\n", at);
-        const qsizetype list = html.indexOf("\n<ul>\n", at);
         if (end < 0)
             return false;
+        const qsizetype list = QByteArrayView(html).sliced(at, end - at).indexOf("\n<ul>\n");
         OutlineItem item;
-        item.head = html.mid(at, (list >= 0 && list < end ? list : end) - at);
+        item.head = html.mid(at, list >= 0 ? list : end - at);
         const QRegularExpressionMatch match = link.match(QString::fromUtf8(item.head));
         item.title = match.hasMatch() ? match.captured(2).toUtf8() : item.head;
         item.page = match.hasMatch() ? match.captured(1).toInt() : 0;
-        if (list >= 0 && list < end) {
-            at = list + 1;
+        if (list >= 0) {
+            at += list + 1;
             if (!readOutlineList(html, at, item.children, depth + 1) || !bytesAt(html, at, "</li>\n"))
                 return false;
         } else {
