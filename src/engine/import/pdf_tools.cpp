@@ -21,16 +21,12 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QUuid>
 
 #include <pugixml.hpp>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <future>
-#include <iterator>
 #include <limits>
 
 namespace {
@@ -80,148 +76,26 @@ QString withSuffix(const QString &path, const QString &suffix)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + suffix;
 }
 
-// Writes a page's text under a temporary name and renames it into place. Unlike QSaveFile it does
-// not wait for the disk to confirm (fsync): a page's files are made again by a new import, and the
-// wait cost more than extracting the text.
-bool writePageFile(const QString &fileName, const QByteArray &bytes)
-{
-    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    // The rights a new file gets (QTemporaryFile makes it private); rename(2) replaces an existing
-    // target in one step.
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
-        return false;
-    file.setAutoRemove(false);
-    return true;
-}
-
 // The version of the page movies asked for.
 constexpr int MovieVersion = 9;
 // pdftotext ends the text of every page with a form feed.
 constexpr char PageEnd = '\f';
-
-// The outline pdftohtml writes after a document's pages: a heading, then a list "<ul>\n" of
-// entries, each "<li>" + head + "</li>\n" or "<li>" + head + "\n" + the list of its own entries +
-// "</li>\n", ended by "</ul>\n". The head is the title, within <a href="file#page"> ... </a> when
-// the entry leads to a page.
-const QByteArray OutlineHeading = "<a name=\"outline\"></a><h1>Document Outline</h1>\n";
-// Deeper lists are not read: their outline goes as a whole.
-constexpr int OutlineDepthLimit = 256;
-
-struct OutlineItem
-{
-    QByteArray head;
-    QByteArray title;
-    int page = 0; // 0: the entry leads nowhere
-    std::vector<OutlineItem> children;
-};
-
-bool bytesAt(const QByteArray &bytes, qsizetype at, QByteArrayView what)
-{
-    return QByteArrayView(bytes).sliced(std::min(at, bytes.size())).startsWith(what);
-}
-
-// Reads the list at `at` into items and moves `at` behind it; false when it is not written as above.
-bool readOutlineList(const QByteArray &html, qsizetype &at, std::vector<OutlineItem> &items, int depth)
-{
-    static const QRegularExpression link(QStringLiteral("^<a href=\"[^\"]*#(\\d+)\">(.*)</a>$"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-    if (depth > OutlineDepthLimit || !bytesAt(html, at, "<ul>\n"))
-        return false;
-    at += 5;
-    while (!bytesAt(html, at, "</ul>\n")) {
-        if (!bytesAt(html, at, "<li>"))
-            return false;
-        at += 4;
-        // The first end of an entry after an entry's head is its own, or one of the entries under it.
-        const qsizetype end = html.indexOf("</li>\n", at);
-        if (end < 0)
-            return false;
-        const qsizetype list = QByteArrayView(html).sliced(at, end - at).indexOf("\n<ul>\n");
-        OutlineItem item;
-        item.head = html.mid(at, list >= 0 ? list : end - at);
-        const QRegularExpressionMatch match = link.match(QString::fromUtf8(item.head));
-        item.title = match.hasMatch() ? match.captured(2).toUtf8() : item.head;
-        item.page = match.hasMatch() ? match.captured(1).toInt() : 0;
-        if (list >= 0) {
-            at += list + 1;
-            if (!readOutlineList(html, at, item.children, depth + 1) || !bytesAt(html, at, "</li>\n"))
-                return false;
-        } else {
-            at = end;
-        }
-        at += 6;
-        items.push_back(std::move(item));
-    }
-    at += 6;
-    return true;
-}
-
-// The entries of items that lead to book pages, now leading to their search pages, with the entries
-// under them; an entry that leads to another page goes, the entries kept under it taking its place.
-std::vector<OutlineItem> keepBookEntries(std::vector<OutlineItem> items, const std::map<int, int> &bookPages,
-                                         std::vector<TOutlineEntry> &leftOut)
-{
-    std::vector<OutlineItem> kept;
-    for (OutlineItem &item : items) {
-        const bool headsOthers = !item.children.empty();
-        const auto target = bookPages.find(item.page);
-        if (item.page > 0 && target == bookPages.end())
-            leftOut.push_back({QString::fromUtf8(item.title), item.page});
-        item.children = keepBookEntries(std::move(item.children), bookPages, leftOut);
-        if (item.page > 0 && target == bookPages.end()) {
-            std::move(item.children.begin(), item.children.end(), std::back_inserter(kept));
-            continue;
-        }
-        // A heading without a page of its own goes with the last of the entries it headed.
-        if (item.page == 0 && headsOthers && item.children.empty())
-            continue;
-        if (item.page > 0)
-            item.head = "<a href=\"" + SearchPageName(target->second).toUtf8() + "\">" + item.title + "</a>";
-        kept.push_back(std::move(item));
-    }
-    return kept;
-}
-
-void writeOutlineList(QByteArray &out, const std::vector<OutlineItem> &items)
-{
-    out += "<ul>\n";
-    for (const OutlineItem &item : items) {
-        out += "<li>" + item.head;
-        if (!item.children.empty()) {
-            out += '\n';
-            writeOutlineList(out, item.children);
-        }
-        out += "</li>\n";
-    }
-    out += "</ul>\n";
-}
 
 } // namespace
 
 QByteArray KeepOutlineOfBookPages(const QByteArray &html, const std::map<int, int> &bookPages,
                                   std::vector<TOutlineEntry> &leftOut)
 {
-    const qsizetype start = html.indexOf(OutlineHeading);
-    if (start < 0)
-        return html;
-    // The pages before the outline end with their rule and the body follows the outline's own: without
-    // the outline the HTML is what pdftohtml writes for a document that has none.
-    qsizetype bodyEnd = html.indexOf("</body>", start);
-    if (bodyEnd < 0)
-        bodyEnd = html.size();
-    std::vector<OutlineItem> items;
-    qsizetype at = start + OutlineHeading.size();
-    if (!readOutlineList(html, at, items, 0) || at > bodyEnd)
-        items.clear();
-    items = keepBookEntries(std::move(items), bookPages, leftOut);
-    if (items.empty())
-        return html.left(start) + html.mid(bodyEnd);
-    QByteArray out = html.left(start) + OutlineHeading;
-    writeOutlineList(out, items);
-    return out + html.mid(at);
+    // pdftohtml's link: the file of the pages and the page's number as the anchor.
+    static const QRegularExpression link(QStringLiteral("^<a href=\"[^\"]*#(\\d+)\">(.*)</a>$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    return MapPageOutline(
+        html, link,
+        [&bookPages](int page) {
+            const auto target = bookPages.find(page);
+            return target == bookPages.end() ? QByteArray() : SearchPageName(target->second).toUtf8();
+        },
+        leftOut);
 }
 
 PdfToolPaths PdfToolPaths::Find()
@@ -805,7 +679,7 @@ bool TQuickPDF::ExtractText(const QString &target, int page)
     if (m_useDocumentRuns) {
         DocumentRun *text = nullptr;
         const auto lock = readyRun(RunKind::Text, text);
-        if (const QByteArray *bytes = text->page(page); bytes && writePageFile(absolute(target), *bytes))
+        if (const QByteArray *bytes = text->page(page); bytes && WriteWorkFile(absolute(target), *bytes))
             return true;
     }
     const QString p = QString::number(page);
@@ -836,8 +710,8 @@ bool TQuickPDF::ExportPageHtml(int page, int n)
                 contents = QByteArray(html->contentHead + *bytes + html->contentTail).replace(link, pageLink);
             }
         }
-        if (!frame.isEmpty() && writePageFile(htmlFile(n, QStringLiteral("_ind.html")), index) &&
-            writePageFile(content, contents) && writePageFile(target, frame))
+        if (!frame.isEmpty() && WriteWorkFile(htmlFile(n, QStringLiteral("_ind.html")), index) &&
+            WriteWorkFile(content, contents) && WriteWorkFile(target, frame))
             return true;
     }
     const QString p = QString::number(page);
@@ -913,7 +787,7 @@ std::unique_ptr<TLinkPos> TQuickPDF::ExportPageLinks(int page, int n)
             DocumentRun *links = nullptr;
             const auto lock = readyRun(RunKind::Links, links);
             if (const QByteArray *bytes = links->page(page))
-                written = writePageFile(target, *bytes);
+                written = WriteWorkFile(target, *bytes);
         }
         if (!written) {
             const QString p = QString::number(page);
@@ -941,7 +815,7 @@ void TQuickPDF::KeepPageOutline(int n, const std::map<int, int> &bookPages, std:
     const QByteArray html = file.readAll();
     file.close();
     const QByteArray kept = KeepOutlineOfBookPages(html, bookPages, leftOut);
-    if (kept != html && !writePageFile(name, kept))
+    if (kept != html && !WriteWorkFile(name, kept))
         throw TovexError(QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(name)));
 }
 
@@ -954,7 +828,7 @@ bool TQuickPDF::ExportOutline(const QString &target)
     if (m_useDocumentRuns) {
         DocumentRun *outline = nullptr;
         const auto lock = readyRun(RunKind::Outline, outline);
-        if (const QByteArray *bytes = outline->page(0); bytes && writePageFile(absolute(target), *bytes))
+        if (const QByteArray *bytes = outline->page(0); bytes && WriteWorkFile(absolute(target), *bytes))
             return true;
     }
     QStringList arguments{absolute(m_fileName)};

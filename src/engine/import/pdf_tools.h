@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "platform/process.h"
+#include "storage/page_outline.h"
 
 #include <QByteArray>
 #include <QList>
@@ -74,19 +75,10 @@ private:
     std::vector<TLinkContent> m_items;
 };
 
-// An entry of a document's outline: its title (as HTML text) and the page of the document it leads to.
-struct TOutlineEntry
-{
-    QString title;
-    int page = 0;
-};
-
 // pdftohtml ends the HTML of every page with the outline of the whole document, each entry leading to
-// a page of the document. Gives html with that outline cut down to the entries of the pages that
-// bookPages maps (document page -> book page), each then leading to its book page's search-engine
-// page. An entry of another page goes and is added to leftOut; the entries kept under it take its
-// place. An entry without a page stays unless it headed only entries that went. An outline with no
-// entry left, or one not written the way pdftohtml writes it, goes as a whole.
+// a page of the document. Gives html with that outline cut down (MapPageOutline) to the entries of
+// the pages that bookPages maps (document page -> book page), each then leading to its book page's
+// search-engine page.
 QByteArray KeepOutlineOfBookPages(const QByteArray &html, const std::map<int, int> &bookPages,
                                   std::vector<TOutlineEntry> &leftOut);
 
