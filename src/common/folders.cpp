@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -238,4 +240,18 @@ bool HasDrive(const QString &path)
 QString RemovePrefix(const QString &text, const QString &prefix)
 {
     return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+
+bool WriteWorkFile(const QString &fileName, const QByteArray &bytes)
+{
+    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    // The rights a new file gets (QTemporaryFile makes it private); rename(2) replaces an existing
+    // target in one step.
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }

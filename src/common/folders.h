@@ -1,6 +1,7 @@
 // Folder trees and path texts: copying, deleting and listing folders, parts of paths.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,12 @@
 // Returns false when the source cannot be listed or anything that should have been copied was
 // not (the rest is still copied). Throws TovexError when the source folder does not exist.
 bool CopyFolder(const QString &source, const QString &target);
+
+// Writes bytes to fileName under a temporary name and renames it into place, replacing the file in
+// one step; false when that fails. Unlike QSaveFile it does not wait for the disk to confirm
+// (fsync): for the files of the work folder, which a new import makes again, the wait cost more
+// than making them.
+bool WriteWorkFile(const QString &fileName, const QByteArray &bytes);
 // The same, replacing files that already exist in the target.
 bool CopyFolderOverwrite(const QString &source, const QString &target);
 

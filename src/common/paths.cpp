@@ -421,6 +421,11 @@ QString GetIndexFile(bool absolute)
     return workRoot(QStringLiteral("index.html"), absolute);
 }
 
+QString SearchPageName(int n)
+{
+    return QStringLiteral("page_%1.html").arg(n);
+}
+
 QString PathToUrl(const QString &path)
 {
     if (HasDrive(path))

@@ -106,6 +106,9 @@ QString GetBookSwf(bool absolute);
 QString GetPageEditorSwf(bool absolute);
 QString GetIndexFile(bool absolute);
 
+// The name of book page n's search-engine page (n from 1) in the published book's html folder.
+QString SearchPageName(int n);
+
 // A path as a reference for XML and HTML: unchanged when it is absolute (HasDrive), otherwise
 // with every backslash turned into "/".
 QString PathToUrl(const QString &path);

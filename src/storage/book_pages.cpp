@@ -1,13 +1,19 @@
 #include "storage/book_pages.h"
 
 #include "common/error.h"
+#include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "model/book.h"
+#include "storage/page_outline.h"
 #include "storage/toc_file.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
+#include <functional>
+#include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +37,50 @@ std::vector<const TMPage *> pageList(const TMPages &pages)
     for (int i = 0; i < pages.Count(); ++i)
         list.push_back(pages[i]);
     return list;
+}
+
+// The outline entries of the pages' HTML lead to the search pages of book pages: they follow those
+// pages to their new numbers, and an entry of a deleted page goes, logged once.
+void renumberPageOutlines(const std::vector<const TMPage *> &before, const TMPages &after,
+                          const std::function<QString(int, const QString &)> &file)
+{
+    std::map<int, int> numbers; // old number -> new number, 0 for a deleted page
+    bool changed = false;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const int to = after.IndexOf(before[i]) + 1;
+        numbers[int(i) + 1] = to;
+        changed = changed || to != int(i) + 1;
+    }
+    if (!changed)
+        return;
+    // The search page's name with its number as the link's capture.
+    static const QRegularExpression link(
+        QStringLiteral("^<a href=\"%1\">(.*)</a>$")
+            .arg(QRegularExpression::escape(SearchPageName(1)).replace(QLatin1String("1"), QLatin1String("(\\d+)"))),
+        QRegularExpression::DotMatchesEverythingOption);
+    const auto target = [&numbers](int page) {
+        const auto number = numbers.find(page);
+        return number == numbers.end() || number->second > 0
+                   ? SearchPageName(number == numbers.end() ? page : number->second).toUtf8()
+                   : QByteArray();
+    };
+    std::set<std::pair<int, QString>> told;
+    for (int n = 1; n <= after.Count(); ++n) {
+        QFile in(file(n, QStringLiteral("s.html")));
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray html = in.readAll();
+        in.close();
+        std::vector<TOutlineEntry> leftOut;
+        const QByteArray mapped = MapPageOutline(html, link, target, leftOut);
+        for (const TOutlineEntry &entry : leftOut)
+            if (told.emplace(entry.page, entry.title).second)
+                AppLog().Write(QStringLiteral("the outline entry \"%1\" is left out: its page %2 was deleted")
+                                   .arg(entry.title)
+                                   .arg(entry.page));
+        if (mapped != html && !WriteWorkFile(in.fileName(), mapped))
+            AppLog().Write(QStringLiteral("%1 cannot be written").arg(in.fileName()));
+    }
 }
 
 // The HTML and links the import leaves in the html folder are named by page number: they follow
@@ -70,6 +120,7 @@ void renumberPageExports(const std::vector<const TMPage *> &before, const TMPage
         if (!QFile::rename(aside, name))
             AppLog().Write(QStringLiteral("%1 cannot be renamed: the page keeps no HTML").arg(aside));
     }
+    renumberPageOutlines(before, after, file);
 }
 
 // Links from one page to another follow the pages they lead to; one to a page that is gone goes

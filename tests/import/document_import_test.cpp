@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -462,7 +463,11 @@ TEST_F(DocumentImportTest, PageLinksOpenTheBookPagesTheirTargetsBecame)
     }
     EXPECT_EQ(pages()[0]->links.Count(), 1);
     const QString log = QString::fromUtf8(readFileBytes(folder.filePath(QStringLiteral("Log/log1.txt"))));
-    EXPECT_EQ(log.count(QStringLiteral("is left out: that page is not in the book")), 3) << log.toStdString();
+    // The first document's outline entries of its second page go too, with lines of their own.
+    EXPECT_EQ(log.count(QRegularExpression(QStringLiteral(
+                  "the link on page \\d+ to page \\d+ of .* is left out: that page is not in the book"))),
+              3)
+        << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("the link on page 4 to page 2 of ") + source)) << log.toStdString();
 }
 

@@ -481,6 +481,51 @@ TEST_F(QuickPdfTest, ConverterGetsThePartsInOrderAndFallsBackToBitmaps)
 // ---------------------------------------------------------------------------------------------
 // Reading the link XML
 
+// The outline pdftohtml writes after the pages, cut down to the pages in the book: the shapes the
+// document run does not make (a single entry, a document without outline, a list not written the
+// tool's way).
+TEST(KeepOutlineTest, KeepsTheEntriesOfBookPagesOrNone)
+{
+    const QByteArray pages = "<body>\n<a name=3></a>Three<br/>\n<hr/>\n";
+    const QByteArray heading = "<a name=\"outline\"></a><h1>Document Outline</h1>\n";
+    const QByteArray end = "<hr/>\n</body>\n</html>\n";
+    const std::map<int, int> bookPages{{3, 7}};
+    const struct
+    {
+        const char *name;
+        QByteArray html;
+        QByteArray expected;
+        QList<int> leftOut;
+    } cases[] = {
+        {"no outline", pages + end, pages + end, {}},
+        {"one entry kept",
+         pages + heading + "<ul>\n<li><a href=\"Page_7s.html#3\">Three &amp; more</a></li>\n</ul>\n" + end,
+         pages + heading + "<ul>\n<li><a href=\"page_7.html\">Three &amp; more</a></li>\n</ul>\n" + end,
+         {}},
+        {"none kept",
+         pages + heading + "<ul>\n<li><a href=\"Page_7s.html#1\">One</a></li>\n</ul>\n" + end,
+         pages + "</body>\n</html>\n",
+         {1}},
+        {"not the tool's shape",
+         pages + heading + "<ol><li><a href=\"Page_7s.html#1\">One</a></ol>\n" + end,
+         pages + "</body>\n</html>\n",
+         {}},
+        {"list not ended",
+         pages + heading + "<ul>\n<li><a href=\"Page_7s.html#3\">Three</a></li>\n" + end,
+         pages + "</body>\n</html>\n",
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TOutlineEntry> leftOut;
+        EXPECT_EQ(KeepOutlineOfBookPages(c.html, bookPages, leftOut), c.expected);
+        QList<int> leftPages;
+        for (const TOutlineEntry &entry : leftOut)
+            leftPages << entry.page;
+        EXPECT_EQ(leftPages, c.leftOut);
+    }
+}
+
 TEST(TLinkPosTest, ReadsItemsWhateverTheirNames)
 {
     QTemporaryDir folder;

@@ -57,6 +57,20 @@ QSize pictureSize(const QString &path)
     return QImageReader(path).size();
 }
 
+// A document of six pages, each telling of its bird: "<bird> flies over the marsh".
+const QList<QByteArray> Birds = {"Kestrel", "Heron", "Osprey", "Plover", "Curlew", "Bittern"};
+
+PdfMaker birdsPdf()
+{
+    PdfMaker pdf;
+    for (const QByteArray &bird : Birds) {
+        PdfPage page;
+        page.lines = {bird + " flies over the marsh"};
+        pdf.pages << page;
+    }
+    return pdf;
+}
+
 // Answers the output question as told and remembers what it was asked.
 class FakePrompt : public TPublishPrompt
 {
@@ -327,13 +341,7 @@ TEST_F(Publishing, PublishesTheDocumentAndPicturesOfPagesConvertedFromAPdf)
 // document holding just the pages it shows, in its order, and nothing of the pages it does not show.
 TEST_F(Publishing, PublishesOnlyThePagesTheBookShowsOfAnImportedDocument)
 {
-    const QList<QByteArray> words = {"Kestrel", "Heron", "Osprey", "Plover", "Curlew", "Bittern"};
-    PdfMaker pdf;
-    for (const QByteArray &word : words) {
-        PdfPage page;
-        page.lines = {word + " flies over the marsh"};
-        pdf.pages << page;
-    }
+    PdfMaker pdf = birdsPdf();
     const QString document = tmp.filePath(QStringLiteral("birds.pdf"));
     pdf.save(document);
     book.zoommaxscale = 2.5;
@@ -435,6 +443,55 @@ TEST_F(Publishing, PublishesTheBookWithoutTheZoomDocumentOfAPdfThePageSubsetCann
     const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
     EXPECT_EQ(log.count(QStringLiteral("zoom document left out: ") + document), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(QLatin1String("CM_PUBLISH_FINISH")));
+}
+
+// A range of a document with an outline, imported behind the book's own pages and published: the
+// search pages carry the outline entries of the pages the book shows, each leading to the search
+// page of its book page, and none of a page left out; each entry left out is logged once.
+TEST_F(Publishing, SearchPagesCarryOnlyTheOutlineOfThePagesTheBookShows)
+{
+    const QList<QByteArray> &words = Birds;
+    PdfMaker pdf = birdsPdf();
+    pdf.outline = {{"Kestrel chapter", 1, {{"Heron part", 2, {}}, {"Osprey part", 3, {{"Plover part", 4, {}}}}}},
+                   {"Waders", 0, {{"Curlew chapter", 5, {}}}},
+                   {"Marsh heading", 0, {}},
+                   {"Bittern chapter", 6, {}}};
+    const QString document = tmp.filePath(QStringLiteral("birds.pdf"));
+    pdf.save(document);
+    const QString logFolder = tmp.filePath(QStringLiteral("log"));
+    StartAppLog(logFolder);
+    importPages(document, QStringLiteral("2-3"), QStringLiteral("{A}"));
+    EndAppLog();
+    ASSERT_EQ(book.PageCount(), 5);
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    // Document pages 2 and 3 are book pages 4 and 5; the headings kept lead there, the heading of the
+    // entries kept stays, those of the pages left out and the heading of those alone go.
+    static const QRegularExpression entry(QStringLiteral("<li>(?:<a href=\"([^\"]*)\">)?([^<]*)"));
+    for (const int n : {4, 5}) {
+        SCOPED_TRACE(n);
+        const QString html = QString::fromUtf8(readFileBytes(fd() + QStringLiteral("html/page_%1.html").arg(n)));
+        EXPECT_TRUE(html.contains(QString::fromLatin1(words[n - 3]) + QStringLiteral(" flies"))) << html.toStdString();
+        QStringList entries;
+        for (const QRegularExpressionMatch &match : entry.globalMatch(html))
+            entries << match.captured(1) + QLatin1Char(' ') + match.captured(2);
+        EXPECT_EQ(entries, QStringList({"page_4.html Heron part", "page_5.html Osprey part", " Marsh heading"}))
+            << html.toStdString();
+        for (const char *word : {"Kestrel", "Plover", "Curlew", "Bittern", "Waders", "#"})
+            EXPECT_FALSE(html.contains(QLatin1String(word))) << word << "\n" << html.toStdString();
+    }
+    // Each entry kept leads to the page it heads.
+    for (const auto &[file, word] : {std::pair{"page_4.html", "Heron"}, std::pair{"page_5.html", "Osprey"}})
+        EXPECT_TRUE(readFileBytes(fd() + QStringLiteral("html/") + QLatin1String(file)).contains(word)) << file;
+    const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
+    for (const char *left : {"\"Kestrel chapter\" to page 1 ", "\"Plover part\" to page 4 ",
+                             "\"Curlew chapter\" to page 5 ", "\"Bittern chapter\" to page 6 "})
+        EXPECT_EQ(log.count(QStringLiteral("the outline entry ") + QLatin1String(left) + QStringLiteral("of ") +
+                            document + QStringLiteral(" is left out: that page is not in the book")),
+                  1)
+            << left << "\n"
+            << log.toStdString();
 }
 
 // Without a zoom in, or without the kept document, no document goes into the book and the book is
@@ -1479,6 +1536,44 @@ TEST_F(ViewerInBrowser, ZoomsSharplyInChromium)
     ASSERT_NO_FATAL_FAILURE(publishConvertedPages(6));
     expectBrowserScriptPasses(QStringLiteral("viewer_zoom.js"), {root(), QStringLiteral("6"), artifactDir()});
     EXPECT_TRUE(QFileInfo::exists(artifactDir() + QStringLiteral("/viewer_zoom_1920_dpr2.png")));
+}
+
+// Books published with their logo in each corner the settings offer (the template's positions 0 left
+// top, 1 right top, 2 left bottom, 3 right bottom), read in Chromium by tests/browser/viewer_logo.js:
+// each shows its logo in that corner of the viewer, clear of the book and the bar.
+TEST_F(ViewerInBrowser, ShowsTheLogoInTheCornerOfItsSettingInChromium)
+{
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    book.Chapters[0]->Pages.Clear();
+    for (int number = 1; number <= 2; ++number)
+        ASSERT_NO_FATAL_FAILURE(makeNumberedPage(number));
+    // The settings dialog placed the chosen logo in the work folder.
+    const QString source = GetOtherDir(true) + QStringLiteral("logo.png");
+    QImage picture(120, 60, QImage::Format_RGB32);
+    picture.fill(QColor(220, 30, 30));
+    ASSERT_TRUE(picture.save(source));
+    project.logo.usefile = true;
+    project.logo.filename = source;
+    project.logo.width = 120;
+    project.logo.height = 60;
+    ASSERT_TRUE(CreateNavTemplate());
+    TLogo &logo = NavTemplate()->logo;
+    logo.SetVisible(true);
+    logo.width = 120;
+    logo.height = 60;
+    ASSERT_TRUE(CopyFolder(GetAppLanguagesDir(true), GetLanguagesDir(true)));
+    QStringList books;
+    for (int position = 0; position < 4; ++position) {
+        logo.position = position;
+        const QString name = QStringLiteral("Corner%1").arg(position);
+        publish(name);
+        ASSERT_TRUE(finished()) << errorText.toStdString();
+        books << output + name;
+    }
+    expectBrowserScriptPasses(QStringLiteral("viewer_logo.js"), books + QStringList{artifactDir()});
+    EXPECT_TRUE(QFileInfo::exists(artifactDir() + QStringLiteral("/viewer_logo_right_bottom.png")));
 }
 
 // A document whose font carries script in its font matrix (tests/browser/font_script_pdf.js, put in

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -244,6 +245,63 @@ TEST_F(BookPages, LinksFromPageToPageFollowTheirPages)
         const QString log = QString::fromUtf8(readFileBytes(dir.filePath(QStringLiteral("Log/log1.txt"))));
         EXPECT_EQ(log.count(QStringLiteral("that page was deleted")), dropped) << name << log.toStdString();
         QDir(dir.filePath(QStringLiteral("Log"))).removeRecursively();
+    }
+}
+
+// The outline the import leaves at the end of each page's HTML, leading to the pages' search pages,
+// shaped like the table of contents.
+const QByteArray HtmlOutline = "<a name=\"outline\"></a><h1>Document Outline</h1>\n<ul>\n"
+                               "<li>Head\n<ul>\n<li><a href=\"page_1.html\">a</a></li>\n</ul>\n</li>\n"
+                               "<li><a href=\"page_3.html\">c</a>\n<ul>\n<li><a href=\"page_5.html\">e</a></li>\n"
+                               "</ul>\n</li>\n<li><a href=\"page_6.html\">f</a></li>\n</ul>\n";
+
+// The outline at the end of the HTML of page n in the form of TocOutline, 0 for an entry without a page.
+QString htmlOutline(const QString &file)
+{
+    QString html = QString::fromUtf8(readFileBytes(file));
+    const QString head = QStringLiteral("<h1>Document Outline</h1>\n<ul>\n");
+    const qsizetype start = html.indexOf(head);
+    if (start < 0)
+        return {};
+    html = html.mid(start + head.size());
+    html.truncate(html.indexOf(QLatin1String("</ul>\n<hr/>")));
+    return html
+        .replace(QRegularExpression(QStringLiteral("<li><a href=\"page_(\\d+)\\.html\">([^<]*)</a>")),
+                 QStringLiteral("\\1:\\2"))
+        .replace(QRegularExpression(QStringLiteral("<li>([^<\n]*)")), QStringLiteral("0:\\1"))
+        .replace(QLatin1String("\n<ul>\n"), QLatin1String("("))
+        .replace(QLatin1String("</li>\n</ul>\n"), QLatin1String(")"))
+        .replace(QLatin1String("</li>\n"), QLatin1String(" "))
+        .trimmed();
+}
+
+TEST_F(BookPages, TheOutlineOfThePagesHtmlFollowsItsPages)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(TMBook &, TTocXml *)> edit;
+        const char *outline;
+    } cases[] = {
+        // The heading goes with its only entry.
+        {"delete the first page", deletes({0}), "2:c(4:e) 5:f"},
+        {"delete a page whose entry holds another", deletes({2}), "0:Head(1:a) 4:e 5:f"},
+        {"move the first page to the end", moves({0}, 6), "0:Head(6:a) 2:c(4:e) 5:f"},
+        {"move pages apart backwards", moves({2, 4}, 1), "0:Head(1:a) 2:c(3:e) 6:f"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        for (int page = 1; page <= 6; ++page)
+            writeFileBytes(exportFile(page, QStringLiteral("s.html")),
+                           "P" + QByteArray::number(page - 1) + "<br/>\n<hr/>\n" + HtmlOutline + "<hr/>\n</body>\n");
+        ASSERT_EQ(htmlOutline(exportFile(1, QStringLiteral("s.html"))), QString::fromLatin1(WholeOutline));
+        c.edit(book, nullptr);
+        for (int page = 1; page <= book.PageCount(); ++page) {
+            const QString file = exportFile(page, QStringLiteral("s.html"));
+            EXPECT_TRUE(readFileBytes(file).startsWith(book.Page(page - 1)->searchtxt.toLatin1() + "<br/>")) << page;
+            EXPECT_EQ(htmlOutline(file), QString::fromLatin1(c.outline)) << page;
+        }
     }
 }
 

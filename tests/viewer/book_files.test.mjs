@@ -243,6 +243,23 @@ test('toolbardata.xml', async (t) => {
         assert.deepEqual(tb.buttons.filter((b) => !b.visible).map((b) => b.name), ['download', 'mute', 'exitfullscreen', 'stop']);
         assert.deepEqual(B.defaultToolbar().buttons, tb.buttons);
     });
+    await t.test('the logo stands in the corner its position number names', () => {
+        const cases = [
+            [0, { bottom: false, right: false }],
+            [1, { bottom: false, right: true }],
+            [2, { bottom: true, right: false }],
+            [3, { bottom: true, right: true }],
+            // A number the settings never write: the template's first corner.
+            [4, { bottom: false, right: false }],
+            [-1, { bottom: false, right: false }],
+            [NaN, { bottom: false, right: false }]
+        ];
+        for (const [position, corner] of cases) {
+            assert.deepEqual(B.logoCorner(position), corner, String(position));
+        }
+        assert.deepEqual(B.logoCorner(B.parseToolbar(xml.replace('<position>0</position>', '<position>3</position>')).logo.position),
+            { bottom: true, right: true });
+    });
 });
 
 test('toc.xml', () => {

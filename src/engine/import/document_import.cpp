@@ -26,6 +26,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -775,13 +776,35 @@ void TImportFileThread::MapPageLinks(int pagesBefore)
             const auto target = bookPages.find(page);
             return target == bookPages.end() ? 0 : target->second;
         };
-        ::MapPageLinks(*pages[q], bookPage, [&](int page) {
-            logLine(QStringLiteral("the link on page %1 to page %2 of %3 is left out: that page is not in the book")
-                        .arg(q + 1)
-                        .arg(page)
-                        .arg(FileName()));
-        });
+        ::MapPageLinks(*pages[q], bookPage,
+                       [&](int page) { logNotInBook(QStringLiteral("the link on page %1").arg(q + 1), page); });
     }
+    KeepPageOutlines(pagesBefore, bookPages);
+}
+
+void TImportFileThread::KeepPageOutlines(int pagesBefore, const std::map<int, int> &bookPages)
+{
+    // Every page carries the outline of the whole document: each entry that went is told once.
+    std::set<std::pair<int, QString>> told;
+    for (int q = pagesBefore + 1; q <= m_book->PageCount(); ++q) {
+        std::vector<TOutlineEntry> leftOut;
+        try {
+            m_pdf.KeepPageOutline(q, bookPages, leftOut);
+        } catch (const TovexError &e) {
+            logLine(e.message());
+        }
+        for (const TOutlineEntry &entry : leftOut)
+            if (told.emplace(entry.page, entry.title).second)
+                logNotInBook(QStringLiteral("the outline entry \"%1\"").arg(entry.title), entry.page);
+    }
+}
+
+void TImportFileThread::logNotInBook(const QString &what, int page) const
+{
+    logLine(QStringLiteral("%1 to page %2 of %3 is left out: that page is not in the book")
+                .arg(what)
+                .arg(page)
+                .arg(FileName()));
 }
 
 void TImportFileThread::ImportOutline(const QString &outlineFile, int pagesBefore)

@@ -145,7 +145,14 @@ private:
     void AddPageLinks(int p, int q, const QRect &placement, QSize pictureSize, const PageFiles &files);
     // Turns the page links of the pages this import added after pagesBefore from the document's
     // page numbers into the book pages those became; a link to a page that is not in the book goes.
+    // The outline at the end of those pages' HTML follows the same rule (KeepPageOutlines).
     void MapPageLinks(int pagesBefore);
+    // Cuts the outline in the HTML of the pages this import added after pagesBefore down to the
+    // entries of the pages bookPages maps, as KeepOutlineOfBookPages does; each entry that goes is
+    // logged once.
+    void KeepPageOutlines(int pagesBefore, const std::map<int, int> &bookPages);
+    // Logs that what, leading to page of the document, is left out because that page is not in the book.
+    void logNotInBook(const QString &what, int page) const;
     // The book page (1-based) of each page of the document: those of this import, those an earlier
     // import of the same document added, and after a quick import those its rest will add.
     std::map<int, int> BookPagesOfDocument(int pagesBefore) const;

@@ -17,16 +17,15 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QUuid>
 
 #include <pugixml.hpp>
 
 #include <cmath>
-#include <cstdio>
 #include <future>
 #include <limits>
 
@@ -77,29 +76,27 @@ QString withSuffix(const QString &path, const QString &suffix)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + suffix;
 }
 
-// Writes a page's text under a temporary name and renames it into place. Unlike QSaveFile it does
-// not wait for the disk to confirm (fsync): a page's files are made again by a new import, and the
-// wait cost more than extracting the text.
-bool writePageFile(const QString &fileName, const QByteArray &bytes)
-{
-    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    // The rights a new file gets (QTemporaryFile makes it private); rename(2) replaces an existing
-    // target in one step.
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
-        return false;
-    file.setAutoRemove(false);
-    return true;
-}
-
 // The version of the page movies asked for.
 constexpr int MovieVersion = 9;
 // pdftotext ends the text of every page with a form feed.
 constexpr char PageEnd = '\f';
 
 } // namespace
+
+QByteArray KeepOutlineOfBookPages(const QByteArray &html, const std::map<int, int> &bookPages,
+                                  std::vector<TOutlineEntry> &leftOut)
+{
+    // pdftohtml's link: the file of the pages and the page's number as the anchor.
+    static const QRegularExpression link(QStringLiteral("^<a href=\"[^\"]*#(\\d+)\">(.*)</a>$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    return MapPageOutline(
+        html, link,
+        [&bookPages](int page) {
+            const auto target = bookPages.find(page);
+            return target == bookPages.end() ? QByteArray() : SearchPageName(target->second).toUtf8();
+        },
+        leftOut);
+}
 
 PdfToolPaths PdfToolPaths::Find()
 {
@@ -683,7 +680,7 @@ bool TQuickPDF::ExtractText(const QString &target, int page)
     if (m_useDocumentRuns) {
         DocumentRun *text = nullptr;
         const auto lock = readyRun(RunKind::Text, text);
-        if (const QByteArray *bytes = text->page(page); bytes && writePageFile(absolute(target), *bytes))
+        if (const QByteArray *bytes = text->page(page); bytes && WriteWorkFile(absolute(target), *bytes))
             return true;
     }
     const QString p = QString::number(page);
@@ -714,8 +711,8 @@ bool TQuickPDF::ExportPageHtml(int page, int n)
                 contents = QByteArray(html->contentHead + *bytes + html->contentTail).replace(link, pageLink);
             }
         }
-        if (!frame.isEmpty() && writePageFile(htmlFile(n, QStringLiteral("_ind.html")), index) &&
-            writePageFile(content, contents) && writePageFile(target, frame))
+        if (!frame.isEmpty() && WriteWorkFile(htmlFile(n, QStringLiteral("_ind.html")), index) &&
+            WriteWorkFile(content, contents) && WriteWorkFile(target, frame))
             return true;
     }
     const QString p = QString::number(page);
@@ -791,7 +788,7 @@ std::unique_ptr<TLinkPos> TQuickPDF::ExportPageLinks(int page, int n)
             DocumentRun *links = nullptr;
             const auto lock = readyRun(RunKind::Links, links);
             if (const QByteArray *bytes = links->page(page))
-                written = writePageFile(target, *bytes);
+                written = WriteWorkFile(target, *bytes);
         }
         if (!written) {
             const QString p = QString::number(page);
@@ -810,6 +807,19 @@ void TQuickPDF::RemovePageExports(int n) const
         QFile::remove(htmlFile(n, suffix));
 }
 
+void TQuickPDF::KeepPageOutline(int n, const std::map<int, int> &bookPages, std::vector<TOutlineEntry> &leftOut) const
+{
+    const QString name = htmlFile(n, QStringLiteral("s.html"));
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray html = file.readAll();
+    file.close();
+    const QByteArray kept = KeepOutlineOfBookPages(html, bookPages, leftOut);
+    if (kept != html && !WriteWorkFile(name, kept))
+        throw TovexError(QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(name)));
+}
+
 bool TQuickPDF::ExportOutline(const QString &target)
 {
     ForceFolderOf(target);
@@ -819,7 +829,7 @@ bool TQuickPDF::ExportOutline(const QString &target)
     if (m_useDocumentRuns) {
         DocumentRun *outline = nullptr;
         const auto lock = readyRun(RunKind::Outline, outline);
-        if (const QByteArray *bytes = outline->page(0); bytes && writePageFile(absolute(target), *bytes))
+        if (const QByteArray *bytes = outline->page(0); bytes && WriteWorkFile(absolute(target), *bytes))
             return true;
     }
     QStringList arguments{absolute(m_fileName)};

@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "platform/process.h"
+#include "storage/page_outline.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -74,6 +76,13 @@ private:
     std::vector<TLinkContent> m_items;
 };
 
+// pdftohtml ends the HTML of every page with the outline of the whole document, each entry leading to
+// a page of the document. Gives html with that outline cut down (MapPageOutline) to the entries of
+// the pages that bookPages maps (document page -> book page), each then leading to its book page's
+// search-engine page.
+QByteArray KeepOutlineOfBookPages(const QByteArray &html, const std::map<int, int> &bookPages,
+                                  std::vector<TOutlineEntry> &leftOut);
+
 // Knows one PDF file and its password and runs the tools on it. Belongs to one thread at a time.
 //
 // The page movies and their pictures come from one page converter kept running in serve mode for
@@ -119,6 +128,9 @@ public:
     // The links of one page as "Page_<n>.xml" in the HTML folder, read back; null when the tool
     // is missing.
     std::unique_ptr<TLinkPos> ExportPageLinks(int page, int n);
+    // Cuts the outline in the HTML of book page n (ExportPageHtml) down as KeepOutlineOfBookPages
+    // does. Raises TovexError when the file cannot be written; a page without HTML is left alone.
+    void KeepPageOutline(int n, const std::map<int, int> &bookPages, std::vector<TOutlineEntry> &leftOut) const;
     // Removes what ExportPageHtml and ExportPageLinks wrote as book page n.
     void RemovePageExports(int n) const;
     // The document outline as target; true when the tool wrote it.

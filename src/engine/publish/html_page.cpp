@@ -1,6 +1,7 @@
 #include "engine/publish/html_page.h"
 
 #include "common/error.h"
+#include "common/paths.h"
 #include "common/program_files.h"
 #include "engine/publish/text_output.h"
 #include "model/book.h"
@@ -92,7 +93,7 @@ QStringList SearchIndexLines(int pageCount)
 {
     QStringList lines{QStringLiteral("<html><head><title>Tovex index</title></head><body>")};
     for (int n = 1; n <= pageCount; ++n) {
-        const QString name = QStringLiteral("page_%1.html").arg(n);
+        const QString name = SearchPageName(n);
         lines += QStringLiteral("<a href=\"%1\" target=\"_self\">%1</a><br/>").arg(name);
     }
     lines += QStringLiteral("</body></html>");

@@ -696,7 +696,7 @@ void TPublishThread::CopyHtmlFiles(const QString &fd)
         postProgress(22 + i / block);
         const int n = i + 1;
         copyFileOver(m_options.work.Root(true) + GetHtmlDir(false) + QStringLiteral("Page_%1s.html").arg(n),
-                     htmlDir + QStringLiteral("page_%1.html").arg(n));
+                     htmlDir + SearchPageName(n));
     }
     SaveFileBytes(htmlDir + QStringLiteral("index.html"), CrLfLines(SearchIndexLines(count).join(QLatin1Char('\n'))));
 }

@@ -60,6 +60,14 @@ export function parseToolbar(source) {
     };
 }
 
+// The corner of the viewer the logo stands in, by the template's position number: 0 left top,
+// 1 right top, 2 left bottom, 3 right bottom (the settings dialog writes them so); any other number
+// stands for the first.
+export function logoCorner(position) {
+    const n = [0, 1, 2, 3].indexOf(position) >= 0 ? position : 0;
+    return { bottom: n >= 2, right: n % 2 === 1 };
+}
+
 // The template the viewer uses when toolbardata.xml is missing: every default button.
 export function defaultToolbar() {
     const hidden = ['download', 'mute', 'exitfullscreen', 'stop'];

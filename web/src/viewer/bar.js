@@ -122,18 +122,19 @@ export class Bar {
         this.buildBar();
     }
 
+    // The title line above the book, and the logo in the corner toolbardata.xml names: at an end of
+    // the title line, or of a line of its own between the book and the bar.
     buildTop() {
         const tb = this.toolbar;
         const top = el('header', 'tv-top');
-        if (tb.logo.visible && tb.logo.file) {
-            const logo = el('img', 'tv-logo', { alt: '', src: this.url(tb.logo.file) });
-            logo.style.maxWidth = tb.logo.width + 'px';
-            logo.style.maxHeight = tb.logo.height + 'px';
-            const safe = B.safeUrl(tb.logo.url);
-            if (safe) {
-                const a = el('a', '', { href: safe, target: '_blank', rel: 'noopener' });
-                a.appendChild(logo);
-                top.appendChild(a);
+        const logo = this.buildLogo();
+        if (logo) {
+            const corner = B.logoCorner(tb.logo.position);
+            logo.classList.toggle('tv-logo-right', corner.right);
+            if (corner.bottom) {
+                const foot = el('footer', 'tv-foot');
+                foot.appendChild(logo);
+                this.host.insertBefore(foot, this.barNode);
             } else {
                 top.appendChild(logo);
             }
@@ -156,6 +157,24 @@ export class Bar {
         this.host.appendChild(top);
     }
 
+    // The logo of toolbardata.xml, within its link when it has one; null when the book shows none.
+    buildLogo() {
+        const tb = this.toolbar;
+        if (!tb.logo.visible || !tb.logo.file) {
+            return null;
+        }
+        const logo = el('img', 'tv-logo', { alt: '', src: this.url(tb.logo.file) });
+        logo.style.maxWidth = tb.logo.width + 'px';
+        logo.style.maxHeight = tb.logo.height + 'px';
+        const safe = B.safeUrl(tb.logo.url);
+        if (!safe) {
+            return logo;
+        }
+        const a = el('a', '', { href: safe, target: '_blank', rel: 'noopener' });
+        a.appendChild(logo);
+        return a;
+    }
+
     buildBar() {
         const tb = this.toolbar;
         const bar = el('nav', 'tv-bar', { role: 'toolbar', 'aria-label': this.texts.book });
@@ -170,6 +189,7 @@ export class Bar {
         this.narrowBar = false;
         bar.append(groups.left, groups.middle, groups.right, this.menu);
         this.host.appendChild(bar);
+        this.barNode = bar;
         this.updateButtons();
     }
 
