@@ -134,6 +134,20 @@ protected:
         EXPECT_EQ(form->CurrentPage(), strip->ItemIndex() == -1 ? form->CurrentPage() : strip->ItemIndex());
     }
 
+    // The strip, longer than it shows at once, shows and marks the page the editor shows.
+    void expectStripShowsTheEditedPage(int page)
+    {
+        const StripLayout layout = strip->CurrentLayout();
+        EXPECT_TRUE(layout.scrolling) << "more pages than the strip shows at once";
+        EXPECT_EQ(form->CurrentPage(), page);
+        EXPECT_EQ(strip->ItemIndex(), page);
+        EXPECT_TRUE(strip->Items()[page]->Selected()) << page;
+        EXPECT_LE(layout.firstVisible, page);
+        EXPECT_LT(page, layout.firstVisible + layout.wholeSlots);
+        ASSERT_NE(form->DesignSession(), nullptr);
+        EXPECT_EQ(form->DesignSession()->Elements(), &this->page(page)->elem);
+    }
+
     // Titles of toc.xml by page number.
     std::map<int, QString> tocTitles() const
     {
@@ -322,26 +336,29 @@ TEST_F(QuickImportRest, PublishingImportsTheDocumentWholeAndWhatCameAfterIt)
 // shows: the first after an import into an empty book, the last after one into a book with pages.
 TEST_F(MainEditTest, AfterALongImportTheStripShowsTheEditedPage)
 {
-    const auto expectInView = [this](int page) {
-        const StripLayout layout = strip->CurrentLayout();
-        EXPECT_TRUE(layout.scrolling) << "more pages than the strip shows at once";
-        EXPECT_EQ(form->CurrentPage(), page);
-        EXPECT_EQ(strip->ItemIndex(), page);
-        EXPECT_TRUE(strip->Items()[page]->Selected()) << page;
-        EXPECT_LE(layout.firstVisible, page);
-        EXPECT_LT(page, layout.firstVisible + layout.wholeSlots);
-        ASSERT_NE(form->DesignSession(), nullptr);
-        EXPECT_EQ(form->DesignSession()->Elements(), &this->page(page)->elem);
-    };
     importThroughButton(writeImages(30, QStringLiteral("long")));
     ASSERT_EQ(pageCount(), 30);
     expectStripMatchesBook();
-    expectInView(0);
+    expectStripShowsTheEditedPage(0);
 
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, pageCentre(2));
     importThroughButton(writeImages(3, QStringLiteral("more")));
     ASSERT_EQ(pageCount(), 33);
-    expectInView(32);
+    expectStripShowsTheEditedPage(32);
+}
+
+TEST_F(MainEditTest, AnOpenedLongProjectShowsItsFirstPageInTheStrip)
+{
+    importThroughButton(writeImages(30, QStringLiteral("long")));
+    const QString file = dir.filePath(QStringLiteral("long.tovex"));
+    dialogs.fileNames.enqueue(file);
+    ASSERT_TRUE(form->ProjectSession()->ActionSaveAsExecute());
+    action("ActionNew")->trigger();
+    dialogs.fileNames.enqueue(file);
+    action("ActionOpenProject")->trigger();
+    ASSERT_EQ(pageCount(), 30);
+    expectStripMatchesBook();
+    expectStripShowsTheEditedPage(0);
 }
 
 TEST_F(MainEditTest, ImagesIntoABookWithPagesMakeTheLastPageCurrent)
