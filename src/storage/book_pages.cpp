@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 
 #include <functional>
-#include <map>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -39,18 +38,29 @@ std::vector<const TMPage *> pageList(const TMPages &pages)
     return list;
 }
 
+// The number each page of before has in after, counted from 1; 0 for a page that is gone.
+std::vector<int> newPageNumbers(const std::vector<const TMPage *> &before, const TMPages &after)
+{
+    std::unordered_map<const TMPage *, int> numbers;
+    for (int q = 0; q < after.Count(); ++q)
+        numbers.emplace(after[q], q + 1);
+    std::vector<int> result;
+    result.reserve(before.size());
+    for (const TMPage *page : before) {
+        const auto found = numbers.find(page);
+        result.push_back(found == numbers.end() ? 0 : found->second);
+    }
+    return result;
+}
+
 // The outline entries of the pages' HTML lead to the search pages of book pages: they follow those
 // pages to their new numbers, and an entry of a deleted page goes, logged once.
-void renumberPageOutlines(const std::vector<const TMPage *> &before, const TMPages &after,
+void renumberPageOutlines(const std::vector<int> &newNumbers, const TMPages &after,
                           const std::function<QString(int, const QString &)> &file)
 {
-    std::map<int, int> numbers; // old number -> new number, 0 for a deleted page
     bool changed = false;
-    for (size_t i = 0; i < before.size(); ++i) {
-        const int to = after.IndexOf(before[i]) + 1;
-        numbers[int(i) + 1] = to;
-        changed = changed || to != int(i) + 1;
-    }
+    for (size_t i = 0; i < newNumbers.size(); ++i)
+        changed = changed || newNumbers[i] != int(i) + 1;
     if (!changed)
         return;
     // The search page's name with its number as the link's capture.
@@ -58,11 +68,10 @@ void renumberPageOutlines(const std::vector<const TMPage *> &before, const TMPag
         QStringLiteral("^<a href=\"%1\">(.*)</a>$")
             .arg(QRegularExpression::escape(SearchPageName(1)).replace(QLatin1String("1"), QLatin1String("(\\d+)"))),
         QRegularExpression::DotMatchesEverythingOption);
-    const auto target = [&numbers](int page) {
-        const auto number = numbers.find(page);
-        return number == numbers.end() || number->second > 0
-                   ? SearchPageName(number == numbers.end() ? page : number->second).toUtf8()
-                   : QByteArray();
+    const auto target = [&newNumbers](int page) {
+        const bool known = page >= 1 && page <= int(newNumbers.size());
+        const int number = known ? newNumbers[std::size_t(page - 1)] : page;
+        return number > 0 ? SearchPageName(number).toUtf8() : QByteArray();
     };
     std::set<std::pair<int, QString>> told;
     for (int n = 1; n <= after.Count(); ++n) {
@@ -87,16 +96,16 @@ void renumberPageOutlines(const std::vector<const TMPage *> &before, const TMPag
 // their pages to their new numbers, and those of deleted pages go, so that publishing gives each
 // page its own and none of a page that is gone. Every file that moves is first set aside, since
 // its new name may still be another's.
-void renumberPageExports(const std::vector<const TMPage *> &before, const TMPages &after)
+void renumberPageExports(const std::vector<int> &newNumbers, const TMPages &after)
 {
     const QString html = GetHtmlDir(true);
     const auto file = [&html](int n, const QString &suffix) {
         return html + QStringLiteral("Page_") + QString::number(n) + suffix;
     };
     std::vector<std::pair<QString, QString>> moves; // set aside -> new name
-    for (size_t i = 0; i < before.size(); ++i) {
+    for (size_t i = 0; i < newNumbers.size(); ++i) {
         const int from = int(i) + 1;
-        const int to = after.IndexOf(before[i]) + 1; // 0: deleted
+        const int to = newNumbers[i]; // 0: deleted
         if (from == to)
             continue;
         for (const QString &suffix : PageExportSuffixes()) {
@@ -120,21 +129,17 @@ void renumberPageExports(const std::vector<const TMPage *> &before, const TMPage
         if (!QFile::rename(aside, name))
             AppLog().Write(QStringLiteral("%1 cannot be renamed: the page keeps no HTML").arg(aside));
     }
-    renumberPageOutlines(before, after, file);
+    renumberPageOutlines(newNumbers, after, file);
 }
 
 // Links from one page to another follow the pages they lead to; one to a page that is gone goes
 // with it.
-void renumberPageLinks(const std::vector<const TMPage *> &before, TMPages &after)
+void renumberPageLinks(const std::vector<int> &newNumbers, TMPages &after)
 {
-    std::unordered_map<const TMPage *, int> numbers;
-    for (int q = 0; q < after.Count(); ++q)
-        numbers.emplace(after[q], q + 1);
-    const auto newNumber = [&](int page) {
-        if (page < 1 || page > int(before.size()))
+    const auto newNumber = [&newNumbers](int page) {
+        if (page < 1 || page > int(newNumbers.size()))
             return page; // leads to no page of the book: nothing to follow
-        const auto found = numbers.find(before[std::size_t(page - 1)]);
-        return found == numbers.end() ? 0 : found->second;
+        return newNumbers[std::size_t(page - 1)];
     };
     for (int q = 0; q < after.Count(); ++q)
         MapPageLinks(*after[q], newNumber, [q](int page) {
@@ -167,8 +172,9 @@ void DeleteBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes)
     }
     const std::vector<const TMPage *> before = pageList(pages);
     pages.DeletePages(indexes);
-    renumberPageExports(before, pages);
-    renumberPageLinks(before, pages);
+    const std::vector<int> newNumbers = newPageNumbers(before, pages);
+    renumberPageExports(newNumbers, pages);
+    renumberPageLinks(newNumbers, pages);
 }
 
 void MoveBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes, int insertIndex)
@@ -181,6 +187,7 @@ void MoveBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes, int in
         toc->MovePages(indexes, insertIndex);
     const std::vector<const TMPage *> before = pageList(pages);
     pages.MovePages(indexes, insertIndex);
-    renumberPageExports(before, pages);
-    renumberPageLinks(before, pages);
+    const std::vector<int> newNumbers = newPageNumbers(before, pages);
+    renumberPageExports(newNumbers, pages);
+    renumberPageLinks(newNumbers, pages);
 }
