@@ -26,6 +26,7 @@
 
 #include <pugixml.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -764,6 +765,62 @@ TEST_F(DocumentImportTest, APageThatFailsIsLeftOutAndTheImportFinishes)
     EXPECT_EQ(tocPages(), QList<int>({1, 2}));
     EXPECT_TRUE(ui.progress.messageNumbers().endsWith(CM_PUBLISH_FINISH));
     EXPECT_EQ(ui.progress.messageNumbers().count(CM_PROGRESS_STEP), 3);
+}
+
+// A one-page PDF whose small content stream inflates to count "q" operators: each saves the
+// graphics state, which a PDF reader keeps until the page ends, so the reader's memory grows with
+// the inflated stream and not with the file.
+QByteArray savedStatesPdf(int count)
+{
+    // qCompress puts the length before the zlib stream that FlateDecode reads.
+    const QByteArray content = qCompress(QByteArray("q ").repeated(count), 9).mid(4);
+    const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                    "<< /Length " + QByteArray::number(content.size()) +
+                                        " /Filter /FlateDecode >>\nstream\n" + content + "\nendstream"};
+    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const QByteArray start = QByteArray::number(pdf.size());
+    return pdf + xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           start + "\n%%EOF\n";
+}
+
+// A document that asks the tools for more memory than any real one: they stop at their bounds (this
+// one takes an unbounded pdftotext past 700 MB), the import ends with a message naming the document,
+// and the book, its page size and its files stay as they were, also a book that was empty.
+TEST_F(DocumentImportTest, ADocumentBeyondTheToolsBoundsLeavesTheBookAsItWas)
+{
+    const QString bomb = folder.filePath(QStringLiteral("states.pdf"));
+    writeFileBytes(bomb, savedStatesPdf(1500000));
+    ASSERT_LT(QFileInfo(bomb).size(), 64 * 1024);
+    const auto files = [] {
+        return QDir(GetPagesDir(true)).entryList(QDir::Files) + QDir(GetHtmlDir(true)).entryList(QDir::Files);
+    };
+
+    for (const bool emptyBook : {true, false}) {
+        SCOPED_TRACE(emptyBook ? "an empty book" : "a book with pages");
+        if (!emptyBook)
+            ASSERT_EQ(run(save(pagesPdf(2), QStringLiteral("first.pdf"))).result, 1);
+        const int chapters = book.Chapters.Count();
+        const int count = book.PageCount();
+        const QSize size(book.pagewidth, book.pageheight);
+        const QStringList before = files();
+        ui.messages.clear();
+
+        EXPECT_EQ(run(bomb).result, 2);
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_THAT(ui.messages[0].toStdString(), ::testing::HasSubstr("states.pdf"));
+        EXPECT_THAT(ui.messages[0].toStdString(), ::testing::HasSubstr("memory it may use"));
+        EXPECT_EQ(book.Chapters.Count(), chapters);
+        EXPECT_EQ(book.PageCount(), count);
+        EXPECT_EQ(QSize(book.pagewidth, book.pageheight), size);
+        EXPECT_EQ(files(), before);
+        EXPECT_TRUE(ui.progress.messageNumbers().endsWith(CM_PROGRESS_CANCEL));
+    }
 }
 
 TEST_F(DocumentImportTest, CancelStopsTheWorkerBeforeTheImportReturns)
