@@ -767,35 +767,13 @@ TEST_F(DocumentImportTest, APageThatFailsIsLeftOutAndTheImportFinishes)
     EXPECT_EQ(ui.progress.messageNumbers().count(CM_PROGRESS_STEP), 3);
 }
 
-// A one-page PDF whose small content stream inflates to count "q" operators: each saves the
-// graphics state, which a PDF reader keeps until the page ends, so the reader's memory grows with
-// the inflated stream and not with the file.
-QByteArray savedStatesPdf(int count)
-{
-    // qCompress puts the length before the zlib stream that FlateDecode reads.
-    const QByteArray content = qCompress(QByteArray("q ").repeated(count), 9).mid(4);
-    const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
-                                    "<< /Length " + QByteArray::number(content.size()) +
-                                        " /Filter /FlateDecode >>\nstream\n" + content + "\nendstream"};
-    QByteArray pdf = "%PDF-1.4\n";
-    QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const QByteArray start = QByteArray::number(pdf.size());
-    return pdf + xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           start + "\n%%EOF\n";
-}
-
 // A document that asks the tools for more memory than any real one: they stop at their bounds (this
 // one takes an unbounded pdftotext past 700 MB), the import ends with a message naming the document,
 // and the book, its page size and its files stay as they were, also a book that was empty.
 TEST_F(DocumentImportTest, ADocumentBeyondTheToolsBoundsLeavesTheBookAsItWas)
 {
     const QString bomb = folder.filePath(QStringLiteral("states.pdf"));
-    writeFileBytes(bomb, savedStatesPdf(1500000));
+    writeFileBytes(bomb, SavedStatesPdf(1500000));
     ASSERT_LT(QFileInfo(bomb).size(), 64 * 1024);
     const auto files = [] {
         return QDir(GetPagesDir(true)).entryList(QDir::Files) + QDir(GetHtmlDir(true)).entryList(QDir::Files);
