@@ -18,6 +18,9 @@ namespace {
 
 constexpr int PollMs = 50;
 constexpr int KillWaitMs = 5000;
+// How much of a tool's error output is kept when it is not wanted as output: enough for its last
+// words, which tell a failed allocation.
+constexpr qsizetype ErrorTailBytes = 4096;
 
 QString commandForLog(const QString &program, const QStringList &arguments, const QStringList &secrets)
 {
@@ -82,6 +85,23 @@ void LimitAddressSpace(qint64 bytes) noexcept
     ::setrlimit(RLIMIT_AS, &bound);
 }
 
+bool ReportsMemoryExhausted(const QByteArray &errorOutput)
+{
+    for (const char *words : {"std::bad_alloc", "Out of memory", "out of memory", "memory exhausted",
+                              "Cannot allocate memory", "failed to allocate"}) {
+        if (errorOutput.contains(words))
+            return true;
+    }
+    return false;
+}
+
+QString OutOfMemoryMessage(const QString &program, qint64 bytes)
+{
+    return QStringLiteral("%1 needed more than the %2 MB of memory it may use and was stopped")
+        .arg(QFileInfo(program).fileName())
+        .arg(bytes / (1024 * 1024));
+}
+
 bool StartDetachedProgram(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -117,9 +137,12 @@ RunResult RunProcess(const QString &program, const QStringList &arguments, bool 
     process.setArguments(arguments);
     if (!options.workingFolder.isEmpty())
         process.setWorkingDirectory(options.workingFolder);
+    // Without a memory bound the error output is not read at all; with one its end tells whether a
+    // failure was the bound's.
+    const bool keepErrorTail = !withErrorOutput && options.memoryLimitBytes > 0;
     if (withErrorOutput)
         process.setProcessChannelMode(QProcess::MergedChannels);
-    else
+    else if (!keepErrorTail)
         process.setStandardErrorFile(QProcess::nullDevice());
     if (options.input.isEmpty())
         process.setStandardInputFile(QProcess::nullDevice());
@@ -137,11 +160,20 @@ RunResult RunProcess(const QString &program, const QStringList &arguments, bool 
     }
 
     QByteArray output;
+    QByteArray errorTail;
+    const auto readErrorTail = [&] {
+        if (!keepErrorTail)
+            return;
+        errorTail += process.readAllStandardError();
+        if (errorTail.size() > ErrorTailBytes)
+            errorTail = errorTail.right(ErrorTailBytes);
+    };
     QElapsedTimer clock;
     clock.start();
     while (process.state() != QProcess::NotRunning) {
         process.waitForFinished(PollMs);
         output += process.readAllStandardOutput();
+        readErrorTail();
         if (process.state() == QProcess::NotRunning)
             break;
         if (options.cancel && options.cancel->load()) {
@@ -155,10 +187,11 @@ RunResult RunProcess(const QString &program, const QStringList &arguments, bool 
                                         .arg(options.timeLimitMs / 1000.0);
             AppLog().Write(QStringLiteral("[PDF]: ") + message + QStringLiteral(": ") +
                            commandForLog(program, arguments, options.secretArguments));
-            throw TovexError(message);
+            throw ToolLimitExceeded(message);
         }
     }
     output += process.readAllStandardOutput();
+    readErrorTail();
 
     RunResult result;
     result.output = toLines(output);
@@ -170,6 +203,12 @@ RunResult RunProcess(const QString &program, const QStringList &arguments, bool 
                 .arg(QFileInfo(program).fileName(),
                      result.crashed ? QStringLiteral("a crash") : QStringLiteral("code %1").arg(result.exitCode),
                      commandForLog(program, arguments, options.secretArguments)));
+    if (!result.succeeded() && options.memoryLimitBytes > 0 &&
+        ReportsMemoryExhausted(withErrorOutput ? output : errorTail)) {
+        const QString message = OutOfMemoryMessage(program, options.memoryLimitBytes);
+        AppLog().Write(QStringLiteral("[PDF]: ") + message);
+        throw ToolLimitExceeded(message);
+    }
     return result;
 }
 

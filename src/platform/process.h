@@ -24,6 +24,14 @@ struct RunOptions
     qint64 memoryLimitBytes = 0;              // the tool's address space; <= 0: no limit
 };
 
+// Raised when a tool was stopped because it went past its time limit or ran out of the memory it
+// may use: the document it worked on asks for more than any real one does.
+class ToolLimitExceeded : public TovexError
+{
+public:
+    using TovexError::TovexError;
+};
+
 // What a finished tool left behind.
 struct RunResult
 {
@@ -38,7 +46,9 @@ struct RunResult
 // more than a pipe holds never blocks. Error output is merged into the output when asked for,
 // otherwise discarded. Standard input is empty unless options.input gives it. Raises TovexError
 // when the tool cannot start or exceeds the time limit, RunCancelled when the cancel flag is set;
-// in both cases the tool is killed first. Blocks the calling thread; any thread may call.
+// in both cases the tool is killed first. A tool that goes past its time limit, or fails because
+// it could not have more memory than options.memoryLimitBytes, raises ToolLimitExceeded. Blocks the
+// calling thread; any thread may call.
 RunResult RunProcess(const QString &program, const QStringList &arguments, bool withErrorOutput,
                      const RunOptions &options = {});
 // The output of RunProcess alone.
@@ -55,6 +65,14 @@ void KeepOnlyStandardChannels(QProcess &process, std::function<void()> inChild =
 // tool fed a hostile file fails its allocations instead of taking the machine's memory. Meant for a
 // child process modifier: async-signal-safe.
 void LimitAddressSpace(qint64 bytes) noexcept;
+
+// Whether a tool's error output says it failed for want of memory, as a tool does that hits its
+// address-space bound: an uncaught std::bad_alloc, or the words of poppler's, GNU's and glib's
+// allocators.
+bool ReportsMemoryExhausted(const QByteArray &errorOutput);
+
+// The message of a tool that ran out of the memory it may use (bytes).
+QString OutOfMemoryMessage(const QString &program, qint64 bytes);
 
 // Starts program with arguments (no shell) as a program of its own, which nobody waits for and which
 // outlives this one; it shares standard output and error with this program and nothing else.

@@ -176,6 +176,24 @@ TEST_F(PageStripControllerTest, ItemsChosenWhileAnImportRunsChangeNoPage)
     EXPECT_EQ(changes.back().first, 3);
 }
 
+TEST_F(PageStripControllerTest, PagesAFailedImportTookOutAgainLeaveNoItems)
+{
+    importPages(2);
+    const QString first = strip->Items()[0]->FileName;
+    const QString second = strip->Items()[1]->FileName;
+    importPages(2);
+    ASSERT_EQ(strip->Items().Count(), 4);
+    ASSERT_EQ(strip->ItemIndex(), 3);
+    // A document import that fails takes the pages it added out of the book before it ends.
+    emit project->ImportStarted();
+    project->Book()->EnsureFirstChapter().Pages.DeletePages({2, 3});
+    emit project->ImportFinished();
+    ASSERT_EQ(strip->Items().Count(), 2);
+    EXPECT_EQ(strip->Items()[0]->FileName, first);
+    EXPECT_EQ(strip->Items()[1]->FileName, second);
+    EXPECT_EQ(strip->ItemIndex(), 1);
+}
+
 TEST_F(PageStripControllerTest, ABookLetGoOfEmptiesTheStripAndPageZeroIsCurrent)
 {
     importPages(4);

@@ -28,6 +28,7 @@
 
 #include <pugixml.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -836,6 +837,40 @@ TEST_F(DocumentImportTest, APageThatFailsIsLeftOutAndTheImportFinishes)
     EXPECT_EQ(tocPages(), QList<int>({1, 2}));
     EXPECT_TRUE(ui.progress.messageNumbers().endsWith(CM_PUBLISH_FINISH));
     EXPECT_EQ(ui.progress.messageNumbers().count(CM_PROGRESS_STEP), 3);
+}
+
+// A document that asks the tools for more memory than any real one: they stop at their bounds (this
+// one takes an unbounded pdftotext past 700 MB), the import ends with a message naming the document,
+// and the book, its page size and its files stay as they were, also a book that was empty.
+TEST_F(DocumentImportTest, ADocumentBeyondTheToolsBoundsLeavesTheBookAsItWas)
+{
+    const QString bomb = folder.filePath(QStringLiteral("states.pdf"));
+    writeFileBytes(bomb, SavedStatesPdf(1500000));
+    ASSERT_LT(QFileInfo(bomb).size(), 64 * 1024);
+    const auto files = [] {
+        return QDir(GetPagesDir(true)).entryList(QDir::Files) + QDir(GetHtmlDir(true)).entryList(QDir::Files);
+    };
+
+    for (const bool emptyBook : {true, false}) {
+        SCOPED_TRACE(emptyBook ? "an empty book" : "a book with pages");
+        if (!emptyBook)
+            ASSERT_EQ(run(save(pagesPdf(2), QStringLiteral("first.pdf"))).result, 1);
+        const int chapters = book.Chapters.Count();
+        const int count = book.PageCount();
+        const QSize size(book.pagewidth, book.pageheight);
+        const QStringList before = files();
+        ui.messages.clear();
+
+        EXPECT_EQ(run(bomb).result, 2);
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_THAT(ui.messages[0].toStdString(), ::testing::HasSubstr("states.pdf"));
+        EXPECT_THAT(ui.messages[0].toStdString(), ::testing::HasSubstr("memory it may use"));
+        EXPECT_EQ(book.Chapters.Count(), chapters);
+        EXPECT_EQ(book.PageCount(), count);
+        EXPECT_EQ(QSize(book.pagewidth, book.pageheight), size);
+        EXPECT_EQ(files(), before);
+        EXPECT_TRUE(ui.progress.messageNumbers().endsWith(CM_PROGRESS_CANCEL));
+    }
 }
 
 TEST_F(DocumentImportTest, CancelStopsTheWorkerBeforeTheImportReturns)

@@ -3,6 +3,8 @@
 // page from one run over the whole document.
 #include "engine/import/pdf_tools.h"
 
+#include "engine/import/page_server.h"
+
 #include "common/paths.h"
 #include "held_descriptors.h"
 #include "sample_pdf.h"
@@ -12,6 +14,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -346,6 +349,28 @@ TEST_F(PageServerTest, TheTextFollowsTheFile)
     // The first text was extracted within the same second: the size tells the files apart.
     ASSERT_TRUE(pdf.ExtractText(path("after.txt"), 1));
     EXPECT_TRUE(readFileBytes(path("after.txt")).contains("Changed text"));
+}
+
+// A page that asks for more memory than the server may have ends the server, and the caller hears
+// that the bound ended it (this page takes an unbounded server past 1.4 GB), not a crash to get
+// over by starting another server.
+TEST_F(PageServerTest, APageBeyondTheServersBoundIsReportedAsTheBounds)
+{
+    writeFileBytes(path(QStringLiteral("states.pdf")), SavedStatesPdf(3000000));
+    RunOptions options;
+    options.memoryLimitBytes = qint64(1024) * 1024 * 1024;
+    QString error;
+    try {
+        const std::unique_ptr<PageServer> server =
+            PageServer::Start(PdfToolPaths::Find().qorswf, path(QStringLiteral("states.pdf")), {}, options, error);
+        ASSERT_TRUE(server) << error.toStdString();
+        server->Ask({QStringLiteral("movie"), QStringLiteral("1"), QStringLiteral("85"), QStringLiteral("9"),
+                     path(QStringLiteral("states.swf"))},
+                    options, error);
+        ADD_FAILURE() << "the server converted the page: " << error.toStdString();
+    } catch (const ToolLimitExceeded &e) {
+        EXPECT_THAT(e.message().toStdString(), ::testing::HasSubstr("qorswf needed more than the 1024 MB"));
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -73,8 +74,35 @@ TEST(RunAndCaptureTest, KillsAToolThatExceedsTheTimeLimit)
     RunOptions options;
     options.timeLimitMs = 200;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(RunAndCapture(QStringLiteral("sleep"), {QStringLiteral("20")}, false, options), TovexError);
+    EXPECT_THROW(RunAndCapture(QStringLiteral("sleep"), {QStringLiteral("20")}, false, options), ToolLimitExceeded);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// dd allocates its whole block at once: a block past the tool's bound fails and is reported as the
+// bound's, one within it is copied, and a tool that fails for another reason under a bound fails as
+// it always did.
+TEST(RunAndCaptureTest, AToolGetsNoMoreMemoryThanItsBound)
+{
+    constexpr qint64 MB = 1024 * 1024;
+    RunOptions options;
+    options.memoryLimitBytes = 128 * MB;
+    const QStringList bigBlock{QStringLiteral("if=/dev/zero"), QStringLiteral("of=/dev/null"),
+                               QStringLiteral("bs=256M"), QStringLiteral("count=1")};
+    for (const bool withErrorOutput : {false, true}) {
+        try {
+            RunProcess(QStringLiteral("dd"), bigBlock, withErrorOutput, options);
+            ADD_FAILURE() << "dd had its block";
+        } catch (const ToolLimitExceeded &error) {
+            EXPECT_THAT(error.message().toStdString(), ::testing::HasSubstr("dd needed more than the 128 MB"));
+        }
+    }
+    const QStringList smallBlock{QStringLiteral("if=/dev/zero"), QStringLiteral("of=/dev/null"),
+                                 QStringLiteral("bs=16M"), QStringLiteral("count=1")};
+    EXPECT_TRUE(RunProcess(QStringLiteral("dd"), smallBlock, false, options).succeeded());
+    options.memoryLimitBytes = 1024 * MB;
+    EXPECT_TRUE(RunProcess(QStringLiteral("dd"), bigBlock, false, options).succeeded());
+    EXPECT_FALSE(
+        RunProcess(QStringLiteral("ls"), {QStringLiteral("/nonexistent-tovex-folder")}, false, options).succeeded());
 }
 
 TEST(RunAndCaptureTest, CancelKillsTheTool)

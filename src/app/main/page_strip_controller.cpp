@@ -68,6 +68,7 @@ TPageStripController::TPageStripController(TBookViewer *strip, TProjectSession *
     connect(project, &TProjectSession::PagesLoaded, this, &TPageStripController::PagesLoaded);
     connect(project, &TProjectSession::ImportStarted, this, [this] { AttachStripChange(false); });
     connect(project, &TProjectSession::ImportFinished, this, [this] {
+        DropItemsWithoutPages();
         AttachStripChange(true);
         ShowCurrentPage();
     });
@@ -160,6 +161,18 @@ void TPageStripController::AttachStripChange(bool attached)
         bkvw1->OnChange = [this](TCustomBookViewer *, TPageItem *item) { bkvw1ChangeEx(item); };
     else
         bkvw1->OnChange = nullptr;
+}
+
+void TPageStripController::DropItemsWithoutPages()
+{
+    TPageItems &items = bkvw1->Items();
+    if (items.Count() <= PageCount())
+        return;
+    while (items.Count() > PageCount())
+        items.Delete(items.Count() - 1);
+    if (bkvw1->ItemIndex() >= items.Count())
+        bkvw1->SetItemIndex(items.Count() - 1);
+    bkvw1->viewport()->update();
 }
 
 void TPageStripController::ClearStrip()

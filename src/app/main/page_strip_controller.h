@@ -99,6 +99,8 @@ private:
     void PagesLoaded();
     // Whether choosing an item makes its page current (off while an import adds pages).
     void AttachStripChange(bool attached);
+    // Drops the items past the book's last page: those of pages an import that failed took out again.
+    void DropItemsWithoutPages();
     // Empties the strip (the book it showed is gone or replaced); page 0 is current.
     void ClearStrip();
     // A project was opened: its first page is current and comes into sight.

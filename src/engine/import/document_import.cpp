@@ -99,7 +99,8 @@ struct TImportFileThread::PageFiles
     bool movie = false;
     bool picture = false;
     bool cancelled = false;
-    QString error; // a tool that failed outright
+    QString error;      // a tool that failed outright
+    QString limitError; // a tool went past its memory or time limit: the import stops
     // The book page number the page HTML and links were written for; 0: they were not written.
     int bookPage = 0;
     std::shared_ptr<TLinkPos> links;
@@ -136,6 +137,8 @@ public:
                 reader.SetCancelFlag(&m_cancel);
                 try {
                     reader.ReadDocument(outline);
+                } catch (const ToolLimitExceeded &e) {
+                    limitExceeded(e.message());
                 } catch (const RunCancelled &) {
                     // The import stops as a whole.
                 } catch (const std::exception &) {
@@ -171,12 +174,34 @@ public:
                 cancelled.cancelled = true;
                 return cancelled;
             }
+            if (!m_limitError.isEmpty()) {
+                PageFiles stopped;
+                stopped.limitError = m_limitError;
+                return stopped;
+            }
             m_changed.wait_for(lock, std::chrono::milliseconds(50));
         }
         return m_results[index];
     }
 
+    // Why a tool of the runs over the document went past its limits; empty while none did.
+    QString limitError()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_limitError;
+    }
+
 private:
+    void limitExceeded(const QString &message)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_limitError.isEmpty())
+                m_limitError = message;
+        }
+        m_changed.notify_all();
+    }
+
     void run(TQuickPDF pdf)
     {
         pdf.SetCancelFlag(&m_cancel);
@@ -216,6 +241,8 @@ private:
             pdf.ExtractText(job.text, job.page);
             if (files.movie && files.picture)
                 exportPage(pdf, job, files);
+        } catch (const ToolLimitExceeded &e) {
+            files.limitError = e.message();
         } catch (const RunCancelled &) {
             files.cancelled = true;
         } catch (const std::exception &e) {
@@ -229,12 +256,16 @@ private:
     {
         try {
             pdf.ExportPageHtml(job.page, job.bookPage);
+        } catch (const ToolLimitExceeded &) {
+            throw;
         } catch (const std::exception &) {
             files.htmlFailure = std::current_exception();
         }
         if (!files.htmlFailure) {
             try {
                 files.links = pdf.ExportPageLinks(job.page, job.bookPage);
+            } catch (const ToolLimitExceeded &) {
+                throw;
             } catch (const std::exception &) {
                 files.linksFailure = std::current_exception();
             }
@@ -252,6 +283,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    QString m_limitError;
     size_t m_next = 0;
     size_t m_consumed = 0;
     bool m_stop = false;
@@ -529,6 +561,59 @@ QString TImportFileThread::pageFile(const QString &n, const QString &extension) 
 
 void TImportFileThread::importPages()
 {
+    const int chaptersBefore = m_book->Chapters.Count();
+    const int pagesBefore = m_book->PageCount();
+    const QSize pageSize(m_book->pagewidth, m_book->pageheight);
+    try {
+        addPages();
+    } catch (const ToolLimitExceeded &e) {
+        // A document that asks for more than any real one does: nothing of it stays.
+        removeAddedPages(chaptersBefore, pagesBefore, pageSize);
+        throw TovexError(QStringLiteral("%1 could not be imported: %2. The book is left as it was.")
+                             .arg(QFileInfo(FileName()).fileName(), e.message()));
+    }
+}
+
+void TImportFileThread::removeAddedPages(int chaptersBefore, int pagesBefore, QSize pageSize)
+{
+    TMPages &pages = m_book->EnsureFirstChapter().Pages;
+    QList<int> added;
+    for (int q = pagesBefore; q < pages.Count(); ++q)
+        added.append(q);
+    pages.DeletePages(added);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_importedPages.clear();
+    }
+    for (const QString &n : m_pageList) {
+        for (const QString &extension : {QStringLiteral(".swf"), QStringLiteral(".png"), QStringLiteral(".txt")})
+            QFile::remove(pageFile(n, extension));
+        QFile::remove(PageWordsFile(pageFile(n, QStringLiteral(".txt"))));
+    }
+    for (int q = pagesBefore + 1; q <= pagesBefore + int(m_pageList.size()); ++q)
+        m_pdf.RemovePageExports(q);
+    if (!m_keptDocument.isEmpty()) {
+        bool used = false;
+        for (int q = 0; q < pages.Count() && !used; ++q)
+            used = ZoomSourceOf(pages[q]->print).document == m_keptDocument;
+        if (!used)
+            QFile::remove(m_keptDocument);
+    }
+    if (m_book->Chapters.Count() > chaptersBefore && pages.Count() == 0)
+        m_book->Chapters.Delete(chaptersBefore);
+    if (QSize(m_book->pagewidth, m_book->pageheight) != pageSize) {
+        m_book->pagewidth = pageSize.width();
+        m_book->pageheight = pageSize.height();
+        try {
+            ResizeEditorMovie(*m_book, m_environment.work);
+        } catch (const TovexError &e) {
+            logLine(QStringLiteral("the page editor's size could not be set back: %1").arg(e.message()));
+        }
+    }
+}
+
+void TImportFileThread::addPages()
+{
     TMPages &pages = m_book->EnsureFirstChapter().Pages;
     const int pagesBefore = pages.Count();
     // However the import ends, the links of the pages it added name book pages.
@@ -562,9 +647,12 @@ void TImportFileThread::importPages()
     std::map<int, QString> words;
     for (const QString &n : m_pageList)
         words[n.toInt()] = PageWordsFile(pageFile(n, QStringLiteral(".txt")));
-    std::jthread wordsRun([this, words, reader = TQuickPDF(m_pdf)] {
+    QString wordsLimitError; // read once the run has been joined
+    std::jthread wordsRun([this, words, reader = TQuickPDF(m_pdf), &wordsLimitError] {
         try {
             ExportPageWords(reader, words, &cancelFlag());
+        } catch (const ToolLimitExceeded &e) {
+            wordsLimitError = e.message();
         } catch (const RunCancelled &) {
             // The import stops as a whole.
         } catch (const std::exception &) {
@@ -572,40 +660,52 @@ void TImportFileThread::importPages()
         }
     });
 
-    const int total = int(m_pageList.size());
-    int lastExported = 0;
-    for (int i = 0; i < total; ++i) {
-        const QString &n = m_pageList[i];
+    try {
+        const int total = int(m_pageList.size());
+        int lastExported = 0;
+        for (int i = 0; i < total; ++i) {
+            const QString &n = m_pageList[i];
+            if (stopped())
+                return;
+            const PageFiles files = converter.take(size_t(i));
+            if (files.cancelled || stopped()) {
+                stopped();
+                return;
+            }
+            if (!files.limitError.isEmpty())
+                throw ToolLimitExceeded(files.limitError);
+            lastExported = std::max(lastExported, files.bookPage);
+            progress().send(CM_PROGRESS_STEP, i + 1, total);
+            importPage(n, n.toInt(), files);
+            if (isCancelled())
+                break;
+        }
         if (stopped())
             return;
-        const PageFiles files = converter.take(size_t(i));
-        if (files.cancelled || stopped()) {
-            stopped();
+        // A page left out moved the pages after it: the HTML and links written for numbers past the
+        // book's last page belong to no page.
+        for (int q = pages.Count() + 1; q <= lastExported; ++q)
+            m_pdf.RemovePageExports(q);
+        wordsRun.join();
+        if (!wordsLimitError.isEmpty())
+            throw ToolLimitExceeded(wordsLimitError);
+        if (const QString error = converter.limitError(); !error.isEmpty())
+            throw ToolLimitExceeded(error);
+        const QStringList imported = ImportedPages();
+        for (const QString &n : m_pageList)
+            if (!imported.contains(n))
+                QFile::remove(words[n.toInt()]);
+        if (stopped())
             return;
-        }
-        lastExported = std::max(lastExported, files.bookPage);
-        progress().send(CM_PROGRESS_STEP, i + 1, total);
-        importPage(n, n.toInt(), files);
-        if (isCancelled())
-            break;
+        mapLinks.dismiss();
+        MapPageLinks(pagesBefore);
+        if (m_project->settings.extracttoc)
+            ImportOutline(m_outlineFile, pagesBefore);
+    } catch (const ToolLimitExceeded &) {
+        // Ends the tools still at work on the document before the converter waits for them.
+        cancel();
+        throw;
     }
-    if (stopped())
-        return;
-    // A page left out moved the pages after it: the HTML and links written for numbers past the
-    // book's last page belong to no page.
-    for (int q = pages.Count() + 1; q <= lastExported; ++q)
-        m_pdf.RemovePageExports(q);
-    wordsRun.join();
-    const QStringList imported = ImportedPages();
-    for (const QString &n : m_pageList)
-        if (!imported.contains(n))
-            QFile::remove(words[n.toInt()]);
-    if (stopped())
-        return;
-    mapLinks.dismiss();
-    MapPageLinks(pagesBefore);
-    if (m_project->settings.extracttoc)
-        ImportOutline(m_outlineFile, pagesBefore);
     progress().post(CM_PUBLISH_FINISH);
 }
 
@@ -637,6 +737,8 @@ bool TImportFileThread::importPage(const QString &n, int p, const PageFiles &fil
         if (stopped())
             return false;
         AddPdfPage(p, picture, QSize(width, height), files);
+    } catch (const ToolLimitExceeded &) {
+        throw;
     } catch (const std::exception &e) {
         logLine(QStringLiteral("page %1 of %2 could not be imported and is left out: %3")
                     .arg(n, FileName(), ExceptionText(e)));
@@ -696,6 +798,8 @@ void TImportFileThread::AddPdfPage(int p, const QString &picture, QSize pictureS
     }
     try {
         AddPageLinks(p, pages.Count(), placement, pictureSize, files);
+    } catch (const ToolLimitExceeded &) {
+        throw;
     } catch (const std::exception &e) {
         logLine(QStringLiteral("the links of page %1 could not be read: %2").arg(p).arg(ExceptionText(e)));
     }
@@ -924,7 +1028,10 @@ DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const 
 
     worker.Release();
     if (!ui.ShowProgress(QStringLiteral("Processing file: ") + QFileInfo(worker.FileName()).fileName())) {
-        worker.cancel();
+        worker.stop();
+        // Why the worker stopped, when it was not the user.
+        if (!worker.errorText().isEmpty())
+            ui.ShowMessage(worker.errorText());
         return out;
     }
     out.pageCount = worker.PageCount();

@@ -137,7 +137,13 @@ private:
 
     bool waitForCommand();
     void printOffice();
+    // Adds the pages of the page list; when a tool goes past its limits, takes out again what the
+    // import added and fails with a message that names the document.
     void importPages();
+    void addPages();
+    // Takes the pages this import added out of the book, with their files, and gives the book back
+    // the chapters and page size it had.
+    void removeAddedPages(int chaptersBefore, int pagesBefore, QSize pageSize);
     // Imports one converted page; false when it was skipped.
     bool importPage(const QString &n, int p, const PageFiles &files);
     void AddPdfPage(int p, const QString &picture, QSize pictureSize, const PageFiles &files);

@@ -4,6 +4,7 @@
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/xml_file.h"
+#include "engine/import/tool_limits.h"
 #include "platform/process.h"
 
 #include <QDeadlineTimer>
@@ -428,6 +429,10 @@ bool TOfficePrinter::printWith(Application application, const QString &fileName)
         RunningScope running(*this);
         convert(program, fileName);
         return true;
+    } catch (const ToolLimitExceeded &error) {
+        fail(QStringLiteral("%1 could not be printed: %2").arg(QFileInfo(fileName).fileName(), error.message()),
+             {QStringLiteral("print error occured")});
+        return false;
     } catch (const TovexError &error) {
         // A cancel is the user's wish, not an error to show.
         fail(error.message(), stopRequested() ? QStringList() : QStringList{QStringLiteral("print error occured")});
@@ -518,9 +523,12 @@ TOfficePrinter::RunResult TOfficePrinter::runConverter(const QString &program, c
     NetworkIsolation isolation;
     isolation.uidMap = QByteArray::number(::getuid()) + ' ' + QByteArray::number(::getuid()) + " 1";
     isolation.gidMap = QByteArray::number(::getgid()) + ' ' + QByteArray::number(::getgid()) + " 1";
-    KeepOnlyStandardChannels(process, [&isolation] {
+    // The bound passes to the helpers it starts; each of them has it for itself.
+    const qint64 memoryBytes = ImportToolLimit(ImportTool::Office).memoryBytes;
+    KeepOnlyStandardChannels(process, [&isolation, memoryBytes] {
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        LimitAddressSpace(memoryBytes);
         if (!isolateNetwork(isolation))
             ::_exit(NotIsolatedExitCode);
     });
@@ -550,15 +558,17 @@ TOfficePrinter::RunResult TOfficePrinter::runConverter(const QString &program, c
         }
         if (deadline.hasExpired()) {
             endGroup();
-            throw TovexError(QStringLiteral("LibreOffice did not finish within %1 seconds and was ended; the "
-                                            "document may be damaged or ask for a password.")
-                                 .arg(timeLimitMs / 1000));
+            throw ToolLimitExceeded(QStringLiteral("LibreOffice did not finish within %1 seconds and was ended; the "
+                                                   "document may be damaged or ask for a password.")
+                                        .arg(timeLimitMs / 1000));
         }
     }
     RunResult result;
     result.output = QString::fromLocal8Bit(process.readAll());
     result.exitCode = process.exitCode();
     result.crashed = process.exitStatus() == QProcess::CrashExit;
+    if ((result.crashed || result.exitCode != 0) && ReportsMemoryExhausted(result.output.toLocal8Bit()))
+        throw ToolLimitExceeded(OutOfMemoryMessage(QStringLiteral("LibreOffice"), memoryBytes));
     if (!result.crashed && result.exitCode == NotIsolatedExitCode && result.output.isEmpty())
         throw TovexError(QStringLiteral("LibreOffice was not started: this system lets it be kept off the network "
                                         "neither by a network of its own nor by a system-call filter, and a "

@@ -2,6 +2,7 @@
 // checks that the converter is there.
 #pragma once
 
+#include "engine/import/tool_limits.h"
 #include "platform/messages.h"
 
 #include <QString>
@@ -91,7 +92,7 @@ private:
     void fail(const QString &errorText, const QStringList &messages);
 
     WindowHandle m_progress;
-    int m_timeLimitMs = 3 * 60 * 1000;
+    int m_timeLimitMs = ImportToolLimit(ImportTool::Office).timeLimitMs;
     const std::atomic_bool *m_cancel = nullptr;
     QStringList m_messages;
     QString m_errorText;

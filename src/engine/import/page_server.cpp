@@ -15,6 +15,8 @@ constexpr int PollMs = 50;
 constexpr int KillWaitMs = 5000;
 // How long a server whose input was closed may take to end by itself.
 constexpr int QuitWaitMs = 200;
+// How much of the server's error output is kept: enough for its last words.
+constexpr qsizetype ErrorTailBytes = 4096;
 
 QByteArray encodeFields(const QStringList &fields)
 {
@@ -34,6 +36,7 @@ std::unique_ptr<PageServer> PageServer::Start(const QString &program, const QStr
     std::unique_ptr<PageServer> server(new PageServer);
     PageServer *self = server.get();
     self->m_program = QFileInfo(program).fileName();
+    self->m_memoryLimitBytes = options.memoryLimitBytes;
     self->m_thread = std::make_unique<QThread>();
     self->m_thread->start();
     self->m_process = new QProcess;
@@ -45,8 +48,10 @@ std::unique_ptr<PageServer> PageServer::Start(const QString &program, const QStr
         process,
         [&] {
             QObject::connect(process, &QProcess::readyReadStandardOutput, process, [self] { self->readAnswers(); });
+            QObject::connect(process, &QProcess::readyReadStandardError, process, [self] { self->readErrors(); });
             QObject::connect(process, &QProcess::finished, process, [self] {
                 self->readAnswers();
+                self->readErrors();
                 const std::lock_guard lock(self->m_mutex);
                 self->m_ended = true;
                 self->m_answered.notify_all();
@@ -59,8 +64,7 @@ std::unique_ptr<PageServer> PageServer::Start(const QString &program, const QStr
             process->setArguments(arguments << file);
             if (!options.workingFolder.isEmpty())
                 process->setWorkingDirectory(options.workingFolder);
-            process->setStandardErrorFile(QProcess::nullDevice());
-            KeepOnlyStandardChannels(*process);
+            KeepOnlyStandardChannels(*process, [bytes = options.memoryLimitBytes] { LimitAddressSpace(bytes); });
             process->start();
             if (!process->waitForStarted(-1)) {
                 startError = QStringLiteral("cannot start %1: %2").arg(program, process->errorString());
@@ -79,6 +83,8 @@ std::unique_ptr<PageServer> PageServer::Start(const QString &program, const QStr
     }
 
     const std::optional<QByteArray> banner = self->wait(0, options);
+    if (!banner)
+        self->throwIfOutOfMemory();
     bool ok = false;
     if (banner && banner->startsWith("ready "))
         self->m_pageCount = banner->mid(6).toInt(&ok);
@@ -148,6 +154,27 @@ void PageServer::readAnswers()
     }
 }
 
+void PageServer::readErrors()
+{
+    const QByteArray text = m_process->readAllStandardError();
+    const std::lock_guard lock(m_mutex);
+    m_errorTail += text;
+    if (m_errorTail.size() > ErrorTailBytes)
+        m_errorTail = m_errorTail.right(ErrorTailBytes);
+}
+
+void PageServer::throwIfOutOfMemory() const
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_memoryLimitBytes <= 0 || !m_ended || !ReportsMemoryExhausted(m_errorTail))
+            return;
+    }
+    const QString message = OutOfMemoryMessage(m_program, m_memoryLimitBytes);
+    AppLog().Write(QStringLiteral("[PDF]: ") + message);
+    throw ToolLimitExceeded(message);
+}
+
 void PageServer::kill()
 {
     QProcess *process = m_process;
@@ -189,7 +216,7 @@ std::optional<QByteArray> PageServer::wait(quint64 id, const RunOptions &options
                                         .arg(m_program)
                                         .arg(options.timeLimitMs / 1000.0);
             AppLog().Write(QStringLiteral("[PDF]: ") + message);
-            throw TovexError(message);
+            throw ToolLimitExceeded(message);
         }
     }
 }
@@ -217,6 +244,8 @@ PageServer::Answer PageServer::Ask(const QStringList &fields, const RunOptions &
         error = QString::fromUtf8(QByteArray::fromPercentEncoding(answer->mid(6)));
         return Answer::Failed;
     }
+    if (!answer)
+        throwIfOutOfMemory();
     error = answer ? QStringLiteral("%1 gave no answer").arg(m_program)
                    : QStringLiteral("%1 ended unexpectedly").arg(m_program);
     kill();

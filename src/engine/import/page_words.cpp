@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "engine/import/pdf_tools.h"
+#include "engine/import/tool_limits.h"
 #include "platform/process.h"
 
 #include <QFile>
@@ -14,10 +15,6 @@
 #include <sstream>
 
 namespace {
-
-// The tool reads a page in a few milliseconds; the limit only ends a tool that hangs.
-constexpr int BaseTimeLimitMs = 60 * 1000;
-constexpr int TimeLimitPerPageMs = 500;
 
 void logLine(const QString &text)
 {
@@ -100,7 +97,7 @@ int ExportPageWords(const TQuickPDF &pdf, const std::map<int, QString> &targets,
     QStringList arguments{QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)};
     RunOptions options;
     options.cancel = cancel;
-    options.timeLimitMs = BaseTimeLimitMs + TimeLimitPerPageMs * (last - first + 1);
+    ApplyToolLimit(options, ImportTool::PdfXml, last - first + 1);
     if (!pdf.Password().isEmpty()) {
         // The password goes to the tool's standard input, never onto its command line.
         arguments << QStringLiteral("-upw") << QStringLiteral("-");
@@ -110,6 +107,8 @@ int ExportPageWords(const TQuickPDF &pdf, const std::map<int, QString> &targets,
     try {
         if (!RunProcess(pdf.Tools().pdfxml, arguments, true, options).succeeded())
             return 0;
+    } catch (const ToolLimitExceeded &) {
+        throw;
     } catch (const TovexError &e) {
         logLine(QStringLiteral("the word positions of %1 could not be read: %2").arg(pdf.FileName(), e.message()));
         return 0;

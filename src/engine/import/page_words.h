@@ -39,5 +39,6 @@ std::optional<PageWords> LoadPageWords(const QString &fileName);
 // Runs pdfxml once over the pages of targets (document page -> word file to write), with the
 // wrapper's stored password on the tool's standard input, and writes each page's word file; files
 // left from an earlier import are removed first. Returns how many word files were written. A
-// missing tool or a failed run is logged and writes none; RunCancelled passes when cancel is set.
+// missing tool or a failed run is logged and writes none; RunCancelled passes when cancel is set,
+// and ToolLimitExceeded when the tool went past its limits.
 int ExportPageWords(const TQuickPDF &pdf, const std::map<int, QString> &targets, const std::atomic_bool *cancel);

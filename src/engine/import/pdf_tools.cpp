@@ -231,10 +231,10 @@ int TQuickPDF::OpenInfo(const QString &password)
     if (m_fileName.isEmpty() || m_tools.pdfinfo.isEmpty())
         return OpenWrongPassword;
     RunOptions options;
-    options.timeLimitMs = m_timeLimitMs;
     options.cancel = m_cancel;
     RunResult result;
     if (password.isEmpty()) {
+        ApplyToolLimit(options, ImportTool::PdfInfo);
         result = RunProcess(m_tools.pdfinfo, {QStringLiteral("-upw"), QString(), absolute(m_fileName)}, true, options);
     } else {
         // pdfinfo takes a password only as an argument, which every local user can read: our own
@@ -244,6 +244,7 @@ int TQuickPDF::OpenInfo(const QString &password)
             return OpenWrongPassword;
         }
         options.input = password.toUtf8() + '\n';
+        ApplyToolLimit(options, ImportTool::PdfXml);
         result =
             RunProcess(m_tools.pdfxml,
                        {QStringLiteral("-upw"), QStringLiteral("-"), QStringLiteral("-pdfinfo"), absolute(m_fileName)},
@@ -304,21 +305,21 @@ void TQuickPDF::SetHtmlDir(const QString &folder)
     m_htmlDir = WithTrailingSlash(folder);
 }
 
-RunOptions TQuickPDF::runOptions() const
+RunOptions TQuickPDF::runOptions(ImportTool kind, int pages) const
 {
     RunOptions options;
     options.workingFolder = AppDir();
-    options.timeLimitMs = m_timeLimitMs;
+    ApplyToolLimit(options, kind, pages);
     options.cancel = m_cancel;
     if (!m_password.isEmpty())
         options.secretArguments << m_password;
     return options;
 }
 
-RunResult TQuickPDF::run(const QString &tool, const QStringList &arguments, bool withErrorOutput,
-                         const QByteArray &input) const
+RunResult TQuickPDF::run(ImportTool kind, int pages, const QString &tool, const QStringList &arguments,
+                         bool withErrorOutput, const QByteArray &input) const
 {
-    RunOptions options = runOptions();
+    RunOptions options = runOptions(kind, pages);
     options.input = input;
     return RunProcess(tool, arguments, withErrorOutput, options);
 }
@@ -340,7 +341,7 @@ TQuickPDF::ServerAnswer TQuickPDF::askPageServer(const QStringList &request, boo
         return ServerAnswer::Unavailable;
     const QString key = documentKey();
     SharedServer &slot = *m_server;
-    const RunOptions options = runOptions();
+    const RunOptions options = runOptions(ImportTool::PageServer);
     const QString program = QFileInfo(m_tools.qorswf).fileName();
     for (;;) {
         std::shared_ptr<PageServer> server;
@@ -445,9 +446,14 @@ std::unique_lock<std::mutex> TQuickPDF::readyRun(RunKind kind, DocumentRun *&run
             else
                 makeOutlineRun(*run);
         }
+    } catch (const ToolLimitExceeded &) {
+        // The document asks for more than any real one: no page is asked for again.
+        run->clear();
+        run->key = key;
+        throw;
     } catch (const TovexError &) {
-        // Too slow for one run, or not started: each page is asked for on its own. A cancel passes,
-        // leaving the run as cleared above.
+        // Not started: each page is asked for on its own. A cancel passes, leaving the run as
+        // cleared above.
         run->clear();
     }
     run->key = key;
@@ -488,9 +494,7 @@ void TQuickPDF::makeTextRun(DocumentRun &out, int first, int last)
 {
     QTemporaryDir folder(GetTempDir() + QStringLiteral("text-XXXXXX"));
     const QString target = folder.filePath(QStringLiteral("document.txt"));
-    if (!folder.isValid() ||
-        !runTextTool({QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)},
-                     target))
+    if (!folder.isValid() || !runTextTool(first, last, target))
         return;
     QFile file(target);
     if (!file.open(QIODevice::ReadOnly))
@@ -527,8 +531,7 @@ void TQuickPDF::makeHtmlRun(DocumentRun &out, int first, int last)
     };
     bool written = false;
     try {
-        written = runHtmlTool(
-            {QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)}, target);
+        written = runHtmlTool(first, last, target);
     } catch (...) {
         // A stopped run leaves nothing of its own in the folder.
         for (const char *suffix : {".html", "_ind.html", "s.html"})
@@ -599,7 +602,7 @@ void TQuickPDF::makeLinksRun(DocumentRun &out, int first, int last)
     QStringList arguments{QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)};
     const QByteArray input = passwordInput(arguments);
     arguments << QStringLiteral("-linkxml") << absolute(m_fileName) << folder.path() << QStringLiteral("-pages");
-    if (!run(m_tools.pdfxml, arguments, true, input).succeeded())
+    if (!run(ImportTool::PdfXml, last - first + 1, m_tools.pdfxml, arguments, true, input).succeeded())
         return;
     QList<QByteArray> pages;
     for (int page = first; page <= last; ++page) {
@@ -622,7 +625,8 @@ void TQuickPDF::makeOutlineRun(DocumentRun &out)
     const QByteArray input = passwordInput(arguments);
     arguments << QStringLiteral("-outlinexml") << target;
     QFile file(target);
-    if (!folder.isValid() || !run(m_tools.pdfxml, arguments, true, input).succeeded() ||
+    if (!folder.isValid() ||
+        !run(ImportTool::PdfXml, m_pageCount, m_tools.pdfxml, arguments, true, input).succeeded() ||
         !file.open(QIODevice::ReadOnly))
         return;
     out.first = 0;
@@ -637,19 +641,19 @@ QByteArray TQuickPDF::passwordInput(QStringList &arguments) const
     return m_password.toUtf8() + '\n';
 }
 
-bool TQuickPDF::runTextTool(const QStringList &pages, const QString &target)
+bool TQuickPDF::runTextTool(int first, int last, const QString &target)
 {
+    QStringList arguments{QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)};
+    const int pages = last - first + 1;
     if (m_password.isEmpty()) {
-        const QStringList arguments = pages + QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                                          absolute(m_fileName), absolute(target)};
-        return run(m_tools.pdftotext, arguments, true).succeeded();
+        arguments << QStringLiteral("-enc") << QStringLiteral("UTF-8") << absolute(m_fileName) << absolute(target);
+        return run(ImportTool::TextTool, pages, m_tools.pdftotext, arguments, true).succeeded();
     }
     if (m_tools.pdfxml.isEmpty())
         return false;
-    QStringList arguments = pages;
     const QByteArray input = passwordInput(arguments);
     arguments << QStringLiteral("-pdftotext") << absolute(m_fileName) << absolute(target);
-    return run(m_tools.pdfxml, arguments, true, input).succeeded();
+    return run(ImportTool::PdfXml, pages, m_tools.pdfxml, arguments, true, input).succeeded();
 }
 
 QString TQuickPDF::htmlFile(int n, const QString &suffix) const
@@ -657,19 +661,20 @@ QString TQuickPDF::htmlFile(int n, const QString &suffix) const
     return (m_htmlDir.isEmpty() ? GetHtmlDir(true) : m_htmlDir) + QStringLiteral("Page_") + QString::number(n) + suffix;
 }
 
-bool TQuickPDF::runHtmlTool(const QStringList &pages, const QString &target)
+bool TQuickPDF::runHtmlTool(int first, int last, const QString &target)
 {
-    QStringList arguments = pages;
+    QStringList arguments{QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)};
+    const int pages = last - first + 1;
     if (m_password.isEmpty()) {
         arguments << QStringLiteral("-i") << QStringLiteral("-q") << QStringLiteral("-enc") << QStringLiteral("UTF-8")
                   << absolute(m_fileName) << target;
-        return run(m_tools.pdftohtml, arguments, true).succeeded();
+        return run(ImportTool::TextTool, pages, m_tools.pdftohtml, arguments, true).succeeded();
     }
     if (m_tools.pdfxml.isEmpty())
         return false;
     const QByteArray input = passwordInput(arguments);
     arguments << QStringLiteral("-pdftohtml") << absolute(m_fileName) << target;
-    return run(m_tools.pdfxml, arguments, true, input).succeeded();
+    return run(ImportTool::PdfXml, pages, m_tools.pdfxml, arguments, true, input).succeeded();
 }
 
 bool TQuickPDF::ExtractText(const QString &target, int page)
@@ -683,8 +688,7 @@ bool TQuickPDF::ExtractText(const QString &target, int page)
         if (const QByteArray *bytes = text->page(page); bytes && WriteWorkFile(absolute(target), *bytes))
             return true;
     }
-    const QString p = QString::number(page);
-    return runTextTool({QStringLiteral("-f"), p, QStringLiteral("-l"), p}, target) && QFileInfo::exists(target);
+    return runTextTool(page, page, target) && QFileInfo::exists(target);
 }
 
 bool TQuickPDF::ExportPageHtml(int page, int n)
@@ -715,8 +719,7 @@ bool TQuickPDF::ExportPageHtml(int page, int n)
             WriteWorkFile(content, contents) && WriteWorkFile(target, frame))
             return true;
     }
-    const QString p = QString::number(page);
-    return runHtmlTool({QStringLiteral("-f"), p, QStringLiteral("-l"), p}, target) && QFileInfo::exists(content);
+    return runHtmlTool(page, page, target) && QFileInfo::exists(content);
 }
 
 bool TQuickPDF::PageToSwf(const QString &target, int page, int mode, bool links, int quality)
@@ -754,11 +757,14 @@ bool TQuickPDF::PageToSwf(const QString &target, int page, int mode, bool links,
     const QStringList poly2bitmap{QStringLiteral("-s"), QStringLiteral("poly2bitmap")};
     const QStringList bitmap{QStringLiteral("-s"), QStringLiteral("bitmap")};
 
-    run(m_tools.qorswf, options + (mode == 1 ? poly2bitmap : mode == 2 ? bitmap : QStringList()) + tail, false, input);
+    const auto convert = [&](const QStringList &modeOptions) {
+        run(ImportTool::PageConverter, 1, m_tools.qorswf, options + modeOptions + tail, false, input);
+    };
+    convert(mode == 1 ? poly2bitmap : mode == 2 ? bitmap : QStringList());
     if (!QFileInfo::exists(target))
-        run(m_tools.qorswf, options + poly2bitmap + tail, false, input);
+        convert(poly2bitmap);
     if (!QFileInfo::exists(target))
-        run(m_tools.qorswf, options + bitmap + tail, false, input);
+        convert(bitmap);
     return QFileInfo::exists(target);
 }
 
@@ -771,7 +777,7 @@ void TQuickPDF::RenderSwfToPng(const QString &movie)
         return;
     if (m_tools.swfrender.isEmpty())
         return;
-    run(m_tools.swfrender, {absolute(movie), QStringLiteral("-o"), picture}, false);
+    run(ImportTool::MovieRenderer, 1, m_tools.swfrender, {absolute(movie), QStringLiteral("-o"), picture}, false);
 }
 
 std::unique_ptr<TLinkPos> TQuickPDF::ExportPageLinks(int page, int n)
@@ -795,7 +801,7 @@ std::unique_ptr<TLinkPos> TQuickPDF::ExportPageLinks(int page, int n)
             QStringList arguments{QStringLiteral("-f"), p, QStringLiteral("-l"), p};
             const QByteArray input = passwordInput(arguments);
             arguments << QStringLiteral("-linkxml") << absolute(m_fileName) << target;
-            run(m_tools.pdfxml, arguments, true, input);
+            run(ImportTool::PdfXml, 1, m_tools.pdfxml, arguments, true, input);
         }
     }
     return std::make_unique<TLinkPos>(target);
@@ -835,7 +841,8 @@ bool TQuickPDF::ExportOutline(const QString &target)
     QStringList arguments{absolute(m_fileName)};
     const QByteArray input = passwordInput(arguments);
     arguments << QStringLiteral("-outlinexml") << absolute(target);
-    return run(m_tools.pdfxml, arguments, true, input).succeeded() && QFileInfo::exists(target);
+    return run(ImportTool::PdfXml, m_pageCount, m_tools.pdfxml, arguments, true, input).succeeded() &&
+           QFileInfo::exists(target);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -858,6 +865,7 @@ void MakePageThumbnail(const QString &source, const QString &target, int pageWid
     arguments << absolute(source) << QStringLiteral("-o") << png;
     RunOptions options;
     options.workingFolder = AppDir();
+    ApplyToolLimit(options, ImportTool::MovieRenderer);
     RunProcess(tools.swfrender, arguments, false, options);
     if (!QFileInfo::exists(png))
         return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/error.h"
+#include "engine/import/tool_limits.h"
 #include "platform/process.h"
 #include "storage/page_outline.h"
 
@@ -149,7 +150,6 @@ public:
     void SetHtmlDir(const QString &folder);
     // A flag polled while a tool runs; setting it kills the tool. Not owned.
     void SetCancelFlag(const std::atomic_bool *cancel) { m_cancel = cancel; }
-    void SetTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
     // Whether page movies come from a page server (the default) or from one converter run each.
     void SetPageServer(bool use);
     // The process id of the running page server; 0 when none runs.
@@ -184,19 +184,21 @@ private:
     };
     enum class RunKind { Text, Html, Links, Outline };
 
-    RunResult run(const QString &tool, const QStringList &arguments, bool withErrorOutput,
+    // Runs tool, of kind, within its limits for a run over pages pages. A tool that goes past them
+    // raises ToolLimitExceeded.
+    RunResult run(ImportTool kind, int pages, const QString &tool, const QStringList &arguments, bool withErrorOutput,
                   const QByteArray &input = {}) const;
     // Adds the arguments that make our tools read the stored password from their standard input
     // and returns that input (nothing when there is no password).
     QByteArray passwordInput(QStringList &arguments) const;
-    // The text of pages (arguments "-f", "-l" or none for all) into target: pdftotext for an open
-    // document, our own tool for a password-protected one.
-    bool runTextTool(const QStringList &pages, const QString &target);
-    // The page HTML of pages (arguments "-f", "-l") as target: pdftohtml for an open document, our
-    // own tool for a password-protected one.
-    bool runHtmlTool(const QStringList &pages, const QString &target);
+    // The text of pages first to last into target: pdftotext for an open document, our own tool for
+    // a password-protected one.
+    bool runTextTool(int first, int last, const QString &target);
+    // The page HTML of pages first to last as target: pdftohtml for an open document, our own tool
+    // for a password-protected one.
+    bool runHtmlTool(int first, int last, const QString &target);
     QString htmlFile(int n, const QString &suffix) const;
-    RunOptions runOptions() const;
+    RunOptions runOptions(ImportTool kind, int pages = 1) const;
     // What identifies the document a server belongs to: file, password and the file's size and
     // time of change.
     QString documentKey() const;
@@ -227,7 +229,6 @@ private:
     int m_pageHeight = 0;
     QString m_htmlDir;
     const std::atomic_bool *m_cancel = nullptr;
-    int m_timeLimitMs = RunOptions().timeLimitMs;
     bool m_usePageServer = true;
     bool m_useDocumentRuns = true;
     int m_rangeFirst = 0;
