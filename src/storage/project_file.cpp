@@ -298,10 +298,13 @@ void TProjectOpener::Extract(const QString &fileName, const std::atomic_bool *ca
     // are read over a copy, so that what the file leaves out keeps its present value.
     staged->project.Assign(*m_project);
     try {
-        pugi::xml_document book;
-        loadProjectXml(book, stagingFolder + BookFileName, "book");
-        rebaseWorkPaths(book.document_element(), WithTrailingSlash(workRoot));
-        staged->book.LoadFromXML(book.document_element());
+        {
+            // The parsed book.xml goes before project.xml is parsed: the two never take memory at once.
+            pugi::xml_document book;
+            loadProjectXml(book, stagingFolder + BookFileName, "book");
+            rebaseWorkPaths(book.document_element(), WithTrailingSlash(workRoot));
+            staged->book.LoadFromXML(book.document_element());
+        }
         refuseOutsidePaths(staged->book, workRoot);
         pugi::xml_document project;
         loadProjectXml(project, stagingFolder + ProjectFileName, "project");

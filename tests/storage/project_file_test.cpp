@@ -367,7 +367,7 @@ TEST_F(ProjectFileTest, ABookClaimingMoreOfAnyListThanAnyRealOneIsRefusedBeforeI
 // read, before it is parsed, whichever file of the project it is and whatever its elements are.
 TEST_F(ProjectFileTest, AFileOfMoreElementsOrAttributesThanAnyRealOneIsRefusedBeforeItIsParsed)
 {
-    const QByteArray elements = QByteArray("<b/>").repeated(MaxXmlElements);
+    const QByteArray elements = QByteArray("<b/>").repeated(MaxXmlNodes);
     const QByteArray attributes = "<b" + QByteArray(" a=\"\"").repeated(MaxXmlAttributes + 1) + "/>";
     const struct
     {
@@ -381,9 +381,10 @@ TEST_F(ProjectFileTest, AFileOfMoreElementsOrAttributesThanAnyRealOneIsRefusedBe
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         expectRefused(projectWithBook(folder.path(), c.book, c.project),
-                      QString::fromLatin1(c.name) + QStringLiteral(" holds more than %1 elements or %2 attributes")
-                                                        .arg(MaxXmlElements)
-                                                        .arg(MaxXmlAttributes));
+                      QString::fromLatin1(c.name) +
+                          QStringLiteral(" holds more than %1 elements, CDATA sections and comments or %2 attributes")
+                              .arg(MaxXmlNodes)
+                              .arg(MaxXmlAttributes));
     }
 }
 
