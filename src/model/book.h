@@ -193,6 +193,10 @@ public:
     // Copies every property, the whole tree and the button settings.
     void Assign(const TMBasicObject &source) override;
     void AssignBook(const TMBook &source) { Assign(source); }
+    // Makes this book what source is, button settings included, moving its chapters, pages,
+    // elements and bookmarks instead of copying them: quick whatever the book's size. source is
+    // left without chapters and bookmarks.
+    void Take(TMBook &source);
 
     // book.xml also carries the button settings as a "buttons" element (project mode only).
     void SaveToXML(pugi::xml_node element, BookWriteMode mode) const override;

@@ -42,6 +42,27 @@ PropTable &PropTable::add(const char *name, PropKind kind, std::shared_ptr<const
 
 // ---- PersistentObject ----
 
+namespace {
+
+// Copies one value other than an owned object or list through its write access.
+void assignValue(PersistentObject &target, const PropInfo &prop, const PersistentObject &source, const PropInfo &from)
+{
+    switch (prop.kind) {
+    case PropKind::Double:
+        prop.access->setDouble(target, from.access->getDouble(source));
+        break;
+    case PropKind::AnsiString:
+    case PropKind::WideString:
+        prop.access->setString(target, from.access->getString(source));
+        break;
+    default:
+        prop.access->setInt(target, from.access->getInt(source));
+        break;
+    }
+}
+
+} // namespace
+
 void PersistentObject::AssignProps(const PersistentObject &source)
 {
     const PropTable &table = props();
@@ -61,15 +82,34 @@ void PersistentObject::AssignProps(const PersistentObject &source)
                 if (const PersistentList *src = from->list(source))
                     target->Assign(*src);
             break;
-        case PropKind::Double:
-            prop.access->setDouble(*this, from->access->getDouble(source));
+        default:
+            assignValue(*this, prop, source, *from);
             break;
-        case PropKind::AnsiString:
-        case PropKind::WideString:
-            prop.access->setString(*this, from->access->getString(source));
+        }
+    }
+}
+
+void PersistentObject::TakeProps(PersistentObject &source)
+{
+    const PropTable &table = props();
+    const bool sameClass = &source.props() == &table;
+    for (const PropInfo &prop : table.props()) {
+        const PropInfo *from = sameClass ? &prop : source.props().find(prop.name);
+        if (!from || from->kind != prop.kind)
+            continue;
+        switch (prop.kind) {
+        case PropKind::Object:
+            if (PersistentObject *target = prop.access->object(*this))
+                if (PersistentObject *src = from->access->object(source))
+                    target->TakeProps(*src);
+            break;
+        case PropKind::List:
+            if (PersistentList *target = prop.access->list(*this))
+                if (PersistentList *src = from->access->list(source))
+                    target->TakeItems(*src);
             break;
         default:
-            prop.access->setInt(*this, from->access->getInt(source));
+            assignValue(*this, prop, source, *from);
             break;
         }
     }
@@ -129,6 +169,16 @@ std::unique_ptr<PersistentObject> PersistentList::Extract(int index)
     std::unique_ptr<PersistentObject> item = std::move(m_items.at(static_cast<std::size_t>(index)));
     m_items.erase(m_items.begin() + index);
     return item;
+}
+
+void PersistentList::TakeItems(PersistentList &source)
+{
+    if (&source == this)
+        return;
+    m_items = std::move(source.m_items);
+    source.m_items.clear();
+    for (const auto &item : m_items)
+        item->Owner = this;
 }
 
 void PersistentList::Assign(const PersistentList &source)

@@ -350,7 +350,8 @@ void TProjectOpener::Commit()
         AppLog().WriteError(
             QStringLiteral("[Project]: the previous work folder %1 could not be deleted").arg(previous));
 
-    CopyBook(m_staged->book, *m_book);
+    // This runs on the user-interface thread: the book read moves into place, however large it is.
+    m_book->Take(m_staged->book);
     m_project->Assign(m_staged->project);
     m_staged.reset();
 }

@@ -720,4 +720,33 @@ TEST_F(BookFiles, CopyBookIsADeepCopy)
     EXPECT_EQ(dest.Buttons->keyzoomin, 107);
 }
 
+// Taking a book moves its tree: the result is written exactly as the source was, the pages are
+// the source's own objects under their new owners, and the source keeps nothing of its lists.
+TEST_F(BookFiles, TakeMovesTheWholeBook)
+{
+    TMBook source;
+    fill(source);
+    source.SaveToFile(path(QStringLiteral("source.xml")));
+    const TMPage *page = source.Chapters[0]->Pages[1];
+    const TMChapter *chapter = source.Chapters[0];
+    TMBook dest;
+    dest.Chapters.Add()->Pages.Add();
+    dest.Buttons->play = false;
+    dest.Take(source);
+
+    dest.SaveToFile(path(QStringLiteral("dest.xml")));
+    EXPECT_EQ(readFileBytes(path(QStringLiteral("dest.xml"))), readFileBytes(path(QStringLiteral("source.xml"))));
+    EXPECT_TRUE(dest.Buttons->play);
+    EXPECT_NE(dest.Buttons.get(), source.Buttons.get());
+    ASSERT_EQ(dest.Chapters.Count(), 2);
+    EXPECT_EQ(dest.Chapters[0], chapter);
+    EXPECT_EQ(chapter->Owner, &dest.Chapters);
+    EXPECT_EQ(dest.Chapters[0]->Pages[1], page);
+    EXPECT_EQ(page->Owner, &dest.Chapters[0]->Pages);
+    ASSERT_GT(dest.bookmarks.Count(), 0);
+    EXPECT_EQ(dest.bookmarks[0]->Owner, &dest.bookmarks);
+    EXPECT_EQ(source.Chapters.Count(), 0);
+    EXPECT_EQ(source.bookmarks.Count(), 0);
+}
+
 } // namespace
