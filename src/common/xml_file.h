@@ -43,13 +43,14 @@ constexpr qint64 MaxXmlFileBytes = qint64(256) << 20;
 constexpr int MaxXmlDepth = 256;
 
 // The most markup nodes (elements, CDATA sections, comments and processing instructions together)
-// and attributes LoadXmlDocument and LoadXmlText read from one file: a book at its limits holds
-// fewer, and a real book far fewer. They are counted while the file is read, before it is parsed,
+// and attributes LoadXmlDocument and LoadXmlText read from one file: the largest files of ours, a
+// book.xml and a mobile description of a book at every limit (model/book.h), hold about two thirds
+// of them, and a real book far fewer. They are counted while the file is read, before it is parsed,
 // so that a small archive entry that unfolds into millions of them costs neither the memory of the
 // parsed nodes (pugixml makes at most two nodes of each, 64 bytes apiece, and 40 bytes of each
-// attribute) nor that of the rest of its text.
-constexpr qint64 MaxXmlNodes = 2000000;
-constexpr qint64 MaxXmlAttributes = 8000000;
+// attribute: some 350 MB at these limits) nor that of the rest of its text.
+constexpr qint64 MaxXmlNodes = 1500000;
+constexpr qint64 MaxXmlAttributes = 4000000;
 
 // Parses the file at path into doc. Throws TovexError naming the file, the fault and its offset
 // when the file cannot be read, is larger than MaxXmlFileBytes or is not well-formed XML, and

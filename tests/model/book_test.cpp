@@ -685,6 +685,64 @@ TEST(BookPages, CountAndAccessorsFollowTheFirstChapter)
     EXPECT_EQ(std::as_const(book).FirstChapter(), &first);
 }
 
+// ---- the limits a book read from a file may reach ----
+
+// A book at every limit at once, each element of the kind that writes the most attributes, with
+// file names and texts as long as an edited book has, is written within what the program reads
+// back: book.xml loads again, whole.
+TEST_F(BookFiles, ABookAtEveryLimitIsWrittenWithinWhatIsReadBack)
+{
+    const std::function<std::unique_ptr<TBasicVisualPageElement>()> kinds[] = {
+        [] { return std::make_unique<TMTxt>(nullptr); }, [] { return std::make_unique<TMImg>(nullptr); },
+        [] { return std::make_unique<TMGif>(nullptr); }, [] { return std::make_unique<TMSnd>(nullptr); },
+        [] { return std::make_unique<TMVid>(nullptr); }, [] { return std::make_unique<TMArea>(nullptr); }};
+    const auto attributes = [](const TBasicVisualPageElement &element) {
+        return element.SaveToXMLString(QStringLiteral("e"), BookWriteMode::Project).count(QLatin1Char('='));
+    };
+    const auto *largest = &kinds[0];
+    for (const auto &kind : kinds)
+        if (attributes(*kind()) > attributes(*(*largest)()))
+            largest = &kind;
+    const QString name = QStringLiteral("res/pages/page_{0F8FAD5B-D9CB-469F-A165-70867728950E}_%1.jpg");
+
+    TMBook book;
+    for (qsizetype c = 0; c < MaxBookChapters; ++c)
+        book.Chapters.Add()->bgsound = QStringLiteral("res/sounds/chapter_%1.mp3").arg(c);
+    qsizetype parts = 0;
+    for (qsizetype p = 0; p < MaxBookPages; ++p) {
+        TMPage *page = book.Chapters[int(p % MaxBookChapters)]->Pages.Add();
+        page->print = page->searchtxt = name.arg(p);
+        page->pagethumb = QStringLiteral("res/thumbnails/thumb_%1.png").arg(p);
+        const qsizetype share = (MaxBookPageParts - parts) / (MaxBookPages - p);
+        for (qsizetype e = 0; e < share; ++e) {
+            std::unique_ptr<TBasicVisualPageElement> element = (*largest)();
+            if (auto *file = dynamic_cast<TBasicVisualPageFileElement *>(element.get()))
+                file->SetSrc(name.arg(p));
+            if (auto *text = dynamic_cast<TMTxt *>(element.get()))
+                text->content = QStringLiteral("<p>Text %1 of page %2 as the page editor sets it.</p>").arg(e).arg(p);
+            page->elem.Add(std::move(element));
+        }
+        parts += share;
+    }
+    ASSERT_EQ(parts, MaxBookPageParts);
+    for (qsizetype b = 0; b < MaxBookBookmarks; ++b)
+        book.bookmarks.Add()->title = QStringLiteral("Bookmark %1 of a catalogue's contents").arg(b);
+
+    const QString file = path(QStringLiteral("book.xml"));
+    book.SaveToFile(file);
+    TMBook read;
+    read.LoadFromFile(file);
+    EXPECT_EQ(read.Chapters.Count(), MaxBookChapters);
+    EXPECT_EQ(read.bookmarks.Count(), MaxBookBookmarks);
+    qsizetype pages = 0;
+    qsizetype elements = 0;
+    for (int c = 0; c < read.Chapters.Count(); ++c)
+        for (int p = 0; p < read.Chapters[c]->Pages.Count(); ++p, ++pages)
+            elements += read.Chapters[c]->Pages[p]->elem.Count();
+    EXPECT_EQ(pages, MaxBookPages);
+    EXPECT_EQ(elements, MaxBookPageParts);
+}
+
 // ---- copying a book ----
 
 TEST_F(BookFiles, CopyBookIsADeepCopy)
