@@ -61,11 +61,12 @@ void assignValue(PersistentObject &target, const PropInfo &prop, const Persisten
     }
 }
 
-} // namespace
-
-void PersistentObject::AssignProps(const PersistentObject &source)
+// The walk AssignProps and TakeProps share: every property of target's class that source's class
+// has with the same kind; owned objects and lists go to the given steps, other values are copied.
+template <class ObjectStep, class ListStep>
+void walkProps(PersistentObject &target, const PersistentObject &source, ObjectStep objectStep, ListStep listStep)
 {
-    const PropTable &table = props();
+    const PropTable &table = target.props();
     const bool sameClass = &source.props() == &table;
     for (const PropInfo &prop : table.props()) {
         const PropInfo *from = sameClass ? &prop : source.props().find(prop.name);
@@ -73,46 +74,38 @@ void PersistentObject::AssignProps(const PersistentObject &source)
             continue;
         switch (prop.kind) {
         case PropKind::Object:
-            if (PersistentObject *target = prop.access->object(*this))
+            if (PersistentObject *to = prop.access->object(target))
                 if (const PersistentObject *src = from->object(source))
-                    target->AssignProps(*src);
+                    objectStep(*to, *src);
             break;
         case PropKind::List:
-            if (PersistentList *target = prop.access->list(*this))
+            if (PersistentList *to = prop.access->list(target))
                 if (const PersistentList *src = from->list(source))
-                    target->Assign(*src);
+                    listStep(*to, *src);
             break;
         default:
-            assignValue(*this, prop, source, *from);
+            assignValue(target, prop, source, *from);
             break;
         }
     }
 }
 
+} // namespace
+
+void PersistentObject::AssignProps(const PersistentObject &source)
+{
+    walkProps(
+        *this, source, [](PersistentObject &to, const PersistentObject &from) { to.AssignProps(from); },
+        [](PersistentList &to, const PersistentList &from) { to.Assign(from); });
+}
+
 void PersistentObject::TakeProps(PersistentObject &source)
 {
-    const PropTable &table = props();
-    const bool sameClass = &source.props() == &table;
-    for (const PropInfo &prop : table.props()) {
-        const PropInfo *from = sameClass ? &prop : source.props().find(prop.name);
-        if (!from || from->kind != prop.kind)
-            continue;
-        switch (prop.kind) {
-        case PropKind::Object:
-            if (PersistentObject *target = prop.access->object(*this))
-                if (PersistentObject *src = from->access->object(source))
-                    target->TakeProps(*src);
-            break;
-        case PropKind::List:
-            if (PersistentList *target = prop.access->list(*this))
-                if (PersistentList *src = from->access->list(source))
-                    target->TakeItems(*src);
-            break;
-        default:
-            assignValue(*this, prop, source, *from);
-            break;
-        }
-    }
+    // source is this function's to change: the walk hands its parts on as it finds them.
+    walkProps(
+        *this, source,
+        [](PersistentObject &to, const PersistentObject &from) { to.TakeProps(const_cast<PersistentObject &>(from)); },
+        [](PersistentList &to, const PersistentList &from) { to.TakeItems(const_cast<PersistentList &>(from)); });
 }
 
 // ---- PersistentList ----
