@@ -10,10 +10,10 @@
 // Counters: "open_s" / "open_MB" and "publish_s" / "publish_MB" are the time and the peak resident
 // memory of opening the file in the window and of opening and publishing it; "frozen_ms" the
 // longest time the window's event loop did not run while it opened the file (measured by a timer
-// of 10 ms) or the user-interface thread spent on the publishing job (its copy of the book, made
-// and freed there); "reference_s" / "reference_MB" those of unzip plus xmllint,
-// "open_vs_reference" the ratio of the opening times; "file_MB" the project file's size,
-// "properties_MB" the published properties.xml's.
+// of 10 ms), "publish_ui_ms" the longest step of the publishing job on the user-interface thread
+// (its copy of the book, made and freed there); "reference_s" / "reference_MB" those of unzip
+// plus xmllint, "open_vs_reference" the ratio of the opening times; "file_MB" the project file's
+// size, "properties_MB" the published properties.xml's.
 #include "app/flash/movie_scheme.h"
 #include "app/main/main_form.h"
 #include "app/main/project_session.h"
@@ -34,7 +34,6 @@
 #include "storage/toc_file.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,6 +41,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -218,10 +218,9 @@ int runStep(const QString &step, const QString &folder)
     if (step == QLatin1String("reference")) {
         const QString unpacked = folder + QStringLiteral("/reference");
         timer.start();
-        const double unzipMb = runMeasured(QStringLiteral("unzip"),
-                                           {QStringLiteral("-q"), QStringLiteral("-o"), projectFile,
-                                            QStringLiteral("-d"), unpacked},
-                                           folder);
+        const double unzipMb = runMeasured(
+            QStringLiteral("unzip"),
+            {QStringLiteral("-q"), QStringLiteral("-o"), projectFile, QStringLiteral("-d"), unpacked}, folder);
         const double lintMb = runMeasured(
             QStringLiteral("xmllint"),
             {QStringLiteral("--noout"), QStringLiteral("--huge"), unpacked + QStringLiteral("/book.xml")}, folder);
@@ -248,7 +247,8 @@ int runStep(const QString &step, const QString &folder)
         sinceTick.start();
         ticker.start();
         if (!form->ProjectSession()->OpenProjectFile(projectFile))
-            throw std::runtime_error("the window did not open the project: " + dialogs.messages.join(' ').toStdString());
+            throw std::runtime_error("the window did not open the project: " +
+                                     dialogs.messages.join(' ').toStdString());
         QCoreApplication::processEvents();
         frozenMs = std::max(frozenMs, sinceTick.nsecsElapsed() / 1e6);
         const double seconds = timer.nsecsElapsed() / 1e9;
@@ -270,7 +270,8 @@ int runStep(const QString &step, const QString &folder)
     QDir().mkpath(output);
     QElapsedTimer ui;
     ui.start();
-    auto job = std::make_unique<TPublishThread>(WindowHandle(), *project, *book, output, QStringLiteral("Book"), options);
+    auto job =
+        std::make_unique<TPublishThread>(WindowHandle(), *project, *book, output, QStringLiteral("Book"), options);
     double uiMs = ui.nsecsElapsed() / 1e6;
     job->execute();
     if (!job->errorText().isEmpty())
@@ -280,8 +281,8 @@ int runStep(const QString &step, const QString &folder)
     uiMs = std::max(uiMs, ui.nsecsElapsed() / 1e6);
     const double propertiesMb =
         QFileInfo(output + QStringLiteral("/Book/files/res/mobile/properties.xml")).size() / 1e6;
-    std::printf("seconds=%f peak_MB=%f ui_ms=%f properties_MB=%f\n", timer.nsecsElapsed() / 1e9,
-                peakMegabytes(), uiMs, propertiesMb);
+    std::printf("seconds=%f peak_MB=%f ui_ms=%f properties_MB=%f\n", timer.nsecsElapsed() / 1e9, peakMegabytes(), uiMs,
+                propertiesMb);
     std::fflush(stdout);
     return 0;
 }
@@ -362,7 +363,8 @@ void BM_ProjectAtTheLimit(benchmark::State &state, Shape shape)
     state.counters["open_MB"] = open.peakMb;
     state.counters["publish_s"] = publish.seconds;
     state.counters["publish_MB"] = publish.peakMb;
-    state.counters["ui_ms"] = std::max(open.uiMs, publish.uiMs);
+    state.counters["frozen_ms"] = open.uiMs;
+    state.counters["publish_ui_ms"] = publish.uiMs;
     state.counters["properties_MB"] = publish.propertiesMb;
     state.counters["reference_s"] = reference.seconds;
     state.counters["reference_MB"] = reference.peakMb;
