@@ -127,14 +127,18 @@ unsigned parseOptions(XmlLayout layout)
            (layout == XmlLayout::AsLoaded ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
 }
 
-// Counts the elements and attributes of XML text read piece by piece, never fewer than there are:
-// an element is a '<' followed by anything but '/', '!' or '?' (text and attribute values hold no
-// '<'), an attribute is a '=' (a comment, a CDATA section or a text may add to either count).
+// Counts the markup nodes and attributes of XML text read piece by piece, never fewer than there
+// are: a markup node is a '<' followed by anything but '/' (an element, a CDATA section, a comment,
+// a processing instruction or a declaration; text and attribute values hold no '<'), an attribute
+// is a '=' (a comment, a CDATA section or a text may add to either count). pugixml makes at most one
+// node of each and one text node before each of them and before each end tag, so the parsed
+// document holds at most twice as many nodes, however the markup is dressed: a comment or a
+// processing instruction it drops still splits the text around it into two nodes.
 class MarkupCounter
 {
 public:
     // Counts in text[from, to), where from is where the last call ended, and returns false once
-    // more than MaxXmlElements elements or MaxXmlAttributes attributes are counted. A '<' at to - 1
+    // more than MaxXmlNodes markup nodes or MaxXmlAttributes attributes are counted. A '<' at to - 1
     // is looked at by the next call, which gets its following character.
     bool add(const char *text, size_t to)
     {
@@ -147,26 +151,25 @@ public:
                 break;
             }
             m_next = static_cast<size_t>(static_cast<const char *>(mark) - text) + 1;
-            const char following = text[m_next];
-            if (following != '/' && following != '!' && following != '?')
-                ++m_elements;
+            if (text[m_next] != '/')
+                ++m_nodes;
         }
-        return m_elements <= MaxXmlElements && m_attributes <= MaxXmlAttributes;
+        return m_nodes <= MaxXmlNodes && m_attributes <= MaxXmlAttributes;
     }
 
 private:
     size_t m_next = 0;
     size_t m_counted = 0;
-    qint64 m_elements = 0;
+    qint64 m_nodes = 0;
     qint64 m_attributes = 0;
 };
 
 QString tooMuchMarkupText(const QString &what)
 {
-    return QStringLiteral("%1 holds more than %2 elements or %3 attributes, which no file of ours does; it is "
-                          "not read.")
+    return QStringLiteral("%1 holds more than %2 elements, CDATA sections and comments or %3 attributes, which no "
+                          "file of ours does; it is not read.")
         .arg(what)
-        .arg(MaxXmlElements)
+        .arg(MaxXmlNodes)
         .arg(MaxXmlAttributes);
 }
 

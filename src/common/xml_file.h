@@ -42,17 +42,19 @@ constexpr qint64 MaxXmlFileBytes = qint64(256) << 20;
 // table of contents nests far less deeply.
 constexpr int MaxXmlDepth = 256;
 
-// The most elements and attributes LoadXmlDocument and LoadXmlText read from one file: a book at
-// its limits holds fewer elements, and a real book far fewer of both. They are counted while the
-// file is read, before it is parsed, so that a small archive entry that unfolds into millions of
-// them costs neither the memory of the parsed nodes (a few hundred MB at these limits) nor that of
-// the rest of its text.
-constexpr qint64 MaxXmlElements = 2000000;
-constexpr qint64 MaxXmlAttributes = 8000000;
+// The most markup nodes (elements, CDATA sections, comments and processing instructions together)
+// and attributes LoadXmlDocument and LoadXmlText read from one file: the largest files of ours, a
+// book.xml and a mobile description of a book at every limit (model/book.h), hold about two thirds
+// of them, and a real book far fewer. They are counted while the file is read, before it is parsed,
+// so that a small archive entry that unfolds into millions of them costs neither the memory of the
+// parsed nodes (pugixml makes at most two nodes of each, 64 bytes apiece, and 40 bytes of each
+// attribute: some 350 MB at these limits) nor that of the rest of its text.
+constexpr qint64 MaxXmlNodes = 1500000;
+constexpr qint64 MaxXmlAttributes = 4000000;
 
 // Parses the file at path into doc. Throws TovexError naming the file, the fault and its offset
 // when the file cannot be read, is larger than MaxXmlFileBytes or is not well-formed XML, and
-// naming the file when it holds more than MaxXmlElements elements or MaxXmlAttributes attributes or
+// naming the file when it holds more than MaxXmlNodes markup nodes or MaxXmlAttributes attributes or
 // its elements nest deeper than MaxXmlDepth (doc is then empty). A text that is only white space is kept as an
 // element's value; AsLoaded keeps the white space between elements too.
 void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout layout = XmlLayout::Indented);

@@ -400,6 +400,12 @@ void TMBook::Assign(const TMBasicObject &source)
         Buttons->Assign(*book->Buttons);
 }
 
+void TMBook::Take(TMBook &source)
+{
+    TakeProps(source);
+    Buttons->Assign(*source.Buttons);
+}
+
 namespace {
 const char *const ButtonsElement = "buttons";
 }

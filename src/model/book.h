@@ -180,15 +180,18 @@ public:
     TOVEX_PERSISTENT_LIST(TMBookmarks)
 };
 
-// The root of the book tree. Used by one thread at a time.
 // The most chapters, pages, page elements, links and link addresses of all pages together, and
-// bookmarks a book read from a file may hold: far beyond any real book, and within what the
-// program can hold in memory.
+// bookmarks a book read from a file may hold. A real book has a few thousand pages at most (a
+// 2,000-page catalogue is a large one) with a few dozen elements and links on a busy page; these
+// leave room for five times that, while a book at every limit still opens and publishes (the
+// mobile version included, whose description grows with each link) in well under a gigabyte, as
+// bench/project_limits_bench.cpp measures.
 constexpr qsizetype MaxBookChapters = 1000;
-constexpr qsizetype MaxBookPages = 50000;
-constexpr qsizetype MaxBookPageParts = 500000;
+constexpr qsizetype MaxBookPages = 10000;
+constexpr qsizetype MaxBookPageParts = 100000;
 constexpr qsizetype MaxBookBookmarks = MaxBookPages;
 
+// The root of the book tree. Used by one thread at a time.
 class TMBook : public TMBasicObject
 {
 public:
@@ -199,6 +202,10 @@ public:
     // Copies every property, the whole tree and the button settings.
     void Assign(const TMBasicObject &source) override;
     void AssignBook(const TMBook &source) { Assign(source); }
+    // Makes this book what source is, button settings included, moving its chapters, pages,
+    // elements and bookmarks instead of copying them: quick whatever the book's size. source is
+    // left without chapters and bookmarks.
+    void Take(TMBook &source);
 
     // book.xml also carries the button settings as a "buttons" element (project mode only).
     void SaveToXML(pugi::xml_node element, BookWriteMode mode) const override;

@@ -42,9 +42,31 @@ PropTable &PropTable::add(const char *name, PropKind kind, std::shared_ptr<const
 
 // ---- PersistentObject ----
 
-void PersistentObject::AssignProps(const PersistentObject &source)
+namespace {
+
+// Copies one value other than an owned object or list through its write access.
+void assignValue(PersistentObject &target, const PropInfo &prop, const PersistentObject &source, const PropInfo &from)
 {
-    const PropTable &table = props();
+    switch (prop.kind) {
+    case PropKind::Double:
+        prop.access->setDouble(target, from.access->getDouble(source));
+        break;
+    case PropKind::AnsiString:
+    case PropKind::WideString:
+        prop.access->setString(target, from.access->getString(source));
+        break;
+    default:
+        prop.access->setInt(target, from.access->getInt(source));
+        break;
+    }
+}
+
+// The walk AssignProps and TakeProps share: every property of target's class that source's class
+// has with the same kind; owned objects and lists go to the given steps, other values are copied.
+template <class ObjectStep, class ListStep>
+void walkProps(PersistentObject &target, const PersistentObject &source, ObjectStep objectStep, ListStep listStep)
+{
+    const PropTable &table = target.props();
     const bool sameClass = &source.props() == &table;
     for (const PropInfo &prop : table.props()) {
         const PropInfo *from = sameClass ? &prop : source.props().find(prop.name);
@@ -52,27 +74,38 @@ void PersistentObject::AssignProps(const PersistentObject &source)
             continue;
         switch (prop.kind) {
         case PropKind::Object:
-            if (PersistentObject *target = prop.access->object(*this))
+            if (PersistentObject *to = prop.access->object(target))
                 if (const PersistentObject *src = from->object(source))
-                    target->AssignProps(*src);
+                    objectStep(*to, *src);
             break;
         case PropKind::List:
-            if (PersistentList *target = prop.access->list(*this))
+            if (PersistentList *to = prop.access->list(target))
                 if (const PersistentList *src = from->list(source))
-                    target->Assign(*src);
-            break;
-        case PropKind::Double:
-            prop.access->setDouble(*this, from->access->getDouble(source));
-            break;
-        case PropKind::AnsiString:
-        case PropKind::WideString:
-            prop.access->setString(*this, from->access->getString(source));
+                    listStep(*to, *src);
             break;
         default:
-            prop.access->setInt(*this, from->access->getInt(source));
+            assignValue(target, prop, source, *from);
             break;
         }
     }
+}
+
+} // namespace
+
+void PersistentObject::AssignProps(const PersistentObject &source)
+{
+    walkProps(
+        *this, source, [](PersistentObject &to, const PersistentObject &from) { to.AssignProps(from); },
+        [](PersistentList &to, const PersistentList &from) { to.Assign(from); });
+}
+
+void PersistentObject::TakeProps(PersistentObject &source)
+{
+    // source is this function's to change: the walk hands its parts on as it finds them.
+    walkProps(
+        *this, source,
+        [](PersistentObject &to, const PersistentObject &from) { to.TakeProps(const_cast<PersistentObject &>(from)); },
+        [](PersistentList &to, const PersistentList &from) { to.TakeItems(const_cast<PersistentList &>(from)); });
 }
 
 // ---- PersistentList ----
@@ -129,6 +162,16 @@ std::unique_ptr<PersistentObject> PersistentList::Extract(int index)
     std::unique_ptr<PersistentObject> item = std::move(m_items.at(static_cast<std::size_t>(index)));
     m_items.erase(m_items.begin() + index);
     return item;
+}
+
+void PersistentList::TakeItems(PersistentList &source)
+{
+    if (&source == this)
+        return;
+    m_items = std::move(source.m_items);
+    source.m_items.clear();
+    for (const auto &item : m_items)
+        item->Owner = this;
 }
 
 void PersistentList::Assign(const PersistentList &source)

@@ -126,6 +126,11 @@ public:
     // Copies every property from source (same class): owned objects and lists deeply,
     // other values through their write access.
     void AssignProps(const PersistentObject &source);
+    // As AssignProps, but the items of every owned list, at any depth, move from source into this
+    // object instead of being copied, so that the cost grows with the number of lists' direct
+    // items of source's owned objects, not with the size of the tree; source's lists are left
+    // empty.
+    void TakeProps(PersistentObject &source);
 
     PersistentNode *Owner = nullptr;
 };
@@ -163,6 +168,8 @@ public:
     void Clear() { m_items.clear(); }
     // Frees this list's items, then appends a copy of each source item of that item's own class.
     void Assign(const PersistentList &source);
+    // Frees this list's items and takes source's in their place; source is left empty.
+    void TakeItems(PersistentList &source);
 
     PersistentNode *Owner = nullptr;
     ItemFactory ItemClass = nullptr;

@@ -298,10 +298,13 @@ void TProjectOpener::Extract(const QString &fileName, const std::atomic_bool *ca
     // are read over a copy, so that what the file leaves out keeps its present value.
     staged->project.Assign(*m_project);
     try {
-        pugi::xml_document book;
-        loadProjectXml(book, stagingFolder + BookFileName, "book");
-        rebaseWorkPaths(book.document_element(), WithTrailingSlash(workRoot));
-        staged->book.LoadFromXML(book.document_element());
+        {
+            // The parsed book.xml goes before project.xml is parsed: the two never take memory at once.
+            pugi::xml_document book;
+            loadProjectXml(book, stagingFolder + BookFileName, "book");
+            rebaseWorkPaths(book.document_element(), WithTrailingSlash(workRoot));
+            staged->book.LoadFromXML(book.document_element());
+        }
         refuseOutsidePaths(staged->book, workRoot);
         pugi::xml_document project;
         loadProjectXml(project, stagingFolder + ProjectFileName, "project");
@@ -347,7 +350,8 @@ void TProjectOpener::Commit()
         AppLog().WriteError(
             QStringLiteral("[Project]: the previous work folder %1 could not be deleted").arg(previous));
 
-    CopyBook(m_staged->book, *m_book);
+    // This runs on the user-interface thread: the book read moves into place, however large it is.
+    m_book->Take(m_staged->book);
     m_project->Assign(m_staged->project);
     m_staged.reset();
 }

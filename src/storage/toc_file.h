@@ -5,9 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-// The most entries a table of contents read from a project may hold: far beyond the outline of
-// any real document.
-constexpr qsizetype MaxTocEntries = 100000;
+// The most entries a table of contents read from a project may hold: a real book's contents have
+// a few thousand entries at most. At this many, nested as deep as the mobile version carries them,
+// the published mobile description stays far within what the program reads back.
+constexpr qsizetype MaxTocEntries = 10000;
 
 // Readies fileName as the table of contents of a project being opened: writes an empty one when
 // there is none; throws TovexError when it cannot be read or written, is no table of contents or

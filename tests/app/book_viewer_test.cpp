@@ -393,6 +393,27 @@ TEST_F(PageStrip, AddingFitsTheThumbnailOnceAndBringsTheLastPageIntoView)
     EXPECT_EQ(fresh.horizontalScrollBar()->value(), 1);
 }
 
+// The pages of an opened project all start with one placeholder picture: they share one thumbnail,
+// so that thousands of pages cost the strip one, and a picture of its own (or a change of the page
+// colour) still gets a thumbnail of its own.
+TEST_F(PageStrip, PagesAddedWithOnePictureShareOneThumbnail)
+{
+    QImage placeholder(84, 118, QImage::Format_ARGB32);
+    placeholder.fill(Qt::transparent);
+    TBookViewer fresh;
+    fresh.resize(450, 169);
+    const TPageItem *first = fresh.AddPage(QString(), placeholder);
+    const TPageItem *second = fresh.AddPage(QString(), placeholder);
+    EXPECT_EQ(second->Thumbnail().cacheKey(), first->Thumbnail().cacheKey());
+    const TPageItem *own = fresh.AddPage(pictureFile(0));
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own->Thumbnail().cacheKey(), first->Thumbnail().cacheKey());
+    fresh.SetPageBgColor(QColor(10, 20, 30));
+    const TPageItem *recoloured = fresh.AddPage(QString(), placeholder);
+    EXPECT_NE(recoloured->Thumbnail().cacheKey(), first->Thumbnail().cacheKey());
+    EXPECT_EQ(QColor(recoloured->Thumbnail().toImage().pixel(0, 0)), QColor(10, 20, 30));
+}
+
 TEST_F(PageStrip, TransparentPartsOfAPictureShowThePageColour)
 {
     QImage picture(40, 40, QImage::Format_ARGB32);

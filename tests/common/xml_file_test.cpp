@@ -30,10 +30,11 @@ TEST(XmlFileTest, AFileLargerThanTheLimitIsRefusedUnread)
     }
 }
 
-// The elements are counted before the text is parsed: end tags, comments and processing
-// instructions are no elements, and a file is counted across the pieces it is read in (the first
-// piece of the file below ends with the '<' of an element).
-TEST(XmlFileTest, MoreElementsThanTheLimitAreRefusedBeforeTheyAreParsed)
+// The markup is counted before the text is parsed: pugixml makes a node of every CDATA section,
+// and a comment or a processing instruction it drops splits the text around it into two nodes, so
+// each counts as an element does; end tags do not count. A file is counted across the pieces it is
+// read in (the first piece of the files below ends with the '<' of an element).
+TEST(XmlFileTest, MoreMarkupNodesThanTheLimitAreRefusedBeforeTheyAreParsed)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("book.xml"));
@@ -42,35 +43,45 @@ TEST(XmlFileTest, MoreElementsThanTheLimitAreRefusedBeforeTheyAreParsed)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(file.write(text), text.size());
     };
-    const QByteArray elements = "<r>" + QByteArray("<a></a>").repeated(MaxXmlElements - 1);
-    const QByteArray atTheLimit = elements + "<!-- a --><?pi a?></r>";
-    ASSERT_EQ(atTheLimit.at((1 << 20) - 1), '<');
-    ASSERT_EQ(atTheLimit.at(1 << 20), 'a');
+    const QByteArray elements = "<r>" + QByteArray("<a></a>").repeated(MaxXmlNodes - 2);
+    ASSERT_EQ(elements.at((1 << 20) - 1), '<');
+    ASSERT_EQ(elements.at(1 << 20), 'a');
+    const QByteArray atTheLimit = elements + "x<![CDATA[y]]></r>";
     write(atTheLimit);
     {
         pugi::xml_document doc;
         LoadXmlDocument(doc, path);
-        EXPECT_STREQ(doc.document_element().last_child().name(), "a");
+        EXPECT_STREQ(doc.document_element().last_child().value(), "y");
     }
 
-    const QByteArray overTheLimit = elements + "<a/></r>";
-    write(overTheLimit);
-    for (const bool fromFile : {true, false}) {
-        SCOPED_TRACE(fromFile ? "file" : "text");
-        pugi::xml_document doc;
-        try {
-            if (fromFile)
-                LoadXmlDocument(doc, path);
-            else
-                LoadXmlText(doc, overTheLimit, QStringLiteral("The text"));
-            ADD_FAILURE() << "more elements than the limit must be refused";
-        } catch (const TovexError &e) {
-            const QString what = fromFile ? path : QStringLiteral("The text");
-            EXPECT_TRUE(
-                e.message().startsWith(what + QStringLiteral(" holds more than %1 elements").arg(MaxXmlElements)))
-                << e.message().toStdString();
+    const struct
+    {
+        const char *name;
+        QByteArray last;
+    } overTheLimit[] = {{"an element", "<a/><a/>"},
+                        {"CDATA sections", "x<![CDATA[y]]>x<![CDATA[y]]>"},
+                        {"comments splitting a text", "x<!-- a -->x<!-- a -->x"},
+                        {"processing instructions splitting a text", "x<?pi a?>x<?pi a?>x"}};
+    for (const auto &c : overTheLimit) {
+        const QByteArray text = elements + c.last + "</r>";
+        write(text);
+        for (const bool fromFile : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (fromFile ? ", file" : ", text"));
+            pugi::xml_document doc;
+            try {
+                if (fromFile)
+                    LoadXmlDocument(doc, path);
+                else
+                    LoadXmlText(doc, text, QStringLiteral("The text"));
+                ADD_FAILURE() << "more markup than the limit must be refused";
+            } catch (const TovexError &e) {
+                const QString what = fromFile ? path : QStringLiteral("The text");
+                EXPECT_TRUE(e.message().startsWith(
+                    what + QStringLiteral(" holds more than %1 elements, CDATA sections").arg(MaxXmlNodes)))
+                    << e.message().toStdString();
+            }
+            EXPECT_FALSE(doc.document_element());
         }
-        EXPECT_FALSE(doc.document_element());
     }
 }
 

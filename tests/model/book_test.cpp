@@ -685,6 +685,64 @@ TEST(BookPages, CountAndAccessorsFollowTheFirstChapter)
     EXPECT_EQ(std::as_const(book).FirstChapter(), &first);
 }
 
+// ---- the limits a book read from a file may reach ----
+
+// A book at every limit at once, each element of the kind that writes the most attributes, with
+// file names and texts as long as an edited book has, is written within what the program reads
+// back: book.xml loads again, whole.
+TEST_F(BookFiles, ABookAtEveryLimitIsWrittenWithinWhatIsReadBack)
+{
+    const std::function<std::unique_ptr<TBasicVisualPageElement>()> kinds[] = {
+        [] { return std::make_unique<TMTxt>(nullptr); }, [] { return std::make_unique<TMImg>(nullptr); },
+        [] { return std::make_unique<TMGif>(nullptr); }, [] { return std::make_unique<TMSnd>(nullptr); },
+        [] { return std::make_unique<TMVid>(nullptr); }, [] { return std::make_unique<TMArea>(nullptr); }};
+    const auto attributes = [](const TBasicVisualPageElement &element) {
+        return element.SaveToXMLString(QStringLiteral("e"), BookWriteMode::Project).count(QLatin1Char('='));
+    };
+    const auto *largest = &kinds[0];
+    for (const auto &kind : kinds)
+        if (attributes(*kind()) > attributes(*(*largest)()))
+            largest = &kind;
+    const QString name = QStringLiteral("res/pages/page_{0F8FAD5B-D9CB-469F-A165-70867728950E}_%1.jpg");
+
+    TMBook book;
+    for (qsizetype c = 0; c < MaxBookChapters; ++c)
+        book.Chapters.Add()->bgsound = QStringLiteral("res/sounds/chapter_%1.mp3").arg(c);
+    qsizetype parts = 0;
+    for (qsizetype p = 0; p < MaxBookPages; ++p) {
+        TMPage *page = book.Chapters[int(p % MaxBookChapters)]->Pages.Add();
+        page->print = page->searchtxt = name.arg(p);
+        page->pagethumb = QStringLiteral("res/thumbnails/thumb_%1.png").arg(p);
+        const qsizetype share = (MaxBookPageParts - parts) / (MaxBookPages - p);
+        for (qsizetype e = 0; e < share; ++e) {
+            std::unique_ptr<TBasicVisualPageElement> element = (*largest)();
+            if (auto *file = dynamic_cast<TBasicVisualPageFileElement *>(element.get()))
+                file->SetSrc(name.arg(p));
+            if (auto *text = dynamic_cast<TMTxt *>(element.get()))
+                text->content = QStringLiteral("<p>Text %1 of page %2 as the page editor sets it.</p>").arg(e).arg(p);
+            page->elem.Add(std::move(element));
+        }
+        parts += share;
+    }
+    ASSERT_EQ(parts, MaxBookPageParts);
+    for (qsizetype b = 0; b < MaxBookBookmarks; ++b)
+        book.bookmarks.Add()->title = QStringLiteral("Bookmark %1 of a catalogue's contents").arg(b);
+
+    const QString file = path(QStringLiteral("book.xml"));
+    book.SaveToFile(file);
+    TMBook read;
+    read.LoadFromFile(file);
+    EXPECT_EQ(read.Chapters.Count(), MaxBookChapters);
+    EXPECT_EQ(read.bookmarks.Count(), MaxBookBookmarks);
+    qsizetype pages = 0;
+    qsizetype elements = 0;
+    for (int c = 0; c < read.Chapters.Count(); ++c)
+        for (int p = 0; p < read.Chapters[c]->Pages.Count(); ++p, ++pages)
+            elements += read.Chapters[c]->Pages[p]->elem.Count();
+    EXPECT_EQ(pages, MaxBookPages);
+    EXPECT_EQ(elements, MaxBookPageParts);
+}
+
 // ---- copying a book ----
 
 TEST_F(BookFiles, CopyBookIsADeepCopy)
@@ -718,6 +776,35 @@ TEST_F(BookFiles, CopyBookIsADeepCopy)
     EXPECT_EQ(dest.Chapters.Count(), 2);
     EXPECT_EQ(copied->links[0]->urls[0]->src, QStringLiteral("https://example.org/"));
     EXPECT_EQ(dest.Buttons->keyzoomin, 107);
+}
+
+// Taking a book moves its tree: the result is written exactly as the source was, the pages are
+// the source's own objects under their new owners, and the source keeps nothing of its lists.
+TEST_F(BookFiles, TakeMovesTheWholeBook)
+{
+    TMBook source;
+    fill(source);
+    source.SaveToFile(path(QStringLiteral("source.xml")));
+    const TMPage *page = source.Chapters[0]->Pages[1];
+    const TMChapter *chapter = source.Chapters[0];
+    TMBook dest;
+    dest.Chapters.Add()->Pages.Add();
+    dest.Buttons->play = false;
+    dest.Take(source);
+
+    dest.SaveToFile(path(QStringLiteral("dest.xml")));
+    EXPECT_EQ(readFileBytes(path(QStringLiteral("dest.xml"))), readFileBytes(path(QStringLiteral("source.xml"))));
+    EXPECT_TRUE(dest.Buttons->play);
+    EXPECT_NE(dest.Buttons.get(), source.Buttons.get());
+    ASSERT_EQ(dest.Chapters.Count(), 2);
+    EXPECT_EQ(dest.Chapters[0], chapter);
+    EXPECT_EQ(chapter->Owner, &dest.Chapters);
+    EXPECT_EQ(dest.Chapters[0]->Pages[1], page);
+    EXPECT_EQ(page->Owner, &dest.Chapters[0]->Pages);
+    ASSERT_GT(dest.bookmarks.Count(), 0);
+    EXPECT_EQ(dest.bookmarks[0]->Owner, &dest.bookmarks);
+    EXPECT_EQ(source.Chapters.Count(), 0);
+    EXPECT_EQ(source.bookmarks.Count(), 0);
 }
 
 } // namespace

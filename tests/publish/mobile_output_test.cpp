@@ -8,6 +8,7 @@
 #include "model/book.h"
 #include "model/mobile_project.h"
 #include "model/project_settings.h"
+#include "storage/toc_file.h"
 
 #include "test_support.h"
 
@@ -232,6 +233,35 @@ TEST_F(MobileProperties, SmallBookGivesTheExpectedFiles)
               readFileBytes(testDataPath(QStringLiteral("mobile/small_book_properties.xml"))));
     EXPECT_EQ(readFileBytes(file("properties.json")),
               readFileBytes(testDataPath(QStringLiteral("mobile/small_book_properties.json"))).trimmed());
+}
+
+// A book at its page and page element limits, every element a web link (the largest entry of the
+// mobile description), with a table of contents at its limit nested as deep as the mobile version
+// carries it: properties.xml, which the program reads back to make properties.json, stays within
+// what it reads.
+TEST_F(MobileProperties, ABookAtTheLimitsIsDescribedWithinWhatIsReadBack)
+{
+    for (qsizetype p = 0; p < MaxBookPages; ++p)
+        addPage(book);
+    for (qsizetype e = 0; e < MaxBookPageParts; ++e)
+        addText(*book.Page(int(e % MaxBookPages)), QStringLiteral("url"),
+                QStringLiteral("https://www.example.com/catalogue/section/item?number=%1").arg(e));
+    QByteArray toc = "<toc>";
+    QByteArray closing;
+    for (qsizetype t = 0; t < MaxTocEntries; ++t) {
+        toc += "<item page=\"" + QByteArray::number(t % MaxBookPages + 1) + "\" value=\"Section " +
+               QByteArray::number(t + 1) + ": a title as long as a catalogue's section titles are\"";
+        if (t + 1 < MaxMobileTocDepth) {
+            toc += ">";
+            closing += "</item>";
+        } else {
+            toc += "/>";
+        }
+    }
+    const QString tocFile = writeText(dir.filePath(QStringLiteral("toc.xml")), toc + closing + "</toc>");
+    WriteMobileProperties(fd(), book, tocFile);
+    EXPECT_LT(QFileInfo(file("properties.xml")).size(), MaxXmlFileBytes);
+    EXPECT_TRUE(QFileInfo(file("properties.json")).isFile());
 }
 
 TEST_F(MobileProperties, OnePageBookWithoutLinks)

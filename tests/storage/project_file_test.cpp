@@ -24,6 +24,8 @@
 
 #include <zip.h>
 
+#include <functional>
+
 namespace {
 
 template <class Element> Element *addElement(TMPage *page, const QString &src)
@@ -323,43 +325,62 @@ TEST_F(ProjectFileTest, DeeplyNestedXmlIsRefusedInsteadOfExhaustingTheStack)
     }
 }
 
-TEST_F(ProjectFileTest, ABookClaimingMoreOfAnyListThanAnyRealOneIsRefusedBeforeItIsBuilt)
+// Each list of a book may be as long as its limit, which real books stay far below; one item more
+// refuses the book before any of it is built.
+TEST_F(ProjectFileTest, ABookAtEachLimitOpensAndOneItemMoreIsRefusedBeforeItIsBuilt)
 {
-    const qsizetype chapters = MaxBookChapters + 1;
-    const qsizetype pages = MaxBookPages + 1;
-    const qsizetype parts = MaxBookPageParts + 1;
-    const qsizetype bookmarks = MaxBookBookmarks + 1;
     const QByteArray onePage = "<Pages><page/></Pages>";
+    const auto pagesOf = [](const TMBook &book) { return qsizetype(book.PageCount()); };
+    const auto elementsOf = [](const TMBook &book) { return qsizetype(book.Page(0)->elem.Count() + 1); };
+    const auto addressesOf = [](const TMBook &book) { return qsizetype(book.Page(0)->links[0]->urls.Count() + 1); };
     const struct
     {
         const char *name;
-        QByteArray book;
-        QString says;
+        qsizetype limit;
+        std::function<QByteArray(qsizetype)> book;
+        std::function<qsizetype(const TMBook &)> count;
+        const char *says;
     } cases[] = {
-        {"one chapter too many",
-         "<book><Chapters>" + QByteArray("<chapter/>").repeated(chapters) + "</Chapters></book>",
-         QStringLiteral("%1 chapters").arg(chapters)},
-        {"one page too many",
-         "<book><Chapters><chapter><Pages>" + QByteArray("<page/>").repeated(pages) +
-             "</Pages></chapter></Chapters></book>",
-         QStringLiteral("%1 pages").arg(pages)},
-        {"one element or link too many on one page",
-         "<book><Chapters><chapter><Pages><page><elem>" + QByteArray("<img/>").repeated(parts - 1) +
-             "</elem><links><link/></links></page></Pages></chapter></Chapters></book>",
-         QStringLiteral("%1 page elements, links and link addresses").arg(parts)},
-        {"one link address too many",
-         "<book><Chapters><chapter><Pages><page><links><link><urls>" + QByteArray("<u/>").repeated(parts - 1) +
-             "</urls></link></links></page></Pages></chapter></Chapters></book>",
-         QStringLiteral("%1 page elements, links and link addresses").arg(parts)},
-        {"one bookmark too many, of unknown elements",
-         "<book><bookmarks>" + QByteArray("<b/>").repeated(bookmarks) + "</bookmarks><Chapters><chapter>" + onePage +
-             "</chapter></Chapters></book>",
-         QStringLiteral("%1 bookmarks").arg(bookmarks)},
+        {"chapters", MaxBookChapters,
+         [](qsizetype n) { return "<book><Chapters>" + QByteArray("<chapter/>").repeated(n) + "</Chapters></book>"; },
+         [](const TMBook &book) { return qsizetype(book.Chapters.Count()); }, "chapters"},
+        {"pages", MaxBookPages,
+         [](qsizetype n) {
+             return "<book><Chapters><chapter><Pages>" + QByteArray("<page/>").repeated(n) +
+                    "</Pages></chapter></Chapters></book>";
+         },
+         pagesOf, "pages"},
+        {"elements and a link", MaxBookPageParts,
+         [](qsizetype n) {
+             return "<book><Chapters><chapter><Pages><page><elem>" + QByteArray("<img/>").repeated(n - 1) +
+                    "</elem><links><link/></links></page></Pages></chapter></Chapters></book>";
+         },
+         elementsOf, "page elements, links and link addresses"},
+        {"link addresses", MaxBookPageParts,
+         [](qsizetype n) {
+             return "<book><Chapters><chapter><Pages><page><links><link><urls>" + QByteArray("<u/>").repeated(n - 1) +
+                    "</urls></link></links></page></Pages></chapter></Chapters></book>";
+         },
+         addressesOf, "page elements, links and link addresses"},
+        {"bookmarks", MaxBookBookmarks,
+         [&](qsizetype n) {
+             return "<book><bookmarks>" + QByteArray("<bookmark/>").repeated(n) + "</bookmarks><Chapters><chapter>" +
+                    onePage + "</chapter></Chapters></book>";
+         },
+         [](const TMBook &book) { return qsizetype(book.bookmarks.Count()); }, "bookmarks"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        {
+            QTemporaryDir folder;
+            TMBook opened;
+            TFBProject project;
+            TProjectOpener(&project, &opened).Open(projectWithBook(folder.path(), c.book(c.limit)));
+            EXPECT_EQ(c.count(opened), c.limit);
+        }
         QTemporaryDir folder;
-        expectRefused(projectWithBook(folder.path(), c.book), c.says);
+        expectRefused(projectWithBook(folder.path(), c.book(c.limit + 1)),
+                      QStringLiteral("%1 %2").arg(c.limit + 1).arg(QLatin1String(c.says)));
     }
 }
 
@@ -367,7 +388,7 @@ TEST_F(ProjectFileTest, ABookClaimingMoreOfAnyListThanAnyRealOneIsRefusedBeforeI
 // read, before it is parsed, whichever file of the project it is and whatever its elements are.
 TEST_F(ProjectFileTest, AFileOfMoreElementsOrAttributesThanAnyRealOneIsRefusedBeforeItIsParsed)
 {
-    const QByteArray elements = QByteArray("<b/>").repeated(MaxXmlElements);
+    const QByteArray elements = QByteArray("<b/>").repeated(MaxXmlNodes);
     const QByteArray attributes = "<b" + QByteArray(" a=\"\"").repeated(MaxXmlAttributes + 1) + "/>";
     const struct
     {
@@ -381,9 +402,10 @@ TEST_F(ProjectFileTest, AFileOfMoreElementsOrAttributesThanAnyRealOneIsRefusedBe
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         expectRefused(projectWithBook(folder.path(), c.book, c.project),
-                      QString::fromLatin1(c.name) + QStringLiteral(" holds more than %1 elements or %2 attributes")
-                                                        .arg(MaxXmlElements)
-                                                        .arg(MaxXmlAttributes));
+                      QString::fromLatin1(c.name) +
+                          QStringLiteral(" holds more than %1 elements, CDATA sections and comments or %2 attributes")
+                              .arg(MaxXmlNodes)
+                              .arg(MaxXmlAttributes));
     }
 }
 
@@ -408,6 +430,15 @@ TEST_F(ProjectFileTest, TheOpenedWorkFolderHasItsWholeLayoutAndAReadableTableOfC
     EXPECT_STREQ(toc.document_element().name(), "toc");
     EXPECT_FALSE(toc.document_element().first_child());
 
+    const QByteArray tocItem = "<item page=\"1\" value=\"a\"/>";
+    writeFileBytes(content + QStringLiteral("/files/res/other/toc.xml"),
+                   "<toc>" + tocItem.repeated(MaxTocEntries) + "</toc>");
+    const QString fullToc = path(QStringLiteral("full-toc.tovex"));
+    ASSERT_TRUE(ZipFolder(content, fullToc, 9));
+    TProjectOpener(&project, &book).Open(fullToc);
+    LoadXmlDocument(toc, GetTocFile(true));
+    EXPECT_EQ(std::distance(toc.document_element().begin(), toc.document_element().end()), MaxTocEntries);
+
     const struct
     {
         const char *name;
@@ -415,8 +446,7 @@ TEST_F(ProjectFileTest, TheOpenedWorkFolderHasItsWholeLayoutAndAReadableTableOfC
         QString says;
     } refused[] = {
         {"not XML", "<toc><item", QStringLiteral("is not valid XML")},
-        {"too many entries",
-         "<toc>" + QByteArray("<item page=\"1\" value=\"a\"/>").repeated(MaxTocEntries + 1) + "</toc>",
+        {"too many entries", "<toc>" + tocItem.repeated(MaxTocEntries + 1) + "</toc>",
          QStringLiteral("more than %1 entries").arg(MaxTocEntries)},
     };
     for (const auto &c : refused) {

@@ -127,8 +127,7 @@ void TPageStripController::AddPageThumbnail(const QString &path)
 void TPageStripController::LoadPendingThumbnails()
 {
     const QList<quintptr> pending = std::exchange(m_pendingThumbnails, {});
-    const QSize available(bkvw1->ThumbWidth() - 2 * bkvw1->ThumbOffset(),
-                          bkvw1->Thumbheight() - bkvw1->TextHeight() - 2 * bkvw1->ThumbOffset());
+    const QSize available = bkvw1->ThumbnailArea();
     for (const quintptr serial : pending) {
         // The item may have been deleted or moved meanwhile.
         TPageItem *item = nullptr;

@@ -154,8 +154,7 @@ TPageItem *TCustomBookViewer::AddPage(const QString &fileName)
     QImageReader reader(fileName);
     const QSize size = reader.size();
     if (size.isValid()) {
-        const QSize available(m_metrics.thumbWidth - 2 * m_thumbOffset,
-                              m_metrics.thumbHeight - m_metrics.textHeight - 2 * m_thumbOffset);
+        const QSize available = ThumbnailArea();
         // Decoding straight to the thumbnail's size spares most of the work for large pictures.
         reader.setScaledSize(FitThumbnailSize(size, available));
     }
@@ -169,7 +168,11 @@ TPageItem *TCustomBookViewer::AddPage(const QString &fileName, const QImage &ima
 {
     TPageItem *item = m_items.Add();
     item->FileName = fileName;
-    item->SetThumbnail(MakeThumbnail(image));
+    const QSize available = ThumbnailArea();
+    if (image.cacheKey() != m_lastThumbnail.imageKey || available != m_lastThumbnail.available ||
+        m_pageBgColor != m_lastThumbnail.pageBgColor)
+        m_lastThumbnail = {image.cacheKey(), available, m_pageBgColor, MakeThumbnail(image)};
+    item->SetThumbnail(m_lastThumbnail.pixmap);
     const StripLayout layout = CurrentLayout();
     if (m_items.Count() >= layout.slotCount) {
         Layout();
@@ -181,10 +184,15 @@ TPageItem *TCustomBookViewer::AddPage(const QString &fileName, const QImage &ima
     return item;
 }
 
+QSize TCustomBookViewer::ThumbnailArea() const
+{
+    return QSize(m_metrics.thumbWidth - 2 * m_thumbOffset,
+                 m_metrics.thumbHeight - m_metrics.textHeight - 2 * m_thumbOffset);
+}
+
 QPixmap TCustomBookViewer::MakeThumbnail(const QImage &image) const
 {
-    const QSize available(m_metrics.thumbWidth - 2 * m_thumbOffset,
-                          m_metrics.thumbHeight - m_metrics.textHeight - 2 * m_thumbOffset);
+    const QSize available = ThumbnailArea();
     const QSize size = FitThumbnailSize(image.size(), available);
     QImage fitted = image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!fitted.hasAlphaChannel())

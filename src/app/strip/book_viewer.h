@@ -166,6 +166,8 @@ protected:
     int Thumbheight() const { return m_metrics.thumbHeight; }
     void SetThumbheight(int value);
     int ThumbWidth() const { return m_metrics.thumbWidth; }
+    // The room a thumbnail has in its slot.
+    QSize ThumbnailArea() const;
     void SetThumbWidth(int value);
     int ThumbOffset() const { return m_thumbOffset; }
     void SetThumbOffset(int value);
@@ -229,6 +231,15 @@ private:
     int ScrollPosition() const;
     void SetScrollPosition(int position); // without the bar's repaint
     QPixmap MakeThumbnail(const QImage &image) const;
+    // The thumbnail of the picture added last, kept so that pages added with one picture (the
+    // placeholder every page of an opened project starts with) share one pixmap.
+    struct LastThumbnail
+    {
+        qint64 imageKey = 0;
+        QSize available;
+        QColor pageBgColor;
+        QPixmap pixmap;
+    };
     void PaintPageBox(QPainter &painter, const StripLayout &layout, const StripSlot &slot);
 
     void FireChange(TPageItem *item);
@@ -258,6 +269,7 @@ private:
     QColor m_textBgColor{255, 255, 255};
     QPixmap m_pageBGPic;
     QPixmap m_pageConnectPic;
+    LastThumbnail m_lastThumbnail;
     bool m_multiSelect = true;
     int m_autoScrollInterval = 100;
     Qt::CursorShape m_dragCursor = Qt::DragMoveCursor;
@@ -333,6 +345,7 @@ public:
     using TCustomBookViewer::TextBgColor;
     using TCustomBookViewer::TextHeight;
     using TCustomBookViewer::Thumbheight;
+    using TCustomBookViewer::ThumbnailArea;
     using TCustomBookViewer::ThumbOffset;
     using TCustomBookViewer::ThumbWidth;
 

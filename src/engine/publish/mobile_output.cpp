@@ -178,10 +178,13 @@ void WriteMobileProperties(const QString &fd, const TMBook &book, const QString 
     if (!QDir().mkpath(folder))
         throw TovexError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
 
-    TMobileProject project;
-    fillMobileProject(project, book, tocFile);
     const QString xmlFile = folder + QStringLiteral("properties.xml");
-    project.SaveToFile(xmlFile);
+    {
+        // The tree goes before the file is read back: the two never take memory at once.
+        TMobileProject project;
+        fillMobileProject(project, book, tocFile);
+        project.SaveToFile(xmlFile);
+    }
     try {
         SaveMobileJson(xmlFile, folder + QStringLiteral("properties.json"));
     } catch (const TovexError &) {
@@ -220,9 +223,12 @@ std::string MobileXmlToJson(pugi::xml_node element)
 
 void SaveMobileJson(const QString &xmlFile, const QString &jsonFile)
 {
-    pugi::xml_document doc;
-    LoadXmlDocument(doc, xmlFile);
-    const std::string json = MobileXmlToJson(doc.document_element());
+    std::string json;
+    {
+        pugi::xml_document doc;
+        LoadXmlDocument(doc, xmlFile);
+        json = MobileXmlToJson(doc.document_element());
+    }
     SaveFileBytes(jsonFile, QByteArray::fromStdString(json));
 }
 
