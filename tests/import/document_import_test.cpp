@@ -853,8 +853,9 @@ TEST_F(DocumentImportTest, ADocumentBeyondTheToolsBoundsLeavesTheBookAsItWas)
 
     for (const bool emptyBook : {true, false}) {
         SCOPED_TRACE(emptyBook ? "an empty book" : "a book with pages");
-        if (!emptyBook)
+        if (!emptyBook) {
             ASSERT_EQ(run(save(pagesPdf(2), QStringLiteral("first.pdf"))).result, 1);
+        }
         const int chapters = book.Chapters.Count();
         const int count = book.PageCount();
         const QSize size(book.pagewidth, book.pageheight);
