@@ -524,7 +524,7 @@ TOfficePrinter::RunResult TOfficePrinter::runConverter(const QString &program, c
     isolation.uidMap = QByteArray::number(::getuid()) + ' ' + QByteArray::number(::getuid()) + " 1";
     isolation.gidMap = QByteArray::number(::getgid()) + ' ' + QByteArray::number(::getgid()) + " 1";
     // The bound passes to the helpers it starts; each of them has it for itself.
-    const qint64 memoryBytes = ImportToolLimit(ImportTool::Office).memoryBytes;
+    const qint64 memoryBytes = OutsideToolLimit(OutsideTool::Office).memoryBytes;
     KeepOnlyStandardChannels(process, [&isolation, memoryBytes] {
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);

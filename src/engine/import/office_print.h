@@ -92,7 +92,7 @@ private:
     void fail(const QString &errorText, const QStringList &messages);
 
     WindowHandle m_progress;
-    int m_timeLimitMs = ImportToolLimit(ImportTool::Office).timeLimitMs;
+    int m_timeLimitMs = OutsideToolLimit(OutsideTool::Office).timeLimitMs;
     const std::atomic_bool *m_cancel = nullptr;
     QStringList m_messages;
     QString m_errorText;

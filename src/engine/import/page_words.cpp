@@ -97,7 +97,7 @@ int ExportPageWords(const TQuickPDF &pdf, const std::map<int, QString> &targets,
     QStringList arguments{QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)};
     RunOptions options;
     options.cancel = cancel;
-    ApplyToolLimit(options, ImportTool::PdfXml, last - first + 1);
+    ApplyToolLimit(options, OutsideTool::PdfXml, last - first + 1);
     if (!pdf.Password().isEmpty()) {
         // The password goes to the tool's standard input, never onto its command line.
         arguments << QStringLiteral("-upw") << QStringLiteral("-");

@@ -234,7 +234,7 @@ int TQuickPDF::OpenInfo(const QString &password)
     options.cancel = m_cancel;
     RunResult result;
     if (password.isEmpty()) {
-        ApplyToolLimit(options, ImportTool::PdfInfo);
+        ApplyToolLimit(options, OutsideTool::PdfInfo);
         result = RunProcess(m_tools.pdfinfo, {QStringLiteral("-upw"), QString(), absolute(m_fileName)}, true, options);
     } else {
         // pdfinfo takes a password only as an argument, which every local user can read: our own
@@ -244,7 +244,7 @@ int TQuickPDF::OpenInfo(const QString &password)
             return OpenWrongPassword;
         }
         options.input = password.toUtf8() + '\n';
-        ApplyToolLimit(options, ImportTool::PdfXml);
+        ApplyToolLimit(options, OutsideTool::PdfXml);
         result =
             RunProcess(m_tools.pdfxml,
                        {QStringLiteral("-upw"), QStringLiteral("-"), QStringLiteral("-pdfinfo"), absolute(m_fileName)},
@@ -305,7 +305,7 @@ void TQuickPDF::SetHtmlDir(const QString &folder)
     m_htmlDir = WithTrailingSlash(folder);
 }
 
-RunOptions TQuickPDF::runOptions(ImportTool kind, int pages) const
+RunOptions TQuickPDF::runOptions(OutsideTool kind, int pages) const
 {
     RunOptions options;
     options.workingFolder = AppDir();
@@ -316,7 +316,7 @@ RunOptions TQuickPDF::runOptions(ImportTool kind, int pages) const
     return options;
 }
 
-RunResult TQuickPDF::run(ImportTool kind, int pages, const QString &tool, const QStringList &arguments,
+RunResult TQuickPDF::run(OutsideTool kind, int pages, const QString &tool, const QStringList &arguments,
                          bool withErrorOutput, const QByteArray &input) const
 {
     RunOptions options = runOptions(kind, pages);
@@ -341,7 +341,7 @@ TQuickPDF::ServerAnswer TQuickPDF::askPageServer(const QStringList &request, boo
         return ServerAnswer::Unavailable;
     const QString key = documentKey();
     SharedServer &slot = *m_server;
-    const RunOptions options = runOptions(ImportTool::PageServer);
+    const RunOptions options = runOptions(OutsideTool::PageServer);
     const QString program = QFileInfo(m_tools.qorswf).fileName();
     for (;;) {
         std::shared_ptr<PageServer> server;
@@ -602,7 +602,7 @@ void TQuickPDF::makeLinksRun(DocumentRun &out, int first, int last)
     QStringList arguments{QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last)};
     const QByteArray input = passwordInput(arguments);
     arguments << QStringLiteral("-linkxml") << absolute(m_fileName) << folder.path() << QStringLiteral("-pages");
-    if (!run(ImportTool::PdfXml, last - first + 1, m_tools.pdfxml, arguments, true, input).succeeded())
+    if (!run(OutsideTool::PdfXml, last - first + 1, m_tools.pdfxml, arguments, true, input).succeeded())
         return;
     QList<QByteArray> pages;
     for (int page = first; page <= last; ++page) {
@@ -626,7 +626,7 @@ void TQuickPDF::makeOutlineRun(DocumentRun &out)
     arguments << QStringLiteral("-outlinexml") << target;
     QFile file(target);
     if (!folder.isValid() ||
-        !run(ImportTool::PdfXml, m_pageCount, m_tools.pdfxml, arguments, true, input).succeeded() ||
+        !run(OutsideTool::PdfXml, m_pageCount, m_tools.pdfxml, arguments, true, input).succeeded() ||
         !file.open(QIODevice::ReadOnly))
         return;
     out.first = 0;
@@ -647,13 +647,13 @@ bool TQuickPDF::runTextTool(int first, int last, const QString &target)
     const int pages = last - first + 1;
     if (m_password.isEmpty()) {
         arguments << QStringLiteral("-enc") << QStringLiteral("UTF-8") << absolute(m_fileName) << absolute(target);
-        return run(ImportTool::TextTool, pages, m_tools.pdftotext, arguments, true).succeeded();
+        return run(OutsideTool::TextTool, pages, m_tools.pdftotext, arguments, true).succeeded();
     }
     if (m_tools.pdfxml.isEmpty())
         return false;
     const QByteArray input = passwordInput(arguments);
     arguments << QStringLiteral("-pdftotext") << absolute(m_fileName) << absolute(target);
-    return run(ImportTool::PdfXml, pages, m_tools.pdfxml, arguments, true, input).succeeded();
+    return run(OutsideTool::PdfXml, pages, m_tools.pdfxml, arguments, true, input).succeeded();
 }
 
 QString TQuickPDF::htmlFile(int n, const QString &suffix) const
@@ -668,13 +668,13 @@ bool TQuickPDF::runHtmlTool(int first, int last, const QString &target)
     if (m_password.isEmpty()) {
         arguments << QStringLiteral("-i") << QStringLiteral("-q") << QStringLiteral("-enc") << QStringLiteral("UTF-8")
                   << absolute(m_fileName) << target;
-        return run(ImportTool::TextTool, pages, m_tools.pdftohtml, arguments, true).succeeded();
+        return run(OutsideTool::TextTool, pages, m_tools.pdftohtml, arguments, true).succeeded();
     }
     if (m_tools.pdfxml.isEmpty())
         return false;
     const QByteArray input = passwordInput(arguments);
     arguments << QStringLiteral("-pdftohtml") << absolute(m_fileName) << target;
-    return run(ImportTool::PdfXml, pages, m_tools.pdfxml, arguments, true, input).succeeded();
+    return run(OutsideTool::PdfXml, pages, m_tools.pdfxml, arguments, true, input).succeeded();
 }
 
 bool TQuickPDF::ExtractText(const QString &target, int page)
@@ -758,7 +758,7 @@ bool TQuickPDF::PageToSwf(const QString &target, int page, int mode, bool links,
     const QStringList bitmap{QStringLiteral("-s"), QStringLiteral("bitmap")};
 
     const auto convert = [&](const QStringList &modeOptions) {
-        run(ImportTool::PageConverter, 1, m_tools.qorswf, options + modeOptions + tail, false, input);
+        run(OutsideTool::PageConverter, 1, m_tools.qorswf, options + modeOptions + tail, false, input);
     };
     convert(mode == 1 ? poly2bitmap : mode == 2 ? bitmap : QStringList());
     if (!QFileInfo::exists(target))
@@ -777,7 +777,7 @@ void TQuickPDF::RenderSwfToPng(const QString &movie)
         return;
     if (m_tools.swfrender.isEmpty())
         return;
-    run(ImportTool::MovieRenderer, 1, m_tools.swfrender, {absolute(movie), QStringLiteral("-o"), picture}, false);
+    run(OutsideTool::MovieRenderer, 1, m_tools.swfrender, {absolute(movie), QStringLiteral("-o"), picture}, false);
 }
 
 std::unique_ptr<TLinkPos> TQuickPDF::ExportPageLinks(int page, int n)
@@ -801,7 +801,7 @@ std::unique_ptr<TLinkPos> TQuickPDF::ExportPageLinks(int page, int n)
             QStringList arguments{QStringLiteral("-f"), p, QStringLiteral("-l"), p};
             const QByteArray input = passwordInput(arguments);
             arguments << QStringLiteral("-linkxml") << absolute(m_fileName) << target;
-            run(ImportTool::PdfXml, 1, m_tools.pdfxml, arguments, true, input);
+            run(OutsideTool::PdfXml, 1, m_tools.pdfxml, arguments, true, input);
         }
     }
     return std::make_unique<TLinkPos>(target);
@@ -841,7 +841,7 @@ bool TQuickPDF::ExportOutline(const QString &target)
     QStringList arguments{absolute(m_fileName)};
     const QByteArray input = passwordInput(arguments);
     arguments << QStringLiteral("-outlinexml") << absolute(target);
-    return run(ImportTool::PdfXml, m_pageCount, m_tools.pdfxml, arguments, true, input).succeeded() &&
+    return run(OutsideTool::PdfXml, m_pageCount, m_tools.pdfxml, arguments, true, input).succeeded() &&
            QFileInfo::exists(target);
 }
 
@@ -865,7 +865,7 @@ void MakePageThumbnail(const QString &source, const QString &target, int pageWid
     arguments << absolute(source) << QStringLiteral("-o") << png;
     RunOptions options;
     options.workingFolder = AppDir();
-    ApplyToolLimit(options, ImportTool::MovieRenderer);
+    ApplyToolLimit(options, OutsideTool::MovieRenderer);
     RunProcess(tools.swfrender, arguments, false, options);
     if (!QFileInfo::exists(png))
         return;

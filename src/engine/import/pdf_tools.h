@@ -186,7 +186,7 @@ private:
 
     // Runs tool, of kind, within its limits for a run over pages pages. A tool that goes past them
     // raises ToolLimitExceeded.
-    RunResult run(ImportTool kind, int pages, const QString &tool, const QStringList &arguments, bool withErrorOutput,
+    RunResult run(OutsideTool kind, int pages, const QString &tool, const QStringList &arguments, bool withErrorOutput,
                   const QByteArray &input = {}) const;
     // Adds the arguments that make our tools read the stored password from their standard input
     // and returns that input (nothing when there is no password).
@@ -198,7 +198,7 @@ private:
     // for a password-protected one.
     bool runHtmlTool(int first, int last, const QString &target);
     QString htmlFile(int n, const QString &suffix) const;
-    RunOptions runOptions(ImportTool kind, int pages = 1) const;
+    RunOptions runOptions(OutsideTool kind, int pages = 1) const;
     // What identifies the document a server belongs to: file, password and the file's size and
     // time of change.
     QString documentKey() const;

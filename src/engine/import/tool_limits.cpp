@@ -22,33 +22,38 @@ constexpr int Second = 1000;
 //   text document as .docx, 470 MB for the picture document (1.2 GB mapped when unbounded), 11 s.
 // The bounds leave three to twenty times that, so that no real document comes near them, while a
 // hostile one is stopped within seconds and all tools together stay within a few gigabytes.
-ToolLimit ImportToolLimit(ImportTool tool)
+ToolLimit OutsideToolLimit(OutsideTool tool)
 {
     switch (tool) {
-    case ImportTool::PdfInfo:
+    case OutsideTool::PdfInfo:
         return {256 * MB, 60 * Second, 0};
-    case ImportTool::TextTool:
+    case OutsideTool::TextTool:
         return {512 * MB, 60 * Second, 1 * Second};
-    case ImportTool::PdfXml:
+    case OutsideTool::PdfXml:
         return {768 * MB, 60 * Second, 1 * Second};
-    case ImportTool::PageConverter:
+    case OutsideTool::PageConverter:
         return {1024 * MB, 120 * Second, 0};
-    case ImportTool::PageServer: {
+    case OutsideTool::PageServer: {
         // One thread per core, each rendering a page of its own.
         const qint64 threads = std::max(1, QThread::idealThreadCount());
         return {512 * MB + threads * 192 * MB, 120 * Second, 0};
     }
-    case ImportTool::MovieRenderer:
+    case OutsideTool::MovieRenderer:
         return {1024 * MB, 60 * Second, 0};
-    case ImportTool::Office:
+    case OutsideTool::Office:
         return {4096 * MB, 180 * Second, 0};
+    case OutsideTool::PageSubset:
+        // 2,352 pages that share their resources took 45 MB and 7.5 s (about 4 ms a page, reading
+        // what each page's content uses), a merge of 18,816 pages 220 MB and 8 s, a page picture
+        // stored as 192 MB of samples 380 MB and 29 s.
+        return {1024 * MB, 120 * Second, 50};
     }
     return {};
 }
 
-void ApplyToolLimit(RunOptions &options, ImportTool tool, int pages)
+void ApplyToolLimit(RunOptions &options, OutsideTool tool, int pages)
 {
-    const ToolLimit limit = ImportToolLimit(tool);
+    const ToolLimit limit = OutsideToolLimit(tool);
     options.memoryLimitBytes = limit.memoryBytes;
     options.timeLimitMs = limit.timeLimitMs + limit.timePerPageMs * std::max(0, pages - 1);
 }

@@ -1,4 +1,4 @@
-// How much memory and time each outside program that the import starts may take. A hostile
+// How much memory and time each outside program that the import and publishing start may take. A hostile
 // document (a content stream that inflates to millions of operators, say) would otherwise drive a
 // tool to take the machine's memory or to run for ever; a real one stays far inside these bounds.
 #pragma once
@@ -7,7 +7,7 @@
 
 #include <QtGlobal>
 
-enum class ImportTool {
+enum class OutsideTool {
     PdfInfo,       // poppler's pdfinfo
     TextTool,      // poppler's pdftotext and pdftohtml
     PdfXml,        // our pdfxml: links, outline, words, and the text tools' work on a locked document
@@ -15,6 +15,7 @@ enum class ImportTool {
     PageServer,    // our qorswf in serve mode, all of a document's pages on every core
     MovieRenderer, // our swfrender
     Office,        // LibreOffice printing an office document into a PDF
+    PageSubset,    // our pdfsubset, the pages a published book shows of a document
 };
 
 struct ToolLimit
@@ -24,7 +25,7 @@ struct ToolLimit
     int timePerPageMs = 0;  // added for each further page of a run over several pages
 };
 
-ToolLimit ImportToolLimit(ImportTool tool);
+ToolLimit OutsideToolLimit(OutsideTool tool);
 
 // Sets the memory bound and the time limit of tool for a run over pages pages.
-void ApplyToolLimit(RunOptions &options, ImportTool tool, int pages = 1);
+void ApplyToolLimit(RunOptions &options, OutsideTool tool, int pages = 1);

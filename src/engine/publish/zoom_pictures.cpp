@@ -4,6 +4,7 @@
 #include "common/log.h"
 #include "common/paths.h"
 #include "engine/import/pdf_tools.h"
+#include "engine/import/tool_limits.h"
 #include "engine/import/zoom_source.h"
 #include "engine/publish/text_output.h"
 #include "platform/process.h"
@@ -42,17 +43,6 @@ struct ShownDocument
     QString published;      // relative to the files folder; empty: left out
 };
 
-// The bounds of one run of the page subset, from documents LibreOffice made of long texts with
-// pictures and merges of them: 2,352 pages sharing their resources took 45 MB and 7.5 s (about
-// 4 ms a page, reading what each page's content uses), a merge of 18,816 pages 220 MB and 8 s, a
-// page picture stored as 192 MB of samples 380 MB and 29 s. The address space is four times what
-// the merge needed (250 MiB) and over twice the picture's, so that real documents stay well below
-// it while a document that inflates far beyond its size stops there; the time allows ten times
-// theirs.
-constexpr qint64 SubsetAddressSpace = qint64(1) << 30;
-constexpr int SubsetBaseMs = 2 * 60 * 1000;
-constexpr int SubsetPageMs = 50;
-
 // Writes the published form of shown to target: the kept copy as it is when the book shows all its
 // pages in their own order (as the page subset tool answers), else the document of just the shown
 // pages the tool writes. Sets shown.kept to the pages it holds. False when the tool cannot make it
@@ -62,8 +52,7 @@ bool writeShownPages(ShownDocument &shown, const QString &tool, const QString &t
     RunOptions options;
     for (const int page : shown.pages)
         options.input += QByteArray::number(page) + '\n';
-    options.memoryLimitBytes = SubsetAddressSpace;
-    options.timeLimitMs = SubsetBaseMs + SubsetPageMs * int(std::min<size_t>(shown.pages.size(), 1000000));
+    ApplyToolLimit(options, OutsideTool::PageSubset, int(std::min<size_t>(shown.pages.size(), 1000000)));
     options.cancel = cancel;
     QString failure;
     QString answer;
