@@ -11,7 +11,9 @@
 // page as shown (our picture, page-flip's picture element, or the part of page-flip's canvas that
 // holds the page) is drawn into a canvas of the page's size in device pixels and read back.
 // Five paired runs (the order turning round) at device pixel ratio 1 and 2 on a 1280x800 window;
-// prints each run and the medians.
+// prints each run and the medians. A side that shows no page within a minute is a result as well:
+// it is printed as such, its median taken over the runs that showed one, and the run goes on. The
+// script fails at the end (after every figure) when our own viewer showed no page.
 // Run it on a book made from a real PDF: publishing writes each page movie's picture beside it
 // (page_NNNN.jpg), which page-flip is fed.
 //
@@ -105,29 +107,47 @@ function pageFlipCanvasShown() {
 
 const SHOWN = { ours: oursShown, 'page-flip canvas': pageFlipCanvasShown, 'page-flip HTML': pageFlipHtmlShown };
 
+// The ms from the navigation's start to the first page shown, or null when none is shown within WAIT.
 async function timeFirstPage(context, address, shown, dpr, link) {
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
-    await cdp.send('Network.enable');
-    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-    if (link) {
-        await cdp.send('Network.emulateNetworkConditions', link);
+    try {
+        await cdp.send('Network.enable');
+        await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+        if (link) {
+            await cdp.send('Network.emulateNetworkConditions', link);
+        }
+        await cdp.send('Emulation.setDeviceMetricsOverride', { width: WIDTH, height: HEIGHT, deviceScaleFactor: dpr, mobile: false });
+        await watchFirstPage(page, shown);
+        const started = Date.now();
+        await page.goto(address, { waitUntil: 'commit', timeout: WAIT });
+        const left = Math.max(1, WAIT - (Date.now() - started));
+        return await page.waitForFunction(() => window.firstPageAt !== undefined, null, { timeout: left, polling: 50 })
+            .then(() => page.evaluate(() => window.firstPageAt), () => null);
+    } catch (e) {
+        if (e.name === 'TimeoutError') {
+            return null;
+        }
+        throw e;
+    } finally {
+        await cdp.detach().catch(() => {});
+        await page.close();
     }
-    await cdp.send('Emulation.setDeviceMetricsOverride', { width: WIDTH, height: HEIGHT, deviceScaleFactor: dpr, mobile: false });
-    await watchFirstPage(page, shown);
-    await page.goto(address, { waitUntil: 'commit', timeout: WAIT });
-    await page.waitForFunction(() => window.firstPageAt !== undefined, null, { timeout: WAIT, polling: 50 }).catch((e) => {
-        throw new Error(address + ' showed no first page: ' + e.message);
-    });
-    const ms = await page.evaluate(() => window.firstPageAt);
-    await cdp.detach();
-    await page.close();
-    return ms;
 }
 
+// The median of the times measured, or null when none was.
 function median(values) {
-    const sorted = values.slice().sort((a, b) => a - b);
-    return sorted[Math.floor(sorted.length / 2)];
+    const sorted = values.filter((v) => v !== null).sort((a, b) => a - b);
+    return sorted.length ? sorted[Math.floor(sorted.length / 2)] : null;
+}
+
+const NO_PAGE = 'no page in ' + WAIT / 1000 + ' s';
+
+// A side's median as printed, with the runs that showed no page.
+function medianText(times) {
+    const m = median(times);
+    const missed = times.filter((t) => t === null).length;
+    return (m === null ? NO_PAGE : m.toFixed(0) + ' ms') + (missed && m !== null ? ' (' + missed + ' of ' + times.length + ' runs: ' + NO_PAGE + ')' : '');
 }
 
 async function main() {
@@ -142,6 +162,7 @@ async function main() {
     const routes = { '/pageflip/': bench, '/pageflip-lib/': path.join(__dirname, 'node_modules', 'page-flip', 'dist', 'js') };
     const sides = ['ours'].concat(Object.keys(MODES));
     const address = (base, who) => (who === 'ours' ? base + 'index.html' : base + 'pageflip/' + MODES[who] + '.html');
+    let oursMissed = 0;
     try {
         await withBook(root, WAIT, async (context, base) => {
             const measuring = await context.newPage();
@@ -160,19 +181,25 @@ async function main() {
                         for (const who of order) {
                             times[who].push(await timeFirstPage(context, address(base, who), SHOWN[who], dpr, link));
                         }
-                        console.log(linkName + ', DPR ' + dpr + ' run ' + (run + 1) + ': ' +
-                            sides.map((who) => who + ' ' + times[who][run].toFixed(0)).join(', '));
+                        console.log(linkName + ', DPR ' + dpr + ' run ' + (run + 1) + ': ' + sides.map((who) => who + ' ' +
+                            (times[who][run] === null ? NO_PAGE : times[who][run].toFixed(0))).join(', '));
                     }
+                    oursMissed += times.ours.filter((t) => t === null).length;
                     const medians = {};
                     sides.forEach((who) => { medians[who] = median(times[who]); });
-                    const reference = Object.keys(MODES).reduce((a, b) => (medians[a] <= medians[b] ? a : b));
-                    console.log(linkName + ', DPR ' + dpr + ' median: ' + sides.map((who) => who + ' ' + medians[who].toFixed(0) + ' ms').join(', ') +
-                        '; ours/' + reference + ' (the faster) ' + (medians.ours / medians[reference]).toFixed(2));
+                    const measured = Object.keys(MODES).filter((who) => medians[who] !== null);
+                    const reference = measured.length ? measured.reduce((a, b) => (medians[a] <= medians[b] ? a : b)) : null;
+                    console.log(linkName + ', DPR ' + dpr + ' median: ' + sides.map((who) => who + ' ' + medianText(times[who])).join(', ') + '; ' +
+                        (reference === null ? 'no page-flip set-up showed a page' : 'ours/' + reference + ' (the faster) ' +
+                        (medians.ours === null ? 'n/a' : (medians.ours / medians[reference]).toFixed(2))));
                 }
             }
         }, routes);
     } finally {
         fs.rmSync(bench, { recursive: true, force: true });
+    }
+    if (oursMissed) {
+        throw new Error('our viewer showed ' + NO_PAGE + ' in ' + oursMissed + ' runs');
     }
 }
 

@@ -13,6 +13,9 @@
 // Weight: the DOM nodes alive and the JavaScript heap in use (Performance.getMetrics, after a
 // forced garbage collection) after the first spread and after fifty turns (to the book's end and
 // back as often as it takes), ours against page-flip's in both set-ups, without slowdown.
+// A side that does not turn (or open) in a round is a result as well: it is printed with why, its
+// medians taken over the rounds it turned in, and the run goes on. The script fails at the end
+// (after every figure) when our own viewer did not turn.
 //
 // The book should be one made from a real document, as readers get it: a PDF imported and
 // published by Tovex (its pages are movies: page-flip gets the pictures taken out of them), or the
@@ -165,11 +168,16 @@ const SIDES = [OURS].concat(Object.keys(MODES).map(pageFlip));
 
 async function openBook(context, address, who, firstPage, dpr) {
     const page = await context.newPage();
-    const cdp = await context.newCDPSession(page);
-    await cdp.send('Emulation.setDeviceMetricsOverride', { width: WIDTH, height: HEIGHT, deviceScaleFactor: dpr, mobile: false });
-    const count = await who.open(page, address, firstPage);
-    await page.waitForTimeout(500);
-    return { page, cdp, count };
+    try {
+        const cdp = await context.newCDPSession(page);
+        await cdp.send('Emulation.setDeviceMetricsOverride', { width: WIDTH, height: HEIGHT, deviceScaleFactor: dpr, mobile: false });
+        const count = await who.open(page, address, firstPage);
+        await page.waitForTimeout(500);
+        return { page, cdp, count };
+    } catch (e) {
+        await page.close();
+        throw e;
+    }
 }
 
 // Four turns; frames per second over all of them and the longest frame gap.
@@ -206,28 +214,60 @@ async function weigh(cdp) {
 // spread and after the turns.
 async function weighTurns(context, address, who, firstPage) {
     const { page, cdp, count } = await openBook(context, address, who, firstPage, 1);
-    const first = await weigh(cdp);
-    let at = firstPage;
-    let forward = true;
-    for (let turn = 0; turn < LONG_TURNS; turn++) {
-        if (forward && at + 4 > count) {
-            forward = false;
-        } else if (!forward && at - 4 < 1) {
-            forward = true;
+    try {
+        const first = await weigh(cdp);
+        let at = firstPage;
+        let forward = true;
+        for (let turn = 0; turn < LONG_TURNS; turn++) {
+            if (forward && at + 4 > count) {
+                forward = false;
+            } else if (!forward && at - 4 < 1) {
+                forward = true;
+            }
+            const before = await who.turn(page, forward);
+            await who.settled(page, before);
+            at += forward ? 2 : -2;
         }
-        const before = await who.turn(page, forward);
-        await who.settled(page, before);
-        at += forward ? 2 : -2;
+        const last = await weigh(cdp);
+        return { first, last };
+    } finally {
+        await cdp.detach().catch(() => {});
+        await page.close();
     }
-    const last = await weigh(cdp);
-    await cdp.detach();
-    await page.close();
-    return { first, last };
 }
 
 function median(values) {
     const sorted = values.slice().sort((a, b) => a - b);
     return sorted[Math.floor(sorted.length / 2)];
+}
+
+// The smoothness of one side in one round ({ fps, longest }), or { failed: why }.
+async function timeRound(context, address, who, firstPage, dpr) {
+    let opened = null;
+    try {
+        opened = await openBook(context, address, who, firstPage, dpr);
+        await opened.cdp.send('Emulation.setCPUThrottlingRate', { rate: THROTTLE });
+        return await timeTurns(opened.page, who);
+    } catch (e) {
+        return { failed: e.message.split('\n')[0] };
+    } finally {
+        if (opened) {
+            await opened.cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 }).catch(() => {});
+            await opened.cdp.detach().catch(() => {});
+            await opened.page.close();
+        }
+    }
+}
+
+// A side's median frames per second and frame gap over the rounds it turned in, as printed.
+function smoothnessText(results) {
+    const turned = results.filter((r) => !r.failed);
+    const failed = results.length - turned.length;
+    if (!turned.length) {
+        return 'did not turn in any round';
+    }
+    return median(turned.map((r) => r.fps)).toFixed(1) + ' fps (longest gap ' + median(turned.map((r) => r.longest)).toFixed(0) + ' ms)' +
+        (failed ? ' over ' + turned.length + ' of ' + results.length + ' rounds' : '');
 }
 
 async function main() {
@@ -246,6 +286,7 @@ async function main() {
         '/pictures/': pictureFolder,
         '/pageflip-lib/': path.join(__dirname, 'node_modules', 'page-flip', 'dist', 'js')
     };
+    const oursFailed = [];
     try {
         await withBook(root, WAIT, async (context, base) => {
             // page-flip's pages as large as ours on the same window.
@@ -264,34 +305,46 @@ async function main() {
                 for (let round = 0; round < ROUNDS; round++) {
                     const order = SIDES.slice(round % SIDES.length).concat(SIDES.slice(0, round % SIDES.length));
                     for (const who of order) {
-                        const { page, cdp } = await openBook(context, base, who, firstPage, dpr);
-                        await cdp.send('Emulation.setCPUThrottlingRate', { rate: THROTTLE });
-                        results[who.name].push(await timeTurns(page, who));
-                        await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-                        await cdp.detach();
-                        await page.close();
+                        results[who.name].push(await timeRound(context, base, who, firstPage, dpr));
                     }
                     console.log('DPR ' + dpr + ' round ' + (round + 1) + ': ' + SIDES.map((who) => {
                         const r = results[who.name][round];
-                        return who.name + ' ' + r.fps.toFixed(1) + ' (' + r.longest.toFixed(0) + ')';
+                        return who.name + ' ' + (r.failed ? 'failed: ' + r.failed : r.fps.toFixed(1) + ' (' + r.longest.toFixed(0) + ')');
                     }).join(', '));
                 }
-                const fps = (name) => median(results[name].map((r) => r.fps));
-                const gap = (name) => median(results[name].map((r) => r.longest));
-                const reference = Object.keys(MODES).reduce((a, b) => (fps(a) >= fps(b) ? a : b));
-                console.log('DPR ' + dpr + ' median: ' + SIDES.map((who) => who.name + ' ' + fps(who.name).toFixed(1) + ' fps (longest gap ' +
-                    gap(who.name).toFixed(0) + ' ms)').join(', ') + '; ours/' + reference + ' (the faster) ' +
-                    (fps('ours') / fps(reference)).toFixed(2));
+                results.ours.filter((r) => r.failed).forEach((r) => oursFailed.push('DPR ' + dpr + ': ' + r.failed));
+                const fps = (name) => {
+                    const turned = results[name].filter((r) => !r.failed);
+                    return turned.length ? median(turned.map((r) => r.fps)) : null;
+                };
+                const measured = Object.keys(MODES).filter((name) => fps(name) !== null);
+                const reference = measured.length ? measured.reduce((a, b) => (fps(a) >= fps(b) ? a : b)) : null;
+                console.log('DPR ' + dpr + ' median: ' + SIDES.map((who) => who.name + ' ' + smoothnessText(results[who.name])).join(', ') + '; ' +
+                    (reference === null ? 'no page-flip set-up turned' : 'ours/' + reference + ' (the faster) ' +
+                    (fps('ours') === null ? 'n/a' : (fps('ours') / fps(reference)).toFixed(2))));
             }
             console.log(LONG_TURNS + ' turns, DOM nodes alive and JS heap MB after a garbage collection: after the first spread -> after the turns');
             for (const who of SIDES) {
-                const { first, last } = await weighTurns(context, base, who, firstPage);
+                let weight = null;
+                try {
+                    weight = await weighTurns(context, base, who, firstPage);
+                } catch (e) {
+                    console.log(who.name + ': failed: ' + e.message.split('\n')[0]);
+                    if (who === OURS) {
+                        oursFailed.push('weight: ' + e.message.split('\n')[0]);
+                    }
+                    continue;
+                }
+                const { first, last } = weight;
                 console.log(who.name + ': nodes ' + first.nodes + ' -> ' + last.nodes + ' (x' + (last.nodes / first.nodes).toFixed(2) +
                     '), heap ' + first.heap.toFixed(1) + ' -> ' + last.heap.toFixed(1) + ' MB (x' + (last.heap / first.heap).toFixed(2) + ')');
             }
         }, routes);
     } finally {
         fs.rmSync(bench, { recursive: true, force: true });
+    }
+    if (oursFailed.length) {
+        throw new Error('our viewer failed: ' + oursFailed.join('; '));
     }
 }
 

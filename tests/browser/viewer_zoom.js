@@ -5,8 +5,9 @@
 //   shown page is drawn with at least one picture pixel per screen pixel: by the page picture, or
 //   by the part in view drawn from the document over it (sampled on a grid, once drawn), and the
 //   drawn parts really show the page (its dark letters);
-// - no zoom file (res/zoom/) is asked for before the first zoom in where the page picture suffices
-//   there (in the large window at ratio 2 it does not), and the document is read once;
+// - where the page picture suffices unzoomed (in the large window at ratio 2 it does not), no zoom
+//   file (res/zoom/) is asked for before the page texts are in (they wait for the first view), and
+//   the document is read and opened before the first zoom in, once;
 // - the drawn parts belong to the shown pages and lie in view.
 // A picture of the most zoomed step goes to the artifact folder.
 //
@@ -95,10 +96,28 @@ async function readAt(context, base, pageCount, size, dpr, artifacts) {
             asked.push(r.url());
         }
     });
+    // When the page texts are in, in the page's time (window.textsInAt).
+    await page.addInitScript(() => {
+        let viewer = null;
+        Object.defineProperty(window, 'tovexViewer', {
+            configurable: true,
+            get: () => viewer,
+            set: (value) => {
+                viewer = value;
+                value.bus.on('pagetextsloaded', () => { window.textsInAt = performance.now(); });
+            }
+        });
+    });
     await page.goto(base + 'index.html', { waitUntil: 'load', timeout: WAIT });
     await harness.waitForPages(page, '1', pageCount, 'first page', WAIT);
     await page.click('.tv-btn-next');
     await harness.waitForPages(page, '2-3', pageCount, 'next button', WAIT);
+    // What the viewer opens in the background for the zoom, before any zoom in.
+    // (A viewer that opens nothing before the first zoom fails the checks below, not this wait.)
+    await page.waitForFunction(() => !!window.tovexViewer.sharpZoomPrepared, null, { timeout: WAIT }).catch(() => {});
+    await page.evaluate(() => window.tovexViewer.sharpZoomPrepared);
+    const early = await page.evaluate(() => performance.getEntriesByType('resource').filter((e) => /\/res\/zoom\//.test(e.name))
+        .map((e) => ({ name: e.name.replace(/.*\//, ''), before: e.startTime < window.textsInAt })));
 
     let zoom = 1;
     let drawnSteps = 0;
@@ -127,7 +146,10 @@ async function readAt(context, base, pageCount, size, dpr, artifacts) {
             drawnUnzoomed = parts.length > 0;
         }
         if (step === 0 && parts.length === 0) {
-            check(asked.length === 0, what + ': zoom files asked for before zooming, the page picture sufficing: ' + asked.join(', '));
+            check(early.every((e) => !e.before), what + ': zoom files asked for before the page texts were in, the page picture sufficing: ' +
+                early.filter((e) => e.before).map((e) => e.name).join(', '));
+            check(early.some((e) => /\.pdf$/.test(e.name)), what + ': the document was not read before the first zoom in (read: ' +
+                early.map((e) => e.name).join(', ') + ')');
         }
         parts.forEach((part) => {
             check(part.shownPage && part.inView, what + ', zoom ' + zoom + ': a part drawn out of view or of a page not shown');

@@ -1527,7 +1527,8 @@ TEST_F(ViewerInBrowser, StaysAsLightAfterFiftyTurnsOfPagesWithTheirWordsInChromi
 
 // A book of pages converted from a PDF, published with its document and zoomed into step by step in
 // Chromium in two window sizes at device pixel ratio 1 and 2, driven by tests/browser/viewer_zoom.js:
-// every step is sharp, and the document is read only after zooming in and drawn only where in view.
+// every step is sharp, the document is read once, after the page texts and before the first zoom in,
+// and drawn only where in view.
 TEST_F(ViewerInBrowser, ZoomsSharplyInChromium)
 {
     if (const QString missing = missingBrowserTools(); !missing.isEmpty())

@@ -1,5 +1,5 @@
 // The open view laid out in the stage, the curls made ready for the next turns, and the sharp
-// drawing of pages whose pictures have too few pixels.
+// drawing of pages whose pictures have too few pixels, with its documents opened ahead.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { install } from './fake_dom.mjs';
@@ -9,7 +9,7 @@ import { ViewState } from '../../web/src/viewer/view_state.js';
 import { BookBox } from '../../web/src/viewer/book_box.js';
 import { Layout } from '../../web/src/viewer/layout.js';
 import { CurlStages } from '../../web/src/viewer/curl_stage.js';
-import { SharpZoom } from '../../web/src/viewer/sharp_zoom.js';
+import { documentsAhead, drawsDocuments, SharpZoom } from '../../web/src/viewer/sharp_zoom.js';
 import { turnSides } from '../../web/src/viewer/turn_sides.js';
 import { TEXTS } from '../../web/src/viewer/texts.js';
 
@@ -145,4 +145,70 @@ test('the sharp drawing is wanted only where a page movie\'s picture has too few
     picture.naturalWidth = 600;
     sharp.sharpen();
     assert.deepEqual([node.querySelector('.tv-sharp'), node.dataset.sharp], [null, undefined]);
+});
+
+test('the documents opened ahead of the first zoom in are those of the pages shown', () => {
+    const movies = bookOf(4, { zoommaxscale: 5 });
+    movies.pages[1].elements[0].src = 'pages/page_2.swf';
+    const cases = [
+        // book, draws documents
+        [bookOf(4, { zoommaxscale: 5 }), false],
+        [movies, true],
+        [Object.assign({}, movies, { zoom: Object.assign({}, movies.zoom, { max: 1 }) }), false]
+    ];
+    cases.forEach(([book, draws], i) => assert.equal(drawsDocuments(book), draws, 'book ' + i));
+    const zoom = { pages: { 2: { document: 'res/zoom/doc_2.pdf', page: 1 }, 3: { document: 'res/zoom/doc_2.pdf', page: 2 },
+        4: { document: 'res/zoom/doc_1.pdf', page: 7 } } };
+    const ahead = [
+        // zoom description, pages shown, documents with their pages
+        [zoom, [1, 2], [{ document: 'res/zoom/doc_2.pdf', pages: [1, 2] }]],
+        [zoom, [2, 3], [{ document: 'res/zoom/doc_2.pdf', pages: [2] }, { document: 'res/zoom/doc_1.pdf', pages: [7] }]],
+        [zoom, [0], [{ document: 'res/zoom/doc_2.pdf', pages: [] }]],
+        [{ pages: {} }, [0], []],
+        [null, [0], []]
+    ];
+    ahead.forEach(([description, shown, documents]) => assert.deepEqual(documentsAhead(description, shown), documents, 'shown ' + shown));
+});
+
+test('the library, the document and the pages shown are read before any zoom, once nothing turns or loads', async () => {
+    const { state, pages, layout, stage } = layoutOf(4, 1200, 800);
+    state.book.zoom.max = 5;
+    state.book.pages.forEach((page, i) => { page.elements[0].src = 'pages/page_' + (i + 1) + '.swf'; });
+    state.view = 1;
+    layout.layout();
+    const asked = [];
+    globalThis.fetch = async (address) => {
+        asked.push(address);
+        const body = address.endsWith('zoom.json') ? JSON.stringify({ pages: { 2: { document: 'res/zoom/doc_1.pdf', page: 2 } } }) : '%PDF';
+        return { ok: true, arrayBuffer: async () => new TextEncoder().encode(body).buffer };
+    };
+    const opened = [];
+    const read = [];
+    const pdf = {
+        getPage: async (number) => ({
+            getViewport: ({ scale }) => ({ width: 612 * scale, height: 792 * scale }),
+            render: () => ({ promise: Promise.resolve(read.push(number)) })
+        })
+    };
+    globalThis.pdfjsLib = { GlobalWorkerOptions: {}, getDocument: (source) => ({ promise: Promise.resolve(opened.push(source) && pdf) }) };
+    const sharp = new SharpZoom(state, pages, url);
+    sharp.setStage(stage);
+    // A page turns and a picture of the pages around is loading: nothing is asked for yet.
+    state.turning = true;
+    const loading = pages.nodes.get(2).querySelector('img');
+    loading.complete = false;
+    const prepared = sharp.prepare();
+    assert.equal(sharp.prepare(), prepared, 'prepared once');
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    assert.deepEqual(asked, []);
+    state.turning = false;
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    assert.deepEqual(asked, [], 'a picture still loading');
+    loading.complete = true;
+    await prepared;
+    assert.deepEqual(asked, ['book/res/zoom/zoom.json', 'book/res/zoom/doc_1.pdf']);
+    assert.deepEqual([opened.length, read], [1, [2]], 'the document opened and the page shown read');
+    assert.equal(await sharp.pdfDocument('res/zoom/doc_1.pdf'), pdf, 'the first zoom finds it open');
+    assert.equal(asked.length, 2, 'read once');
+    delete globalThis.pdfjsLib;
 });

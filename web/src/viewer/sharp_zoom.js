@@ -4,9 +4,10 @@
 import * as B from '../swfaddress.js';
 import { el } from '../page/dom.js';
 import { fetchOptional, loadScript } from '../page/files.js';
+import { idleWork } from '../page/idle.js';
 
 const ZOOM_DESCRIPTION = 'res/zoom/zoom.json'; // the documents the pages were converted from
-const PDF_LIBRARY = 'res/zoom/pdf.min.js';        // draws them (pdf.js), loaded on the first zoom in
+const PDF_LIBRARY = 'res/zoom/pdf.min.js';        // draws them (pdf.js)
 const PDF_WORKER = 'res/zoom/pdf.worker.min.js';
 const SHARP_LARGEST = 32 * 1024 * 1024;           // no drawing of the view holds more pixels
 
@@ -35,6 +36,45 @@ function drawnPart(page, shown, part, ratio) {
     return task;
 }
 
+// Whether the book can be drawn from its documents when zoomed in: it zooms in and shows a page
+// from a page movie (a page converted from a document).
+export function drawsDocuments(book) {
+    return book.zoom.max > 1 && book.pages.some(function (page) {
+        return page.elements.length > 0 && /\.swf$/i.test(page.elements[0].src || '');
+    });
+}
+
+// What to open before the first zoom in, the pages shown being those given (indexes), as
+// [{ document, pages }] (a path in the zoom description zoom and page numbers in that document): the
+// documents the shown pages are drawn from with those pages, else the first document the book
+// names, without pages, since the reader is about to turn to its pages.
+export function documentsAhead(zoom, shown) {
+    const described = zoom && zoom.pages ? zoom.pages : {};
+    const entries = shown.map(function (p) { return described[String(p + 1)]; }).filter(Boolean);
+    const ahead = new Map();
+    entries.forEach(function (entry) {
+        if (!ahead.has(entry.document)) {
+            ahead.set(entry.document, { document: entry.document, pages: [] });
+        }
+        ahead.get(entry.document).pages.push(entry.page);
+    });
+    const first = Object.values(described)[0];
+    return ahead.size || !first ? Array.from(ahead.values()) : [{ document: first.document, pages: [] }];
+}
+
+// Draws page (of pdf.js) once on a canvas of one pixel: pdf.js keeps what it read of the page (its
+// drawing operations, fonts and pictures), so that drawing it later only draws.
+async function readAhead(page) {
+    const canvas = el('canvas');
+    canvas.width = canvas.height = 1;
+    const whole = page.getViewport({ scale: 1 });
+    await page.render({
+        canvasContext: canvas.getContext('2d'),
+        viewport: page.getViewport({ scale: 1 / Math.max(whole.width, whole.height) })
+    }).promise;
+    canvas.width = canvas.height = 0;
+}
+
 export class SharpZoom {
     constructor(state, pages, url) {
         this.state = state;
@@ -44,6 +84,7 @@ export class SharpZoom {
         this.zoomPages = null;
         this.sharpPending = false;
         this.pdfDocuments = new Map();
+        this.prepared = null;
     }
 
     // The stage whose visible part is drawn.
@@ -54,25 +95,17 @@ export class SharpZoom {
     // Each shown page converted from a document whose picture has fewer pixels than the screen
     // shows of it (zoomed in, or on a large dense screen) gets, over its picture, the part of the
     // page in view drawn from the document (ZOOM_DESCRIPTION names it) at one picture pixel per
-    // screen pixel. Nothing of it loads before a page needs it; once none does, it goes.
+    // screen pixel. Once no page needs it, the drawing goes.
     sharpen() {
         // From disk the browser lets the library neither read the document nor start its worker.
         if (location.protocol === 'file:' || !this.state.currentPages().some((p) => this.lacksPixels(p))) {
             this.dropSharp();
             return;
         }
-        if (!this.zoomPages) {
-            this.zoomPages = fetchOptional(this.url(ZOOM_DESCRIPTION)).then(function (bytes) {
-                return bytes ? JSON.parse(B.decodeText(bytes)) : null;
-            }).catch(function (e) {
-                console.warn(ZOOM_DESCRIPTION + ': ' + e.message);
-                return null;
-            });
-        }
         // Once per frame however often panning asks.
         if (!this.sharpPending) {
             this.sharpPending = true;
-            this.zoomPages.then((zoom) => requestAnimationFrame(() => {
+            this.zoomDescription().then((zoom) => requestAnimationFrame(() => {
                 this.sharpPending = false;
                 if (zoom && zoom.pages && !this.state.turning) {
                     const shown = this.state.currentPages();
@@ -85,6 +118,69 @@ export class SharpZoom {
                 }
             }));
         }
+    }
+
+    // The zoom description (ZOOM_DESCRIPTION), read once; null when the book has none.
+    zoomDescription() {
+        if (!this.zoomPages) {
+            this.zoomPages = fetchOptional(this.url(ZOOM_DESCRIPTION)).then(function (bytes) {
+                return bytes ? JSON.parse(B.decodeText(bytes)) : null;
+            }).catch(function (e) {
+                console.warn(ZOOM_DESCRIPTION + ': ' + e.message);
+                return null;
+            });
+        }
+        return this.zoomPages;
+    }
+
+    // Reads the zoom description, loads the library, opens the documents ahead (documentsAhead)
+    // and reads the pages shown from them in the background, so that the first zoom in costs no
+    // more than a later one: the library and a document take far longer to load and open, and a
+    // page to read, than a page read takes to draw. Each step waits until the browser is idle, no
+    // page turns and the pages around have their pictures, so that neither the turns nor their
+    // pictures wait for it. Gives a promise of its end.
+    prepare() {
+        if (!this.prepared) {
+            this.prepared = (async () => {
+                if (location.protocol === 'file:' || !drawsDocuments(this.state.book)) {
+                    return;
+                }
+                await this.quiet();
+                const zoom = await this.zoomDescription();
+                for (const ahead of documentsAhead(zoom, this.state.currentPages())) {
+                    await this.quiet();
+                    try {
+                        const pdf = await this.pdfDocument(ahead.document);
+                        for (const number of ahead.pages) {
+                            await this.quiet();
+                            await readAhead(await pdf.getPage(number));
+                        }
+                    } catch {
+                        // A document or page that cannot be read is told of when a page needs it.
+                    }
+                }
+            })();
+        }
+        return this.prepared;
+    }
+
+    // Resolves once the browser is idle (idleWork), no page turns and the live pages are built
+    // with their pictures loaded.
+    quiet() {
+        const busy = () => this.state.turning || this.pages.pendingBuild ||
+            Array.from(this.pages.nodes.values()).some(function (node) {
+                return Array.from(node.querySelectorAll('img[src]')).some(function (img) { return !img.complete; });
+            });
+        return new Promise(function (resolve) {
+            const look = function () {
+                if (busy()) {
+                    idleWork(look);
+                } else {
+                    resolve();
+                }
+            };
+            idleWork(look);
+        });
     }
 
     // The document at path (relative to the book), read once; the library is loaded with it.

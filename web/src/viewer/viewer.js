@@ -53,8 +53,8 @@ export class Viewer {
         this.components = null;
     }
 
-    // What the browser tests look at: the turn under way, the page nodes alive and the building
-    // and curl staging waiting for the browser to be idle.
+    // What the browser tests look at: the turn under way, the page nodes alive, the building
+    // and curl staging waiting for the browser to be idle and the sharp zoom's preparing.
     get turn() {
         return this.components ? this.components.turning.turn : null;
     }
@@ -69,6 +69,12 @@ export class Viewer {
 
     get pendingStage() {
         return this.components ? this.components.curlStages.pendingStage : 0;
+    }
+
+    // The end of the sharp zoom's background opening of its library and documents (null before
+    // it starts).
+    get sharpZoomPrepared() {
+        return this.components ? this.components.sharpZoom.prepared : null;
     }
 
     async open() {
@@ -96,6 +102,13 @@ export class Viewer {
         this.build();
         c.turning.showPage((fromAddress || this.book.startPage) - 1);
         c.textLayer.loadOncePainted(this.stage, c.firstView);
+        // The library and documents of the sharp zoom take long to load; they follow what the
+        // reader waits for: the first view and the page texts.
+        const prepareZoom = () => {
+            this.bus.off('pagetextsloaded', prepareZoom);
+            c.firstView.whenPainted().then(() => c.sharpZoom.prepare());
+        };
+        this.bus.on('pagetextsloaded', prepareZoom);
         c.media.startMusic(this.book.music);
         if (this.book.slideStart) {
             c.slideShow.setPlaying(true);
