@@ -501,6 +501,20 @@ TEST_F(SettingFormTest, ABookmarkPageThatIsNoNumberWritesNothing)
     EXPECT_EQ(projectBytes(*project, temp.path()), projectBefore);
 }
 
+// A book that saves must open again: one bookmark more than a book may hold is refused.
+TEST_F(SettingFormTest, ABookmarkPastTheMostABookHoldsWritesNothing)
+{
+    for (qsizetype b = 0; b < MaxBookBookmarks; ++b)
+        book->bookmarks.Add();
+    TSettingForm &f = showForm();
+    const QByteArray bookBefore = bookBytes(*book, temp.path());
+    f.rbt_add->click();
+    clickOk();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(QString::number(MaxBookBookmarks))) << dialogs.messages[0].toStdString();
+    EXPECT_EQ(bookBytes(*book, temp.path()), bookBefore);
+}
+
 TEST_F(SettingFormTest, BackgroundPlacementFollowsTheFillList)
 {
     QImage picture(640, 480, QImage::Format_RGB32);
