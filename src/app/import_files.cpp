@@ -93,7 +93,15 @@ int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, TTo
     const int before = book.PageCount();
 
     int result = ImportRefused;
-    if (!list.isEmpty() && std::all_of(list.begin(), list.end(), IsMediaFile)) {
+    const bool media = !list.isEmpty() && std::all_of(list.begin(), list.end(), IsMediaFile);
+    // Each media file becomes one page.
+    const QString mediaProblem =
+        media ? BookPageRoomProblem(book, list.size(), QStringLiteral("the %1 chosen files").arg(list.size()))
+              : QString();
+    if (!mediaProblem.isEmpty()) {
+        ShowMessageBox(owner, mediaProblem);
+        result = ImportStopped;
+    } else if (media) {
         const WindowHandle mainWindow = owner ? WindowHandle(owner) : WindowHandle();
         result = RunImportImagesWithProgress(&project, &book, list, mainWindow, owner, work) == mrOk ? ImportDone
                                                                                                      : ImportStopped;

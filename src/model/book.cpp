@@ -503,6 +503,22 @@ void TMBook::SaveToFileForPublish(const QString &fileName) const
     saveToFile(fileName, BookWriteMode::Publish);
 }
 
+TMBook::Size TMBook::CountSize() const
+{
+    Size size;
+    for (int c = 0; c < Chapters.Count(); ++c) {
+        const TMPages &pages = Chapters[c]->Pages;
+        size.pages += pages.Count();
+        for (int p = 0; p < pages.Count(); ++p) {
+            const TMPage &page = *pages[p];
+            size.parts += page.elem.Count() + page.links.Count();
+            for (int l = 0; l < page.links.Count(); ++l)
+                size.parts += page.links[l]->urls.Count();
+        }
+    }
+    return size;
+}
+
 int TMBook::PageCount() const
 {
     const TMPages *pages = Pages();

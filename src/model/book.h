@@ -221,6 +221,16 @@ public:
     // Writes mag.xml (publish mode) as SaveToFile does.
     void SaveToFileForPublish(const QString &fileName) const;
 
+    // The pages of all chapters, and the elements, links and link addresses of all pages together,
+    // as a book read from a file counts them against MaxBookPages and MaxBookPageParts; whatever
+    // adds to the book checks these, so that what is saved opens again.
+    struct Size
+    {
+        qsizetype pages = 0;
+        qsizetype parts = 0;
+    };
+    Size CountSize() const;
+
     // The book's pages are those of its first chapter, which also holds the background sound.
     // The number of pages; 0 for a book without chapters.
     int PageCount() const;

@@ -3,6 +3,7 @@
 #include "app/flash/flash_call_target.h"
 #include "app/main/design_view.h"
 #include "common/error.h"
+#include "model/book.h"
 #include "model/book_object.h"
 #include "model/page_elements.h"
 #include "recording_flash.h"
@@ -340,6 +341,44 @@ TEST_F(Bridge, AddWithoutControlOrListChangesNothing)
     unbound.SetFlash(&flash);
     EXPECT_THROW(unbound.AddSound(0, 0, 10, 10), TovexError);
     EXPECT_TRUE(flash.requests.isEmpty());
+}
+
+// A book that saves must open again, so no add takes it past the parts a book read from a file may
+// hold; one part fewer leaves room for one more.
+TEST(DesignSession, AddIsRefusedWhenTheBookHoldsTheMostPartsItMay)
+{
+    TMBook book;
+    TMPage &page = *book.EnsureFirstChapter().Pages.Add();
+    append<TMImg>(page.elem);
+    TMLink &link = *page.links.Add();
+    for (qsizetype u = 3; u <= MaxBookPageParts; ++u)
+        link.urls.Add();
+    ASSERT_EQ(book.CountSize().parts, MaxBookPageParts);
+
+    RecordingFlash flash;
+    TDesignSession session;
+    session.OpenPage(&page.elem, &flash, &book);
+    int changes = 0;
+    QObject::connect(&session, &TDesignSession::ModelChanged, [&] { ++changes; });
+    for (const auto add : {&TDesignSession::AddText, &TDesignSession::AddLink, &TDesignSession::AddImage,
+                           &TDesignSession::AddSwf, &TDesignSession::AddYouTube, &TDesignSession::AddSound,
+                           &TDesignSession::AddVideo, &TDesignSession::AddHotSpot}) {
+        try {
+            (session.*add)(1, 2, 30, 40);
+            ADD_FAILURE() << "an add went past the limit";
+        } catch (const TovexError &error) {
+            EXPECT_TRUE(error.message().contains(QString::number(MaxBookPageParts))) << error.message().toStdString();
+        }
+    }
+    EXPECT_EQ(page.elem.Count(), 1);
+    EXPECT_EQ(session.Index(), 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(flash.requests.isEmpty());
+
+    link.urls.Delete(0);
+    session.AddText(1, 2, 30, 40);
+    EXPECT_EQ(page.elem.Count(), 2);
+    EXPECT_EQ(book.CountSize().parts, MaxBookPageParts);
 }
 
 TEST_F(Bridge, SendsMouseDownAndPage)

@@ -195,6 +195,28 @@ TEST_F(ProjectSessionTest, ImportAddsPagesBetweenItsStartAndFinish)
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
+// A book that saves must open again: pictures that would take the book past the pages a book may
+// hold are refused before any of them becomes a page.
+TEST_F(ProjectSessionTest, PicturesThatWouldOverfillTheBookAddNoPage)
+{
+    session->NewProject();
+    TMPages &pages = session->Book()->EnsureFirstChapter().Pages;
+    for (qsizetype p = pages.Count(); p < MaxBookPages - 1; ++p)
+        pages.Add();
+    log->take();
+
+    EXPECT_EQ(session->ImportFiles(writeImages(2, QStringLiteral("over"))), ImportStopped);
+    EXPECT_EQ(session->PageCount(), MaxBookPages - 1);
+    EXPECT_TRUE(log->thumbnails.isEmpty());
+    EXPECT_EQ(dialogs.messages, QStringList{"The book can hold at most 10000 pages: the 2 chosen files would add 2, "
+                                            "and the book already has 9999. Nothing was imported."});
+
+    dialogs.messages.clear();
+    EXPECT_EQ(session->ImportFiles(writeImages(1, QStringLiteral("last"))), ImportDone);
+    EXPECT_EQ(session->PageCount(), MaxBookPages);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
 TEST_F(ProjectSessionTest, RemainingPagesAreImportedOnlyWhenTheUserAgrees)
 {
     session->NewProject();

@@ -501,6 +501,40 @@ TEST_F(SettingFormTest, ABookmarkPageThatIsNoNumberWritesNothing)
     EXPECT_EQ(projectBytes(*project, temp.path()), projectBefore);
 }
 
+// A book that saves must open again: one bookmark more than a book may hold is refused.
+TEST_F(SettingFormTest, ABookmarkPastTheMostABookHoldsWritesNothing)
+{
+    for (qsizetype b = 0; b < MaxBookBookmarks; ++b)
+        book->bookmarks.Add();
+    TSettingForm &f = showForm();
+    const QByteArray bookBefore = bookBytes(*book, temp.path());
+    f.rbt_add->click();
+    clickOk();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(QString::number(MaxBookBookmarks))) << dialogs.messages[0].toStdString();
+    EXPECT_EQ(bookBytes(*book, temp.path()), bookBefore);
+}
+
+// The same for the table of contents: one entry more than a project may hold is refused.
+TEST_F(SettingFormTest, AContentsEntryPastTheMostATableHoldsWritesNothing)
+{
+    QByteArray toc = "<toc>";
+    // Nested, since every entry counts whatever its depth.
+    for (qsizetype t = 0; t < MaxTocEntries; t += 2)
+        toc += "<item page=\"1\" value=\"Part\"><item page=\"2\" value=\"Section\"/></item>";
+    toc += "</toc>";
+    writeFileBytes(GetTocFile(true), toc);
+    TSettingForm &f = showForm();
+    const QByteArray bookBefore = bookBytes(*book, temp.path());
+    f.rpc_setting->setCurrentWidget(f.TabSheet7);
+    f.rbt_addtoc->click();
+    clickOk();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(QString::number(MaxTocEntries))) << dialogs.messages[0].toStdString();
+    EXPECT_EQ(readFileBytes(GetTocFile(true)), toc);
+    EXPECT_EQ(bookBytes(*book, temp.path()), bookBefore);
+}
+
 TEST_F(SettingFormTest, BackgroundPlacementFollowsTheFillList)
 {
     QImage picture(640, 480, QImage::Format_RGB32);

@@ -874,6 +874,29 @@ TEST_F(DocumentImportTest, ADocumentBeyondTheToolsBoundsLeavesTheBookAsItWas)
     }
 }
 
+// A book that saves must open again: a document whose chosen pages would take the book past the
+// pages a book may hold adds none of them; one that just fits is imported.
+TEST_F(DocumentImportTest, ADocumentThatWouldOverfillTheBookAddsNoPage)
+{
+    TMPages &list = book.EnsureFirstChapter().Pages;
+    for (qsizetype p = 1; p < MaxBookPages; ++p)
+        list.Add();
+    const QString source = save(pagesPdf(3), QStringLiteral("three.pdf"));
+
+    EXPECT_EQ(run(source, QStringLiteral("1-2")).result, 2);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0], QStringLiteral("The book can hold at most 10000 pages: three.pdf would add 2, and the "
+                                             "book already has 9999. Nothing was imported."));
+    EXPECT_EQ(book.PageCount(), MaxBookPages - 1);
+    EXPECT_TRUE(QDir(GetPagesDir(true)).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(ui.progressTexts.join('\n').contains(QStringLiteral("Processing file")));
+
+    ui.messages.clear();
+    EXPECT_EQ(run(source, QStringLiteral("3")).result, 1);
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+    EXPECT_EQ(book.PageCount(), MaxBookPages);
+}
+
 TEST_F(DocumentImportTest, CancelStopsTheWorkerBeforeTheImportReturns)
 {
     ui.cancelAtStep = 2;

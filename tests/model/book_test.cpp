@@ -734,13 +734,8 @@ TEST_F(BookFiles, ABookAtEveryLimitIsWrittenWithinWhatIsReadBack)
     read.LoadFromFile(file);
     EXPECT_EQ(read.Chapters.Count(), MaxBookChapters);
     EXPECT_EQ(read.bookmarks.Count(), MaxBookBookmarks);
-    qsizetype pages = 0;
-    qsizetype elements = 0;
-    for (int c = 0; c < read.Chapters.Count(); ++c)
-        for (int p = 0; p < read.Chapters[c]->Pages.Count(); ++p, ++pages)
-            elements += read.Chapters[c]->Pages[p]->elem.Count();
-    EXPECT_EQ(pages, MaxBookPages);
-    EXPECT_EQ(elements, MaxBookPageParts);
+    EXPECT_EQ(read.CountSize().pages, MaxBookPages);
+    EXPECT_EQ(read.CountSize().parts, MaxBookPageParts);
 }
 
 // ---- copying a book ----

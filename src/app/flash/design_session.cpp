@@ -5,6 +5,7 @@
 #include "app/main/design_view.h"
 #include "app/tools/element_kind.h"
 #include "common/error.h"
+#include "model/book.h"
 #include "model/page_elements.h"
 
 #include <QFileInfo>
@@ -60,10 +61,11 @@ TBasicVisualPageElement *TDesignSession::CurrentElement() const
     return m_elements->GetItem(m_index);
 }
 
-void TDesignSession::OpenPage(TBasicVisualPageElements *elements, TFlashCallTarget *flash)
+void TDesignSession::OpenPage(TBasicVisualPageElements *elements, TFlashCallTarget *flash, const TMBook *book)
 {
     m_flash = flash;
     m_elements = elements;
+    m_book = book;
     m_index = 0;
     emit ElementsChanged();
     emit ElementChosen(0);
@@ -73,6 +75,7 @@ void TDesignSession::ClosePage()
 {
     m_elements = nullptr;
     m_flash = nullptr;
+    m_book = nullptr;
     m_index = 0;
 }
 
@@ -103,6 +106,11 @@ void TDesignSession::addElement(std::unique_ptr<TBasicVisualPageElement> element
 {
     const TElementKindNames &names = *ElementKindNames(kind);
     TFlashCallTarget &target = flash();
+    // A book past the limit saves but no longer opens.
+    if (m_book && m_book->CountSize().parts >= MaxBookPageParts)
+        throw TovexError(QStringLiteral("The book already holds %1 page elements, links and link addresses, the most "
+                                        "it can hold. Delete some before adding another.")
+                             .arg(MaxBookPageParts));
     const TBasicVisualPageElement &added = *element;
     m_index = m_elements->Add(std::move(element));
     emit ModelChanged();

@@ -13,6 +13,7 @@
 class TBasicVisualPageElement;
 class TBasicVisualPageElements;
 class TFlashCallTarget;
+class TMBook;
 struct TElementChange;
 
 // Indices are positions in the page's element list, shared with the movie, the properties panel and
@@ -38,8 +39,9 @@ public:
     void SetElements(TBasicVisualPageElements *elements) { m_elements = elements; }
 
     // Edits the page of elements, shown by flash, with no element current; the windows show the
-    // page's elements and none chosen (ElementsChanged, then ElementChosen(0)).
-    void OpenPage(TBasicVisualPageElements *elements, TFlashCallTarget *flash);
+    // page's elements and none chosen (ElementsChanged, then ElementChosen(0)). book, when given,
+    // holds the page and bounds what may be added to it.
+    void OpenPage(TBasicVisualPageElements *elements, TFlashCallTarget *flash, const TMBook *book = nullptr);
     // Forgets the page, its editor and its current element (the page is gone or no longer shown).
     void ClosePage();
     // Makes element index current (0: none) and tells the windows (ElementChosen).
@@ -50,6 +52,8 @@ public:
 
     // The add operations append a new element of their kind with the given place and size, make it
     // current and send it to the movie. A failing call throws TovexError; the new element stays.
+    // When the page's book already holds MaxBookPageParts elements, links and link addresses, they
+    // add nothing and throw TovexError saying so.
     void AddText(int left, int top, int width, int height);
     void AddLink(int left, int top, int width, int height);
     void AddImage(int left, int top, int width, int height);
@@ -96,5 +100,6 @@ private:
 
     TFlashCallTarget *m_flash = nullptr;
     TBasicVisualPageElements *m_elements = nullptr;
+    const TMBook *m_book = nullptr;
     int m_index = 0;
 };

@@ -393,7 +393,7 @@ void TDesignViewController::PointBridgeAtPage(int index)
 {
     if (!Book() || !m_designSession || index < 0 || index >= PageCount())
         return;
-    m_designSession->OpenPage(&Book()->Page(index)->elem, EditorForPage(index));
+    m_designSession->OpenPage(&Book()->Page(index)->elem, EditorForPage(index), Book());
 }
 
 bool TDesignViewController::PointBridgeAtEditorPage(TShockwaveFlashEx *editor)
@@ -568,9 +568,15 @@ void TDesignViewController::CreateElementAt(TShockwaveFlashEx *sender, int left,
     if (chosen == std::end(tools))
         return;
     palette.rbt_arrowClick();
+    const int before = m_designSession->Elements()->Count();
     try {
         (m_designSession->*chosen->add)(left, top, size.width(), size.height());
     } catch (const TovexError &error) {
+        if (m_designSession->Elements()->Count() == before) {
+            // Refused: the book is full.
+            ShowInfo(m_window, error.message());
+            return;
+        }
         // The element is in the book; the editor shows it when the page is loaded again.
         AppLog().WriteError(QStringLiteral("New element not shown in the editor: ") + error.message());
     }

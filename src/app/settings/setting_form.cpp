@@ -18,6 +18,7 @@
 #include "model/project_settings.h"
 #include "storage/default_project.h"
 #include "storage/nav_template.h"
+#include "storage/toc_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -885,8 +886,15 @@ void TSettingForm::SaveToBook(TMBook *book, TFBProject *project, bool writeCurre
         return;
     const TSettingValues values = ReadValues();
     const QList<BookmarkRow> bookmarks = BookmarkListRows();
-    if (writeCurrent && Book)
+    if (writeCurrent && Book) {
         CheckBookmarkRows(bookmarks);
+        // More would save but no longer open.
+        if (ContentModel->EntryCount() > MaxTocEntries)
+            throw TovexError(
+                QStringLiteral("The table of contents can hold at most %1 entries; it has %2. Delete some of them.")
+                    .arg(MaxTocEntries)
+                    .arg(ContentModel->EntryCount()));
+    }
     CreateNavTemplate();
     ApplySettingValues(values, *book, *project, NavTemplate());
     SaveLanguages(*book, values.languages);

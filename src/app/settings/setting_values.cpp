@@ -466,6 +466,11 @@ BookmarkRow NewBookmarkRow()
 
 void CheckBookmarkRows(const QList<BookmarkRow> &rows)
 {
+    // More would save but no longer open.
+    if (rows.size() > MaxBookBookmarks)
+        throw TovexError(QStringLiteral("The book can hold at most %1 bookmarks; the list has %2. Delete some of them.")
+                             .arg(MaxBookBookmarks)
+                             .arg(rows.size()));
     for (const BookmarkRow &row : rows) {
         parseWholeNumber(row.page);
         parseWholeNumber(row.color);

@@ -173,7 +173,8 @@ QList<BookmarkRow> BookmarkRows(const TMBook &book);
 BookmarkRow NewBookmarkRow();
 // Replaces the book's bookmarks by rows and turns "bookmarkbox, " in its plugins into
 // "bookmarks, anchors, "; does nothing for no rows. Every cell is checked first: a page or colour
-// that is no whole number throws TovexError and the book is left as it was.
+// that is no whole number, or more rows than MaxBookBookmarks, throws TovexError and the book is
+// left as it was.
 void SaveBookmarks(TMBook &book, const QList<BookmarkRow> &rows);
 // Checks the rows as SaveBookmarks does, without writing.
 void CheckBookmarkRows(const QList<BookmarkRow> &rows);

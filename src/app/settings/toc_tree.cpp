@@ -14,6 +14,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -107,6 +108,19 @@ void TTocModel::Clear()
     beginResetModel();
     m_root = std::make_unique<TTocNode>();
     endResetModel();
+}
+
+qsizetype TTocModel::EntryCount() const
+{
+    qsizetype count = 0;
+    const std::function<void(const TTocNode &)> add = [&](const TTocNode &node) {
+        for (const auto &child : node.children) {
+            ++count;
+            add(*child);
+        }
+    };
+    add(*m_root);
+    return count;
 }
 
 TTocNode *TTocModel::NodeOf(const QModelIndex &index) const

@@ -56,6 +56,9 @@ public:
     // goes with that ancestor).
     void RemoveNodes(const QModelIndexList &indexes);
 
+    // The entries at every depth, as a table of contents read from a project counts them.
+    qsizetype EntryCount() const;
+
     TTocNode *NodeOf(const QModelIndex &index) const;
     const TTocNode &Root() const { return *m_root; }
 

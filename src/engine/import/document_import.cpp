@@ -985,6 +985,16 @@ bool openDocument(TImportFileThread &worker, DocumentImportUi &ui, const PdfTool
 
 } // namespace
 
+QString BookPageRoomProblem(const TMBook &book, qsizetype pages, const QString &what)
+{
+    const qsizetype has = book.CountSize().pages;
+    if (pages <= MaxBookPages - has)
+        return QString();
+    return QStringLiteral("The book can hold at most %1 pages: %2 would add %3, and the book already has %4. Nothing "
+                          "was imported.")
+        .arg(QString::number(MaxBookPages), what, QString::number(pages), QString::number(has));
+}
+
 DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const QString &source, const QString &token,
                                        WindowHandle owner, const QString &range, DocumentImportUi &ui,
                                        DocumentImportEnvironment environment)
@@ -1024,6 +1034,14 @@ DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const 
             return out;
         }
         worker.BuildPageList(range);
+    }
+    // A quick import's rest follows later, so the whole document must fit.
+    const QString problem = BookPageRoomProblem(book, quick ? worker.PageCount() : worker.PageList().size(),
+                                                QFileInfo(worker.FileName()).fileName());
+    if (!problem.isEmpty()) {
+        ui.ShowMessage(problem);
+        worker.cancel();
+        return out;
     }
 
     worker.Release();

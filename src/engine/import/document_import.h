@@ -233,6 +233,11 @@ public:
 int AskDocumentPassword(const std::function<int(const QString &password)> &tryPassword,
                         const std::function<bool(QString &password)> &prompt);
 
+// Why an import that would add pages pages (what names them: a file name, "the 3 chosen files")
+// cannot go into book, or "" when it can: a book past MaxBookPages saves but no longer opens, so
+// such an import is refused before any page is added.
+QString BookPageRoomProblem(const TMBook &book, qsizetype pages, const QString &what);
+
 // The result of RunDocumentImport.
 struct DocumentImportResult
 {
