@@ -90,6 +90,15 @@ private:
     pugi::xml_document m_doc;
 };
 
+// The entries below root, counted up to one more than most: what lies beyond is not walked.
+qsizetype entryCount(pugi::xml_node root, qsizetype most)
+{
+    qsizetype entries = 0;
+    for (pugi::xml_node node = nextElement(root, root); node && entries <= most; node = nextElement(node, root))
+        ++entries;
+    return entries;
+}
+
 } // namespace
 
 void CheckTocFile(const QString &fileName)
@@ -101,13 +110,10 @@ void CheckTocFile(const QString &fileName)
     pugi::xml_document doc;
     LoadXmlDocument(doc, fileName);
     const pugi::xml_node root = tocRoot(doc, fileName);
-    qsizetype entries = 0;
-    for (pugi::xml_node node = nextElement(root, root); node; node = nextElement(node, root)) {
-        if (++entries > MaxTocEntries)
-            throw TovexError(QStringLiteral("%1 holds more than %2 entries, more than a table of contents may have.")
-                                 .arg(fileName)
-                                 .arg(MaxTocEntries));
-    }
+    if (entryCount(root, MaxTocEntries) > MaxTocEntries)
+        throw TovexError(QStringLiteral("%1 holds more than %2 entries, more than a table of contents may have.")
+                             .arg(fileName)
+                             .arg(MaxTocEntries));
 }
 
 void AddTocItem(const QString &tocFile, const QString &title, int page)
@@ -127,14 +133,24 @@ void MergeTocFile(const QString &targetFile, const QString &sourceFile)
 {
     pugi::xml_document source;
     LoadXmlDocument(source, sourceFile, XmlLayout::AsLoaded);
-    if (!QFile::exists(targetFile)) {
+    const pugi::xml_node sourceRoot = tocRoot(source, sourceFile);
+    pugi::xml_document target;
+    const bool merging = QFile::exists(targetFile);
+    if (merging)
+        LoadXmlDocument(target, targetFile, XmlLayout::AsLoaded);
+    // The project must open again: a table of contents beyond what one may hold is not made.
+    const qsizetype has = merging ? entryCount(tocRoot(target, targetFile), MaxTocEntries) : 0;
+    if (entryCount(sourceRoot, MaxTocEntries) > MaxTocEntries - has)
+        throw TovexError(QStringLiteral("The contents of %1 are left out: with them the table of contents would hold "
+                                        "more than %2 entries.")
+                             .arg(sourceFile)
+                             .arg(MaxTocEntries));
+    if (!merging) {
         SaveXmlDocument(source, targetFile, XmlLayout::AsLoaded);
         return;
     }
-    pugi::xml_document target;
-    LoadXmlDocument(target, targetFile, XmlLayout::AsLoaded);
     pugi::xml_node targetRoot = tocRoot(target, targetFile);
-    for (pugi::xml_node child : tocRoot(source, sourceFile).children())
+    for (pugi::xml_node child : sourceRoot.children())
         targetRoot.append_copy(child);
     SaveXmlDocument(target, targetFile, XmlLayout::AsLoaded);
 }

@@ -18,6 +18,7 @@ void CheckTocFile(const QString &fileName);
 // Appends one entry at the end of the top level of tocFile, creating the file when missing.
 void AddTocItem(const QString &tocFile, const QString &title, int page);
 // Appends every top-level entry of sourceFile to targetFile; copies sourceFile when the target is missing.
+// Throws TovexError, writing nothing, when the result would hold more than MaxTocEntries entries.
 void MergeTocFile(const QString &targetFile, const QString &sourceFile);
 
 // The keeper of the book's toc.xml. Every operation reads and saves the whole file and throws

@@ -897,6 +897,43 @@ TEST_F(DocumentImportTest, ADocumentThatWouldOverfillTheBookAddsNoPage)
     EXPECT_EQ(book.PageCount(), MaxBookPages);
 }
 
+// A book near its most elements and links: pages whose pictures would not fit are refused, and of
+// a document that fits with its pictures but not with all its links, the last links are left out,
+// so that the saved project opens again.
+TEST_F(DocumentImportTest, ADocumentIsImportedWithinTheElementsAndLinksABookMayHold)
+{
+    TMLink &held = *book.EnsureFirstChapter().Pages.Add()->links.Add();
+    const auto fillTo = [&](qsizetype parts) {
+        while (book.CountSize().parts < parts)
+            held.urls.Add();
+    };
+    PdfMaker pdf = pagesPdf(3);
+    for (int p = 1; p <= 3; ++p)
+        pdf.pages[p - 1].links = {{72, 500, 200, 540, {}, 1}, {72, 400, 200, 440, {}, 2}};
+    const QString source = save(pdf, QStringLiteral("linked.pdf"));
+
+    // Three pictures fit, and two of the six links with their addresses.
+    fillTo(MaxBookPageParts - 7);
+    StartAppLog(folder.filePath(QStringLiteral("Log")));
+    ASSERT_EQ(run(source, QStringLiteral("1-3")).result, 1);
+    EndAppLog();
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+    ASSERT_EQ(book.PageCount(), 4);
+    EXPECT_EQ(book.CountSize().parts, MaxBookPageParts);
+    EXPECT_EQ(book.Page(1)->links.Count(), 2);
+    EXPECT_EQ(book.Page(2)->links.Count(), 0);
+    EXPECT_EQ(book.Page(3)->links.Count(), 0);
+
+    // A full book takes no further page.
+    EXPECT_EQ(run(source, QStringLiteral("1")).result, 2);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("at most 100000 elements and links")))
+        << ui.messages[0].toStdString();
+    EXPECT_EQ(book.PageCount(), 4);
+    const QString log = QString::fromUtf8(readFileBytes(folder.filePath(QStringLiteral("Log/log1.txt"))));
+    EXPECT_EQ(log.count(QStringLiteral("4 links of")), 1) << log.toStdString();
+}
+
 TEST_F(DocumentImportTest, CancelStopsTheWorkerBeforeTheImportReturns)
 {
     ui.cancelAtStep = 2;

@@ -58,6 +58,38 @@ TEST_F(TocFile, MergeAppendsOrCopies)
     EXPECT_EQ(outline(book), "4:S 4:S");
 }
 
+// What the project opens again: contents that would take the table past its most entries are
+// refused whole, and the table is as it was; up to the most they merge.
+TEST_F(TocFile, MergeBeyondTheMostEntriesATableHoldsWritesNothing)
+{
+    const auto flat = [](qsizetype entries) {
+        std::string xml = "<toc>";
+        for (qsizetype i = 0; i < entries; ++i)
+            xml += "<item page=\"1\" value=\"x\"/>";
+        return xml + "</toc>";
+    };
+    const QString two = write(QStringLiteral("two.xml"), flat(2).c_str());
+    write(QStringLiteral("toc.xml"), flat(MaxTocEntries - 1).c_str());
+    const QByteArray before = readFileBytes(book);
+    try {
+        MergeTocFile(book, two);
+        ADD_FAILURE() << "the contents must be refused";
+    } catch (const TovexError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("left out"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(readFileBytes(book), before);
+
+    // Into a missing table the same rule holds for the contents alone.
+    const QString tooMany = write(QStringLiteral("many.xml"), flat(MaxTocEntries + 1).c_str());
+    QFile::remove(book);
+    EXPECT_THROW(MergeTocFile(book, tooMany), TovexError);
+    EXPECT_FALSE(QFile::exists(book));
+
+    write(QStringLiteral("toc.xml"), flat(MaxTocEntries - 2).c_str());
+    MergeTocFile(book, two);
+    EXPECT_NO_THROW(CheckTocFile(book));
+}
+
 TEST_F(TocFile, KeeperStartsEmptyOrKeepsAnOpenedProjectsEntries)
 {
     write(QStringLiteral("toc.xml"), "<toc><item page=\"1\" value=\"Saved\"/></toc>");

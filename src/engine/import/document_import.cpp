@@ -884,6 +884,30 @@ void TImportFileThread::MapPageLinks(int pagesBefore)
                        [&](int page) { logNotInBook(QStringLiteral("the link on page %1").arg(q + 1), page); });
     }
     KeepPageOutlines(pagesBefore, bookPages);
+    dropLinksBeyondTheBooksRoom(pagesBefore);
+}
+
+void TImportFileThread::dropLinksBeyondTheBooksRoom(int pagesBefore)
+{
+    // A document of many links on many pages could take the book past what a project may hold;
+    // the last of its links go, so that the saved project opens again.
+    qsizetype over = m_book->CountSize().parts - MaxBookPageParts;
+    if (over <= 0)
+        return;
+    TMPages &pages = *m_book->Pages();
+    int dropped = 0;
+    for (int q = pages.Count() - 1; q >= pagesBefore && over > 0; --q) {
+        TMLinks &links = pages[q]->links;
+        while (links.Count() > 0 && over > 0) {
+            over -= 1 + links[links.Count() - 1]->urls.Count();
+            links.Delete(links.Count() - 1);
+            ++dropped;
+        }
+    }
+    logLine(QStringLiteral("%1 links of %2 are left out: the book holds at most %3 elements and links")
+                .arg(dropped)
+                .arg(FileName())
+                .arg(MaxBookPageParts));
 }
 
 void TImportFileThread::KeepPageOutlines(int pagesBefore, const std::map<int, int> &bookPages)
@@ -987,12 +1011,17 @@ bool openDocument(TImportFileThread &worker, DocumentImportUi &ui, const PdfTool
 
 QString BookPageRoomProblem(const TMBook &book, qsizetype pages, const QString &what)
 {
-    const qsizetype has = book.CountSize().pages;
-    if (pages <= MaxBookPages - has)
-        return QString();
-    return QStringLiteral("The book can hold at most %1 pages: %2 would add %3, and the book already has %4. Nothing "
-                          "was imported.")
-        .arg(QString::number(MaxBookPages), what, QString::number(pages), QString::number(has));
+    const TMBook::Size size = book.CountSize();
+    if (pages > MaxBookPages - size.pages)
+        return QStringLiteral("The book can hold at most %1 pages: %2 would add %3, and the book already has %4. "
+                              "Nothing was imported.")
+            .arg(QString::number(MaxBookPages), what, QString::number(pages), QString::number(size.pages));
+    // Every page brings its picture, an element of its own.
+    if (pages > MaxBookPageParts - size.parts)
+        return QStringLiteral("The book can hold at most %1 elements and links: %2 would add %3 pages, each with its "
+                              "picture, and the book already has %4. Nothing was imported.")
+            .arg(QString::number(MaxBookPageParts), what, QString::number(pages), QString::number(size.parts));
+    return QString();
 }
 
 DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const QString &source, const QString &token,

@@ -157,6 +157,9 @@ private:
     // entries of the pages bookPages maps, as KeepOutlineOfBookPages does; each entry that goes is
     // logged once.
     void KeepPageOutlines(int pagesBefore, const std::map<int, int> &bookPages);
+    // Drops the last links of the pages added after pagesBefore while the book holds more elements
+    // and links than a project may; one log line says how many went.
+    void dropLinksBeyondTheBooksRoom(int pagesBefore);
     // Logs that what, leading to page of the document, is left out because that page is not in the book.
     void logNotInBook(const QString &what, int page) const;
     // The book page (1-based) of each page of the document: those of this import, those an earlier
