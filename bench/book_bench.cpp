@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int PageCount = 2000;
-constexpr int ElementsPerPage = 10;
 
 // Per page: four pictures, two texts, two areas, a sound and a video, with the values an edited
 // book holds.
