@@ -1,4 +1,5 @@
 #include "engine/import/document_import.h"
+#include "engine/import/tool_limits.h"
 
 #include "common/folders.h"
 #include "common/log.h"
@@ -844,6 +845,8 @@ TEST_F(DocumentImportTest, APageThatFailsIsLeftOutAndTheImportFinishes)
 // and the book, its page size and its files stay as they were, also a book that was empty.
 TEST_F(DocumentImportTest, ADocumentBeyondTheToolsBoundsLeavesTheBookAsItWas)
 {
+    if (!OwnToolsTakeAMemoryBound())
+        GTEST_SKIP() << "our own tools of a sanitizer build take no address-space bound";
     const QString bomb = folder.filePath(QStringLiteral("states.pdf"));
     writeFileBytes(bomb, SavedStatesPdf(1500000));
     ASSERT_LT(QFileInfo(bomb).size(), 64 * 1024);

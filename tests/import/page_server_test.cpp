@@ -2,6 +2,7 @@
 // when it dies, killed by a cancel, ended with its object or its file; the text handed out page by
 // page from one run over the whole document.
 #include "engine/import/pdf_tools.h"
+#include "engine/import/tool_limits.h"
 
 #include "engine/import/page_server.h"
 
@@ -356,6 +357,8 @@ TEST_F(PageServerTest, TheTextFollowsTheFile)
 // over by starting another server.
 TEST_F(PageServerTest, APageBeyondTheServersBoundIsReportedAsTheBounds)
 {
+    if (!OwnToolsTakeAMemoryBound())
+        GTEST_SKIP() << "our own tools of a sanitizer build take no address-space bound";
     writeFileBytes(path(QStringLiteral("states.pdf")), SavedStatesPdf(3000000));
     RunOptions options;
     options.memoryLimitBytes = qint64(1024) * 1024 * 1024;

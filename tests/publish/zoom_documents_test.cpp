@@ -1,5 +1,6 @@
 #include "common/log.h"
 #include "crafted_pdfs.h"
+#include "engine/import/tool_limits.h"
 #include "engine/publish/zoom_pictures.h"
 #include "pdf_maker.h"
 #include "test_support.h"
@@ -27,6 +28,8 @@ qint64 peakResident()
 // still goes in; this program neither crashes nor grows.
 TEST(ZoomDocuments, LeavesOutADocumentThePageSubsetCannotRead)
 {
+    if (!OwnToolsTakeAMemoryBound())
+        GTEST_SKIP() << "our own tools of a sanitizer build take no address-space bound";
     const struct
     {
         const char *name;

@@ -22,7 +22,7 @@ constexpr int Second = 1000;
 //   text document as .docx, 470 MB for the picture document (1.2 GB mapped when unbounded), 11 s.
 // The bounds leave three to twenty times that, so that no real document comes near them, while a
 // hostile one is stopped within seconds and all tools together stay within a few gigabytes.
-ToolLimit OutsideToolLimit(OutsideTool tool)
+static ToolLimit measuredToolLimit(OutsideTool tool)
 {
     switch (tool) {
     case OutsideTool::PdfInfo:
@@ -49,6 +49,24 @@ ToolLimit OutsideToolLimit(OutsideTool tool)
         return {1024 * MB, 120 * Second, 50};
     }
     return {};
+}
+
+bool OwnToolsTakeAMemoryBound()
+{
+#ifdef TOVEX_SANITIZE
+    return false;
+#else
+    return true;
+#endif
+}
+
+ToolLimit OutsideToolLimit(OutsideTool tool)
+{
+    ToolLimit limit = measuredToolLimit(tool);
+    const bool own = tool != OutsideTool::PdfInfo && tool != OutsideTool::TextTool && tool != OutsideTool::Office;
+    if (own && !OwnToolsTakeAMemoryBound())
+        limit.memoryBytes = 0;
+    return limit;
 }
 
 void ApplyToolLimit(RunOptions &options, OutsideTool tool, int pages)

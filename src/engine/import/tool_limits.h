@@ -27,5 +27,10 @@ struct ToolLimit
 
 ToolLimit OutsideToolLimit(OutsideTool tool);
 
+// False in a build with the address sanitizer: our own tools of such a build map terabytes of
+// shadow memory as they start, which no address-space bound admits, so there only the programs of
+// others (poppler's, LibreOffice) are bounded.
+bool OwnToolsTakeAMemoryBound();
+
 // Sets the memory bound and the time limit of tool for a run over pages pages.
 void ApplyToolLimit(RunOptions &options, OutsideTool tool, int pages = 1);
