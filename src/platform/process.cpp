@@ -18,8 +18,7 @@ namespace {
 
 constexpr int PollMs = 50;
 constexpr int KillWaitMs = 5000;
-// How much of a tool's error output is kept when it is not wanted as output: enough for its last
-// words, which tell a failed allocation.
+// How much of a tool's error output KeepErrorTail keeps.
 constexpr qsizetype ErrorTailBytes = 4096;
 
 QString commandForLog(const QString &program, const QStringList &arguments, const QStringList &secrets)
@@ -95,6 +94,13 @@ bool ReportsMemoryExhausted(const QByteArray &errorOutput)
     return false;
 }
 
+void KeepErrorTail(QByteArray &tail, const QByteArray &more)
+{
+    tail += more;
+    if (tail.size() > ErrorTailBytes)
+        tail = tail.right(ErrorTailBytes);
+}
+
 QString OutOfMemoryMessage(const QString &program, qint64 bytes)
 {
     return QStringLiteral("%1 needed more than the %2 MB of memory it may use and was stopped")
@@ -164,9 +170,7 @@ RunResult RunProcess(const QString &program, const QStringList &arguments, bool 
     const auto readErrorTail = [&] {
         if (!keepErrorTail)
             return;
-        errorTail += process.readAllStandardError();
-        if (errorTail.size() > ErrorTailBytes)
-            errorTail = errorTail.right(ErrorTailBytes);
+        KeepErrorTail(errorTail, process.readAllStandardError());
     };
     QElapsedTimer clock;
     clock.start();

@@ -70,6 +70,9 @@ void LimitAddressSpace(qint64 bytes) noexcept;
 // address-space bound: an uncaught std::bad_alloc, or the words of poppler's, GNU's and glib's
 // allocators.
 bool ReportsMemoryExhausted(const QByteArray &errorOutput);
+// Appends more of a tool's error output to tail, keeping only its last few kilobytes: enough for the
+// tool's last words, which ReportsMemoryExhausted reads.
+void KeepErrorTail(QByteArray &tail, const QByteArray &more);
 
 // The message of a tool that ran out of the memory it may use (bytes).
 QString OutOfMemoryMessage(const QString &program, qint64 bytes);

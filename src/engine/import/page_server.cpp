@@ -15,8 +15,6 @@ constexpr int PollMs = 50;
 constexpr int KillWaitMs = 5000;
 // How long a server whose input was closed may take to end by itself.
 constexpr int QuitWaitMs = 200;
-// How much of the server's error output is kept: enough for its last words.
-constexpr qsizetype ErrorTailBytes = 4096;
 
 QByteArray encodeFields(const QStringList &fields)
 {
@@ -158,9 +156,7 @@ void PageServer::readErrors()
 {
     const QByteArray text = m_process->readAllStandardError();
     const std::lock_guard lock(m_mutex);
-    m_errorTail += text;
-    if (m_errorTail.size() > ErrorTailBytes)
-        m_errorTail = m_errorTail.right(ErrorTailBytes);
+    KeepErrorTail(m_errorTail, text);
 }
 
 void PageServer::throwIfOutOfMemory() const
