@@ -1,7 +1,6 @@
 #include "storage/book_pages.h"
 
 #include "common/error.h"
-#include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "model/book.h"
@@ -53,6 +52,13 @@ std::vector<int> newPageNumbers(const std::vector<const TMPage *> &before, const
     return result;
 }
 
+// Where a link to page (from 1) leads once pages moved: its new number, 0 for a deleted page; a
+// number that was no page of the book leads to none, and stays.
+int followPage(const std::vector<int> &newNumbers, int page)
+{
+    return page >= 1 && page <= int(newNumbers.size()) ? newNumbers[std::size_t(page - 1)] : page;
+}
+
 // The outline entries of the pages' HTML lead to the search pages of book pages: they follow those
 // pages to their new numbers, and an entry of a deleted page goes, logged once.
 void renumberPageOutlines(const std::vector<int> &newNumbers, const TMPages &after,
@@ -69,26 +75,22 @@ void renumberPageOutlines(const std::vector<int> &newNumbers, const TMPages &aft
             .arg(QRegularExpression::escape(SearchPageName(1)).replace(QLatin1String("1"), QLatin1String("(\\d+)"))),
         QRegularExpression::DotMatchesEverythingOption);
     const auto target = [&newNumbers](int page) {
-        const bool known = page >= 1 && page <= int(newNumbers.size());
-        const int number = known ? newNumbers[std::size_t(page - 1)] : page;
+        const int number = followPage(newNumbers, page);
         return number > 0 ? SearchPageName(number).toUtf8() : QByteArray();
     };
     std::set<std::pair<int, QString>> told;
     for (int n = 1; n <= after.Count(); ++n) {
-        QFile in(file(n, QStringLiteral("s.html")));
-        if (!in.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray html = in.readAll();
-        in.close();
         std::vector<TOutlineEntry> leftOut;
-        const QByteArray mapped = MapPageOutline(html, link, target, leftOut);
+        try {
+            MapPageOutlineFile(file(n, QStringLiteral("s.html")), link, target, leftOut);
+        } catch (const TovexError &e) {
+            AppLog().Write(e.message());
+        }
         for (const TOutlineEntry &entry : leftOut)
             if (told.emplace(entry.page, entry.title).second)
                 AppLog().Write(QStringLiteral("the outline entry \"%1\" is left out: its page %2 was deleted")
                                    .arg(entry.title)
                                    .arg(entry.page));
-        if (mapped != html && !WriteWorkFile(in.fileName(), mapped))
-            AppLog().Write(QStringLiteral("%1 cannot be written").arg(in.fileName()));
     }
 }
 
@@ -136,11 +138,7 @@ void renumberPageExports(const std::vector<int> &newNumbers, const TMPages &afte
 // with it.
 void renumberPageLinks(const std::vector<int> &newNumbers, TMPages &after)
 {
-    const auto newNumber = [&newNumbers](int page) {
-        if (page < 1 || page > int(newNumbers.size()))
-            return page; // leads to no page of the book: nothing to follow
-        return newNumbers[std::size_t(page - 1)];
-    };
+    const auto newNumber = [&newNumbers](int page) { return followPage(newNumbers, page); };
     for (int q = 0; q < after.Count(); ++q)
         MapPageLinks(*after[q], newNumber, [q](int page) {
             AppLog().Write(QStringLiteral("the link on page %1 to page %2 is left out: that page was deleted")

@@ -1,5 +1,11 @@
 #include "storage/page_outline.h"
 
+#include "common/error.h"
+#include "common/folders.h"
+
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 #include <iterator>
 
@@ -123,4 +129,17 @@ QByteArray MapPageOutline(const QByteArray &html, const QRegularExpression &link
     QByteArray out = html.left(start) + OutlineHeading;
     writeOutlineList(out, items);
     return out + html.mid(at);
+}
+
+void MapPageOutlineFile(const QString &fileName, const QRegularExpression &link,
+                        const std::function<QByteArray(int page)> &target, std::vector<TOutlineEntry> &leftOut)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray html = file.readAll();
+    file.close();
+    const QByteArray mapped = MapPageOutline(html, link, target, leftOut);
+    if (mapped != html && !WriteWorkFile(fileName, mapped))
+        throw TovexError(QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(fileName)));
 }

@@ -24,3 +24,7 @@ struct TOutlineEntry
 // html without an outline comes back unchanged.
 QByteArray MapPageOutline(const QByteArray &html, const QRegularExpression &link,
                           const std::function<QByteArray(int page)> &target, std::vector<TOutlineEntry> &leftOut);
+// The same for the HTML file fileName, written anew (without waiting for the disk) when the outline
+// changed; a file that cannot be read is left alone. Throws TovexError when it cannot be written.
+void MapPageOutlineFile(const QString &fileName, const QRegularExpression &link,
+                        const std::function<QByteArray(int page)> &target, std::vector<TOutlineEntry> &leftOut);

@@ -874,15 +874,14 @@ std::map<int, int> TImportFileThread::BookPagesOfDocument(int pagesBefore) const
 void TImportFileThread::MapPageLinks(int pagesBefore)
 {
     const std::map<int, int> bookPages = BookPagesOfDocument(pagesBefore);
+    const auto bookPage = [&bookPages](int page) {
+        const auto target = bookPages.find(page);
+        return target == bookPages.end() ? 0 : target->second;
+    };
     TMPages &pages = *m_book->Pages();
-    for (int q = pagesBefore; q < pages.Count(); ++q) {
-        const auto bookPage = [&bookPages](int page) {
-            const auto target = bookPages.find(page);
-            return target == bookPages.end() ? 0 : target->second;
-        };
+    for (int q = pagesBefore; q < pages.Count(); ++q)
         ::MapPageLinks(*pages[q], bookPage,
                        [&](int page) { logNotInBook(QStringLiteral("the link on page %1").arg(q + 1), page); });
-    }
     KeepPageOutlines(pagesBefore, bookPages);
     dropLinksBeyondTheBooksRoom(pagesBefore);
 }

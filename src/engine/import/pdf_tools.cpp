@@ -81,21 +81,29 @@ constexpr int MovieVersion = 9;
 // pdftotext ends the text of every page with a form feed.
 constexpr char PageEnd = '\f';
 
+// pdftohtml's link of an outline entry: the file of the pages and the page's number as the anchor.
+const QRegularExpression &documentOutlineLink()
+{
+    static const QRegularExpression link(QStringLiteral("^<a href=\"[^\"]*#(\\d+)\">(.*)</a>$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    return link;
+}
+
+// The search-engine page of the book page a document page became; empty for a page not in the book.
+std::function<QByteArray(int)> searchPageOfBookPage(const std::map<int, int> &bookPages)
+{
+    return [&bookPages](int page) {
+        const auto target = bookPages.find(page);
+        return target == bookPages.end() ? QByteArray() : SearchPageName(target->second).toUtf8();
+    };
+}
+
 } // namespace
 
 QByteArray KeepOutlineOfBookPages(const QByteArray &html, const std::map<int, int> &bookPages,
                                   std::vector<TOutlineEntry> &leftOut)
 {
-    // pdftohtml's link: the file of the pages and the page's number as the anchor.
-    static const QRegularExpression link(QStringLiteral("^<a href=\"[^\"]*#(\\d+)\">(.*)</a>$"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-    return MapPageOutline(
-        html, link,
-        [&bookPages](int page) {
-            const auto target = bookPages.find(page);
-            return target == bookPages.end() ? QByteArray() : SearchPageName(target->second).toUtf8();
-        },
-        leftOut);
+    return MapPageOutline(html, documentOutlineLink(), searchPageOfBookPage(bookPages), leftOut);
 }
 
 PdfToolPaths PdfToolPaths::Find()
@@ -815,15 +823,8 @@ void TQuickPDF::RemovePageExports(int n) const
 
 void TQuickPDF::KeepPageOutline(int n, const std::map<int, int> &bookPages, std::vector<TOutlineEntry> &leftOut) const
 {
-    const QString name = htmlFile(n, QStringLiteral("s.html"));
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray html = file.readAll();
-    file.close();
-    const QByteArray kept = KeepOutlineOfBookPages(html, bookPages, leftOut);
-    if (kept != html && !WriteWorkFile(name, kept))
-        throw TovexError(QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(name)));
+    MapPageOutlineFile(htmlFile(n, QStringLiteral("s.html")), documentOutlineLink(), searchPageOfBookPage(bookPages),
+                       leftOut);
 }
 
 bool TQuickPDF::ExportOutline(const QString &target)
