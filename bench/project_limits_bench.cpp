@@ -25,10 +25,12 @@
 #include "common/error.h"
 #include "common/folders.h"
 #include "common/paths.h"
+#include "common/xml_file.h"
 #include "engine/publish/publish_thread.h"
 #include "model/book.h"
 #include "model/page_elements.h"
 #include "model/project_settings.h"
+#include "model/text_limits.h"
 #include "storage/default_project.h"
 #include "storage/project_file.h"
 #include "storage/toc_file.h"
@@ -67,7 +69,7 @@ public:
     QStringList messages;
 };
 
-enum class Shape { Pages, ElementsOnePage, ElementsAllPages, LinkedElements, Links, Bookmarks, Toc };
+enum class Shape { Pages, ElementsOnePage, ElementsAllPages, LinkedElements, Links, Bookmarks, Toc, LongestTitles };
 
 struct ShapeInfo
 {
@@ -80,7 +82,8 @@ const ShapeInfo Shapes[] = {{Shape::Pages, "pages"},
                             {Shape::LinkedElements, "linked_elements"},
                             {Shape::Links, "links"},
                             {Shape::Bookmarks, "bookmarks"},
-                            {Shape::Toc, "toc"}};
+                            {Shape::Toc, "toc"},
+                            {Shape::LongestTitles, "longest_titles"}};
 
 std::unique_ptr<TMTxt> textElement(int page, int index)
 {
@@ -91,6 +94,13 @@ std::unique_ptr<TMTxt> textElement(int page, int index)
     text->height = 40;
     text->content = QStringLiteral("<p>Text %1 of page %2, as the page editor sets it.</p>").arg(index).arg(page + 1);
     return text;
+}
+
+// A title as long as a caption may be (model/text_limits.h), a word's worth of text repeated.
+QString longestTitle(qsizetype number)
+{
+    return (QStringLiteral("Title %1 ").arg(number) + QStringLiteral("of a catalogue section ").repeated(50))
+        .left(MaxCaptionLength);
 }
 
 // A book and table of contents of the shape at its limit, as a real one at that size would be.
@@ -152,6 +162,26 @@ void fillShape(Shape shape, TMBook &book, const QString &tocFile)
             bookmark->page = int(b + 1);
         }
         break;
+    case Shape::LongestTitles: {
+        // Every bookmark and contents entry with a title at its longest, beside as many elements as
+        // a book may have.
+        fillShape(Shape::ElementsAllPages, book, tocFile);
+        for (qsizetype b = 0; b < MaxBookBookmarks; ++b) {
+            TMBookmark *bookmark = book.bookmarks.Add();
+            bookmark->title = longestTitle(b + 1);
+            bookmark->page = int(b + 1);
+        }
+        pugi::xml_document toc;
+        ResetXmlDocument(toc);
+        pugi::xml_node root = toc.append_child("toc");
+        for (qsizetype t = 0; t < MaxTocEntries; ++t) {
+            pugi::xml_node item = root.append_child("item");
+            item.append_attribute("page") = int(t + 1);
+            item.append_attribute("value") = longestTitle(t + 1).toUtf8().constData();
+        }
+        SaveXmlDocument(toc, tocFile);
+        break;
+    }
     case Shape::Toc: {
         addPages(MaxTocEntries);
         // Entries nested as deep as the mobile version carries them, the rest side by side:

@@ -127,39 +127,44 @@ unsigned parseOptions(XmlLayout layout)
            (layout == XmlLayout::AsLoaded ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
 }
 
-// Counts the markup nodes and attributes of XML text read piece by piece, never fewer than there
-// are: a markup node is a '<' followed by anything but '/' (an element, a CDATA section, a comment,
-// a processing instruction or a declaration; text and attribute values hold no '<'), an attribute
-// is a '=' (a comment, a CDATA section or a text may add to either count). pugixml makes at most one
-// node of each and one text node before each of them and before each end tag, so the parsed
-// document holds at most twice as many nodes, however the markup is dressed: a comment or a
-// processing instruction it drops still splits the text around it into two nodes.
+// Counts the markup nodes and attributes of XML text read or written piece by piece, never fewer
+// than there are: a markup node is a '<' followed by anything but '/' (an element, a CDATA section,
+// a comment, a processing instruction or a declaration; text and attribute values hold no '<'), an
+// attribute is a '=' (a comment, a CDATA section or a text may add to either count). pugixml makes
+// at most one node of each and one text node before each of them and before each end tag, so the
+// parsed document holds at most twice as many nodes, however the markup is dressed: a comment or a
+// processing instruction it drops still splits the text around it into two nodes. The reader and
+// the writer count the same way, so that what is written is read back.
 class MarkupCounter
 {
 public:
-    // Counts in text[from, to), where from is where the last call ended, and returns false once
-    // more than MaxXmlNodes markup nodes or MaxXmlAttributes attributes are counted. A '<' at to - 1
-    // is looked at by the next call, which gets its following character.
-    bool add(const char *text, size_t to)
+    // Counts the next piece of the text; returns false once more than MaxXmlNodes markup nodes or
+    // MaxXmlAttributes attributes are counted. A '<' that ends a piece is looked at with the next.
+    bool add(const char *piece, size_t size)
     {
-        m_attributes += std::count(text + m_counted, text + to, '=');
-        m_counted = to;
-        while (m_next + 1 < to) {
-            const void *mark = std::memchr(text + m_next, '<', to - 1 - m_next);
-            if (!mark) {
-                m_next = to - 1;
+        const char *end = piece + size;
+        m_attributes += std::count(piece, end, '=');
+        const char *next = piece;
+        if (m_openMark && next < end) {
+            m_openMark = false;
+            if (*next != '/')
+                ++m_nodes;
+        }
+        while (next < end) {
+            const void *mark = std::memchr(next, '<', static_cast<size_t>(end - next));
+            if (!mark)
                 break;
-            }
-            m_next = static_cast<size_t>(static_cast<const char *>(mark) - text) + 1;
-            if (text[m_next] != '/')
+            next = static_cast<const char *>(mark) + 1;
+            if (next == end)
+                m_openMark = true;
+            else if (*next != '/')
                 ++m_nodes;
         }
         return m_nodes <= MaxXmlNodes && m_attributes <= MaxXmlAttributes;
     }
 
 private:
-    size_t m_next = 0;
-    size_t m_counted = 0;
+    bool m_openMark = false;
     qint64 m_nodes = 0;
     qint64 m_attributes = 0;
 };
@@ -173,19 +178,24 @@ QString tooMuchMarkupText(const QString &what)
         .arg(MaxXmlAttributes);
 }
 
+// True when doc nests its elements deeper than MaxXmlDepth: the walks over what was read recurse
+// into the elements, and such a document could exhaust the stack.
+bool nestsTooDeep(const pugi::xml_document &doc)
+{
+    struct DepthLimit : pugi::xml_tree_walker
+    {
+        bool for_each(pugi::xml_node &) override { return depth() < MaxXmlDepth; }
+    } limit;
+    return !const_cast<pugi::xml_document &>(doc).traverse(limit);
+}
+
 void checkParsed(pugi::xml_document &doc, const pugi::xml_parse_result &result, const QString &what)
 {
     if (!result)
         throw TovexError(QStringLiteral("%1 is not valid XML: %2 at offset %3")
                              .arg(what, QString::fromUtf8(result.description()))
                              .arg(result.offset));
-    // The walks over what was read recurse into the elements: a document nested past any real one
-    // is refused here, before it can exhaust the stack.
-    struct DepthLimit : pugi::xml_tree_walker
-    {
-        bool for_each(pugi::xml_node &) override { return depth() < MaxXmlDepth; }
-    } limit;
-    if (!doc.traverse(limit)) {
+    if (nestsTooDeep(doc)) {
         doc.reset();
         throw TovexError(QStringLiteral("%1 nests its elements deeper than %2 levels, which no file of ours does; "
                                         "it is not read.")
@@ -193,6 +203,49 @@ void checkParsed(pugi::xml_document &doc, const pugi::xml_parse_result &result, 
                              .arg(MaxXmlDepth));
     }
 }
+
+// Passes the output on while it stays within what LoadXmlDocument reads, counted as it counts; past
+// that it only counts the bytes, and nothing more reaches the file.
+class ReadBackCheck : public pugi::xml_writer
+{
+public:
+    explicit ReadBackCheck(pugi::xml_writer &next) : m_next(next) {}
+
+    void write(const void *bytes, size_t size) override
+    {
+        m_bytes += static_cast<qint64>(size);
+        if (m_bytes > MaxXmlFileBytes)
+            m_tooLarge = true;
+        else if (!m_tooMuchMarkup && !m_markup.add(static_cast<const char *>(bytes), size))
+            m_tooMuchMarkup = true;
+        if (!m_tooLarge && !m_tooMuchMarkup)
+            m_next.write(bytes, size);
+    }
+
+    // Throws TovexError naming path when the output is not read back.
+    void check(const QString &path) const
+    {
+        if (m_tooLarge)
+            throw TovexError(QStringLiteral("%1 is not written: at %2 MB it would be larger than is read back (at most "
+                                            "%3 MB).")
+                                 .arg(path)
+                                 .arg(m_bytes >> 20)
+                                 .arg(MaxXmlFileBytes >> 20));
+        if (m_tooMuchMarkup)
+            throw TovexError(QStringLiteral("%1 is not written: it would hold more than %2 elements, CDATA sections "
+                                            "and comments or %3 attributes and '=' signs, more than is read back.")
+                                 .arg(path)
+                                 .arg(MaxXmlNodes)
+                                 .arg(MaxXmlAttributes));
+    }
+
+private:
+    pugi::xml_writer &m_next;
+    MarkupCounter m_markup;
+    qint64 m_bytes = 0;
+    bool m_tooLarge = false;
+    bool m_tooMuchMarkup = false;
+};
 
 } // namespace
 
@@ -233,18 +286,35 @@ void ResetXmlDocument(pugi::xml_document &doc)
 
 void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayout layout)
 {
+    if (nestsTooDeep(doc))
+        throw TovexError(QStringLiteral("%1 is not written: its elements would nest deeper than %2 levels, more than "
+                                        "is read back.")
+                             .arg(path)
+                             .arg(MaxXmlDepth));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw TovexError(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
     // pugixml's output goes straight into the file: collecting a large document in memory first
     // costs more than serialising it. A failed write leaves an error that makes commit fail.
     XmlDeviceWriter fileWriter(file);
-    XmlCharFilter writer(fileWriter);
-    if (doc.first_child().type() != pugi::node_declaration)
-        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    const unsigned format = layout == XmlLayout::Indented ? pugi::format_indent : pugi::format_raw;
-    doc.save(writer, "  ", format | pugi::format_no_declaration, pugi::encoding_utf8);
-    writer.flush();
+    ReadBackCheck readBack(fileWriter);
+    {
+        XmlCharFilter writer(readBack);
+        if (doc.first_child().type() != pugi::node_declaration) {
+            static constexpr std::string_view Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+            readBack.write(Declaration.data(), Declaration.size());
+        }
+        const unsigned format = layout == XmlLayout::Indented ? pugi::format_indent : pugi::format_raw;
+        doc.save(writer, "  ", format | pugi::format_no_declaration, pugi::encoding_utf8);
+        writer.flush();
+    }
+    // A file the program would refuse to read is never put in place of the one there.
+    try {
+        readBack.check(path);
+    } catch (const TovexError &) {
+        file.cancelWriting();
+        throw;
+    }
     if (!file.commit())
         throw TovexError(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
 }
@@ -286,12 +356,12 @@ void LoadXmlDocument(pugi::xml_document &doc, const QString &path, XmlLayout lay
             pugi::get_memory_deallocation_function()(buffer);
             throw TovexError(QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString()));
         }
-        done += got;
-        if (!markup.add(text, static_cast<size_t>(done))) {
+        if (!markup.add(text + done, static_cast<size_t>(got))) {
             pugi::get_memory_deallocation_function()(buffer);
             doc.reset();
             throw TovexError(tooMuchMarkupText(path));
         }
+        done += got;
     }
     checkParsed(
         doc, doc.load_buffer_inplace_own(buffer, static_cast<size_t>(size), parseOptions(layout), pugi::encoding_auto),

@@ -20,7 +20,10 @@ enum class XmlLayout {
 // Writes doc to path through a temporary file renamed into place, with the declaration
 // version "1.0" encoding "UTF-8" (added when doc has none). The characters that XML 1.0 cannot hold
 // (all below U+0020 but tab, line feed and carriage return, U+FFFE and U+FFFF) are left out, the
-// rest of their text is kept. Throws TovexError when the file cannot be written.
+// rest of their text is kept. Throws TovexError when the file cannot be written, and, leaving the
+// file at path as it was, when LoadXmlDocument would refuse what would be written (larger than
+// MaxXmlFileBytes, more markup than MaxXmlNodes or MaxXmlAttributes, nested deeper than MaxXmlDepth):
+// whatever the program writes this way it reads back.
 void SaveXmlDocument(const pugi::xml_document &doc, const QString &path, XmlLayout layout = XmlLayout::Indented);
 
 // Passes pugixml's output on to an open device (a file, a QSaveFile) as it comes; a failed write

@@ -1,6 +1,7 @@
 #include "model/book.h"
 
 #include "model/page_order.h"
+#include "model/text_limits.h"
 
 #include "common/error.h"
 #include "common/log.h"
@@ -490,6 +491,7 @@ void TMBook::LoadFromFile(const QString &fileName)
         AppLog().Write(QStringLiteral("Error on LoadFromFile: %1").arg(e.message()));
         throw;
     }
+    CutLongTexts(doc.document_element(), fileName);
     LoadFromXML(doc.document_element());
 }
 

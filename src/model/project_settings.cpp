@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "common/xml_file.h"
 #include "model/home_page.h"
+#include "model/text_limits.h"
 
 TFBText::TFBText(PersistentNode *owner) : TFBBasicProject(owner), value(HomePageText()), url(HomePageUrl()) {}
 
@@ -215,6 +216,7 @@ void TFBProject::LoadFromFile(const QString &fileName)
 {
     pugi::xml_document doc;
     LoadXmlDocument(doc, fileName);
+    CutLongTexts(doc.document_element(), fileName);
     // Read into a copy so that a value failing half-way leaves this project whole.
     TFBProject loaded;
     loaded.Assign(*this);

@@ -8,6 +8,7 @@
 #include "common/xml_file.h"
 #include "model/book.h"
 #include "model/project_settings.h"
+#include "model/text_limits.h"
 #include "storage/toc_file.h"
 #include "storage/zip.h"
 
@@ -114,8 +115,14 @@ void TProjectSaver::Save(const QString &fileName, const QString &workFolder)
         return;
     const QString work = WithTrailingSlash(workFolder);
     const XmlFilesRemover removeXmlFiles(work);
-    m_book->SaveToFile(work + BookFileName);
-    m_project->SaveToFile(work + ProjectFileName);
+    try {
+        m_book->SaveToFile(work + BookFileName);
+        m_project->SaveToFile(work + ProjectFileName);
+    } catch (const TovexError &e) {
+        // Nothing has touched fileName yet.
+        throw TovexError(QStringLiteral("The project could not be saved to %1, which is left as it was: %2")
+                             .arg(fileName, e.message()));
+    }
 
     // The archive is written under a new name beside the target, so that the previous project file
     // stays whole until the new one is complete.
@@ -227,7 +234,8 @@ void refuseOutsideSettingsFiles(TFBProject &project, const QString &workRoot)
     }
 }
 
-// Parses one of the project's XML files and checks its root element.
+// Parses one of the project's XML files, checks its root element and cuts the texts longer than
+// their fields hold (model/text_limits.h).
 void loadProjectXml(pugi::xml_document &doc, const QString &path, const char *root)
 {
     LoadXmlDocument(doc, path);
@@ -235,6 +243,7 @@ void loadProjectXml(pugi::xml_document &doc, const QString &path, const char *ro
         throw TovexError(QStringLiteral("its %1 holds <%2> where <%3> belongs, so it is no Tovex project.")
                              .arg(QFileInfo(path).fileName(), QString::fromUtf8(doc.document_element().name()),
                                   QLatin1String(root)));
+    CutLongTexts(doc.document_element(), QFileInfo(path).fileName());
 }
 
 } // namespace

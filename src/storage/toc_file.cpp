@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "common/xml_file.h"
 #include "model/page_order.h"
+#include "model/text_limits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,11 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+// A table of contents of ours at every limit is read back: each entry with its title at its longest,
+// every character of it written as the longest reference ("&quot;"), its page number and its
+// indentation as deep as entries may nest, opening and closing.
+static_assert(MaxTocEntries * (6 * MaxCaptionLength + 2 * (2 * MaxXmlDepth + 48)) < MaxXmlFileBytes);
 
 namespace {
 
@@ -108,12 +114,15 @@ void CheckTocFile(const QString &fileName)
         return;
     }
     pugi::xml_document doc;
-    LoadXmlDocument(doc, fileName);
+    LoadXmlDocument(doc, fileName, XmlLayout::AsLoaded);
     const pugi::xml_node root = tocRoot(doc, fileName);
     if (entryCount(root, MaxTocEntries) > MaxTocEntries)
         throw TovexError(QStringLiteral("%1 holds more than %2 entries, more than a table of contents may have.")
                              .arg(fileName)
                              .arg(MaxTocEntries));
+    // Neither the settings dialog nor a published book takes a title longer than an entry holds.
+    if (CutLongTexts(root, QFileInfo(fileName).fileName()) > 0)
+        SaveXmlDocument(doc, fileName, XmlLayout::AsLoaded);
 }
 
 void AddTocItem(const QString &tocFile, const QString &title, int page)
@@ -125,7 +134,7 @@ void AddTocItem(const QString &tocFile, const QString &title, int page)
         newTocDocument(doc);
     pugi::xml_node item = tocRoot(doc, tocFile).append_child("item");
     item.append_attribute("page") = page;
-    SetXmlValue(item.append_attribute("value"), title.toStdString());
+    SetXmlValue(item.append_attribute("value"), CutText(title, MaxCaptionLength).toStdString());
     SaveXmlDocument(doc, tocFile);
 }
 
@@ -134,6 +143,7 @@ void MergeTocFile(const QString &targetFile, const QString &sourceFile)
     pugi::xml_document source;
     LoadXmlDocument(source, sourceFile, XmlLayout::AsLoaded);
     const pugi::xml_node sourceRoot = tocRoot(source, sourceFile);
+    CutLongTexts(sourceRoot, sourceFile);
     pugi::xml_document target;
     const bool merging = QFile::exists(targetFile);
     if (merging)

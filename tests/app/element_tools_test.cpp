@@ -9,6 +9,7 @@
 #include "app/ui_paths.h"
 #include "common/log.h"
 #include "model/page_elements.h"
+#include "model/text_limits.h"
 #include "recording_flash.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
@@ -624,6 +625,16 @@ TEST_F(LinkDialog, ApplyKeepsUrlAndTargetOfAWebAddress)
     form.rcb_link->setCurrentIndex(1);
     ASSERT_TRUE(form.Apply());
     EXPECT_EQ(form.Target, QStringLiteral("_self"));
+}
+
+TEST_F(LinkDialog, AnAddressPastTheLongestALinkHoldsIsNotTaken)
+{
+    const QString address = QStringLiteral("https://example.org/") + QString(MaxOtherTextLength, QLatin1Char('a'));
+    form.rrb_link->setChecked(true);
+    form.rdt_link->clear();
+    form.rdt_link->insert(address);
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(form.Url, address.left(MaxOtherTextLength));
 }
 
 struct LoadCase

@@ -14,6 +14,7 @@
 #include "model/book.h"
 #include "model/buttons.h"
 #include "model/project_settings.h"
+#include "model/text_limits.h"
 #include "storage/default_project.h"
 #include "storage/nav_template.h"
 #include "storage/toc_file.h"
@@ -820,6 +821,22 @@ TEST_F(SettingFormTest, BrowseButtonsPutACopyOfTheChosenFileIntoTheirBoxes)
     EXPECT_EQ(project->background.filename, background);
     expectCopy(project->logo.filename, "Typed", ".png", "typed bytes");
     EXPECT_EQ(QDir(GetOtherDir(true)).entryList({QStringLiteral("Back Ground_*")}, QDir::Files).size(), 1);
+}
+
+// The boxes take no more than their fields hold (model/text_limits.h), whatever is pasted.
+TEST_F(SettingFormTest, TextsPastTheirFieldsLongestAreNotTaken)
+{
+    TSettingForm &f = showForm();
+    const QString title(MaxCaptionLength + 10, QLatin1Char('t'));
+    const QString address = QStringLiteral("https://example.org/") + QString(MaxOtherTextLength, QLatin1Char('a'));
+    f.rdt_text->clear();
+    f.rdt_text->insert(title);
+    f.rdt_url->clear();
+    f.rdt_url->insert(address);
+    clickOk();
+    ASSERT_EQ(f.ModalResult(), mrOk);
+    EXPECT_EQ(project->title.value, title.left(MaxCaptionLength));
+    EXPECT_EQ(project->title.url, address.left(MaxOtherTextLength));
 }
 
 TEST_F(SettingFormTest, PreviewBuildTakesTheAcceptedSettingsNotACancelledShowing)

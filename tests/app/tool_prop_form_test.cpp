@@ -12,6 +12,7 @@
 #include "media/swf_header.h"
 #include "model/book_object.h"
 #include "model/page_elements.h"
+#include "model/text_limits.h"
 #include "recording_flash.h"
 #include "scripted_dialogs.h"
 #include "storage/config.h"
@@ -915,6 +916,17 @@ TEST_F(PropertiesPanel, WithoutCurrentElementNothingIsLoadedStoredOrSent)
     QTest::keyClicks(form()->rmm_text, QStringLiteral("x"));
     EXPECT_EQ(text->content, QString());
     EXPECT_TRUE(flash.requests.isEmpty());
+}
+
+// Text pasted past the longest an element holds is taken back at once: the box and the element
+// keep the first characters.
+TEST_F(PropertiesPanel, TextPastTheLongestAnElementHoldsIsTakenBack)
+{
+    auto *text = current<TMTxt>();
+    form()->ShowTextPanel();
+    form()->rmm_text->insertPlainText(QString(MaxTextElementLength + 100, QLatin1Char('a')));
+    EXPECT_EQ(form()->rmm_text->toPlainText(), QString(MaxTextElementLength, QLatin1Char('a')));
+    EXPECT_EQ(text->content, QString(MaxTextElementLength, QLatin1Char('a')));
 }
 
 TEST_F(PropertiesPanel, ElementOfAnotherClassIsRefused)

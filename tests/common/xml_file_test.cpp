@@ -1,6 +1,7 @@
 #include "common/error.h"
 #include "common/xml_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -8,7 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
 
 TEST(XmlFileTest, AFileLargerThanTheLimitIsRefusedUnread)
 {
@@ -119,6 +130,74 @@ TEST(XmlFileTest, TextXmlCannotHoldIsLeftOutSoStrictReadersTakeTheFile)
     EXPECT_EQ(std::string(read.child("book").child_value("text")), kept);
     EXPECT_EQ(std::string(read.child("book").child_value("long")), longKept);
     EXPECT_FALSE(XmlNodeText(book).contains(QChar(1)));
+}
+
+// The writer keeps to the reader's limits, counted the same way: a document the reader takes is
+// written, and one it would refuse is not, leaving the file that was there as it was. The
+// declaration the writer adds counts too (one node, two '=').
+TEST(XmlFileTest, WhatIsWrittenIsReadBackAndWhatWouldNotBeIsNotWritten)
+{
+    const auto withText = [](const std::string &text) {
+        return [text](pugi::xml_document &doc) { doc.append_child("r").text() = text.c_str(); };
+    };
+    const auto withChildren = [](qint64 count) {
+        return [count](pugi::xml_document &doc) {
+            pugi::xml_node root = doc.append_child("r");
+            for (qint64 i = 0; i < count; ++i)
+                root.append_child("a");
+        };
+    };
+    const auto nested = [](int depth) {
+        return [depth](pugi::xml_document &doc) {
+            pugi::xml_node node = doc.append_child("r");
+            for (int i = 1; i < depth; ++i)
+                node = node.append_child("n");
+        };
+    };
+    // Each '"' of an attribute is written as "&quot;": six bytes for one character.
+    const qint64 quotesPastTheLimit = MaxXmlFileBytes / 6 + 1;
+    const struct
+    {
+        const char *name;
+        std::function<void(pugi::xml_document &)> fill;
+        const char *refusal; // empty: written and read back
+    } cases[] = {
+        {"'=' signs at the limit", withText(std::string(MaxXmlAttributes - 2, '=')), ""},
+        {"one '=' more", withText(std::string(MaxXmlAttributes - 1, '=')), "attributes and '=' signs"},
+        {"elements at the limit", withChildren(MaxXmlNodes - 2), ""},
+        {"one element more", withChildren(MaxXmlNodes - 1), "elements, CDATA sections"},
+        {"nested as deep as is read", nested(MaxXmlDepth), ""},
+        {"nested one level deeper", nested(MaxXmlDepth + 1), "nest deeper than"},
+        {"references past the size",
+         [&](pugi::xml_document &doc) {
+             doc.append_child("r").append_attribute("t") = std::string(quotesPastTheLimit, '"').c_str();
+         },
+         "MB it would be larger than is read back"},
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("written.xml"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, "<old/>");
+        {
+            pugi::xml_document doc;
+            c.fill(doc);
+            try {
+                SaveXmlDocument(doc, path);
+                EXPECT_STREQ(c.refusal, "") << "a file the reader refuses was written";
+            } catch (const TovexError &e) {
+                EXPECT_STRNE(c.refusal, "") << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith(path + QStringLiteral(" is not written")))
+                    << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QLatin1String(c.refusal))) << e.message().toStdString();
+            }
+        }
+        pugi::xml_document read;
+        LoadXmlDocument(read, path);
+        EXPECT_STREQ(read.document_element().name(), *c.refusal ? "old" : "r");
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("written.xml")});
+    }
 }
 
 } // namespace

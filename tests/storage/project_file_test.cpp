@@ -7,6 +7,7 @@
 #include "hand_made_zip.h"
 #include "model/book.h"
 #include "model/project_settings.h"
+#include "model/text_limits.h"
 #include "platform/recording_receiver.h"
 #include "storage/toc_file.h"
 #include "storage/zip.h"
@@ -577,6 +578,140 @@ TEST_F(ProjectFileTest, PathsIntoTheSavedWorkFolderMoveToThePresentOne)
         EXPECT_EQ(static_cast<const TMImg *>(opened.elem[0])->src(), expected);
         EXPECT_EQ(opened.searchtxt, expected);
     }
+}
+
+// A book within every limit of its lists and its texts can still be more than the opener reads:
+// each '=' of a text counts as the reader counts an attribute. Such a save stops with the reason
+// before the project file is touched, and the book stays as it is.
+TEST_F(ProjectFileTest, ASaveTheOpenerWouldRefuseStopsAndLeavesTheProjectFileAsItWas)
+{
+    const QString file = saveProject();
+    const QByteArray saved = readFileBytes(file);
+    TMPage &page = *m_book.Page(0);
+    const int elementsBefore = page.elem.Count();
+    const qsizetype texts = MaxXmlAttributes / MaxTextElementLength + 1;
+    for (qsizetype i = 0; i < texts; ++i) {
+        auto text = std::make_unique<TMTxt>(nullptr);
+        text->content = QString(MaxTextElementLength, QLatin1Char('='));
+        page.elem.Add(std::move(text));
+    }
+    try {
+        TProjectSaver(&m_project, &m_book).Save(file, m_work);
+        FAIL() << "a book the opener refuses must not be saved";
+    } catch (const TovexError &e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("The project could not be saved to %1, which is left as it was").arg(file)))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("book.xml is not written"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(readFileBytes(file), saved);
+    EXPECT_EQ(QDir(path({})).entryList({QStringLiteral("book.tovex*")}, QDir::AllEntries | QDir::Hidden),
+              QStringList{QStringLiteral("book.tovex")});
+    EXPECT_FALSE(QFileInfo::exists(m_work + QStringLiteral("book.xml")));
+    EXPECT_FALSE(QFileInfo::exists(m_work + QStringLiteral("project.xml")));
+    EXPECT_EQ(page.elem.Count(), elementsBefore + texts);
+
+    TMBook opened;
+    TFBProject project;
+    TProjectOpener(&project, &opened).Open(file);
+    EXPECT_EQ(opened.Page(0)->elem.Count(), elementsBefore);
+}
+
+// Every text at its longest, in the characters that take the most room written ('"' becomes
+// "&quot;"), with as many bookmarks and contents entries as a book may have: what is saved opens
+// again unchanged.
+TEST_F(ProjectFileTest, ABookWithItsListsFullAndItsTextsAtTheirLongestOpensAsSaved)
+{
+    const QString caption(MaxCaptionLength, QLatin1Char('"'));
+    const QString other(MaxOtherTextLength, QLatin1Char('"'));
+    m_book.title = caption;
+    for (qsizetype b = 0; b < MaxBookBookmarks; ++b)
+        m_book.bookmarks.Add()->title = caption;
+    auto text = std::make_unique<TMTxt>(nullptr);
+    text->content = QString(MaxTextElementLength, QLatin1Char('"'));
+    text->url = other;
+    text->email = other;
+    m_book.Page(0)->elem.Add(std::move(text));
+    m_book.Page(0)->links.Add()->urls.Add()->src = other;
+    m_project.title.value = caption;
+    m_project.tag_description = other;
+    pugi::xml_document toc;
+    ResetXmlDocument(toc);
+    pugi::xml_node root = toc.append_child("toc");
+    const std::string entry = caption.toStdString();
+    for (qsizetype t = 0; t < MaxTocEntries; ++t) {
+        pugi::xml_node item = root.append_child("item");
+        item.append_attribute("page") = 1;
+        item.append_attribute("value") = entry.c_str();
+    }
+    SaveXmlDocument(toc, GetTocFile(true));
+    const QByteArray tocBytes = readFileBytes(GetTocFile(true));
+    const QByteArray bookBytes = fileBytes(m_book, path({}));
+    const QByteArray projectBytes = fileBytes(m_project, path({}));
+    const QString file = saveProject();
+
+    TMBook opened;
+    TFBProject project;
+    TProjectOpener(&project, &opened).Open(file);
+    EXPECT_EQ(fileBytes(opened, path({})), bookBytes);
+    EXPECT_EQ(fileBytes(project, path({})), projectBytes);
+    EXPECT_EQ(readFileBytes(GetTocFile(true)), tocBytes);
+}
+
+// A text longer than its field holds is cut to the field's length when the project is opened, with
+// a log line, never inside a character; the project file keeps it whole.
+TEST_F(ProjectFileTest, TextsLongerThanTheirFieldsAreCutWhenOpenedWithALogLine)
+{
+    // A character of two UTF-16 code units straddles each bound.
+    const auto longText = [](qsizetype bound) {
+        return QString(bound - 1, QLatin1Char('x')) + QString::fromUcs4(U"\U0001F600") + QStringLiteral("tail");
+    };
+    const auto attribute = [](const QString &text) { return XmlCharsOnly(text).toHtmlEscaped().toUtf8(); };
+    const QByteArray book = "<book title=\"" + attribute(longText(MaxCaptionLength)) +
+                            "\"><bookmarks><bookmark title=\"" + attribute(longText(MaxCaptionLength)) +
+                            "\"/></bookmarks><Chapters><chapter><Pages><page><elem><txt content=\"" +
+                            attribute(longText(MaxTextElementLength)) + "\" url=\"" +
+                            attribute(longText(MaxOtherTextLength)) +
+                            "\"/></elem></page></Pages></chapter></Chapters></book>";
+    const QByteArray project = "<project><title><value>" + attribute(longText(MaxCaptionLength)) +
+                               "</value></title><tag_keywords>" + attribute(longText(MaxOtherTextLength)) +
+                               "</tag_keywords></project>";
+    QTemporaryDir folder;
+    writeFileBytes(folder.path() + QStringLiteral("/content/files/res/other/toc.xml"),
+                   "<toc><item page=\"1\" value=\"" + attribute(longText(MaxCaptionLength)) + "\"/></toc>");
+    const QString file = projectWithBook(folder.path(), book, project);
+    const QString logFolder = path(QStringLiteral("log"));
+    StartAppLog(logFolder);
+    TMBook opened;
+    TFBProject settings;
+    TProjectOpener(&settings, &opened).Open(file);
+    EndAppLog();
+
+    pugi::xml_document toc;
+    LoadXmlDocument(toc, GetTocFile(true));
+    const QString shortOf[] = {QString(MaxCaptionLength - 1, QLatin1Char('x')),
+                               QString(MaxTextElementLength - 1, QLatin1Char('x')),
+                               QString(MaxOtherTextLength - 1, QLatin1Char('x'))};
+    EXPECT_EQ(opened.title, shortOf[0]);
+    ASSERT_EQ(opened.bookmarks.Count(), 1);
+    EXPECT_EQ(opened.bookmarks[0]->title, shortOf[0]);
+    const auto *text = dynamic_cast<TMTxt *>(opened.Page(0)->elem[0]);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->content, shortOf[1]);
+    EXPECT_EQ(text->url, shortOf[2]);
+    EXPECT_EQ(settings.title.value, shortOf[0]);
+    EXPECT_EQ(settings.tag_keywords, shortOf[2]);
+    EXPECT_EQ(QString::fromUtf8(toc.document_element().first_child().attribute("value").value()), shortOf[0]);
+
+    const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
+    for (const QString &line :
+         {QStringLiteral("book.xml: the attribute \"title\" of <book> holds %1 characters").arg(MaxCaptionLength + 5),
+          QStringLiteral("book.xml: the attribute \"content\" of <txt> holds %1 characters, more than the %2")
+              .arg(MaxTextElementLength + 5)
+              .arg(MaxTextElementLength),
+          QStringLiteral("project.xml: the text \"value\" of <value>"),
+          QStringLiteral("toc.xml: the attribute \"value\" of <item>")})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
 }
 
 TEST(PageThumbPath, IsThePictureOfThePagesFirstElementOrItsThumbnail)

@@ -10,6 +10,7 @@
 #include "common/error.h"
 #include "common/folders.h"
 #include "model/project_settings.h"
+#include "model/text_limits.h"
 #include "storage/config.h"
 
 #include <QApplication>
@@ -252,6 +253,7 @@ TPublishForm::TPublishForm(bool batch, QWidget *owner) : TBaseForm(owner), m_que
     rdt_caption = new QLineEdit(QStringLiteral("Tovex"), rgp_options);
     rdt_caption->setObjectName(QStringLiteral("rdt_caption"));
     rdt_caption->setGeometry(100, 20, 380, 21);
+    rdt_caption->setMaxLength(MaxCaptionLength);
     rcbb_caption = new QComboBox(rgp_options);
     rcbb_caption->setObjectName(QStringLiteral("rcbb_caption"));
     rcbb_caption->addItem(QStringLiteral("{Filename}"));
@@ -269,10 +271,12 @@ TPublishForm::TPublishForm(bool batch, QWidget *owner) : TBaseForm(owner), m_que
     rdt_key = new QLineEdit(pnl_html);
     rdt_key->setObjectName(QStringLiteral("rdt_key"));
     rdt_key->setGeometry(100, 0, 456, 21);
+    rdt_key->setMaxLength(MaxOtherTextLength);
     plainLabel(QStringLiteral("Description"), pnl_html, QRect(14, 26, 84, 21));
     rdt_desc = new QLineEdit(pnl_html);
     rdt_desc->setObjectName(QStringLiteral("rdt_desc"));
     rdt_desc->setGeometry(100, 26, 456, 21);
+    rdt_desc->setMaxLength(MaxOtherTextLength);
     pnl_html->hide();
     rcb_mobile = new QCheckBox(QStringLiteral("Also create mobile version."), rgp_options);
     rcb_mobile->setObjectName(QStringLiteral("rcb_mobile"));

@@ -16,6 +16,7 @@
 #include "media/image_file.h"
 #include "model/book.h"
 #include "model/project_settings.h"
+#include "model/text_limits.h"
 #include "storage/default_project.h"
 #include "storage/nav_template.h"
 #include "storage/toc_file.h"
@@ -148,6 +149,7 @@ public:
             return picker;
         }
         auto *edit = named(new QLineEdit(parent), "tdt_bookmark");
+        edit->setMaxLength(MaxCaptionLength);
         edit->setFrame(false);
         return edit;
     }
@@ -278,6 +280,8 @@ void TSettingForm::buildGeneralTab()
     auto *titleGrid = newGroupLayout<QGridLayout>(title);
     rdt_text = named(new QLineEdit(title), "rdt_text");
     rdt_url = named(new QLineEdit(title), "rdt_url");
+    rdt_text->setMaxLength(MaxCaptionLength);
+    rdt_url->setMaxLength(MaxOtherTextLength);
     rfcb_font = named(new QComboBox(title), "rfcb_font");
     rfcb_font->setEditable(true);
     rfcb_font->addItems(QFontDatabase::families());
@@ -366,6 +370,7 @@ void TSettingForm::buildAdvancedTab()
     rst_speed = decimal("rst_speed", 0, 1, 1);
     rst_speed->setToolTip(QStringLiteral("1 means instant."));
     rdt_google = named(new QLineEdit(book), "rdt_google");
+    rdt_google->setMaxLength(MaxOtherTextLength);
     rdt_google->setPlaceholderText(QStringLiteral("UA-xxxxx-yy"));
     rdt_google->setToolTip(QStringLiteral("UA-xxxxx-yy"));
 
@@ -485,6 +490,8 @@ void TSettingForm::buildNavigationTab()
     rdt_zoom = named(new QLineEdit(QStringLiteral("0.5, 1, 3, 5"), group), "rdt_zoom");
     rdt_zoom->setToolTip(QStringLiteral("0.5, 2, 4"));
     rdt_down = named(new QLineEdit(group), "rdt_down");
+    rdt_zoom->setMaxLength(MaxOtherTextLength);
+    rdt_down->setMaxLength(MaxOtherTextLength);
     rdt_down->setToolTip(QStringLiteral("Input the download URL"));
     rdt_down->setPlaceholderText(QStringLiteral("Input the download URL"));
     grid->addWidget(rcb_zoom, row, 0, 1, 4);
@@ -530,6 +537,7 @@ void TSettingForm::buildLogoTab()
         box->setValue(1);
     }
     rdt_link = named(new QLineEdit(QStringLiteral("http://"), option), "rdt_link");
+    rdt_link->setMaxLength(MaxOtherTextLength);
     grid->addWidget(newLabel(option, QStringLiteral("Image File")), 0, 0);
     grid->addWidget(rbdt_logo, 0, 1, 1, 3);
     grid->addWidget(newLabel(option, QStringLiteral("Width")), 1, 0);

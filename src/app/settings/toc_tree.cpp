@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "common/text_routines.h"
 #include "common/xml_file.h"
+#include "model/text_limits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -278,7 +279,7 @@ QWidget *TPropertyEditLink::createEditor(QWidget *parent, const QStyleOptionView
         return nullptr;
     auto *editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("edt_property"));
-    editor->setMaxLength(1024);
+    editor->setMaxLength(MaxCaptionLength);
     editor->setFrame(false);
     if (index.column() == TTocModel::PageColumn)
         editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), editor));

@@ -4,6 +4,7 @@
 #include "app/form_skin.h"
 #include "app/ui_language.h"
 #include "app/user_dialogs.h"
+#include "model/text_limits.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -34,6 +35,7 @@ TActionForm::TActionForm(QWidget *owner) : TBaseForm(owner)
     };
     const auto box = [&](QLineEdit *&edit, const char *name, int left, int top, int width) {
         edit = new QLineEdit(body);
+        edit->setMaxLength(MaxOtherTextLength);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setGeometry(left, top, width, 22);
     };

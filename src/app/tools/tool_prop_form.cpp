@@ -13,6 +13,7 @@
 #include "media/image_file.h"
 #include "media/swf_header.h"
 #include "model/page_elements.h"
+#include "model/text_limits.h"
 #include "storage/config.h"
 
 #include <QBoxLayout>
@@ -28,6 +29,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSlider>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <cmath>
@@ -148,6 +151,7 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, int left, int top, int wi
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(left, top, width, 22);
+    edit->setMaxLength(MaxOtherTextLength);
     return edit;
 }
 
@@ -291,6 +295,14 @@ void TToolPropForm::buildTextPanel(QWidget *panel)
     rck_selectable = checkBox(style, "rck_selectable", QStringLiteral("Selectable"), 8, 70, 200);
     rck_selectable->setChecked(false);
 
+    // What is typed or pasted past the longest text an element holds is taken back at once, before
+    // the element takes the text.
+    connect(rmm_text, &QPlainTextEdit::textChanged, rmm_text, [this] {
+        if (rmm_text->document()->characterCount() - 1 <= MaxTextElementLength)
+            return;
+        rmm_text->setPlainText(CutText(rmm_text->toPlainText(), MaxTextElementLength));
+        rmm_text->moveCursor(QTextCursor::End);
+    });
     connect(rmm_text, &QPlainTextEdit::textChanged, this, &TToolPropForm::rmm_textChange);
     connect(rfb_style, &QComboBox::editTextChanged, this, &TToolPropForm::rmm_textChange);
     connect(rcb_size, &QComboBox::editTextChanged, this, &TToolPropForm::rmm_textChange);
@@ -657,7 +669,7 @@ void TToolPropForm::store()
             const int size = rcb_size->currentText().trimmed().toInt(&whole);
             if (whole && size > 0)
                 text->size = size;
-            text->content = rmm_text->toPlainText();
+            text->content = CutText(rmm_text->toPlainText(), MaxTextElementLength);
             text->selectable = rck_selectable->isChecked();
             text->color = BgrToRgb(rct_color->SelectedColor());
         }

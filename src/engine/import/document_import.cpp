@@ -11,6 +11,7 @@
 #include "media/image_file.h"
 #include "model/book.h"
 #include "model/project_settings.h"
+#include "model/text_limits.h"
 #include "storage/toc_file.h"
 
 #include <QDir>
@@ -831,7 +832,7 @@ void TImportFileThread::AddPageLinks(int p, int q, const QRect &placement, QSize
         link->y = qint32(std::lround(top));
         link->width = qint32(std::lround(right - left));
         link->height = qint32(std::lround(bottom - top));
-        link->urls.Add()->src = links->Src();
+        link->urls.Add()->src = CutText(links->Src(), MaxOtherTextLength);
     }
 }
 
