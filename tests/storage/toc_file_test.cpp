@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "common/xml_file.h"
 #include "model/book.h"
+#include "model/text_limits.h"
 
 #include "test_support.h"
 #include "toc_outline.h"
@@ -60,6 +61,18 @@ TEST_F(TocFile, MergeAppendsOrCopies)
 
 // What the project opens again: contents that would take the table past its most entries are
 // refused whole, and the table is as it was; up to the most they merge.
+// What the import adds (a file's name, a document's outline) takes no more than an entry holds.
+TEST_F(TocFile, EntriesAddedOrMergedKeepToTheLongestTitleAnEntryHolds)
+{
+    const QString title(MaxCaptionLength + 7, QLatin1Char('t'));
+    AddTocItem(book, title, 1);
+    const QString source = dir.filePath(QStringLiteral("outline.xml"));
+    writeFileBytes(source, "<toc><item page=\"2\" value=\"" + title.toUtf8() + "\"/></toc>");
+    MergeTocFile(book, source);
+    const std::string kept = title.left(MaxCaptionLength).toStdString();
+    EXPECT_EQ(outline(book), "1:" + kept + " 2:" + kept);
+}
+
 TEST_F(TocFile, MergeBeyondTheMostEntriesATableHoldsWritesNothing)
 {
     const auto flat = [](qsizetype entries) {
