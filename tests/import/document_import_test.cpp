@@ -24,7 +24,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <pugixml.hpp>
@@ -32,6 +34,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <cmath>
 #include <functional>
@@ -131,13 +135,15 @@ public:
     }
 
     WindowHandle ProgressWindow() override { return progress.handle(); }
+    // How long a progress dialog waits to be closed before the test fails.
+    int progressTimeoutMs = 60000;
 
     bool ShowProgress(const QString &text) override
     {
         progressTexts.append(text);
         QTimer timeout;
         timeout.setSingleShot(true);
-        timeout.start(60000);
+        timeout.start(progressTimeoutMs);
         while (closings.size() <= consumed && timeout.isActive()) {
             QEventLoop wait;
             loop = &wait;
@@ -1023,6 +1029,47 @@ TEST_F(DocumentImportTest, WordDocumentThroughLibreOffice)
     EXPECT_EQ(pages()[1]->print, GetPagesDir(true) + "letter_2_{T}.swf");
     EXPECT_TRUE(readFileBytes(pages()[1]->searchtxt).contains("Page 2"));
     EXPECT_EQ(ui.progressTexts.value(1), QStringLiteral("Print the file: letter.docx Please wait..."));
+}
+
+// A long document as people write it, a few hundred pages of text printed by LibreOffice, imported
+// with the program kept to one core: every page comes in, each with its picture and its text. The
+// page tools' bounds are set for the cores the program may use, and the page server works with no
+// more threads than there are such cores.
+TEST_F(DocumentImportTest, LongWordDocumentThroughLibreOfficeOnOneCore)
+{
+    if (OfficeConverterPath().isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    constexpr int Pages = 560;
+    const QString source = folder.filePath(QStringLiteral("novel.docx"));
+    writePackage(source, longWordDocument(Pages));
+
+    // The threads and processes the import starts take the core of the thread that starts them.
+    cpu_set_t cores;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof cores, &cores), 0);
+    int core = 0;
+    while (!CPU_ISSET(core, &cores))
+        ++core;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const auto allCores = qScopeGuard([&cores] { ::sched_setaffinity(0, sizeof cores, &cores); });
+    ASSERT_EQ(QThread::idealThreadCount(), 1);
+    environment.parallelPages = 0;
+    ui.progressTimeoutMs = 10 * 60 * 1000;
+
+    const DocumentImportResult result = run(source, QStringLiteral("all"));
+    ASSERT_EQ(result.result, 1) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ui.messages, QStringList());
+    ASSERT_GE(pages().Count(), Pages);
+    for (int i = 0; i < pages().Count(); ++i) {
+        const TMPage *page = pages()[i];
+        ASSERT_TRUE(QFileInfo(page->print).size() > 0 && QFileInfo::exists(page->print.chopped(4) + ".png"))
+            << page->print.toStdString();
+        ASSERT_FALSE(readFileBytes(page->searchtxt).trimmed().isEmpty()) << page->searchtxt.toStdString();
+    }
+    EXPECT_TRUE(
+        readFileBytes(pages()[pages().Count() - 1]->searchtxt).contains("Chapter " + QByteArray::number(Pages)));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <utility>
 
 using Parts = QMap<QString, QByteArray>;
@@ -49,6 +50,46 @@ inline Parts wordDocument(int pages)
     for (int i = 1; i <= pages; ++i)
         body += QByteArray("<w:p><w:r>") + (i > 1 ? "<w:br w:type=\"page\"/>" : "") + "<w:t>Page " +
                 QByteArray::number(i) + "</w:t></w:r></w:p>";
+    return {
+        {"[Content_Types].xml", contentTypes({{"word/document.xml", "wordprocessingml.document.main+xml"}})},
+        {"_rels/.rels", relationships("officeDocument", {"word/document.xml"})},
+        {"word/document.xml",
+         XmlHead + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+             body + "</w:body></w:document>"},
+    };
+}
+
+// A Word document of `pages` pages as people write them: on each a heading and paragraphs of
+// running text that fill the page, the next page begun by a page break. The words follow from the
+// page number, so that each page reads differently and the document is the same on every run.
+inline Parts longWordDocument(int pages)
+{
+    static const QList<QByteArray> words{
+        "the",   "river", "ran",     "past",    "old",    "mills",  "where",    "workers", "once",   "wove",
+        "cloth", "for",   "distant", "markets", "and",    "their",  "children", "learned", "to",     "read",
+        "by",    "lamp",  "light",   "while",   "winter", "storms", "beat",     "against", "narrow", "windows",
+        "of",    "stone", "houses",  "built",   "along",  "steep",  "streets",  "leading", "down",   "harbour"};
+    quint32 state = 2463534242u;
+    const auto nextWord = [&state] {
+        // xorshift: words in an order that does not repeat soon
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return words[qsizetype(state % quint32(words.size()))];
+    };
+    QByteArray body;
+    for (int page = 1; page <= pages; ++page) {
+        body += QByteArray("<w:p><w:r>") + (page > 1 ? "<w:br w:type=\"page\"/>" : "") +
+                "<w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr><w:t>Chapter " + QByteArray::number(page) +
+                "</w:t></w:r></w:p>";
+        for (int paragraph = 0; paragraph < 6; ++paragraph) {
+            QByteArray text = nextWord();
+            text[0] = char(std::toupper(text[0]));
+            for (int word = 1; word < 75; ++word)
+                text += (word % 12 == 0 ? ". " : " ") + nextWord();
+            body += "<w:p><w:pPr><w:jc w:val=\"both\"/></w:pPr><w:r><w:t>" + text + ".</w:t></w:r></w:p>";
+        }
+    }
     return {
         {"[Content_Types].xml", contentTypes({{"word/document.xml", "wordprocessingml.document.main+xml"}})},
         {"_rels/.rels", relationships("officeDocument", {"word/document.xml"})},

@@ -36,30 +36,61 @@ inline QByteArray PdfStream(const QByteArray &dictionary, const QByteArray &data
     return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
-// Two pages that share one resource dictionary, each drawing its own picture and text from it:
-// inherited from the page tree, or named by each page. The picture's samples and the text carry
-// the page's marker (an 8 x 8 grey picture whose 64 samples spell it out).
-inline QByteArray SharedResourcesPdf(bool inherited, const QByteArray &firstMarker, const QByteArray &secondMarker)
+// How the pages of SharedResourcesPdf come to the same resources.
+enum class SharedResources {
+    Inherited,  // one dictionary, inherited from the page tree
+    Dictionary, // one dictionary, named by each page
+    Pictures,   // a dictionary of each page's own, naming the same pictures
+    Forms,      // a dictionary of each page's own, naming the same forms that draw the pictures
+};
+
+// Three pages that draw from the same resources: the first and the last the first picture and text,
+// the second a picture and text of its own. The picture's samples and the text carry the marker of
+// the pages that draw them (an 8 x 8 grey picture whose 64 samples spell it out). The forms are
+// each drawn by the pages of one picture; the first also names the second picture, which it does
+// not draw.
+inline QByteArray SharedResourcesPdf(SharedResources sharing, const QByteArray &keptMarker,
+                                     const QByteArray &leftOutMarker)
 {
     const auto samples = [](const QByteArray &marker) { return marker.repeated(64 / marker.size() + 1).left(64); };
-    const auto content = [](const QByteArray &picture, const QByteArray &marker) {
-        return "q 100 0 0 100 50 80 cm /" + picture + " Do Q BT /F1 14 Tf 40 40 Td (" + marker + ") Tj ET";
+    const bool forms = sharing == SharedResources::Forms;
+    const auto content = [forms](int picture, const QByteArray &marker) {
+        return "q 100 0 0 100 50 80 cm /" + QByteArray(forms ? "Fm" : "Im") + QByteArray::number(picture) +
+               " Do Q BT /F1 14 Tf 40 40 Td (" + marker + ") Tj ET";
     };
-    const QByteArray resources = inherited ? QByteArray() : QByteArray(" /Resources 5 0 R");
+    const QByteArray pictures = "<< /Font << /F1 9 0 R >> /XObject << /Im1 10 0 R /Im2 11 0 R >> >>";
+    QByteArray resources;
+    switch (sharing) {
+    case SharedResources::Inherited:
+        break;
+    case SharedResources::Dictionary:
+        resources = " /Resources 6 0 R";
+        break;
+    case SharedResources::Pictures:
+        resources = " /Resources " + pictures;
+        break;
+    case SharedResources::Forms:
+        resources = " /Resources << /Font << /F1 9 0 R >> /XObject << /Fm1 12 0 R /Fm2 13 0 R >> >>";
+        break;
+    }
     const QByteArray picture = "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
                                "/BitsPerComponent 8";
+    const QByteArray form = "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << ";
     return PdfOfObjects({
         "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200]" +
-            (inherited ? QByteArray(" /Resources 5 0 R") : QByteArray()) + " >>",
-        "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 6 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 200 200]" +
+            (sharing == SharedResources::Inherited ? QByteArray(" /Resources 6 0 R") : QByteArray()) + " >>",
         "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 7 0 R >>",
-        "<< /Font << /F1 8 0 R >> /XObject << /Im1 9 0 R /Im2 10 0 R >> >>",
-        PdfStream("", content("Im1", firstMarker)),
-        PdfStream("", content("Im2", secondMarker)),
+        "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 8 0 R >>",
+        "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 7 0 R >>",
+        pictures,
+        PdfStream("", content(1, keptMarker)),
+        PdfStream("", content(2, leftOutMarker)),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        PdfStream(picture, samples(firstMarker)),
-        PdfStream(picture, samples(secondMarker)),
+        PdfStream(picture, samples(keptMarker)),
+        PdfStream(picture, samples(leftOutMarker)),
+        PdfStream(form + "/Im1 10 0 R /Im2 11 0 R >> >>", "/Im1 Do"),
+        PdfStream(form + "/Im2 11 0 R >> >>", "/Im2 Do"),
     });
 }
 

@@ -383,38 +383,43 @@ TEST_F(Publishing, PublishesOnlyThePagesTheBookShowsOfAnImportedDocument)
             EXPECT_FALSE(file.value().contains(word)) << file.key().toStdString() << " holds " << word.constData();
 }
 
-// Pages that share one resource dictionary (inherited from the page tree, or named by each page),
-// a range of one page imported of each: the book's zoom documents hold that page's picture and
-// text, and no file of the book anything of the page left out.
+// Pages that draw from the same resources (one dictionary inherited from the page tree or named by
+// each page, or dictionaries of their own naming the same pictures or forms), the pages of one
+// picture imported of each document: the book's zoom documents hold that picture and text, and no
+// file of the book anything of the page left out.
 TEST_F(Publishing, PublishesNothingOfAPageLeftOutWhosePagesShareResources)
 {
     book.zoommaxscale = 2.5;
     project.settings.extracttoc = false;
     const struct
     {
-        bool inherited;
+        SharedResources sharing;
         QByteArray kept, leftOut;
-    } cases[] = {{true, "KeptInherited", "LeftOutInherited"}, {false, "KeptNamed", "LeftOutNamed"}};
+    } cases[] = {{SharedResources::Inherited, "KeptInherited", "LeftOutInherited"},
+                 {SharedResources::Dictionary, "KeptNamed", "LeftOutNamed"},
+                 {SharedResources::Pictures, "KeptPictures", "LeftOutPictures"},
+                 {SharedResources::Forms, "KeptForms", "LeftOutForms"}};
     for (const auto &c : cases) {
         const QString document = tmp.filePath(QString::fromLatin1(c.kept) + QStringLiteral(".pdf"));
-        writeFileBytes(document, SharedResourcesPdf(c.inherited, c.kept, c.leftOut));
-        importPages(document, QStringLiteral("1"), QStringLiteral("{%1}").arg(QLatin1String(c.kept)));
+        writeFileBytes(document, SharedResourcesPdf(c.sharing, c.kept, c.leftOut));
+        importPages(document, QStringLiteral("1,3"), QStringLiteral("{%1}").arg(QLatin1String(c.kept)));
     }
     publish();
     ASSERT_TRUE(finished()) << errorText.toStdString();
 
     const QString zoom = fd() + QStringLiteral("res/zoom/");
     EXPECT_EQ(QDir(zoom).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name),
-              QStringList({"doc_1.pdf", "doc_2.pdf"}));
+              QStringList({"doc_1.pdf", "doc_2.pdf", "doc_3.pdf", "doc_4.pdf"}));
     const QMap<QString, QByteArray> files = publishedFiles();
     for (auto file = files.begin(); file != files.end(); ++file) {
         for (const auto &c : cases)
             EXPECT_FALSE(file.value().contains(c.leftOut))
                 << file.key().toStdString() << " holds " << c.leftOut.constData();
         if (file.key().endsWith(QLatin1String(".pdf"))) {
-            // The kept page's picture and text are there.
-            const QByteArray kept = file.key().endsWith(QLatin1String("doc_1.pdf")) ? cases[0].kept : cases[1].kept;
-            EXPECT_GE(file.value().count(kept), 2) << file.key().toStdString();
+            // The kept pages' picture and text are there.
+            const int document = file.key().section(QLatin1Char('_'), -1).section(QLatin1Char('.'), 0, 0).toInt();
+            ASSERT_TRUE(document >= 1 && document <= int(std::size(cases))) << file.key().toStdString();
+            EXPECT_GE(file.value().count(cases[document - 1].kept), 2) << file.key().toStdString();
         }
     }
 }

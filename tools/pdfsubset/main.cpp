@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <deque>
 #include <exception>
 #include <iostream>
 #include <set>
@@ -49,48 +48,49 @@ bool pageNumber(const char *text, int &page)
     return true;
 }
 
-// Whether pages share what they draw with: a page that inherits its resources from the page tree,
-// or a resource dictionary, or one kind of resource in it (the fonts, the pictures), that more than
-// one page or form names. Only then can a page's resources hold what another page alone uses.
-bool sharesResources(const std::vector<QPDFPageObjectHelper> &pages)
+// The objects the resources of pages reach: the pictures, fonts and forms they name, and all that
+// those name in turn (a form's own resources, a font's program), short of the page tree.
+std::set<QPDFObjGen> reachedFromResources(const std::vector<QPDFPageObjectHelper> &pages)
 {
-    std::set<QPDFObjGen> resources, visited;
-    std::deque<QPDFObjectHandle> drawn;
-    for (const QPDFPageObjectHelper &page : pages) {
-        QPDFObjectHandle object = page.getObjectHandle();
-        if (!object.hasKey("/Resources"))
-            return true;
-        drawn.push_back(object);
-    }
-    const auto seenBefore = [&resources](QPDFObjectHandle &object) {
-        return object.isIndirect() && !resources.insert(object.getObjGen()).second;
-    };
-    while (!drawn.empty()) {
-        QPDFObjectHandle node = drawn.front();
-        drawn.pop_front();
-        if (node.isIndirect() && !visited.insert(node.getObjGen()).second)
+    std::set<QPDFObjGen> reached;
+    std::vector<QPDFObjectHandle> pending;
+    for (QPDFPageObjectHelper page : pages)
+        pending.push_back(page.getObjectHandle().getKey("/Resources"));
+    while (!pending.empty()) {
+        QPDFObjectHandle node = pending.back();
+        pending.pop_back();
+        if (node.isIndirect() && !reached.insert(node.getObjGen()).second)
             continue;
-        QPDFObjectHandle owner = node.isStream() ? node.getDict() : node;
-        QPDFObjectHandle used = owner.getKey("/Resources");
-        if (!used.isDictionary())
-            continue;
-        if (seenBefore(used))
-            return true;
-        for (const std::string &kind : used.getKeys()) {
-            QPDFObjectHandle ofKind = used.getKey(kind);
-            if (seenBefore(ofKind))
-                return true;
-            if (kind != "/XObject" || !ofKind.isDictionary())
-                continue;
-            // Forms drawn on a page have resources of their own.
-            for (const std::string &name : ofKind.getKeys()) {
-                QPDFObjectHandle form = ofKind.getKey(name);
-                if (form.isStream() && form.getDict().getKey("/Subtype").isNameAndEquals("/Form"))
-                    drawn.push_back(form);
-            }
+        if (node.isStream())
+            node = node.getDict();
+        if (node.isDictionary()) {
+            for (auto [key, value] : node.ditems())
+                if (key != "/Parent")
+                    pending.push_back(value);
+        } else if (node.isArray()) {
+            for (QPDFObjectHandle item : node.aitems())
+                pending.push_back(item);
         }
     }
-    return false;
+    return reached;
+}
+
+// Whether a page kept and a page left behind reach one object through their resources: one
+// resource dictionary, inherited from the page tree or named by both, or one picture, font or form
+// that each names in a dictionary of its own. Only then can a kept page's resources hold what a
+// page left behind alone draws.
+bool sharesResources(const std::vector<QPDFPageObjectHelper> &all, const std::vector<int> &kept)
+{
+    std::vector<bool> isKept(all.size(), false);
+    for (const int page : kept)
+        isKept[size_t(page - 1)] = true;
+    std::vector<QPDFPageObjectHelper> shown, leftOut;
+    for (size_t i = 0; i < all.size(); ++i)
+        (isKept[i] ? shown : leftOut).push_back(all[i]);
+    const std::set<QPDFObjGen> reachedByShown = reachedFromResources(shown);
+    const std::set<QPDFObjGen> reachedByLeftOut = reachedFromResources(leftOut);
+    return std::any_of(reachedByLeftOut.begin(), reachedByLeftOut.end(),
+                       [&](const QPDFObjGen &object) { return reachedByShown.count(object) != 0; });
 }
 
 // The pages of source the book shows (1-based, each once, in the order given), those the document
@@ -114,13 +114,14 @@ std::string writeSubset(const char *source, const char *output, const std::vecto
     subset.setSuppressWarnings(true);
     subset.emptyPDF();
     QPDFPageDocumentHelper pages(subset);
-    // Pages often share one resource dictionary, inherited from the page tree or named by each:
-    // then each kept page gets its own and keeps of it only what its content uses, so that nothing
-    // of a page left behind (its pictures, its fonts) comes along. Finding that means reading every
-    // kept page's content, which takes far longer than copying the page: pages with resources of
-    // their own are copied as they are.
-    const bool shared = sharesResources(all);
+    // Pages often share what they draw with: one resource dictionary, inherited from the page tree
+    // or named by each, or pictures and fonts each page names in a dictionary of its own. Then each
+    // kept page gets resources of its own and keeps of them only what its content uses, so that
+    // nothing of a page left behind (its pictures, its fonts) comes along. Finding that means
+    // reading every kept page's content, which takes far longer than copying the page: when no
+    // kept page reaches anything a page left behind reaches, the pages are copied as they are.
     document.pushInheritedAttributesToPage();
+    const bool shared = sharesResources(all, kept);
     for (const int page : kept) {
         QPDFPageObjectHelper shown = all[size_t(page - 1)];
         if (shared)

@@ -16,6 +16,8 @@
 
 #include <QCoreApplication>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <iostream>
 
@@ -103,6 +105,10 @@ QString parse(const QStringList &arguments, Options &options)
 
 int main(int argc, char **argv)
 {
+    // The page server's threads, one per core, allocate from one arena: the C library would
+    // otherwise reserve 64 MB of address space for each, which the program's memory bound counts;
+    // they render no slower for it.
+    mallopt(M_ARENA_MAX, 1);
     QCoreApplication app(argc, argv);
     Options options;
     if (const QString error = parse(app.arguments().mid(1), options); !error.isEmpty())

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QThread>
 
 #include <malloc.h>
 
@@ -43,7 +44,9 @@ public:
     Server(std::unique_ptr<Poppler::Document> document, const QString &file, const QByteArray &password,
            std::FILE *output)
         : m_file(file), m_password(password), m_output(output),
-          m_threadCount(std::max(1u, std::thread::hardware_concurrency()))
+          // One thread per core this process may run on, which the program counts alike when it sets
+          // the server's memory bound (the cores of the machine would be more under a CPU affinity).
+          m_threadCount(size_t(std::max(1, QThread::idealThreadCount())))
     {
         m_documents.push_back(std::move(document));
         for (size_t i = 0; i < m_threadCount; ++i)

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <malloc.h>
+
 namespace {
 
 enum ExitCode { Ok = 0, CannotRead = 1, CannotWrite = 3, BadArguments = 4 };
@@ -23,6 +25,9 @@ int fail(int code, const QString &message)
 
 int main(int argc, char **argv)
 {
+    // Qt scales and converts pictures on one thread per core; each would otherwise reserve an
+    // allocation arena of 64 MB of address space, which the program's memory bound counts.
+    mallopt(M_ARENA_MAX, 1);
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     QString movie, output;
