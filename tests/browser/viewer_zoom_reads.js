@@ -9,7 +9,6 @@
 //
 // usage: node viewer_zoom_reads.js <published book folder> <page count>
 'use strict';
-const fs = require('node:fs');
 const path = require('node:path');
 const harness = require('./harness');
 const { check, runScript, withBook } = harness;
@@ -127,15 +126,7 @@ async function readAs(context, base, pageCount, reader, documentBytes) {
 async function main() {
     const root = path.resolve(process.argv[2] || '');
     const pageCount = Number(process.argv[3] || 0);
-    const description = path.join(root, 'files', 'res', 'zoom', 'zoom.json');
-    check(fs.existsSync(description), 'the book has no zoom description: ' + root);
-    const entries = Object.values(JSON.parse(fs.readFileSync(description, 'utf8')).pages || {});
-    const documents = [...new Set(entries.map((e) => e.document))];
-    check(documents.length > 0, 'the zoom description names no document');
-    const large = largePdf(Math.max(...entries.map((e) => e.page)));
-    for (const name of documents) {
-        fs.writeFileSync(path.join(root, 'files', name), large);
-    }
+    const large = harness.replaceZoomDocuments(root, largePdf).pdf;
     const readers = [
         { name: 'a reader on a fast link' },
         { name: 'a reader saving data', connection: { saveData: true, effectiveType: '4g', downlink: 10 }, nothingAhead: true },
