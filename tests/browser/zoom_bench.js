@@ -9,7 +9,8 @@
 // 2. The first sharp zoom at device pixel ratio 1 and 2, ours against pdf.js (the library the viewer
 //    draws with, which is what a web developer would show a PDF's page with). Both draw the same
 //    part of the same pages, the part in view (ours never draws more), at the same scale, and both
-//    read the document the same way (by address, in part, nothing read that is not asked for).
+//    read the document the same way (by address, nothing read that is not asked for, in part where
+//    it is larger than 4 MB, else whole).
 //    Ours is timed from the click on the zoom button to the first animation frame at which every
 //    page shown has its part drawn from the document; pdf.js from asking for the pages to the frame
 //    that shows them. Two lines, each saying what each side has read and drawn before:
@@ -42,13 +43,14 @@ const SETTLE = 1000;       // ms the open book is left alone before the click
 const IDLE = 5000;         // ms a reader who never zooms leaves the book open after its background work
 const MOST_STEPS = 6;      // zoom steps tried until the page is drawn from its document
 const ZOOM_FILES = /\/res\/zoom\//;
-const RANGE_CHUNK = 64 * 1024; // as the viewer reads its documents
+const RANGE_CHUNK = 64 * 1024; // as the viewer reads its documents: in part by this chunk,
+const WHOLE_READ_BYTES = 4 * 1024 * 1024; // whole up to this size
 
 // The reference page: pdf.js loaded; window.drawParts(parts) opens the document by address as the
 // viewer opens it (once: later calls find it open), draws each of parts ({ page, shown, part, ratio }:
 // the document's page, where its picture is shown and the part of it in view, in CSS pixels, and
 // the device pixel ratio) exactly as the viewer draws it, and gives the ms to the frame that shows them.
-function referencePage(documentAddress) {
+function referencePage(documentAddress, bytes) {
     const draw = async function (parts) {
         const start = performance.now();
         window.opened = window.opened || window.openDocument();
@@ -77,6 +79,7 @@ function referencePage(documentAddress) {
         '<style>html,body{margin:0;background:#303030}canvas{display:block}</style></head><body><script>' +
         'pdfjsLib.GlobalWorkerOptions.workerSrc = "/files/res/zoom/pdf.worker.min.js";' +
         'window.openDocument = function () { return pdfjsLib.getDocument({ url: ' + JSON.stringify(documentAddress) + ', disableAutoFetch: true, ' +
+        'disableRange: ' + (bytes <= WHOLE_READ_BYTES) + ', ' +
         'disableStream: true, rangeChunkSize: ' + RANGE_CHUNK + ', isEvalSupported: false }).promise; };' +
         'window.drawParts = ' + draw.toString() + ';</script></body></html>';
 }
@@ -358,7 +361,8 @@ async function main() {
     const bench = fs.mkdtempSync(path.join(os.tmpdir(), 'tovex-zoom-bench-'));
     const documents = new Set(Object.values(zoom.pages || {}).map((entry) => entry.document));
     documents.forEach((document) => {
-        fs.writeFileSync(path.join(bench, path.basename(document, '.pdf') + '.html'), referencePage('/files/' + document));
+        fs.writeFileSync(path.join(bench, path.basename(document, '.pdf') + '.html'),
+            referencePage('/files/' + document, fs.statSync(path.join(root, 'files', document)).size));
     });
     const server = await serve({ '/': root, '/pdfjs-reference/': bench });
     const base = 'http://127.0.0.1:' + server.address().port + '/';

@@ -17,6 +17,9 @@ const RANGE_CHUNK = 64 * 1024;                    // the least pdf.js asks for a
 // page tree), and those lie spread over the file between the pages' contents: opening a document
 // of a few hundred pages of text reads about all of it, one of 600 dpi scans a chunk a page.
 const AHEAD_BYTES = 512 * 1024;                   // the largest document opened and read ahead
+// Read in part, that walk asks for one chunk after another: up to this size one read of the whole
+// document is sooner, beyond it (scans) reading in part saves far more than it costs.
+const WHOLE_READ_BYTES = 4 * 1024 * 1024;
 const SLOW_LINK_MBPS = 1;                         // a link the browser tells is slower reads nothing ahead
 
 // Starts drawing part (screen coordinates) of page, shown at shown with ratio device pixels to a CSS
@@ -103,6 +106,7 @@ export class SharpZoom {
         this.sharpPending = false;
         this.pdfDocuments = new Map();
         this.library = null;
+        this.sizes = new Map();
         this.prepared = null;
     }
 
@@ -210,17 +214,26 @@ export class SharpZoom {
         });
     }
 
-    // Whether to read the document at path ahead: when it is small (AHEAD_BYTES), which a request
-    // for its headers tells. The preview serves the book from the disk through a scheme of its own:
-    // there it is read ahead, as it costs no link.
+    // Whether to read the document at path ahead: when it is small (AHEAD_BYTES). The preview
+    // serves the book from the disk through a scheme of its own: there it is read ahead, as it
+    // costs no link.
     async readsAhead(path) {
-        const address = new URL(this.url(path), location.href);
-        if (!/^https?:$/.test(address.protocol)) {
+        const address = new URL(this.url(path), location.href).href;
+        if (!/^https?:/.test(address)) {
             return true;
         }
-        const response = await fetch(address.href, { method: 'HEAD', cache: 'no-cache' });
-        const bytes = Number(response.headers.get('Content-Length'));
-        return response.ok && bytes > 0 && bytes <= AHEAD_BYTES;
+        const bytes = await this.documentBytes(address);
+        return bytes > 0 && bytes <= AHEAD_BYTES;
+    }
+
+    // The size of the document at address, which a request for its headers tells, once; 0 where
+    // it is not told.
+    documentBytes(address) {
+        if (!this.sizes.has(address)) {
+            this.sizes.set(address, fetch(address, { method: 'HEAD', cache: 'no-cache' })
+                .then((response) => (response.ok ? Number(response.headers.get('Content-Length')) || 0 : 0), () => 0));
+        }
+        return this.sizes.get(address);
     }
 
     // pdf.js, loaded once.
@@ -234,17 +247,20 @@ export class SharpZoom {
     }
 
     // The document at path (relative to the book), opened once; the library is loaded with it.
-    // Over http pdf.js reads only the parts a page needs where the server answers range requests,
-    // and nothing it was not asked for (else it reads the document whole); the preview's scheme
-    // answers none, and its files are read whole here as pdf.js reads only http in part.
+    // Over http pdf.js reads a large document (WHOLE_READ_BYTES) only in the parts a page needs
+    // where the server answers range requests, and nothing it was not asked for (else it reads it
+    // whole); the preview's scheme answers none, and its files are read whole here as pdf.js reads
+    // only http in part.
     pdfDocument(path) {
         if (!this.pdfDocuments.has(path)) {
             this.pdfDocuments.set(path, (async () => {
                 const pdfjs = await this.pdfLibrary();
                 const address = new URL(this.url(path), location.href).href;
                 if (/^https?:/.test(address)) {
+                    const bytes = await this.documentBytes(address);
                     return pdfjs.getDocument({
-                        url: address, disableAutoFetch: true, disableStream: true, rangeChunkSize: RANGE_CHUNK, isEvalSupported: false
+                        url: address, disableRange: bytes > 0 && bytes <= WHOLE_READ_BYTES, disableAutoFetch: true, disableStream: true,
+                        rangeChunkSize: RANGE_CHUNK, isEvalSupported: false
                     }).promise;
                 }
                 const data = await fetchOptional(address);
