@@ -14,12 +14,15 @@
 // with zoom on and off, "time_on_vs_off" and "size_on_vs_off" their ratios; "baseline_s" is the
 // user's way with zoom on, "vs_baseline" our zoom-on time divided by it; "pages" the page count.
 // TOVEX_BENCH_BOOK names a folder to copy the zoom-on book into afterwards, for the browser
-// benchmarks (tests/browser/first_page_bench.js) to read a book made from a real document.
+// benchmarks (tests/browser/first_page_bench.js, zoom_bench.js) to read a book made from a real
+// document. TOVEX_BENCH_SCANS=n makes the document n pages of 600 dpi colour scans instead (pages
+// of several MB each, as a scanner's PDF holds them).
 #include "common/folders.h"
 #include "engine/import/office_print.h"
 #include "engine/publish/publish_thread.h"
 #include "imported_book.h"
 
+#include <QBuffer>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -146,6 +149,67 @@ QString makeLongDocument(const QDir &dir, int pages)
     return dir.filePath(QStringLiteral("long.pdf"));
 }
 
+// n pages of A4 scanned at 600 dpi, each a JPEG of a page of text lines on paper with grain, as a
+// scanner stores them (one picture a page, the JPEG bytes kept as they are).
+QString makeScanDocument(const QDir &dir, int pages)
+{
+    constexpr int Width = 4960, Height = 7016; // A4 at 600 dpi
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}};
+    QByteArray kids;
+    QRandomGenerator random(7);
+    for (int p = 0; p < pages; ++p) {
+        QImage image(Width, Height, QImage::Format_RGB32);
+        image.fill(QColor(246, 243, 232));
+        QPainter painter(&image);
+        for (int line = 0; line < 52; ++line)
+            for (int x = 600; x < Width - 600;) {
+                const int word = 120 + int(random.bounded(420));
+                painter.fillRect(x, 700 + line * 110, std::min(word, Width - 600 - x), 60, QColor(40, 38, 36));
+                x += word + 60;
+            }
+        painter.end();
+        for (int y = 0; y < Height; ++y) {
+            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < Width; ++x) {
+                const int grain = int(random.bounded(17)) - 8;
+                const QRgb c = row[x];
+                row[x] = qRgb(std::clamp(qRed(c) + grain, 0, 255), std::clamp(qGreen(c) + grain, 0, 255),
+                              std::clamp(qBlue(c) + grain, 0, 255));
+            }
+        }
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "JPEG", 85))
+            throw std::runtime_error("cannot encode a scan");
+        const int picture = int(objects.size()) + 1;
+        objects << "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(Width) + " /Height " +
+                       QByteArray::number(Height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode " +
+                       "/Length " + QByteArray::number(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream";
+        const QByteArray content = "q 595.28 0 0 841.89 0 0 cm /S Do Q";
+        objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /XObject << /S " +
+                       QByteArray::number(picture) + " 0 R >> >> /Contents " + QByteArray::number(picture + 1) +
+                       " 0 R >>";
+        kids += QByteArray::number(objects.size()) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>";
+    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int i = 0; i < objects.size(); ++i) {
+        xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const QByteArray xrefAt = QByteArray::number(pdf.size());
+    pdf += xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           xrefAt + "\n%%EOF\n";
+    const QString path = dir.filePath(QStringLiteral("scans.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+    return path;
+}
+
 int pdfPages(const QString &document)
 {
     const QRegularExpressionMatch match =
@@ -163,7 +227,9 @@ public:
     WorkFolder()
     {
         SetTempDir(m_dir.filePath(QStringLiteral("tmp")));
-        m_document = makeLongDocument(QDir(m_dir.path()), wantedPages());
+        const int scans = qEnvironmentVariableIntValue("TOVEX_BENCH_SCANS");
+        m_document = scans > 0 ? makeScanDocument(QDir(m_dir.path()), scans)
+                               : makeLongDocument(QDir(m_dir.path()), wantedPages());
         m_pages = pdfPages(m_document);
         ImportBenchPdf(m_project, m_book, m_document, m_pages);
         m_defaultZoom = m_book.zoommaxscale;

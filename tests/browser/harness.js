@@ -100,6 +100,21 @@ async function withBook(root, timeout, body, routes = {}) {
     }
 }
 
+// Puts makePdf(pages) (a PDF of that many pages) in place of every zoom document of the published
+// book at root, pages being the most any of them shows; gives the PDF.
+function replaceZoomDocuments(root, makePdf) {
+    const description = path.join(root, 'files', 'res', 'zoom', 'zoom.json');
+    check(fs.existsSync(description), 'the book has no zoom description: ' + root);
+    const entries = Object.values(JSON.parse(fs.readFileSync(description, 'utf8')).pages || {});
+    const documents = [...new Set(entries.map((e) => e.document))];
+    check(documents.length > 0, 'the zoom description names no document');
+    const pdf = makePdf(Math.max(...entries.map((e) => e.page)));
+    for (const name of documents) {
+        fs.writeFileSync(path.join(root, 'files', name), pdf);
+    }
+    return { pdf, documents };
+}
+
 // Waits until the viewer's live line for screen readers says "Page <label> of <count>"; the error
 // names what was done (`what`) and what the viewer shows instead.
 async function waitForPages(page, label, count, what, timeout) {
@@ -227,6 +242,6 @@ function runScript(main, overall) {
 }
 
 module.exports = {
-    artifactFolder, bookFolder, check, darkShares, decodePng, launch, liveObjects, programRes, runScript, serve, spreadLabel, waitForPages,
-    waitForPaintedPages, watchProblems, withBook
+    artifactFolder, bookFolder, check, darkShares, decodePng, launch, liveObjects, programRes, replaceZoomDocuments, runScript, serve,
+    spreadLabel, waitForPages, waitForPaintedPages, watchProblems, withBook
 };

@@ -1,4 +1,5 @@
-// A plain web server on loopback for the browser tests: files by path, 404 for anything else.
+// A plain web server on loopback for the browser tests: files by path, 404 for anything else, and
+// a part of a file (206) for a request of one byte range, as the usual web servers answer.
 'use strict';
 const fs = require('node:fs');
 const http = require('node:http');
@@ -35,7 +36,22 @@ function serve(mounts) {
             res.end();
             return;
         }
-        res.writeHead(200, { 'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream' });
+        const headers = { 'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream', 'Accept-Ranges': 'bytes' };
+        const range = /^bytes=(\d*)-(\d*)$/.exec(req.headers.range || '');
+        if (range && (range[1] || range[2])) {
+            const size = body.length;
+            const first = range[1] ? Number(range[1]) : Math.max(0, size - Number(range[2]));
+            const last = range[1] && range[2] ? Math.min(Number(range[2]), size - 1) : size - 1;
+            if (first > last) {
+                res.writeHead(416, { 'Content-Range': 'bytes */' + size });
+                res.end();
+                return;
+            }
+            body = body.subarray(first, last + 1);
+            res.writeHead(206, Object.assign(headers, { 'Content-Range': 'bytes ' + first + '-' + last + '/' + size, 'Content-Length': body.length }));
+        } else {
+            res.writeHead(200, Object.assign(headers, { 'Content-Length': body.length }));
+        }
         res.end(body);
     });
     return new Promise((resolve, reject) => {

@@ -6,7 +6,6 @@
 //
 // usage: node viewer_font_script.js <published book folder> <page count>
 'use strict';
-const fs = require('node:fs');
 const path = require('node:path');
 const harness = require('./harness');
 const { fontScriptPdf } = require('./font_script_pdf');
@@ -19,15 +18,7 @@ const ZOOM_STEPS = 6;    // zoom-in presses at most before the page is drawn fro
 async function main() {
     const root = path.resolve(process.argv[2] || '');
     const pageCount = Number(process.argv[3] || 0);
-    const description = path.join(root, 'files', 'res', 'zoom', 'zoom.json');
-    check(fs.existsSync(description), 'the book has no zoom description: ' + root);
-    const entries = Object.values(JSON.parse(fs.readFileSync(description, 'utf8')).pages || {});
-    const documents = [...new Set(entries.map((e) => e.document))];
-    check(documents.length > 0, 'the zoom description names no document');
-    const hostile = fontScriptPdf(Math.max(...entries.map((e) => e.page)));
-    for (const name of documents) {
-        fs.writeFileSync(path.join(root, 'files', name), hostile);
-    }
+    const { documents } = harness.replaceZoomDocuments(root, fontScriptPdf);
 
     await withBook(root, WAIT, async (context, base) => {
         const page = await context.newPage();

@@ -7,7 +7,7 @@
 //   drawn parts really show the page (its dark letters);
 // - where the page picture suffices unzoomed (in the large window at ratio 2 it does not), no zoom
 //   file (res/zoom/) is asked for before the page texts are in (they wait for the first view), and
-//   the document is read and opened before the first zoom in, once;
+//   the document is opened before the first zoom in, and read whole at most once;
 // - the drawn parts belong to the shown pages and lie in view.
 // A picture of the most zoomed step goes to the artifact folder.
 //
@@ -93,7 +93,7 @@ async function readAt(context, base, pageCount, size, dpr, artifacts) {
     const asked = [];
     page.on('request', (r) => {
         if (/\/res\/zoom\//.test(r.url())) {
-            asked.push(r.url());
+            asked.push({ url: r.url(), whole: r.method() === 'GET' && !r.headers().range });
         }
     });
     // When the page texts are in, in the page's time (window.textsInAt).
@@ -160,10 +160,10 @@ async function readAt(context, base, pageCount, size, dpr, artifacts) {
                 JSON.stringify(parts.map((part) => part.dark)));
         }
     }
-    const documents = asked.filter((url) => /\.pdf$/.test(url));
+    const documents = asked.filter((r) => /\.pdf$/.test(r.url) && r.whole);
     console.log(what + ': drawn from the document at ' + drawnSteps + ' of ' + (STEPS + 1) + ' steps; zoom files asked for: ' +
-        asked.map((url) => url.replace(/.*\//, '')).join(', '));
-    check(documents.length <= 1, what + ': the document was read ' + documents.length + ' times');
+        asked.map((r) => r.url.replace(/.*\//, '')).join(', '));
+    check(documents.length <= 1, what + ': the document was read whole ' + documents.length + ' times');
     check(drawnSteps > 0, what + ': nothing was drawn from the document');
     await page.screenshot({ path: path.join(artifacts, 'viewer_zoom_' + size.width + '_dpr' + dpr + '.png'), timeout: WAIT });
     // Zoomed out, the drawn parts go where the page picture suffices.

@@ -1544,6 +1544,19 @@ TEST_F(ViewerInBrowser, ZoomsSharplyInChromium)
     EXPECT_TRUE(QFileInfo::exists(artifactDir() + QStringLiteral("/viewer_zoom_1920_dpr2.png")));
 }
 
+// A book of pages converted from a PDF whose zoom documents are large (a picture of 1.3 MB a page),
+// read in Chromium over a server that answers range requests by tests/browser/viewer_zoom_reads.js:
+// a reader who never zooms gets at most a few hundred kB of the document, one saving data or on a
+// slow link no zoom file at all, and each first zoom in draws the page having read a part of it.
+TEST_F(ViewerInBrowser, ReadsOfALargeZoomDocumentOnlyWhatTheZoomNeedsInChromium)
+{
+    if (const QString missing = missingBrowserTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(publishConvertedPages(6));
+    expectBrowserScriptPasses(QStringLiteral("viewer_zoom_reads.js"), {root(), QStringLiteral("6")});
+}
+
 // Books published with their logo in each corner the settings offer (the template's positions 0 left
 // top, 1 right top, 2 left bottom, 3 right bottom), read in Chromium by tests/browser/viewer_logo.js:
 // each shows its logo in that corner of the viewer, clear of the book and the bar.

@@ -41,7 +41,7 @@ function pagesOf(doc, state) {
 // A stage of width x height over a book of count pages.
 function layoutOf(count, width, height) {
     const doc = install();
-    globalThis.location = { hash: '', protocol: 'http:' };
+    globalThis.location = { hash: '', protocol: 'http:', href: 'http://localhost/book/index.html' };
     globalThis.history = { replaceState: (data, title, address) => { location.hash = address; } };
     const bus = new EventBus();
     const state = new ViewState(bookOf(count));
@@ -176,14 +176,18 @@ test('the library, the document and the pages shown are read before any zoom, on
     state.book.pages.forEach((page, i) => { page.elements[0].src = 'pages/page_' + (i + 1) + '.swf'; });
     state.view = 1;
     layout.layout();
+    const description = { pages: {} };
+    [1, 2, 3, 4].forEach((p) => { description.pages[p] = { document: 'res/zoom/doc_1.pdf', page: p }; });
+    let served = null; // the document's size and whether its server reads it in part
     const asked = [];
-    globalThis.fetch = async (address) => {
-        asked.push(address);
-        const body = address.endsWith('zoom.json') ? JSON.stringify({ pages: { 2: { document: 'res/zoom/doc_1.pdf', page: 2 } } }) : '%PDF';
-        return { ok: true, arrayBuffer: async () => new TextEncoder().encode(body).buffer };
+    globalThis.fetch = async (address, options) => {
+        asked.push((options && options.method === 'HEAD' ? 'HEAD ' : '') + address);
+        const headers = { 'Content-Length': String(served.bytes), 'Accept-Ranges': served.ranges ? 'bytes' : 'none' };
+        const body = address.endsWith('zoom.json') ? JSON.stringify(description) : '%PDF';
+        return { ok: true, headers: { get: (name) => headers[name] || null }, arrayBuffer: async () => new TextEncoder().encode(body).buffer };
     };
-    const opened = [];
-    const read = [];
+    let opened = [];
+    let read = [];
     const pdf = {
         getPage: async (number) => ({
             getViewport: ({ scale }) => ({ width: 612 * scale, height: 792 * scale }),
@@ -191,9 +195,11 @@ test('the library, the document and the pages shown are read before any zoom, on
         })
     };
     globalThis.pdfjsLib = { GlobalWorkerOptions: {}, getDocument: (source) => ({ promise: Promise.resolve(opened.push(source) && pdf) }) };
-    const sharp = new SharpZoom(state, pages, url);
-    sharp.setStage(stage);
+
     // A page turns and a picture of the pages around is loading: nothing is asked for yet.
+    served = { bytes: 200000, ranges: true };
+    let sharp = new SharpZoom(state, pages, url);
+    sharp.setStage(stage);
     state.turning = true;
     const loading = pages.nodes.get(2).querySelector('img');
     loading.complete = false;
@@ -206,9 +212,40 @@ test('the library, the document and the pages shown are read before any zoom, on
     assert.deepEqual(asked, [], 'a picture still loading');
     loading.complete = true;
     await prepared;
-    assert.deepEqual(asked, ['book/res/zoom/zoom.json', 'book/res/zoom/doc_1.pdf']);
-    assert.deepEqual([opened.length, read], [1, [2]], 'the document opened and the page shown read');
+    assert.deepEqual(asked, ['book/res/zoom/zoom.json', 'HEAD http://localhost/book/book/res/zoom/doc_1.pdf']);
+    assert.deepEqual([opened.map((source) => [source.url, source.disableAutoFetch, source.disableStream]), read],
+        [[['http://localhost/book/book/res/zoom/doc_1.pdf', true, true]], [2, 3]], 'the document opened to be read in part and the pages shown read');
     assert.equal(await sharp.pdfDocument('res/zoom/doc_1.pdf'), pdf, 'the first zoom finds it open');
     assert.equal(asked.length, 2, 'read once');
+
+    // What a reader who never zooms would pay for is not read ahead: a large document (a few
+    // hundred pages of text, a few pages of scans), or anything on a slow link or saving data.
+    const cases = [
+        // served document, navigator.connection, documents opened, pages read
+        [{ bytes: 2300000, ranges: true }, undefined, 0, []],
+        [{ bytes: 4 * 3800000, ranges: false }, undefined, 0, []],
+        [{ bytes: 400000, ranges: false }, undefined, 1, [2, 3]],
+        [{ bytes: 200000, ranges: true }, { effectiveType: '4g', downlink: 1.5, saveData: false }, 1, [2, 3]],
+        [{ bytes: 200000, ranges: true }, { effectiveType: '4g', downlink: 10, saveData: true }, null, []],
+        [{ bytes: 200000, ranges: true }, { effectiveType: '3g', downlink: 1.4 }, null, []],
+        [{ bytes: 200000, ranges: true }, { downlink: 0.6 }, null, []]
+    ];
+    for (const [document, connection, openedCount, pagesRead] of cases) {
+        served = document;
+        globalThis.navigator = connection ? { connection } : undefined;
+        asked.length = 0;
+        opened = [];
+        read = [];
+        sharp = new SharpZoom(state, pages, url);
+        sharp.setStage(stage);
+        await sharp.prepare();
+        const what = JSON.stringify([document, connection]);
+        if (openedCount === null) {
+            assert.deepEqual(asked, [], what + ': nothing asked for');
+        }
+        assert.equal(opened.length, openedCount || 0, what + ': documents opened');
+        assert.deepEqual(read, pagesRead, what + ': pages read');
+    }
+    delete globalThis.navigator;
     delete globalThis.pdfjsLib;
 });

@@ -10,6 +10,17 @@ const ZOOM_DESCRIPTION = 'res/zoom/zoom.json'; // the documents the pages were c
 const PDF_LIBRARY = 'res/zoom/pdf.min.js';        // draws them (pdf.js)
 const PDF_WORKER = 'res/zoom/pdf.worker.min.js';
 const SHARP_LARGEST = 32 * 1024 * 1024;           // no drawing of the view holds more pixels
+const RANGE_CHUNK = 64 * 1024;                    // the least pdf.js asks for at once of a document read in part
+// A reader who never zooms should pay little more than the library for the zoom: over http the
+// documents are read in part, only what a page needs, and only a small document is read ahead.
+// Opening a document reads every page's description (pdf.js looks for the last page through the
+// page tree), and those lie spread over the file between the pages' contents: opening a document
+// of a few hundred pages of text reads about all of it, one of 600 dpi scans a chunk a page.
+const AHEAD_BYTES = 512 * 1024;                   // the largest document opened and read ahead
+// Read in part, that walk asks for one chunk after another: up to this size one read of the whole
+// document is sooner, beyond it (scans) reading in part saves far more than it costs.
+const WHOLE_READ_BYTES = 4 * 1024 * 1024;
+const SLOW_LINK_MBPS = 1;                         // a link the browser tells is slower reads nothing ahead
 
 // Starts drawing part (screen coordinates) of page, shown at shown with ratio device pixels to a CSS
 // pixel, onto a canvas of its own placed over the picture: gives the drawing task, holding the canvas.
@@ -62,6 +73,16 @@ export function documentsAhead(zoom, shown) {
     return ahead.size || !first ? Array.from(ahead.values()) : [{ document: first.document, pages: [] }];
 }
 
+// Whether the link lets the zoom read ahead: not where the reader asked to save data or the
+// browser tells of a slow link (connection is navigator.connection, missing in some browsers).
+export function linkReadsAhead(connection) {
+    if (!connection) {
+        return true;
+    }
+    return !connection.saveData && (!connection.effectiveType || connection.effectiveType === '4g') &&
+        !(connection.downlink > 0 && connection.downlink < SLOW_LINK_MBPS);
+}
+
 // Draws page (of pdf.js) once on a canvas of one pixel: pdf.js keeps what it read of the page (its
 // drawing operations, fonts and pictures), so that drawing it later only draws.
 async function readAhead(page) {
@@ -84,6 +105,8 @@ export class SharpZoom {
         this.zoomPages = null;
         this.sharpPending = false;
         this.pdfDocuments = new Map();
+        this.library = null;
+        this.sizes = new Map();
         this.prepared = null;
     }
 
@@ -136,13 +159,16 @@ export class SharpZoom {
     // Reads the zoom description, loads the library, opens the documents ahead (documentsAhead)
     // and reads the pages shown from them in the background, so that the first zoom in costs no
     // more than a later one: the library and a document take far longer to load and open, and a
-    // page to read, than a page read takes to draw. Each step waits until the browser is idle, no
-    // page turns and the pages around have their pictures, so that neither the turns nor their
-    // pictures wait for it. Gives a promise of its end.
+    // page to read, than a page read takes to draw. What a reader who never zooms would pay for
+    // is left out (linkReadsAhead, readsAhead); the first zoom then reads it. Each step
+    // waits until the browser is idle, no page turns and the pages around have their pictures, so
+    // that neither the turns nor their pictures wait for it. Gives a promise of its end.
     prepare() {
         if (!this.prepared) {
             this.prepared = (async () => {
-                if (location.protocol === 'file:' || !drawsDocuments(this.state.book)) {
+                // The preview reads the book from the disk through a scheme of its own: no link.
+                const link = /^https?:$/.test(location.protocol) ? window.navigator && window.navigator.connection : null;
+                if (location.protocol === 'file:' || !drawsDocuments(this.state.book) || !linkReadsAhead(link)) {
                     return;
                 }
                 await this.quiet();
@@ -150,6 +176,11 @@ export class SharpZoom {
                 for (const ahead of documentsAhead(zoom, this.state.currentPages())) {
                     await this.quiet();
                     try {
+                        const readsAhead = await this.readsAhead(ahead.document);
+                        await this.pdfLibrary();
+                        if (!readsAhead) {
+                            continue;
+                        }
                         const pdf = await this.pdfDocument(ahead.document);
                         for (const number of ahead.pages) {
                             await this.quiet();
@@ -183,19 +214,60 @@ export class SharpZoom {
         });
     }
 
-    // The document at path (relative to the book), read once; the library is loaded with it.
+    // Whether to read the document at path ahead: when it is small (AHEAD_BYTES). The preview
+    // serves the book from the disk through a scheme of its own: there it is read ahead, as it
+    // costs no link.
+    async readsAhead(path) {
+        const address = new URL(this.url(path), location.href).href;
+        if (!/^https?:/.test(address)) {
+            return true;
+        }
+        const bytes = await this.documentBytes(address);
+        return bytes > 0 && bytes <= AHEAD_BYTES;
+    }
+
+    // The size of the document at address, which a request for its headers tells, once; 0 where
+    // it is not told.
+    documentBytes(address) {
+        if (!this.sizes.has(address)) {
+            this.sizes.set(address, fetch(address, { method: 'HEAD', cache: 'no-cache' })
+                .then((response) => (response.ok ? Number(response.headers.get('Content-Length')) || 0 : 0), () => 0));
+        }
+        return this.sizes.get(address);
+    }
+
+    // pdf.js, loaded once.
+    pdfLibrary() {
+        if (!this.library) {
+            this.library = (window.pdfjsLib ? Promise.resolve() : loadScript(this.url(PDF_LIBRARY)).then(() => {
+                window.pdfjsLib.GlobalWorkerOptions.workerSrc = new URL(this.url(PDF_WORKER), location.href).href;
+            })).then(() => window.pdfjsLib);
+        }
+        return this.library;
+    }
+
+    // The document at path (relative to the book), opened once; the library is loaded with it.
+    // Over http pdf.js reads a large document (WHOLE_READ_BYTES) only in the parts a page needs
+    // where the server answers range requests, and nothing it was not asked for (else it reads it
+    // whole); the preview's scheme answers none, and its files are read whole here as pdf.js reads
+    // only http in part.
     pdfDocument(path) {
         if (!this.pdfDocuments.has(path)) {
             this.pdfDocuments.set(path, (async () => {
-                if (!window.pdfjsLib) {
-                    await loadScript(this.url(PDF_LIBRARY));
-                    window.pdfjsLib.GlobalWorkerOptions.workerSrc = new URL(this.url(PDF_WORKER), location.href).href;
+                const pdfjs = await this.pdfLibrary();
+                const address = new URL(this.url(path), location.href).href;
+                if (/^https?:/.test(address)) {
+                    const bytes = await this.documentBytes(address);
+                    return pdfjs.getDocument({
+                        url: address, disableRange: bytes > 0 && bytes <= WHOLE_READ_BYTES, disableAutoFetch: true, disableStream: true,
+                        rangeChunkSize: RANGE_CHUNK, isEvalSupported: false
+                    }).promise;
                 }
-                const data = await fetchOptional(this.url(path));
+                const data = await fetchOptional(address);
                 if (!data) {
                     throw new Error(path + ' cannot be read');
                 }
-                return window.pdfjsLib.getDocument({ data: data, isEvalSupported: false }).promise;
+                return pdfjs.getDocument({ data: data, isEvalSupported: false }).promise;
             })());
         }
         return this.pdfDocuments.get(path);
