@@ -35,7 +35,7 @@ function serve(mounts) {
             res.end();
             return;
         }
-        res.writeHead(200, { 'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream' });
+        res.writeHead(200, { 'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream', 'Content-Length': body.length });
         res.end(body);
     });
     return new Promise((resolve, reject) => {
