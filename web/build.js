@@ -59,10 +59,12 @@ const cssText = {
     }
 };
 
+// The viewer's scripts travel to every reader before the first page shows: minified, they are
+// little more than half as large (the editor runs from the program folder and stays readable).
 const SCRIPTS = [
-    { entry: 'src/swfaddress.js', output: 'files/js/swfaddress.js', globalName: 'TovexBook', plugins: [cssText],
+    { entry: 'src/swfaddress.js', output: 'files/js/swfaddress.js', globalName: 'TovexBook', plugins: [cssText], minify: true,
         banner: '// Tovex book viewer, data half (window.TovexBook); built from web/src/swfaddress.js.' },
-    { entry: 'src/swfobject.js', output: 'files/js/swfobject.js', plugins: [fromDataHalf, cssText],
+    { entry: 'src/swfobject.js', output: 'files/js/swfobject.js', plugins: [fromDataHalf, cssText], minify: true,
         banner: '// Tovex book viewer, page half (window.TovexViewer); built from web/src/swfobject.js.' },
     { entry: 'src/editor.js', output: 'editor/editor.js', plugins: [cssText],
         banner: '// Tovex page editor (window.TovexEditor); built from web/src/editor.js.' }
@@ -75,6 +77,7 @@ async function buildScript(script, resFolder) {
         entryPoints: [path.join(here, script.entry)],
         globalName: script.globalName,
         plugins: script.plugins,
+        minify: !!script.minify,
         // Strict as the modules are: a plain script is not unless it says so.
         banner: { js: script.banner + '\n"use strict";' }
     }));

@@ -1,18 +1,30 @@
 // How soon a published book shows its first page: our viewer (index.html) against the page-flip
 // library (npm "page-flip") fed the same page pictures, in both its documented set-ups (canvas and
 // HTML; the faster is the reference), its pages drawn as large as ours, all served from loopback by
-// the same server, in the same browser, the cache off; over the loopback as it is and over a slow
-// link (10 Mbit/s each way, 40 ms latency: DevTools Protocol Network.emulateNetworkConditions).
+// the same server, in the same browser; over the loopback as it is and over a slow link (10 Mbit/s
+// each way, 40 ms latency: DevTools Protocol Network.emulateNetworkConditions, set on each side's
+// own tab before its navigation, so that every request of either side goes through it).
 // page-flip is the reference because it is what a web developer picks for a page-turning book.
+// Both sides start cold: a new tab, the HTTP cache off, nothing of the book read or drawn before;
+// each side draws the book's first page (the cover) at the same size in CSS pixels.
 // The time is taken in the page, from the start of the navigation to the first animation frame
 // at which the first page's picture is painted: its pixels hold the page's dark letters or
 // drawings (a white loading placeholder and an empty page hold none). Every side is checked the
 // same way at the same cost: nothing is read before its first page's picture has loaded; then the
 // page as shown (our picture, page-flip's picture element, or the part of page-flip's canvas that
 // holds the page) is drawn into a canvas of the page's size in device pixels and read back.
+// Beside each time it prints what that side had read by then (requests answered and their bytes,
+// from the page's resource timing) and what the link gave it (the shortest wait for a first byte
+// and the fastest transfer of a file of 20 kB or more): on the slow link both must stay within
+// its 40 ms and 10 Mbit/s, which shows the link slowed both sides alike.
+// page-flip's HTML set-up asks for every page's picture at once (its pages are elements of the
+// document), so on the slow link its cover shares the link with the pictures of the pages after
+// it: the longer the book, the later its cover. The pages of the book and the bytes of all its
+// pictures are printed with the figures for that reason.
 // Five paired runs (the order turning round) at device pixel ratio 1 and 2 on a 1280x800 window;
-// prints each run and the medians. A side that shows no page within a minute is a result as well:
-// it is printed as such, its median taken over the runs that showed one, and the run goes on. The
+// prints each run, the medians, and last the headline: the slow link, which is what a reader on
+// the Internet meets. A side that shows no page within a minute is a result as well: it is
+// printed as such, its median taken over the runs that showed one, and the run goes on. The
 // script fails at the end (after every figure) when our own viewer showed no page.
 // Run it on a book made from a real PDF: publishing writes each page movie's picture beside it
 // (page_NNNN.jpg), which page-flip is fed.
@@ -35,13 +47,32 @@ const LINKS = {
     '10 Mbit/s, 40 ms': { offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 }
 };
 
-// Notes in window.firstPageAt the time of the first animation frame at which shown() holds.
+// Notes in window.firstPageAt the time of the first animation frame at which shown() holds, and
+// in window.firstPageRead what the page had read by then: {requests, bytes, firstByte (the
+// shortest wait from asking, queueing included, to the first byte, ms), rate (the fastest transfer of a file of 20 kB
+// or more, Mbit/s)}.
 function watchFirstPage(page, shown) {
     return page.addInitScript((sources) => {
         const test = new Function('paintedIn', 'return (' + sources.shown + ')();').bind(null, new Function('return ' + sources.painted)());
+        // page-flip's HTML set-up alone asks for hundreds of pictures.
+        performance.setResourceTimingBufferSize(5000);
+        const read = (at) => {
+            const entries = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+                .filter((e) => e.responseEnd > 0 && e.responseEnd <= at);
+            const waits = entries.filter((e) => e.responseStart > 0).map((e) => e.responseStart - e.startTime);
+            const rates = entries.filter((e) => e.encodedBodySize >= 20000 && e.responseEnd > e.responseStart)
+                .map((e) => e.encodedBodySize * 8 / (e.responseEnd - e.responseStart) / 1000);
+            return {
+                requests: entries.length,
+                bytes: entries.reduce((sum, e) => sum + e.encodedBodySize, 0),
+                firstByte: waits.length ? Math.min.apply(null, waits) : null,
+                rate: rates.length ? Math.max.apply(null, rates) : null
+            };
+        };
         const step = () => {
             if (test()) {
                 window.firstPageAt = performance.now();
+                window.firstPageRead = read(window.firstPageAt);
             } else {
                 requestAnimationFrame(step);
             }
@@ -107,7 +138,8 @@ function pageFlipCanvasShown() {
 
 const SHOWN = { ours: oursShown, 'page-flip canvas': pageFlipCanvasShown, 'page-flip HTML': pageFlipHtmlShown };
 
-// The ms from the navigation's start to the first page shown, or null when none is shown within WAIT.
+// The ms from the navigation's start to the first page shown and what the page had read by then
+// ({at, read}, see watchFirstPage), or null when none is shown within WAIT.
 async function timeFirstPage(context, address, shown, dpr, link) {
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
@@ -123,7 +155,7 @@ async function timeFirstPage(context, address, shown, dpr, link) {
         await page.goto(address, { waitUntil: 'commit', timeout: WAIT });
         const left = Math.max(1, WAIT - (Date.now() - started));
         return await page.waitForFunction(() => window.firstPageAt !== undefined, null, { timeout: left, polling: 50 })
-            .then(() => page.evaluate(() => window.firstPageAt), () => null);
+            .then(() => page.evaluate(() => ({ at: window.firstPageAt, read: window.firstPageRead })), () => null);
     } catch (e) {
         if (e.name === 'TimeoutError') {
             return null;
@@ -135,9 +167,9 @@ async function timeFirstPage(context, address, shown, dpr, link) {
     }
 }
 
-// The median of the times measured, or null when none was.
+// The median of the values measured, or null when none was.
 function median(values) {
-    const sorted = values.filter((v) => v !== null).sort((a, b) => a - b);
+    const sorted = values.filter((v) => v !== null && v !== undefined).sort((a, b) => a - b);
     return sorted.length ? sorted[Math.floor(sorted.length / 2)] : null;
 }
 
@@ -148,6 +180,19 @@ function medianText(times) {
     const m = median(times);
     const missed = times.filter((t) => t === null).length;
     return (m === null ? NO_PAGE : m.toFixed(0) + ' ms') + (missed && m !== null ? ' (' + missed + ' of ' + times.length + ' runs: ' + NO_PAGE + ')' : '');
+}
+
+// What a side had read by its first page (the medians over its runs) and what the link gave it.
+function readText(runs) {
+    const shown = runs.filter((r) => r !== null).map((r) => r.read);
+    if (!shown.length) {
+        return 'nothing shown';
+    }
+    const of = (key) => median(shown.map((r) => r[key]));
+    const wait = of('firstByte');
+    const rate = of('rate');
+    return of('requests') + ' files, ' + (of('bytes') / 1000).toFixed(0) + ' kB read; first byte after ' +
+        (wait === null ? '-' : wait.toFixed(0) + ' ms') + ' at least, at most ' + (rate === null ? '-' : rate.toFixed(1) + ' Mbit/s');
 }
 
 async function main() {
@@ -170,30 +215,42 @@ async function main() {
             const size = await ourPageSize(measuring, base + 'index.html', WAIT);
             await measuring.close();
             Object.values(MODES).forEach((mode) => fs.writeFileSync(path.join(bench, mode + '.html'), pageFlipHtml(mode, pictures, size, 800)));
-            console.log('first page visible, ms from navigation start; ' + pictures.length + ' pages of ' + size.width.toFixed(0) + 'x' +
-                size.height.toFixed(0) + ' CSS px on both sides, ' + WIDTH + 'x' + HEIGHT);
+            const pictureBytes = pictures.reduce((sum, p) => sum + fs.statSync(path.join(root, p)).size, 0);
+            console.log('first page visible, ms from navigation start; both sides cold (a new tab, the HTTP cache off), each drawing the ' +
+                'first page of ' + pictures.length + ' at ' + size.width.toFixed(0) + 'x' + size.height.toFixed(0) + ' CSS px in ' + WIDTH + 'x' +
+                HEIGHT + '; the page pictures together ' + (pictureBytes / 1e6).toFixed(1) + ' MB, load average ' + os.loadavg()[0].toFixed(1));
+            const headline = [];
             for (const [linkName, link] of Object.entries(LINKS)) {
                 for (const dpr of [1, 2]) {
-                    const times = {};
-                    sides.forEach((who) => { times[who] = []; });
+                    const runs = {};
+                    sides.forEach((who) => { runs[who] = []; });
                     for (let run = 0; run < RUNS; run++) {
                         const order = sides.slice(run % sides.length).concat(sides.slice(0, run % sides.length));
                         for (const who of order) {
-                            times[who].push(await timeFirstPage(context, address(base, who), SHOWN[who], dpr, link));
+                            runs[who].push(await timeFirstPage(context, address(base, who), SHOWN[who], dpr, link));
                         }
                         console.log(linkName + ', DPR ' + dpr + ' run ' + (run + 1) + ': ' + sides.map((who) => who + ' ' +
-                            (times[who][run] === null ? NO_PAGE : times[who][run].toFixed(0))).join(', '));
+                            (runs[who][run] === null ? NO_PAGE : runs[who][run].at.toFixed(0))).join(', '));
                     }
+                    const times = {};
+                    sides.forEach((who) => { times[who] = runs[who].map((r) => (r === null ? null : r.at)); });
                     oursMissed += times.ours.filter((t) => t === null).length;
                     const medians = {};
                     sides.forEach((who) => { medians[who] = median(times[who]); });
                     const measured = Object.keys(MODES).filter((who) => medians[who] !== null);
                     const reference = measured.length ? measured.reduce((a, b) => (medians[a] <= medians[b] ? a : b)) : null;
-                    console.log(linkName + ', DPR ' + dpr + ' median: ' + sides.map((who) => who + ' ' + medianText(times[who])).join(', ') + '; ' +
-                        (reference === null ? 'no page-flip set-up showed a page' : 'ours/' + reference + ' (the faster) ' +
-                        (medians.ours === null ? 'n/a' : (medians.ours / medians[reference]).toFixed(2))));
+                    const ratio = reference === null ? 'no page-flip set-up showed a page' : 'ours/' + reference + ' (the faster) ' +
+                        (medians.ours === null ? 'n/a' : (medians.ours / medians[reference]).toFixed(2));
+                    console.log(linkName + ', DPR ' + dpr + ' median: ' + sides.map((who) => who + ' ' + medianText(times[who])).join(', ') + '; ' + ratio);
+                    sides.forEach((who) => console.log('    ' + who + ' by its first page: ' + readText(runs[who])));
+                    if (link) {
+                        headline.push('DPR ' + dpr + ': ours ' + medianText(times.ours) + ', ' + (reference === null ? ratio : reference + ' ' +
+                            medianText(times[reference]) + ', ' + ratio));
+                    }
                 }
             }
+            console.log('headline, the first page over ' + Object.keys(LINKS).filter((k) => LINKS[k]).join(', ') + ' (what a reader on the ' +
+                'Internet meets): ' + headline.join('; ') + '; load average ' + os.loadavg().map((l) => l.toFixed(1)).join(' '));
         }, routes);
     } finally {
         fs.rmSync(bench, { recursive: true, force: true });

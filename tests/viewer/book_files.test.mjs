@@ -337,3 +337,56 @@ test('properties.json', async (t) => {
         assert.throws(() => B.parseProperties('{}'));
     });
 });
+
+test('a long book opens on the first pages its style archive describes before the rest is in', async (t) => {
+    const pages = Array.from({ length: 5 }, (_, i) => '<page><img src="res/pages/page_' + i + '.jpg" width="10" height="10"/>' +
+        '<txt content="p\u00e9 ' + i + '"/></page>').join('\n');
+    const mag = '<?xml version="1.0" encoding="UTF-8"?>\n<book title="Long" pagewidth="600" pageheight="800" startpage="2"><chapter>' +
+        pages + '</chapter></book>';
+    const archive = makeZip([{ name: 'mag.xml', data: mag }, { name: 'framework.swf', data: 'FWS' }]);
+    // The byte of the archive where text first stands in mag.xml.
+    const at = (text) => 30 + 'mag.xml'.length + Buffer.byteLength(mag.slice(0, mag.indexOf(text)));
+    await t.test('the pages described in full so far, from the bytes in so far', () => {
+        const cases = [
+            ['the entry header alone', 20, null],
+            ['the book element, no page', at('<page>'), null],
+            ['the first page but its end tag', at('</page>'), null],
+            ['the first page', at('</page>') + '</page>'.length, 1],
+            ['half a character of the fourth page', at('\u00e9 3') + 1, 3],
+            ['the whole archive', archive.length, 5]
+        ];
+        for (const [what, cut, count] of cases) {
+            const book = B.bookFromArchiveStart(archive.subarray(0, cut));
+            assert.equal(book ? book.pages.length : null, count, what);
+            if (book) {
+                assert.deepEqual([book.title, book.startPage, book.pages[0].elements[1].content], ['Long', 2, 'p\u00e9 0'], what);
+            }
+        }
+        // An archive that does not begin with mag.xml unpacked is read whole.
+        assert.equal(B.bookFromArchiveStart(makeZip([{ name: 'mag.xml', data: mag, deflate: true }])), null);
+        assert.equal(B.bookFromArchiveStart(makeZip([{ name: 'framework.swf', data: 'FWS' }, { name: 'mag.xml', data: mag }])), null);
+    });
+    await t.test('the loader tells the first pages once, and only while the rest is still to come', async () => {
+        for (const slow of [true, false]) {
+            let finish = null;
+            const rest = new Promise((resolve) => { finish = resolve; });
+            const told = [];
+            const files = await B.loadBookFiles('b/', async (url, onPart) => {
+                if (!url.endsWith('style.swf')) {
+                    return null;
+                }
+                onPart(archive.subarray(0, at('page_1')));
+                onPart(archive.subarray(0, at('page_3')));
+                if (slow) {
+                    await rest;
+                }
+                return archive;
+            }, (first) => {
+                told.push(first.book.pages.length);
+                finish();
+            });
+            assert.deepEqual(told, slow ? [1] : [], 'slow ' + slow);
+            assert.equal(files.book.pages.length, 5);
+        }
+    });
+});

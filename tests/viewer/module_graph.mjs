@@ -94,6 +94,18 @@ export function thisReaches(folder) {
     return reaches;
 }
 
+// The modules of folder that write each part of the viewer's ViewState (an assignment to
+// `state.part` or `this.state.part`): part -> the modules, sorted.
+export function stateWriters(folder) {
+    const writers = {};
+    modulesUnder(folder).forEach((file) => {
+        for (const m of fs.readFileSync(file, 'utf8').matchAll(/\bstate\.([A-Za-z_]\w*)\s*(?:[-+*/]?=)(?!=)/g)) {
+            writers[m[1]] = Array.from(new Set((writers[m[1]] || []).concat(path.basename(file)))).sort();
+        }
+    });
+    return writers;
+}
+
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
     const folder = path.resolve(process.argv[2] || path.join(WEB_SRC, 'viewer'));
     const graph = importGraph(WEB_SRC);

@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { register } from 'node:module';
 import path from 'node:path';
-import { cyclesOf, importGraph, importsOf, thisReaches, WEB_SRC } from './module_graph.mjs';
+import { cyclesOf, importGraph, importsOf, stateWriters, thisReaches, WEB_SRC } from './module_graph.mjs';
 import { install } from './fake_dom.mjs';
 import { bookOf } from './viewer_fixtures.mjs';
 
@@ -40,6 +40,19 @@ test('the web modules import one another without a cycle', () => {
 test('no viewer module calls the methods of another through this', () => {
     // Methods spread over modules onto one object would call one another so.
     assert.deepEqual(thisReaches(path.join(WEB_SRC, 'viewer')), {});
+});
+
+test('each part of the view state is written by its owner alone', () => {
+    // As view_state.js and ARCHITECTURE.md say: the layout fits the book (and keeps the open page
+    // when one page becomes two), the turning moves the view, the zoom zooms and pans.
+    assert.deepEqual(stateWriters(path.join(WEB_SRC, 'viewer')), {
+        fit: ['layout.js'],
+        double: ['layout.js'],
+        view: ['layout.js', 'turning.js'],
+        turning: ['turning.js'],
+        zoom: ['zoom.js'],
+        pan: ['zoom.js']
+    });
 });
 
 // The viewer's module with its style sheet read as an empty text, as the build reads it as text.

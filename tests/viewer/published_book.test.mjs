@@ -82,6 +82,43 @@ test('published book over http', async (t) => {
         }
     });
 
+    await t.test('index.html asks for the book\'s first files beside the scripts, and the viewer reads those answers', async () => {
+        const html = await (await fetch(origin + 'index.html')).text();
+        // The scripts of the head before the analytics block, run as the page runs them.
+        const head = html.slice(0, html.indexOf('<!-- ga -->'));
+        const run = (address) => {
+            const asked = [];
+            const page = { URL, location: new URL(address), fetch: (url, options) => { asked.push(url); return fetch(url, options); } };
+            page.window = page;
+            vm.createContext(page);
+            for (const [, source] of head.matchAll(/<script>([\s\S]*?)<\/script>/g)) {
+                vm.runInContext(source, page);
+            }
+            return { asked, early: page.TovexEarly };
+        };
+        const fromDisk = run('file:///home/reader/book/index.html');
+        assert.deepEqual(fromDisk, { asked: [], early: undefined }, 'from disk the viewer reads bookdata.js: nothing is asked for');
+        const { asked, early } = run(origin + 'index.html');
+        assert.deepEqual(asked, B.BOOK_FILES.map((name) => origin + 'files/' + name));
+        // The viewer's loader takes each answer once instead of asking again.
+        Object.assign(globalThis, { window: { TovexEarly: early }, location: new URL(origin + 'index.html') });
+        const realFetch = globalThis.fetch;
+        const again = [];
+        globalThis.fetch = (url, options) => { again.push(String(url)); return realFetch(url, options); };
+        try {
+            const { fetchOptional: viewerFetch } = await import('../../web/src/page/files.js');
+            const files = await B.loadBookFiles(origin + 'files/', viewerFetch);
+            assert.equal(files.book.title, 'Sample');
+            assert.deepEqual(again, []);
+            assert.ok(await viewerFetch(origin + 'files/res/other/style.swf'));
+            assert.deepEqual(again, [origin + 'files/res/other/style.swf']);
+        } finally {
+            globalThis.fetch = realFetch;
+            delete globalThis.window;
+            delete globalThis.location;
+        }
+    });
+
     await t.test('the mobile page loads scripts that exist', async () => {
         const html = await (await fetch(origin + 'files/mobile/index.html')).text();
         assert.match(html, /<meta charset="utf-8">/i);

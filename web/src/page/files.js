@@ -45,14 +45,60 @@ async function fromBundle(url) {
     return typeof text === 'string' ? B.bytesOfBase64(text) : null;
 }
 
-export async function fetchOptional(url) {
+// The answer for url that index.html asked for before the viewer's scripts had arrived (its
+// window.TovexEarly: promises of responses, or of null when the request failed, by address),
+// taken once; null when it asked for nothing there.
+function takeEarly(url) {
+    const early = typeof window === 'undefined' ? null : window.TovexEarly;
+    if (!early) {
+        return null;
+    }
+    const address = new URL(url, location.href).href;
+    const answer = early[address] || null;
+    delete early[address];
+    return answer;
+}
+
+// The bytes of a response's body. onPart(bytes so far) is called after each part that leaves
+// some of it still to come (when the length is not told, once the next part is in), until it
+// answers true (it has what it wanted).
+async function bodyOf(response, onPart) {
+    if (!onPart || !response.body) {
+        return new Uint8Array(await response.arrayBuffer());
+    }
+    const length = Number(response.headers.get('Content-Length')) || Infinity;
+    const reader = response.body.getReader();
+    const parts = [];
+    let received = 0;
+    let wanting = true;
+    const joined = (count) => {
+        const bytes = new Uint8Array(parts.slice(0, count).reduce((sum, part) => sum + part.length, 0));
+        parts.slice(0, count).reduce((at, part) => { bytes.set(part, at); return at + part.length; }, 0);
+        return bytes;
+    };
+    for (;;) {
+        const part = await reader.read();
+        if (part.done) {
+            return joined(parts.length);
+        }
+        parts.push(part.value);
+        received += part.value.length;
+        if (wanting && received < length) {
+            const known = length === Infinity ? parts.length - 1 : parts.length;
+            wanting = known === 0 || !onPart(joined(known));
+        }
+    }
+}
+
+// onPart, when given, is called with the bytes so far while a file comes in over http.
+export async function fetchOptional(url, onPart) {
     if (location.protocol === 'file:') {
         return fromBundle(url);
     }
     try {
-        const response = await fetch(url, { cache: 'no-cache' });
+        const response = (await takeEarly(url)) || await fetch(url, { cache: 'no-cache' });
         if (response.ok) {
-            return new Uint8Array(await response.arrayBuffer());
+            return await bodyOf(response, onPart);
         }
     } catch {
         // offline

@@ -26,8 +26,9 @@ export class Layout {
     }
 
     // The elements laid out: host (the viewer), stage (where the book is) and live (where the
-    // open pages are read out).
+    // open pages are read out). New elements hold no layout yet: the next one fits the book anew.
     setElements(host, stage, live) {
+        this.state.fit = null;
         this.host = host;
         this.stage = stage;
         this.live = live;

@@ -1,14 +1,14 @@
 // What the reader sees of the book: the open view (a spread of one or two pages), how the book is
 // laid out in the stage, the zoom and pan, and whether a page is turning. The components read it;
-// only the one that owns each part writes it (the layout the fit, the turning the view, the zoom
-// the zoom and pan).
+// only the one that owns each part writes it: the layout the fit and whether it shows one page or
+// two (and, when that changes, the view's number, so that the same page stays open), the turning
+// the view and whether a page is turning, the zoom the zoom and pan.
 import * as B from '../swfaddress.js';
 
 export class ViewState {
     constructor(book) {
         this.book = book;
-        this.spreadsDouble = B.buildSpreads(book.pages.length, true);
-        this.spreadsSingle = B.buildSpreads(book.pages.length, false);
+        this.counted = -1;      // the page count the spreads were made for
         this.view = 0;
         this.double = false;
         this.fit = null;
@@ -17,7 +17,14 @@ export class ViewState {
         this.turning = false;
     }
 
+    // The views of the book; they follow its pages, which grow when the book opens on its first
+    // pages before the rest of its description is in.
     spreads() {
+        if (this.counted !== this.book.pages.length) {
+            this.counted = this.book.pages.length;
+            this.spreadsDouble = B.buildSpreads(this.counted, true);
+            this.spreadsSingle = B.buildSpreads(this.counted, false);
+        }
         return this.double ? this.spreadsDouble : this.spreadsSingle;
     }
 

@@ -51,6 +51,7 @@ export class Viewer {
         this.texts = Object.assign({}, TEXTS);     // one object, its texts replaced in place
         this.bus = new EventBus();
         this.components = null;
+        this.rest = null;           // the rest of the book's files while the first pages are shown
     }
 
     // What the browser tests look at: the turn under way, the page nodes alive, the building
@@ -87,20 +88,32 @@ export class Viewer {
         // Read the page address before anything is built: building shows a page and writes
         // that page's address into the URL.
         const fromAddress = B.pageFromAddress(location.hash, location.search);
-        try {
-            await this.load(fromAddress);
-        } catch (e) {
+        const failed = (e) => {
             this.host.removeAttribute('aria-busy');
             status.setAttribute('role', 'alert');
             status.className = 'tv-status tv-error';
             status.textContent = location.protocol === 'file:' ? this.texts.fromDisk : this.texts.failed + e.message;
+            this.host.textContent = '';
+            this.host.appendChild(status);
             throw e;
+        };
+        try {
+            await this.load(fromAddress);
+        } catch (e) {
+            failed(e);
         }
         status.remove();
         this.host.removeAttribute('aria-busy');
         const c = this.components;
         this.build();
         c.turning.showPage((fromAddress || this.book.startPage) - 1);
+        if (this.rest) {
+            try {
+                await this.takeRest();
+            } catch (e) {
+                failed(e);
+            }
+        }
         c.textLayer.loadOncePainted(this.stage, c.firstView);
         // The library and documents of the sharp zoom take long to load; they follow what the
         // reader waits for: the first view and the page texts.
@@ -161,8 +174,7 @@ export class Viewer {
     }
 
     async load(fromAddress) {
-        const files = this.options.mobile ? await B.loadMobileFiles(this.base, fetchOptional)
-            : await B.loadBookFiles(this.base, fetchOptional);
+        const files = await this.loadFiles(fromAddress);
         files.warnings.forEach(function (w) { console.warn(w); });
         this.book = files.book;
         this.toolbar = files.toolbar;
@@ -171,6 +183,36 @@ export class Viewer {
         this.preloadPage((fromAddress || this.book.startPage) - 1);
         this.language = this.chooseLanguage();
         await this.loadTexts(this.language);
+    }
+
+    // The book's files; or, when the description of the first pages, the one that opens among
+    // them, is in well before the rest (a long book on a slow link), the files as read so far:
+    // this.rest then gives all of them.
+    loadFiles(fromAddress) {
+        if (this.options.mobile) {
+            return B.loadMobileFiles(this.base, fetchOptional);
+        }
+        return new Promise((resolve, reject) => {
+            const whole = B.loadBookFiles(this.base, fetchOptional, (first) => {
+                if ((fromAddress || first.book.startPage) <= first.book.pages.length) {
+                    this.rest = whole;
+                    resolve(first);
+                }
+            });
+            whole.then(resolve, reject);
+        });
+    }
+
+    // The rest of the book joins the first pages shown: the components hold the book, which
+    // takes the whole description in place, and are built again around the pages they show.
+    async takeRest() {
+        const files = await this.rest;
+        this.rest = null;
+        files.warnings.forEach(function (w) { console.warn(w); });
+        Object.assign(this.book, files.book);
+        const page = this.components.state.currentPages()[0] || 0;
+        this.build(true);
+        this.components.turning.showPage(page);
     }
 
     // The picture of the page that opens starts loading at once, beside the viewer's texts,
@@ -218,12 +260,14 @@ export class Viewer {
     }
 
 
-    build() {
+    // keepPages: the page nodes built stay (their pictures are shown already).
+    build(keepPages) {
         const book = this.book;
         const c = this.components;
         this.host.textContent = '';
-        c.pages.clear();
-        c.state.fit = null;
+        if (!keepPages) {
+            c.pages.clear();
+        }
         this.host.classList.toggle('tv-rtl', !book.ltr);
         this.host.style.backgroundColor = book.bgColor;
         const backdrop = el('div', 'tv-backdrop');
