@@ -33,6 +33,7 @@
 #include "common/folders.h"
 #include "common/paths.h"
 #include "engine/import/page_words.h"
+#include "engine/import/pdf_tools.h"
 #include "engine/publish/preview_build.h"
 #include "engine/publish/publish_thread.h"
 #include "model/book.h"
@@ -44,6 +45,7 @@
 
 #include "gui_waits.h"
 #include "imported_book.h"
+#include "process_tree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -297,11 +299,24 @@ void fillShape(Shape shape, TFBProject &project, TMBook &book, const QString &to
         break;
     }
     case Shape::SharedStreamPdf: {
-        // 200 pages of 60,000 words each, imported as the program imports a document.
+        // 200 pages of 60,000 words each, with the page texts and word files the import makes of
+        // them, by the import's own text and word steps (its page pictures, which do not grow with
+        // the words, are left out: rendering 200 such pages outlasts the page server's time bound
+        // on a busy machine).
         const QString document = folder + QStringLiteral("/shared.pdf");
         makeSharedStreamPdf(document, 200, 60000);
-        pages.Clear();
-        ImportBenchPdf(project, book, document, 200);
+        TQuickPDF pdf;
+        if (!pdf.SetFileName(document))
+            throw std::runtime_error("the shared-stream PDF does not open");
+        std::map<int, QString> wordFiles;
+        for (int p = 1; p <= 200; ++p) {
+            TMPage *page = addTextPage(pages);
+            if (!pdf.ExtractText(page->searchtxt, p))
+                throw std::runtime_error("no text of page " + std::to_string(p));
+            wordFiles[p] = PageWordsFile(page->searchtxt);
+        }
+        if (ExportPageWords(pdf, wordFiles, nullptr) != 200)
+            throw std::runtime_error("the word files were not all written");
         break;
     }
     case Shape::WordsFile: {
@@ -349,24 +364,12 @@ void fillShape(Shape shape, TFBProject &project, TMBook &book, const QString &to
     }
 }
 
-// A field of memory of /proc/<process>/status in megabytes; 0 when the process is gone.
-double statusMegabytes(const QString &process, const char *field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(process));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 // The peak resident memory of this process since it started its program: the kernel's high-water
 // mark of the process's own memory (getrusage would also count the memory of the benchmark that
 // forked it).
 double peakMegabytes()
 {
-    const double peak = statusMegabytes(QStringLiteral("self"), "VmHWM:");
+    const double peak = ProcessStatusMegabytes(QStringLiteral("self"), "VmHWM:");
     if (peak <= 0)
         throw std::runtime_error("no VmHWM in /proc/self/status");
     return peak;
@@ -407,28 +410,10 @@ public:
 private:
     void sample()
     {
-        std::map<qint64, qint64> parents;
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            bool number = false;
-            const qint64 pid = entry.toLongLong(&number);
-            if (!number)
-                continue;
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            // The parent is the second field after the program's name in brackets.
-            const QByteArray text = stat.readAll();
-            parents[pid] = text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
-        }
         double sum = 0;
-        for (const auto &[pid, parent] : parents) {
-            qint64 up = parent;
-            while (up > 1 && up != getpid() && parents.count(up))
-                up = parents[up];
-            if (up != getpid())
-                continue;
-            m_largest = std::max(m_largest, statusMegabytes(QString::number(pid), "VmHWM:"));
-            sum += statusMegabytes(QString::number(pid), "VmRSS:");
+        for (const int pid : DescendantProcesses()) {
+            m_largest = std::max(m_largest, ProcessStatusMegabytes(QString::number(pid), "VmHWM:"));
+            sum += ProcessStatusMegabytes(QString::number(pid), "VmRSS:");
         }
         m_sum = std::max(m_sum, sum);
     }
