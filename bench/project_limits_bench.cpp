@@ -218,7 +218,7 @@ QString longTitle(qsizetype length, qsizetype number)
 }
 
 // A book and table of contents of the shape at its limit, as a real one at that size would be.
-void fillShape(Shape shape, TFBProject &project, TMBook &book, const QString &tocFile, const QString &folder)
+void fillShape(Shape shape, TMBook &book, const QString &tocFile, const QString &folder)
 {
     TMPages &pages = *book.Pages();
     const auto addPages = [&](qsizetype count) {
@@ -299,24 +299,26 @@ void fillShape(Shape shape, TFBProject &project, TMBook &book, const QString &to
         break;
     }
     case Shape::SharedStreamPdf: {
-        // 200 pages of 60,000 words each, with the page texts and word files the import makes of
-        // them, by the import's own text and word steps (its page pictures, which do not grow with
-        // the words, are left out: rendering 200 such pages outlasts the page server's time bound
-        // on a busy machine).
+        // 200 pages of 60,000 words each, with the page text and word file the import's own text
+        // and word steps make of a page. Every page draws the same stream, so the first page's
+        // files serve for all (reading all 200 takes the tools past their time bounds on a busy
+        // machine); the page pictures, which do not grow with the words, are left out.
         const QString document = folder + QStringLiteral("/shared.pdf");
         makeSharedStreamPdf(document, 200, 60000);
         TQuickPDF pdf;
         if (!pdf.SetFileName(document))
             throw std::runtime_error("the shared-stream PDF does not open");
-        std::map<int, QString> wordFiles;
-        for (int p = 1; p <= 200; ++p) {
-            TMPage *page = addTextPage(pages);
-            if (!pdf.ExtractText(page->searchtxt, p))
-                throw std::runtime_error("no text of page " + std::to_string(p));
-            wordFiles[p] = PageWordsFile(page->searchtxt);
+        const TMPage *first = addTextPage(pages);
+        if (!pdf.ExtractText(first->searchtxt, 1) ||
+            ExportPageWords(pdf, {{1, PageWordsFile(first->searchtxt)}}, nullptr) != 1)
+            throw std::runtime_error("the import's tools did not read the first page");
+        for (int p = 2; p <= 200; ++p) {
+            const TMPage *page = addTextPage(pages);
+            QFile::remove(page->searchtxt);
+            if (!QFile::copy(first->searchtxt, page->searchtxt) ||
+                !QFile::copy(PageWordsFile(first->searchtxt), PageWordsFile(page->searchtxt)))
+                throw std::runtime_error("cannot copy the first page's files");
         }
-        if (ExportPageWords(pdf, wordFiles, nullptr) != 200)
-            throw std::runtime_error("the word files were not all written");
         break;
     }
     case Shape::WordsFile: {
@@ -619,7 +621,7 @@ void BM_ProjectAtTheLimit(benchmark::State &state, Shape shape)
         std::unique_ptr<TFBProject> project;
         CreateDefaultBook(book);
         CreateDefaultProject(project);
-        fillShape(shape, *project, *book, GetTocFile(true), folder);
+        fillShape(shape, *book, GetTocFile(true), folder);
         TProjectSaver(project.get(), book.get()).Save(folder + QStringLiteral("/limit.tovex"), GetWorkRoot(true));
         fileMb = QFileInfo(folder + QStringLiteral("/limit.tovex")).size() / 1e6;
     } catch (const std::exception &error) {
