@@ -174,7 +174,7 @@ void makeSharedStreamPdf(const QString &path, int pageCount, int words)
         throw std::runtime_error("cannot write the PDF");
 }
 
-// Writes size bytes made of piece repeated to path, a piece at a time.
+// Writes head, piece repeated up to about size bytes and tail to path, a block at a time.
 void writeRepeated(const QString &path, const QByteArray &head, const QByteArray &piece, qint64 size,
                    const QByteArray &tail = QByteArray())
 {
@@ -182,8 +182,10 @@ void writeRepeated(const QString &path, const QByteArray &head, const QByteArray
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size())
         throw std::runtime_error("cannot write " + path.toStdString());
-    const QByteArray block = piece.repeated(std::max<qsizetype>(1, (1 << 20) / piece.size()));
-    while (file.size() + tail.size() < size)
+    const QByteArray block =
+        piece.isEmpty() ? QByteArray()
+                        : piece.repeated(std::max<qsizetype>(1, std::min<qint64>(1 << 20, size) / piece.size()));
+    while (!block.isEmpty() && file.size() + tail.size() < size)
         if (file.write(block) != block.size())
             throw std::runtime_error("cannot write " + path.toStdString());
     if (file.write(tail) != tail.size())
@@ -299,25 +301,24 @@ void fillShape(Shape shape, TMBook &book, const QString &tocFile, const QString 
         break;
     }
     case Shape::SharedStreamPdf: {
-        // 200 pages of 60,000 words each, with the page text and word file the import's own text
-        // and word steps make of a page. Every page draws the same stream, so the first page's
-        // files serve for all (reading all 200 takes the tools past their time bounds on a busy
-        // machine); the page pictures, which do not grow with the words, are left out.
-        const QString document = folder + QStringLiteral("/shared.pdf");
-        makeSharedStreamPdf(document, 200, 60000);
-        TQuickPDF pdf;
-        if (!pdf.SetFileName(document))
-            throw std::runtime_error("the shared-stream PDF does not open");
-        const TMPage *first = addTextPage(pages);
-        if (!pdf.ExtractText(first->searchtxt, 1) ||
-            ExportPageWords(pdf, {{1, PageWordsFile(first->searchtxt)}}, nullptr) != 1)
-            throw std::runtime_error("the import's tools did not read the first page");
-        for (int p = 2; p <= 200; ++p) {
+        // 200 pages of 60,000 words each, with the text and the word file the import keeps of each
+        // (as pdftotext and the word step write them: a line of "a" for each line of words, a word
+        // element for each word). They are written here: reading the document's pages with the
+        // tools outlasts their time bounds on a busy machine. The page pictures, which do not grow
+        // with the words, are left out.
+        makeSharedStreamPdf(folder + QStringLiteral("/shared.pdf"), 200, 60000);
+        QByteArray words = "<page number=\"1\" width=\"612.00\" height=\"792.00\">\n";
+        for (int w = 0; w < 60000; ++w) {
+            const double left = 36 + w % 250 * 2, top = 51.3 + w / 250 * 1.2;
+            words += "  <word left=\"" + QByteArray::number(left, 'f', 2) + "\" top=\"" +
+                     QByteArray::number(top, 'f', 2) + "\" right=\"" + QByteArray::number(left + 0.56, 'f', 2) +
+                     "\" bottom=\"" + QByteArray::number(top + 1, 'f', 2) + "\">a</word>\n";
+        }
+        words += "</page>\n";
+        for (int p = 1; p <= 200; ++p) {
             const TMPage *page = addTextPage(pages);
-            QFile::remove(page->searchtxt);
-            if (!QFile::copy(first->searchtxt, page->searchtxt) ||
-                !QFile::copy(PageWordsFile(first->searchtxt), PageWordsFile(page->searchtxt)))
-                throw std::runtime_error("cannot copy the first page's files");
+            writeRepeated(page->searchtxt, {}, QByteArray("a ").repeated(249) + "a\n", 240 * 500, "\f");
+            writeRepeated(PageWordsFile(page->searchtxt), words, {}, 0);
         }
         break;
     }
