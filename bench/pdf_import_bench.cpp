@@ -20,6 +20,7 @@
 // the run began (a load at or above the core count leaves neither side spare cores, and the
 // ratios then show processor work rather than the time a user waits on a quiet machine).
 #include "imported_book.h"
+#include "process_tree.h"
 
 #include "common/folders.h"
 
@@ -75,33 +76,9 @@ double peakMegabytes(int who)
 // The resident memory in megabytes of this process and all processes started under it, summed.
 double treeMegabytes()
 {
-    std::map<int, int> parents;
-    std::map<int, double> resident;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // The fields after the command name, which ends at the last ')': state, ppid, ..., rss (24th).
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 22)
-            continue;
-        parents[pid] = fields[1].toInt();
-        resident[pid] = fields[21].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-    }
-    const int self = int(getpid());
-    double total = 0;
-    for (const auto &[pid, megabytes] : resident) {
-        int ancestor = pid;
-        for (int depth = 0; depth < 64 && ancestor > 1 && ancestor != self; ++depth)
-            ancestor = parents.count(ancestor) ? parents[ancestor] : 0;
-        if (ancestor == self)
-            total += megabytes;
-    }
+    double total = ProcessStatusMegabytes(QStringLiteral("self"), "VmRSS:");
+    for (const int pid : DescendantProcesses())
+        total += ProcessStatusMegabytes(QString::number(pid), "VmRSS:");
     return total;
 }
 

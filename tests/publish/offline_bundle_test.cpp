@@ -8,6 +8,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
+
+#include <map>
+
 #include <gtest/gtest.h>
 
 TEST(OfflineBundle, CarriesTheDescriptionFilesAndNothingElse)
@@ -45,6 +49,35 @@ TEST(OfflineBundle, CarriesTheDescriptionFilesAndNothingElse)
         EXPECT_FALSE(script.contains('"' + name.toUtf8() + '"')) << name.toStdString();
     // The script is plain ASCII, like every script the viewer ships.
     EXPECT_FALSE(QString::fromLatin1(script).contains(QRegularExpression(QStringLiteral("[^\\x01-\\x7f]"))));
+}
+
+// Written file by file in pieces, the script holds the very bytes of the JSON library's object of
+// the files' base64 texts: files longer than a piece, of every length modulo 3, and an empty one.
+TEST(OfflineBundle, WrittenInPiecesIsTheBytesOfTheWholeObject)
+{
+    QTemporaryDir dir;
+    const QString files = dir.path() + QStringLiteral("/files/");
+    std::map<QString, QByteArray> contents;
+    QByteArray large;
+    for (int i = 0; i < (5 << 20) / 7; ++i)
+        large += char(i * 131 % 251);
+    contents[QStringLiteral("res/other/words.json")] = large;
+    contents[QStringLiteral("res/other/search.txt")] = large.left(3 << 18);
+    contents[QStringLiteral("res/other/links.json")] = large.left((3 << 18) + 1);
+    contents[QStringLiteral("res/other/toc.xml")] = QByteArray();
+    contents[QString::fromUtf8("res/languages/\xc3\xa9t\xc3\xa9/viewer.json")] = "{}";
+    nlohmann::ordered_json whole = nlohmann::ordered_json::object();
+    for (const auto &[name, bytes] : contents) {
+        QDir().mkpath(QFileInfo(files + name).absolutePath());
+        writeFileBytes(files + name, bytes);
+    }
+    for (const QString &name : OfflineBundleFiles(files))
+        whole[name.toStdString()] = contents.at(name).toBase64().toStdString();
+    ASSERT_EQ(whole.size(), contents.size());
+
+    WriteOfflineBundle(files);
+    EXPECT_EQ(readFileBytes(files + QStringLiteral("bookdata.js")),
+              QByteArray::fromStdString("window.TovexBookData = " + whole.dump(-1, ' ', true) + ";\n"));
 }
 
 TEST(PageLinks, KeepsEveryUsableLinkOfEachPageInPageCoordinates)

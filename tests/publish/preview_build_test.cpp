@@ -3,12 +3,20 @@
 
 #include "common/error.h"
 #include "common/folders.h"
+#include "common/log.h"
+#include "engine/publish/text_output.h"
+#include "engine/publish/word_positions.h"
+#include "model/page_elements.h"
 #include "storage/toc_file.h"
 
 #include "../storage/toc_outline.h"
 #include "preview_fixture.h"
 
 #include <QFileInfo>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
 
 namespace {
 
@@ -407,6 +415,168 @@ TEST_F(Build, ShippedProgramFolderGivesACompletePreview)
                              "res/other/toc.xml", "mobile/index.html", "js/swfobject.js"})
         EXPECT_TRUE(QFileInfo::exists(workFile(QString::fromLatin1(file)))) << file;
     EXPECT_TRUE(QFileInfo::exists(GetIndexFile(true)));
+}
+
+// A page's word file as the import writes it: one word element a line.
+QByteArray wordFile(const QList<QByteArray> &words, double width = 600, double height = 800)
+{
+    QByteArray xml = "<page number=\"1\" width=\"" + QByteArray::number(width) + "\" height=\"" +
+                     QByteArray::number(height) + "\">\n";
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        const double left = w % 50 * 11.5, top = w / 50 % 70 * 11.25;
+        xml += "  <word left=\"" + QByteArray::number(left, 'f', 2) + "\" top=\"" + QByteArray::number(top, 'f', 2) +
+               "\" right=\"" + QByteArray::number(left + 9.87, 'f', 2) + "\" bottom=\"" +
+               QByteArray::number(top + 7.03, 'f', 2) + "\">" + words[w] + "</word>\n";
+    }
+    return xml + "</page>\n";
+}
+
+// words.json as the JSON library writes the whole book's tree in one piece: what the file held
+// before it was written page by page.
+QByteArray wordsAsOneTree(const TMBook &book)
+{
+    nlohmann::ordered_json pages = nlohmann::ordered_json::object();
+    for (int p = 0; p < book.Chapters[0]->Pages.Count(); ++p) {
+        const TMPage &page = *book.Chapters[0]->Pages[p];
+        if (page.elem.Count() == 0 || page.elem[0]->width <= 0 || page.elem[0]->height <= 0)
+            continue;
+        const TBasicVisualPageElement &picture = *page.elem[0];
+        const std::optional<PageWords> words = LoadPageWords(PageWordsFile(page.searchtxt));
+        if (!words || words->words.empty())
+            continue;
+        const double sx = picture.width / words->size.width(), sy = picture.height / words->size.height();
+        const auto tenth = [](double value) { return std::round(value * 10) / 10; };
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const PageWord &word : words->words)
+            list.push_back({JsonText(word.text), tenth(picture.left + word.box.left() * sx),
+                            tenth(picture.top + word.box.top() * sy), tenth(word.box.width() * sx),
+                            tenth(word.box.height() * sy)});
+        pages[std::to_string(p + 1)] = std::move(list);
+    }
+    return QByteArray::fromStdString(nlohmann::ordered_json({{"pages", std::move(pages)}}).dump(-1, ' ', true));
+}
+
+// Written page by page, words.json holds the very bytes the whole book's tree gave: texts to
+// escape, places to round, pages left out for want of words or of a picture with an area, and a
+// page of more words than one piece of the output.
+TEST_F(PreviewBuild, WordPositionsWrittenPageByPageAreTheBytesOfTheWholeTree)
+{
+    ASSERT_TRUE(CreateWorkFolders());
+    addPages(book, 6);
+    QList<QByteArray> many;
+    for (int w = 0; w < 3000; ++w)
+        many += "word" + QByteArray::number(w);
+    const struct
+    {
+        QByteArray words; // the word file, or none
+        double left, top, width, height;
+    } pages[] = {
+        {wordFile({"Hello", "w\xc3\xa4lrus", "a\"b\\c", "\xf0\x9f\x98\x80", "&lt;tag&gt;", "tab\there"}), -20.5, 33.3,
+         575, 800},
+        {wordFile({"no", "area"}), 0, 0, 0, 400},
+        {wordFile(many, 612, 792), 12, 0, 1224, 1584},
+        {wordFile({}), 0, 0, 300, 400},
+        {QByteArray(), 0, 0, 300, 400},
+        {wordFile({"last"}, 0.3, 0.7), 1e6, 1e-3, 7, 13},
+    };
+    for (int p = 0; p < 6; ++p) {
+        TMPage *page = book.Chapters[0]->Pages[p];
+        auto picture = std::make_unique<TMImg>(nullptr);
+        picture->left = pages[p].left;
+        picture->top = pages[p].top;
+        picture->width = pages[p].width;
+        picture->height = pages[p].height;
+        page->elem.Add(std::move(picture));
+        page->searchtxt = GetPagesDir(true) + QStringLiteral("page_%1.txt").arg(p + 1);
+        if (!pages[p].words.isNull())
+            writeFileBytes(PageWordsFile(page->searchtxt), pages[p].words);
+    }
+    WritePageWords(workFile(QString()), book);
+    const QByteArray written = readFileBytes(GetOtherDir(true) + QStringLiteral("words.json"));
+    EXPECT_TRUE(written.contains(R"("3":[["word0",)") && written.contains(R"(,"6":[[)")) << written.left(300).data();
+    EXPECT_EQ(written, wordsAsOneTree(book));
+}
+
+// The page files a project names are read only up to bounds no real page comes near: a larger word
+// file is left out and a longer page text cut, each with a log line, and the other pages keep theirs.
+TEST_F(Build, OversizedPageFilesAreLeftOutOrCutWithALogLine)
+{
+    const QString logFolder = temp.filePath(QStringLiteral("log"));
+    StartAppLog(logFolder);
+    addPages(book, 2);
+    TMPages &pages = book.Chapters[0]->Pages;
+    for (int p = 0; p < 4; ++p) {
+        auto picture = std::make_unique<TMImg>(nullptr);
+        picture->width = 600;
+        picture->height = 800;
+        pages[p]->elem.Add(std::move(picture));
+        pages[p]->searchtxt = GetPagesDir(true) + QStringLiteral("page_%1.txt").arg(p + 1);
+    }
+    // Page 1: a text past the bound, whose last character would be split by it; it is cut at the
+    // character before. Written piece by piece, as the words file of page 3.
+    QFile text(pages[0]->searchtxt);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("x");
+    const QByteArray letters = QByteArray("\xc3\xa9").repeated(64 * 1024);
+    for (qint64 written = 1; written <= MaxPageSearchTextBytes; written += letters.size())
+        ASSERT_EQ(text.write(letters), letters.size());
+    text.close();
+    writeFileBytes(pages[1]->searchtxt, "second page");
+    // Page 3: a word file past its bound, of real words; page 4 a usual one.
+    QFile words(PageWordsFile(pages[2]->searchtxt));
+    ASSERT_TRUE(words.open(QIODevice::WriteOnly));
+    words.write("<page number=\"3\" width=\"600\" height=\"800\">\n");
+    const QByteArray word = "  <word left=\"10.00\" top=\"20.00\" right=\"30.00\" bottom=\"40.00\">many</word>\n";
+    const QByteArray block = word.repeated(10000);
+    while (words.size() <= MaxPageWordsFileBytes)
+        ASSERT_EQ(words.write(block), block.size());
+    words.write("</page>\n");
+    words.close();
+    writeFileBytes(PageWordsFile(pages[3]->searchtxt), wordFile({"kept"}));
+
+    build();
+    EndAppLog();
+    const QByteArray search = readFileBytes(GetSearchFile(true));
+    const qsizetype cut = MaxPageSearchTextBytes - 1;
+    EXPECT_EQ(search.size(), cut + 1 + 5 + QByteArray("second page \r\n\f\r\n\r\n\f\r\n\r\n\f\r\n").size());
+    EXPECT_TRUE(search.startsWith("x\xc3\xa9\xc3\xa9"));
+    EXPECT_EQ(search.mid(cut - 2), QByteArray("\xc3\xa9 \r\n\f\r\nsecond page \r\n\f\r\n\r\n\f\r\n\r\n\f\r\n"));
+    EXPECT_EQ(readFileBytes(GetOtherDir(true) + QStringLiteral("words.json")),
+              QByteArray(R"({"pages":{"4":[["kept",0.0,0.0,9.9,7.0]]}})"));
+    const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
+    EXPECT_TRUE(log.contains(QStringLiteral("The search text %1 is cut").arg(pages[0]->searchtxt)))
+        << log.toStdString();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("The word positions %1 are left out").arg(PageWordsFile(pages[2]->searchtxt))))
+        << log.toStdString();
+}
+
+// However many pages name long texts, search.txt stops growing at the book's bound: the pages past
+// it keep their lines, empty, and the log names them.
+TEST_F(PreviewBuild, SearchTextStopsAtTheBooksBound)
+{
+    ASSERT_TRUE(CreateWorkFolders());
+    const QString logFolder = temp.filePath(QStringLiteral("log"));
+    StartAppLog(logFolder);
+    const int count = int(MaxBookSearchTextBytes / MaxPageSearchTextBytes) + 2;
+    addPages(book, count);
+    // One file of blanks-free text every page names, made sparse so that it costs no time.
+    const QString shared = GetPagesDir(true) + QStringLiteral("long.txt");
+    QFile text(shared);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.resize(MaxPageSearchTextBytes));
+    text.close();
+    for (int p = 0; p < count; ++p)
+        book.Chapters[0]->Pages[p]->searchtxt = shared;
+    TFlashMaker(project, book).WriteSearchText();
+    EndAppLog();
+    const qint64 size = QFileInfo(GetSearchFile(true)).size();
+    EXPECT_LE(size, MaxBookSearchTextBytes + count * 6);
+    QFile written(GetSearchFile(true));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly) && written.seek(size - 17));
+    EXPECT_EQ(written.readAll(), QByteArray("\0 \r\n\f\r\n\r\n\f\r\n\r\n\f\r\n", 17));
+    const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
+    EXPECT_TRUE(log.contains(QStringLiteral("The search text of pages %1 to %2 is left out").arg(count - 1).arg(count)))
+        << log.right(2000).toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "common/paths.h"
 #include "crafted_pdfs.h"
 #include "engine/import/document_import.h"
+#include "engine/import/media_import.h"
 #include "engine/import/page_words.h"
 #include "engine/import/pdf_tools.h"
 #include "engine/publish/html_page.h"
@@ -510,7 +511,7 @@ TEST_F(Publishing, PublishesNoZoomDocumentWithoutZoomOrKeptDocument)
     } cases[] = {{1, true}, {5, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.zoomMaxScale);
-        book.Chapters[0]->Pages.Clear();
+        book.Chapters[0]->Pages.DeletePages({0, 1, 2});
         addConvertedPages(1);
         if (!c.keepDocument) {
             ASSERT_TRUE(QFile::remove(GetPagesDir(true) + QStringLiteral("doc_{Z}.pdf")));
@@ -634,7 +635,7 @@ TEST_F(Publishing, PageProgressFollowsTheBookSize)
     project.settings.genmobile = false;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pages);
-        book.Chapters[0]->Pages.Clear();
+        book.Chapters[0]->Pages.DeletePages({0, 1, 2});
         for (int i = 0; i < c.pages; ++i)
             addPage();
         RecordingReceiver fresh;
@@ -814,11 +815,50 @@ TEST_F(Publishing, WritesTheSearchEnginePages)
     publish();
     ASSERT_TRUE(finished());
     const QByteArray index = readFileBytes(fd() + QStringLiteral("html/index.html"));
+    // The second page has no search page of its own, so no link.
     EXPECT_EQ(index, QByteArray("<html><head><title>Tovex index</title></head><body>\r\n"
                                 "<a href=\"page_1.html\" target=\"_self\">page_1.html</a><br/>\r\n"
-                                "<a href=\"page_2.html\" target=\"_self\">page_2.html</a><br/>\r\n"
                                 "<a href=\"page_3.html\" target=\"_self\">page_3.html</a><br/>\r\n"
                                 "</body></html>\r\n"));
+}
+
+// A book of document pages with pictures between them: the search index links every page that has
+// a search page (the document's) and no other, so that none of its links leads nowhere.
+TEST_F(Publishing, SearchIndexLinksOnlyThePagesThatHaveASearchPage)
+{
+    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
+    for (const QString &name : {QStringLiteral("Page_1s.html"), QStringLiteral("Page_3s.html")})
+        QFile::remove(GetHtmlDir(true) + name);
+    const QString document = tmp.filePath(QStringLiteral("birds.pdf"));
+    birdsPdf().save(document);
+    const QString pictures = tmp.filePath(QStringLiteral("pictures/"));
+    makePicture(pictures + QStringLiteral("cover.png"), 300, 400);
+    makePicture(pictures + QStringLiteral("map.jpg"), 400, 300);
+    const auto importPictures = [&](const QStringList &files) {
+        RecordingReceiver progress;
+        TImportImageThread worker(progress.handle(), progress.handle(), files, &project, &book);
+        worker.start();
+        ASSERT_TRUE(progress.waitForMessage(CM_PUBLISH_FINISH, 60000));
+        worker.wait();
+    };
+    importPictures({pictures + QStringLiteral("cover.png")});
+    importPages(document, QStringLiteral("1-2"), QStringLiteral("{A}"));
+    importPictures({pictures + QStringLiteral("map.jpg")});
+    importPages(document, QStringLiteral("5-6"), QStringLiteral("{B}"));
+    ASSERT_EQ(book.PageCount(), 6);
+    publish();
+    ASSERT_TRUE(finished()) << errorText.toStdString();
+
+    const QString index = QString::fromUtf8(readFileBytes(fd() + QStringLiteral("html/index.html")));
+    QStringList linked;
+    for (const QRegularExpressionMatch &link :
+         QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).globalMatch(index)) {
+        linked += link.captured(1);
+        EXPECT_TRUE(QFileInfo(fd() + QStringLiteral("html/") + link.captured(1)).isFile())
+            << link.captured(1).toStdString();
+    }
+    // Book pages 2, 3, 5 and 6 are the document's.
+    EXPECT_EQ(linked, QStringList({"page_2.html", "page_3.html", "page_5.html", "page_6.html"}));
 }
 
 TEST_F(Publishing, RefusesNamesThatAreNoFolderName)
@@ -1236,7 +1276,7 @@ protected:
     // bar and the viewer's texts.
     void publishConvertedPages(int count)
     {
-        book.Chapters[0]->Pages.Clear();
+        book.Chapters[0]->Pages.DeletePages({0, 1, 2});
         book.pagewidth = 612;
         book.pageheight = 792;
         ASSERT_NO_FATAL_FAILURE(addConvertedPages(count));
@@ -1294,7 +1334,7 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
         GTEST_SKIP() << missing.toStdString();
 
     // Pages 1 to 3 converted from a PDF (movies with the picture inside), 4 to 6 pictures.
-    book.Chapters[0]->Pages.Clear();
+    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
     ASSERT_NO_FATAL_FAILURE(addConvertedPages(3));
     for (int number = 4; number <= 6; ++number)
         makeNumberedPage(number);
@@ -1350,7 +1390,7 @@ TEST_F(ViewerInBrowser, ShowsEveryLinkOfAnImportedDocumentBesideAMailAddressWith
     pdf.pages << first << PdfPage();
     const QString document = tmp.filePath(QStringLiteral("links.pdf"));
     pdf.save(document);
-    book.Chapters[0]->Pages.Clear();
+    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
     book.pagewidth = 612;
     book.pageheight = 792;
     project.settings.extracttoc = false;
@@ -1371,7 +1411,7 @@ TEST_F(ViewerInBrowser, CurlsPagesInsideTheBookAndTurnsStiffOnesFlatInChromium)
     if (const QString missing = missingBrowserTools(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
 
-    book.Chapters[0]->Pages.Clear();
+    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
     for (int number = 1; number <= 6; ++number)
         makeNumberedPage(number);
     for (const int stiff : {1, 4, 5})
@@ -1392,7 +1432,7 @@ TEST_F(ViewerInBrowser, MarksSearchHitsOverTheWordsOfThePagePicture)
     if (const QString missing = missingBrowserTools(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
 
-    book.Chapters[0]->Pages.Clear();
+    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
     for (int number = 1; number <= 3; ++number)
         makeNumberedPage(number);
     // Words in pixels of the page picture, which is as large as the book's page and fills it.
@@ -1455,7 +1495,7 @@ TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
         GTEST_SKIP() << missing.toStdString();
 
     const int pageCount = 60;
-    book.Chapters[0]->Pages.Clear();
+    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
     for (int number = 1; number <= pageCount; ++number)
         makeNumberedPage(number % 7 + 1);
     // Page 2 carries a link to page 30.
@@ -1507,7 +1547,7 @@ TEST_F(ViewerInBrowser, StaysAsLightAfterFiftyTurnsOfPagesWithTheirWordsInChromi
     }
     ASSERT_EQ(ExportPageWords(reader, words, nullptr), documentPages);
 
-    book.Chapters[0]->Pages.Clear();
+    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
     book.pagewidth = 612;
     book.pageheight = 792;
     book.zoommaxscale = 1; // no zoom pictures: they take long and play no part here
@@ -1565,7 +1605,7 @@ TEST_F(ViewerInBrowser, ShowsTheLogoInTheCornerOfItsSettingInChromium)
     if (const QString missing = missingBrowserTools(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
 
-    book.Chapters[0]->Pages.Clear();
+    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
     for (int number = 1; number <= 2; ++number)
         ASSERT_NO_FATAL_FAILURE(makeNumberedPage(number));
     // The settings dialog placed the chosen logo in the work folder.

@@ -5,6 +5,7 @@
 #include "engine/import/tool_limits.h"
 #include "platform/process.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -55,6 +56,14 @@ std::optional<PageWords> LoadPageWords(const QString &fileName)
     QFile file(fileName);
     if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    if (file.size() > MaxPageWordsFileBytes) {
+        AppLog().Write(QStringLiteral("The word positions %1 are left out: the file is too large (%2 MB; at most %3 MB "
+                                      "are read).")
+                           .arg(QDir::toNativeSeparators(fileName))
+                           .arg(file.size() >> 20)
+                           .arg(MaxPageWordsFileBytes >> 20));
+        return std::nullopt;
+    }
     const QByteArray bytes = file.readAll();
     pugi::xml_document document;
     if (!document.load_buffer(bytes.constData(), size_t(bytes.size())))

@@ -32,8 +32,14 @@ struct PageWords
 // by ".words.xml". Empty for an empty path.
 QString PageWordsFile(const QString &pageTextFile);
 
-// The words of one page from its word file; nothing when the file is missing, damaged or names no
-// page size. Any thread may call.
+// The largest word file LoadPageWords reads. A word takes some 75 bytes of the file, so this holds
+// over 100,000 words: a dense page of a real document (a dictionary, a price list in small print)
+// has up to some 5,000 (about 400 KB), a crafted one may hold any number. Reading one costs a few
+// times its size while it is parsed.
+constexpr qint64 MaxPageWordsFileBytes = qint64(8) << 20;
+
+// The words of one page from its word file; nothing when the file is missing, damaged, names no
+// page size or is larger than MaxPageWordsFileBytes (which the log says). Any thread may call.
 std::optional<PageWords> LoadPageWords(const QString &fileName);
 
 // Runs pdfxml once over the pages of targets (document page -> word file to write), with the

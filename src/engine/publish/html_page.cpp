@@ -89,10 +89,10 @@ void FillHtmlTemplate(const QString &templateFile, const QString &resultFile, co
     SaveFileBytes(resultFile, CrLfLines(FillHtmlText(text, values)));
 }
 
-QStringList SearchIndexLines(int pageCount)
+QStringList SearchIndexLines(const QList<int> &pages)
 {
     QStringList lines{QStringLiteral("<html><head><title>Tovex index</title></head><body>")};
-    for (int n = 1; n <= pageCount; ++n) {
+    for (const int n : pages) {
         const QString name = SearchPageName(n);
         lines += QStringLiteral("<a href=\"%1\" target=\"_self\">%1</a><br/>").arg(name);
     }

@@ -1,6 +1,7 @@
 // The published book's HTML: the page template's placeholders and the search-engine index page.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,6 @@ QString FillHtmlText(const QString &text, const THtmlPageValues &values);
 // result cannot be written.
 void FillHtmlTemplate(const QString &templateFile, const QString &resultFile, const THtmlPageValues &values);
 
-// The lines of the search-engine index page for pageCount pages: one link per page_N.html
-// (N from 1), opened in the same frame.
-QStringList SearchIndexLines(int pageCount);
+// The lines of the search-engine index page: one link per page_N.html for each page number N of
+// pages (the pages that have a search page), in that order, opened in the same frame.
+QStringList SearchIndexLines(const QList<int> &pages);

@@ -43,14 +43,36 @@ QStringList OfflineBundleFiles(const QString &filesFolder)
 
 void WriteOfflineBundle(const QString &filesFolder)
 {
-    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    // Written file by file and each file piece by piece, so that a book's largest files (its
+    // words' positions) are never held whole; the text is what the JSON library writes of the
+    // object of base64 strings. Plain ASCII like every script the viewer ships.
+    TFileOutput out(QDir(filesFolder).filePath(QStringLiteral("bookdata.js")));
+    out.Write("window.TovexBookData = {");
+    // A multiple of 3 bytes: the pieces' base64 texts joined are the whole file's.
+    constexpr qint64 Piece = 3 << 18;
+    bool first = true;
     for (const QString &relative : OfflineBundleFiles(filesFolder)) {
         QFile file(QDir(filesFolder).filePath(relative));
         if (!file.open(QIODevice::ReadOnly))
             throw TovexError(QStringLiteral("Cannot read %1 for the offline book data.").arg(file.fileName()));
-        data[relative.toStdString()] = file.readAll().toBase64().toStdString();
+        out.Write((first ? "" : ",") + nlohmann::json(relative.toStdString()).dump(-1, ' ', true) + ":\"");
+        first = false;
+        QByteArray piece;
+        do {
+            piece.clear();
+            while (piece.size() < Piece) {
+                const QByteArray more = file.read(Piece - piece.size());
+                if (more.isEmpty())
+                    break;
+                piece += more;
+            }
+            const QByteArray text = piece.toBase64();
+            out.Write(std::string_view(text.constData(), size_t(text.size())));
+        } while (piece.size() == Piece);
+        if (file.error() != QFileDevice::NoError)
+            throw TovexError(QStringLiteral("Cannot read %1 for the offline book data.").arg(file.fileName()));
+        out.Write("\"");
     }
-    // Plain ASCII like every script the viewer ships.
-    const std::string text = "window.TovexBookData = " + data.dump(-1, ' ', true) + ";\n";
-    SaveFileBytes(QDir(filesFolder).filePath(QStringLiteral("bookdata.js")), QByteArray::fromStdString(text));
+    out.Write("};\n");
+    out.Commit();
 }

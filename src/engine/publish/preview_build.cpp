@@ -1,6 +1,7 @@
 #include "engine/publish/preview_build.h"
 
 #include "engine/publish/page_links.h"
+#include "engine/publish/text_output.h"
 #include "engine/publish/word_positions.h"
 
 #include "common/error.h"
@@ -72,8 +73,9 @@ void applyStiffPages(TMPages &pages, bool hardcover, bool hardpage)
     }
 }
 
-// The bytes of a page's search file; empty when there is none.
-QByteArray readSearchFile(const QString &searchFile, const TWorkFolder &work)
+// The bytes of a page's search file, at most limit of them (cut back to the start of a UTF-8
+// character, with a log line); empty when there is none.
+QByteArray readSearchFile(const QString &searchFile, const TWorkFolder &work, qint64 limit)
 {
     const QString path = work.BookFilePath(searchFile);
     if (path.isEmpty())
@@ -81,7 +83,20 @@ QByteArray readSearchFile(const QString &searchFile, const TWorkFolder &work)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
-    return file.readAll();
+    if (file.size() <= limit)
+        return file.readAll();
+    QByteArray text = file.read(limit + 1);
+    qsizetype end = std::min(text.size(), qsizetype(limit));
+    // A UTF-8 character whose bytes run past the limit is left out whole.
+    if (end < text.size())
+        while (end > 0 && (uchar(text[end]) & 0xC0) == 0x80)
+            --end;
+    text.truncate(end);
+    AppLog().Write(QStringLiteral("The search text %1 is cut to its first %2 KB (the file holds %3 KB).")
+                       .arg(QDir::toNativeSeparators(path))
+                       .arg(end >> 10)
+                       .arg(file.size() >> 10));
+    return text;
 }
 
 // Appends a page's search text as one line: each of its lines (ended by CR, LF or CR LF) followed
@@ -165,28 +180,30 @@ QString CopyBackgroundFile(const TFBBasicBg &background, const TWorkFolder &work
     return PathToUrl(relative);
 }
 
-QByteArray BookSearchText(const TMBook &book, const TWorkFolder &work)
+void WriteBookSearchText(const QString &path, const TMBook &book, const TWorkFolder &work)
 {
     static const QByteArray pageEnd = "\r\n\f\r\n";
+    TFileOutput out(path);
     const TMPages *pages = book.Pages();
-    if (!pages)
-        return {};
-    // All files are read first, so that the text is put together in a buffer of its final size
-    // instead of one that is copied again each time it grows.
-    QList<QByteArray> texts;
-    texts.reserve(pages->Count());
-    qsizetype size = 0;
-    for (int i = 0; i < pages->Count(); ++i) {
-        texts.append(readSearchFile((*pages)[i]->searchtxt, work));
-        size += texts.back().size() + 1 + pageEnd.size();
+    qint64 room = MaxBookSearchTextBytes;
+    QByteArray line;
+    for (int i = 0; pages && i < pages->Count(); ++i) {
+        line.clear();
+        if (room > 0) {
+            appendSearchLine(line,
+                             readSearchFile((*pages)[i]->searchtxt, work, std::min(room, MaxPageSearchTextBytes)));
+            room -= line.size();
+            if (room <= 0 && i + 1 < pages->Count())
+                AppLog().Write(QStringLiteral("The search text of pages %1 to %2 is left out: the book's search text "
+                                              "is at its limit of %3 MB.")
+                                   .arg(i + 2)
+                                   .arg(pages->Count())
+                                   .arg(MaxBookSearchTextBytes >> 20));
+        }
+        line += pageEnd;
+        out.Write(std::string_view(line.constData(), size_t(line.size())));
     }
-    QByteArray text;
-    text.reserve(size);
-    for (const QByteArray &pageText : texts) {
-        appendSearchLine(text, pageText);
-        text += pageEnd;
-    }
-    return text;
+    out.Commit();
 }
 
 TFlashMaker::TFlashMaker(TFBProject &project, TMBook &book, const TTocXml *toc, TWorkFolder work)
@@ -288,12 +305,7 @@ void TFlashMaker::ApplySettings()
 
 void TFlashMaker::WriteSearchText()
 {
-    const QString fileName = m_work.Files() + GetSearchFile(false);
-    QSaveFile file(fileName);
-    const QByteArray text = BookSearchText(*m_book, m_work);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw TovexError(QStringLiteral("Could not write the search text %1: %2")
-                             .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    WriteBookSearchText(m_work.Files() + GetSearchFile(false), *m_book, m_work);
 }
 
 void TFlashMaker::PackStyleFile(const QString &baseFolder)

@@ -35,10 +35,19 @@ void CopyPreviewRuntimeFiles(const TWorkFolder &work = TWorkFolder());
 // that was not written.
 QString CopyBackgroundFile(const TFBBasicBg &background, const TWorkFolder &work = TWorkFolder());
 
-// search.txt of a book whose files are in work: for every page of its first chapter, the page's
-// search text as one line (every line of the text followed by a blank) and a line holding a form
-// feed; CR LF line ends, bytes otherwise as the text files hold them.
-QByteArray BookSearchText(const TMBook &book, const TWorkFolder &work = TWorkFolder());
+// The most bytes of one page's search text that go into search.txt: a dense page of a real
+// document (a dictionary, a price list in small print) holds some 30 KB of text.
+constexpr qint64 MaxPageSearchTextBytes = qint64(1) << 20;
+// The most bytes of page text search.txt carries for the whole book: 10,000 dense pages of 12 KB.
+// The viewer holds the whole file as text, at some four times its size.
+constexpr qint64 MaxBookSearchTextBytes = qint64(128) << 20;
+
+// Writes search.txt of a book whose files are in work to path, page by page: for every page of
+// its first chapter, the page's search text as one line (every line of the text followed by a
+// blank) and a line holding a form feed; CR LF line ends, bytes otherwise as the text files hold
+// them. A page text past MaxPageSearchTextBytes, or past what is left of MaxBookSearchTextBytes, is
+// cut there (the log says so). Throws TovexError when the file cannot be written.
+void WriteBookSearchText(const QString &path, const TMBook &book, const TWorkFolder &work = TWorkFolder());
 
 // Builds the preview book from a book and its project settings. Holds both, owns neither; the build
 // changes the book (stiff flags, background box, bookmark type and plugins).

@@ -691,14 +691,17 @@ void TPublishThread::CopyHtmlFiles(const QString &fd)
     makeFolderPath(htmlDir);
     const int count = m_book.PageCount();
     const int block = count < 8 ? 1 : count / 8;
+    // Pages without a search page of their own (a picture's) get no link: it would lead nowhere.
+    QList<int> linked;
     for (int i = 0; i < count; ++i) {
         throwIfCancelled();
         postProgress(22 + i / block);
         const int n = i + 1;
-        copyFileOver(m_options.work.Root(true) + GetHtmlDir(false) + QStringLiteral("Page_%1s.html").arg(n),
-                     htmlDir + SearchPageName(n));
+        if (copyFileOver(m_options.work.Root(true) + GetHtmlDir(false) + QStringLiteral("Page_%1s.html").arg(n),
+                         htmlDir + SearchPageName(n)))
+            linked += n;
     }
-    SaveFileBytes(htmlDir + QStringLiteral("index.html"), CrLfLines(SearchIndexLines(count).join(QLatin1Char('\n'))));
+    SaveFileBytes(htmlDir + QStringLiteral("index.html"), CrLfLines(SearchIndexLines(linked).join(QLatin1Char('\n'))));
 }
 
 void TPublishThread::CopyPublishHTMLFiles(const QString &fd)

@@ -4,7 +4,6 @@
 #include "common/xml_file.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 QString EscapeHtml(const QString &text)
 {
@@ -26,7 +25,31 @@ QByteArray CrLfLines(QString text)
 
 void SaveFileBytes(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw TovexError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    TFileOutput file(path);
+    file.Write(std::string_view(bytes.constData(), size_t(bytes.size())));
+    file.Commit();
+}
+
+TFileOutput::TFileOutput(const QString &path) : m_file(path)
+{
+    if (!m_file.open(QIODevice::WriteOnly))
+        fail();
+}
+
+void TFileOutput::Write(std::string_view bytes)
+{
+    if (m_file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        fail();
+}
+
+void TFileOutput::Commit()
+{
+    if (!m_file.commit())
+        fail();
+}
+
+void TFileOutput::fail()
+{
+    throw TovexError(
+        QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString()));
 }

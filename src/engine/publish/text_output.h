@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 // text with &, <, >, " and ' written as HTML entities, safe inside element text and quoted attributes.
 QString EscapeHtml(const QString &text);
@@ -20,3 +22,19 @@ QByteArray CrLfLines(QString text);
 // Writes bytes to path through a temporary file renamed into place. Throws TovexError naming the
 // file when it cannot be written; an existing file then stays as it was.
 void SaveFileBytes(const QString &path, const QByteArray &bytes);
+
+// A file written piece by piece through a temporary file that Commit renames into place, so that a
+// file as large as a whole book's words is never held in memory at once. Every member throws
+// TovexError naming the file when it cannot be written; a file given up before Commit leaves an
+// existing file as it was. One thread at a time.
+class TFileOutput
+{
+public:
+    explicit TFileOutput(const QString &path);
+    void Write(std::string_view bytes);
+    void Commit();
+
+private:
+    [[noreturn]] void fail();
+    QSaveFile m_file;
+};

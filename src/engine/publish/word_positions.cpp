@@ -17,11 +17,36 @@ double tenth(double value)
     return std::round(value * 10) / 10;
 }
 
+// One page's words as the members of its JSON array, each written as the JSON library writes it.
+void writePageWords(TFileOutput &out, const PageWords &words, const TBasicVisualPageElement &picture)
+{
+    // The word boxes measure the document's page, which the picture shows whole.
+    const double sx = picture.width / words.size.width();
+    const double sy = picture.height / words.size.height();
+    std::string text;
+    for (size_t w = 0; w < words.words.size(); ++w) {
+        const PageWord &word = words.words[w];
+        const nlohmann::ordered_json entry = {JsonText(word.text), tenth(picture.left + word.box.left() * sx),
+                                              tenth(picture.top + word.box.top() * sy), tenth(word.box.width() * sx),
+                                              tenth(word.box.height() * sy)};
+        if (w > 0)
+            text += ',';
+        text += entry.dump(-1, ' ', true);
+        if (text.size() >= 64 * 1024) {
+            out.Write(text);
+            text.clear();
+        }
+    }
+    out.Write(text);
+}
+
 } // namespace
 
-QByteArray PageWordsJson(const TMBook &book, const TWorkFolder &work)
+void WritePageWords(const QString &filesFolder, const TMBook &book, const TWorkFolder &work)
 {
-    nlohmann::ordered_json pages = nlohmann::ordered_json::object();
+    TFileOutput out(filesFolder + GetOtherDir(false) + QStringLiteral("words.json"));
+    out.Write(R"({"pages":{)");
+    bool first = true;
     if (book.PageCount() > 0) {
         const TMPages &list = *book.Pages();
         for (int p = 0; p < list.Count(); ++p) {
@@ -34,22 +59,12 @@ QByteArray PageWordsJson(const TMBook &book, const TWorkFolder &work)
             const std::optional<PageWords> words = LoadPageWords(PageWordsFile(work.BookFilePath(page.searchtxt)));
             if (!words || words->words.empty())
                 continue;
-            // The word boxes measure the document's page, which the picture shows whole.
-            const double sx = picture.width / words->size.width();
-            const double sy = picture.height / words->size.height();
-            nlohmann::ordered_json list = nlohmann::ordered_json::array();
-            for (const PageWord &word : words->words)
-                list.push_back({JsonText(word.text), tenth(picture.left + word.box.left() * sx),
-                                tenth(picture.top + word.box.top() * sy), tenth(word.box.width() * sx),
-                                tenth(word.box.height() * sy)});
-            pages[std::to_string(p + 1)] = std::move(list);
+            out.Write((first ? "\"" : ",\"") + std::to_string(p + 1) + "\":[");
+            writePageWords(out, *words, picture);
+            out.Write("]");
+            first = false;
         }
     }
-    const nlohmann::ordered_json document = {{"pages", std::move(pages)}};
-    return QByteArray::fromStdString(document.dump(-1, ' ', true));
-}
-
-void WritePageWords(const QString &filesFolder, const TMBook &book, const TWorkFolder &work)
-{
-    SaveFileBytes(filesFolder + GetOtherDir(false) + QStringLiteral("words.json"), PageWordsJson(book, work));
+    out.Write("}}");
+    out.Commit();
 }
