@@ -118,6 +118,8 @@ int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, TTo
             result = imported.result == 1 ? ImportDone : ImportStopped;
             out.quick = imported.quick;
             out.documentPageCount = imported.pageCount;
+            out.document = imported.source;
+            out.range = imported.range;
             out.userCancelled = result != ImportDone && dialogs.userCancelled;
         } catch (const TovexError &error) {
             // A page range that names no pages.

@@ -26,6 +26,10 @@ struct TImportFilesReport
     int documentPageCount = 0;  // the page count of the imported document
     int pagesAdded = 0;         // pages the first chapter gained
     bool userCancelled = false; // the user cancelled a dialog or the progress; otherwise a failure
+    // The document the import read (the import dialog may choose another than the one given) and
+    // the range text its pages were chosen by ("" all); empty unless a document was imported.
+    QString document;
+    QString range;
 };
 
 // True when the file's extension (with its dot, lower-cased) occurs in the patterns of videos,

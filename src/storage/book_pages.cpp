@@ -147,6 +147,26 @@ void renumberPageLinks(const std::vector<int> &newNumbers, TMPages &after)
         });
 }
 
+// A bookmark (which counts pages from 0) follows its page like a link: one to a deleted page goes
+// with it, one to no page of the book stays.
+void renumberBookmarks(const std::vector<int> &newNumbers, TMBook &book)
+{
+    for (int i = 0; i < book.bookmarks.Count();) {
+        TMBookmark *mark = book.bookmarks[i];
+        const int page = mark->page + 1;
+        const int number = followPage(newNumbers, page);
+        if (number > 0 || page < 1) {
+            mark->page = number - 1;
+            ++i;
+            continue;
+        }
+        AppLog().Write(QStringLiteral("the bookmark \"%1\" to page %2 is left out: that page was deleted")
+                           .arg(mark->title)
+                           .arg(mark->page + 1));
+        book.bookmarks.Delete(i);
+    }
+}
+
 } // namespace
 
 const QStringList &PageExportSuffixes()
@@ -173,6 +193,7 @@ void DeleteBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes)
     const std::vector<int> newNumbers = newPageNumbers(before, pages);
     renumberPageExports(newNumbers, pages);
     renumberPageLinks(newNumbers, pages);
+    renumberBookmarks(newNumbers, book);
 }
 
 void MoveBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes, int insertIndex)
@@ -188,4 +209,5 @@ void MoveBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes, int in
     const std::vector<int> newNumbers = newPageNumbers(before, pages);
     renumberPageExports(newNumbers, pages);
     renumberPageLinks(newNumbers, pages);
+    renumberBookmarks(newNumbers, book);
 }

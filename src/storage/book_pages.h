@@ -18,11 +18,12 @@ const QStringList &PageExportSuffixes();
 // contents. Either both change or neither: throws TovexError, with book and toc.xml as they were,
 // for an index that is no page of book or a table of contents that cannot be read or written.
 // The html folder's files of the deleted pages go, those of later pages are renumbered. Links to a
-// page follow it; those to a deleted page go (MapPageLinks), each written to the log.
+// page and the bookmarks of a page follow it; those to a deleted page go (MapPageLinks), each
+// written to the log.
 void DeleteBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes);
 
 // Moves the pages at indexes as TMPages::MovePages does and renumbers toc's entries the same way;
 // toc may be null. Either both change or neither: throws TovexError, with book and toc.xml as they
 // were, for arguments MovePages refuses or a table of contents that cannot be read or written.
-// The html folder's files and the links to a page follow their pages.
+// The html folder's files, the links to a page and its bookmarks follow their pages.
 void MoveBookPages(TMBook &book, TTocXml *toc, const QList<int> &indexes, int insertIndex);

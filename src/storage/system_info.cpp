@@ -75,11 +75,6 @@ qint64 GetTotalMemoryMB()
     return ok ? kilobytes >> 10 : 0;
 }
 
-QString GetProcessorName()
-{
-    return ProcInfoValue(readProcFile("/proc/cpuinfo"), "model name");
-}
-
 QString GetSystemLanguageName()
 {
     const QLocale locale = QLocale::system();

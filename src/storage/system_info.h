@@ -21,9 +21,6 @@ QString GetSystemVersionText();
 // Total physical memory in megabytes (from /proc/meminfo); 0 when it cannot be read.
 qint64 GetTotalMemoryMB();
 
-// The processor's model name (from /proc/cpuinfo); empty when it cannot be read.
-QString GetProcessorName();
-
 // The English name of the system locale's language and the locale's own name of its country
 // (empty when the locale names none).
 QString GetSystemLanguageName();

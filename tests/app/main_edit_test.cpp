@@ -91,12 +91,13 @@ protected:
     int pageCount() const { return form->Book()->Chapters[0]->Pages.Count(); }
     TMPage *page(int index) const { return form->Book()->Chapters[0]->Pages[index]; }
 
-    QString writePdf(int pages, const QString &name)
+    // Page n of the document reads text followed by n.
+    QString writePdf(int pages, const QString &name, const QByteArray &text = "Page ")
     {
         PdfMaker pdf;
         for (int i = 1; i <= pages; ++i) {
             PdfPage p;
-            p.lines = {"Page " + QByteArray::number(i)};
+            p.lines = {text + QByteArray::number(i)};
             pdf.pages.append(p);
         }
         const QString file = dir.filePath(name);
@@ -270,8 +271,32 @@ protected:
     {
         return page.searchtxt.isEmpty() ? QString() : QString::fromUtf8(readFileBytes(page.searchtxt)).trimmed();
     }
+    // Publishes the open book through the publish button and its dialog into a new folder; the
+    // texts of the published book's pages.
+    QStringList publishedTexts()
+    {
+        const QString output = dir.filePath(QStringLiteral("out%1").arg(++publishings));
+        EXPECT_TRUE(QDir().mkpath(output));
+        WhenShown<TPublishForm> publish([&output](TPublishForm &dialog) {
+            dialog.OpenOutput = false;
+            dialog.rdt_name->setText(QStringLiteral("Whole"));
+            dialog.rbdt_folder->setText(output);
+            QTest::mouseClick(dialog.rbt_publish, Qt::LeftButton);
+        });
+        QTest::mouseClick(control("rbt_Publish"), Qt::LeftButton);
+        EXPECT_TRUE(publish.done());
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+        const QByteArray search = readFileBytes(output + QStringLiteral("/Whole/files/res/other/search.txt"));
+        // Each page's text ends with a form feed between two line ends.
+        QStringList texts = QString::fromUtf8(search).split(QStringLiteral("\r\n\f\r\n"));
+        texts.removeLast(); // after the last page's end
+        for (QString &text : texts)
+            text = text.remove(QLatin1Char('\f')).trimmed();
+        return texts;
+    }
 
     QString document, picture;
+    int publishings = 0;
 };
 
 TEST_F(QuickImportRest, TheRestIsTheRestOfTheQuickImportedDocument)
@@ -305,31 +330,69 @@ TEST_F(QuickImportRest, TheRestIsTheRestOfTheQuickImportedDocument)
 TEST_F(QuickImportRest, PublishingImportsTheDocumentWholeAndWhatCameAfterIt)
 {
     importDocumentThenPicture();
-    const QString output = dir.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(output));
-    WhenShown<TPublishForm> publish([&output](TPublishForm &dialog) {
-        dialog.OpenOutput = false;
-        dialog.rdt_name->setText(QStringLiteral("Whole"));
-        dialog.rbdt_folder->setText(output);
-        QTest::mouseClick(dialog.rbt_publish, Qt::LeftButton);
-    });
-    QTest::mouseClick(control("rbt_Publish"), Qt::LeftButton);
-    ASSERT_TRUE(publish.done());
-    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
-    const QByteArray search = readFileBytes(output + QStringLiteral("/Whole/files/res/other/search.txt"));
-    // Each page's text ends with a form feed between two line ends.
-    QStringList texts = QString::fromUtf8(search).split(QStringLiteral("\r\n\f\r\n"));
-    texts.removeLast(); // after the last page's end
-    for (QString &text : texts)
-        text = text.remove(QLatin1Char('\f')).trimmed();
     QStringList expected;
     for (int n = 1; n <= 12; ++n)
         expected << QStringLiteral("Page %1").arg(n);
     expected << QString();
-    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(publishedTexts(), expected);
     // The open book stays as it was.
     EXPECT_EQ(pageCount(), 11);
     EXPECT_TRUE(form->ProjectSession()->PartialImport());
+}
+
+// A document imported after the quick one with a range of its pages is published with those
+// pages only, as the book shows them.
+TEST_F(QuickImportRest, PublishingKeepsTheRangeALaterImportChose)
+{
+    document = writePdf(12, QStringLiteral("long.pdf"));
+    importScript.quick = true;
+    importThroughButton({document});
+    ASSERT_EQ(pageCount(), 10);
+    const QString second = writePdf(5, QStringLiteral("second.pdf"), "Second ");
+    importScript.quick = false;
+    importScript.range = QStringLiteral("1-2");
+    dialogs.buttons.enqueue(QMessageBox::No);
+    importThroughButton({second});
+    EXPECT_EQ(dialogs.messages, QStringList{Question});
+    dialogs.messages.clear();
+    ASSERT_EQ(pageCount(), 12);
+    ASSERT_TRUE(form->ProjectSession()->PartialImport());
+
+    QStringList expected;
+    for (int n = 1; n <= 12; ++n)
+        expected << QStringLiteral("Page %1").arg(n);
+    expected << QStringLiteral("Second 1") << QStringLiteral("Second 2");
+    EXPECT_EQ(publishedTexts(), expected);
+}
+
+// The import dialog opened for one document may read another, picked with its own open button: the
+// quick import's rest and publishing take the document read.
+TEST_F(QuickImportRest, TheDocumentTheDialogPickedIsTheOneRemembered)
+{
+    const QString first = writePdf(3, QStringLiteral("first.pdf"), "First ");
+    const QString picked = writePdf(12, QStringLiteral("picked.pdf"), "Picked ");
+    importScript.openFile = picked;
+    importScript.quick = true;
+    importThroughButton({first});
+    importScript.openFile.clear();
+    QStringList expected;
+    for (int n = 1; n <= 12; ++n)
+        expected << QStringLiteral("Picked %1").arg(n);
+    ASSERT_EQ(pageCount(), 10);
+    EXPECT_EQ(pageText(*page(9)), expected[9]);
+    ASSERT_TRUE(form->ProjectSession()->PartialImport());
+    EXPECT_EQ(form->ProjectSession()->QuickImportedDocument(), picked);
+
+    EXPECT_EQ(publishedTexts(), expected);
+
+    dialogs.buttons.enqueue(QMessageBox::Yes);
+    QTest::mouseClick(control("rbt_Add"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages, QStringList{Question});
+    QStringList texts;
+    for (int i = 0; i < pageCount(); ++i)
+        texts << pageText(*page(i));
+    EXPECT_EQ(texts, expected);
+    EXPECT_FALSE(form->ProjectSession()->PartialImport());
 }
 
 // The strip follows the pages of a long import to its end; then it shows, marked, the page the editor

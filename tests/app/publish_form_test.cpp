@@ -162,10 +162,10 @@ protected:
         maker.BuildBook();
     }
 
-    std::unique_ptr<TPublishForm> singleForm(bool partialImport = false, const QStringList &importFiles = {})
+    std::unique_ptr<TPublishForm> singleForm(bool partialImport = false, const QList<TBatchSource> &importSources = {})
     {
         auto form = std::make_unique<TPublishForm>(false);
-        form->SetSource(m_project.get(), m_book.get(), partialImport, importFiles);
+        form->SetSource(m_project.get(), m_book.get(), partialImport, importSources);
         form->show();
         return form;
     }
@@ -621,7 +621,7 @@ TEST_F(BatchPublishTest, QuickImportedBookIsImportedAgainInFullOrNotPublished)
     const int openPages = m_book->Chapters[0]->Pages.Count();
     m_project->exetitle = QStringLiteral("from the open project");
 
-    auto form = singleForm(true, {sourceFile(QStringLiteral("guide.pdf"))});
+    auto form = singleForm(true, {{sourceFile(QStringLiteral("guide.pdf")), QStringLiteral("all")}});
     form->OpenOutput = false;
     form->rdt_name->setText(QStringLiteral("Full"));
     publish(*form);
@@ -631,7 +631,7 @@ TEST_F(BatchPublishTest, QuickImportedBookIsImportedAgainInFullOrNotPublished)
     EXPECT_EQ(m_book->Chapters[0]->Pages.Count(), openPages);
 
     writeFileBytes(sourceFile(QStringLiteral("gone.pdf")), "%PDF-1.4 cut short");
-    form = singleForm(true, {sourceFile(QStringLiteral("gone.pdf"))});
+    form = singleForm(true, {{sourceFile(QStringLiteral("gone.pdf")), QStringLiteral("all")}});
     form->rdt_name->setText(QStringLiteral("Nothing"));
     m_dialogs.messages.clear();
     publish(*form);

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <pugixml.hpp>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -52,6 +54,7 @@ protected:
     void reset()
     {
         book.Chapters.Clear();
+        book.bookmarks.Clear();
         for (int i = 0; i < 6; ++i) {
             book.EnsureFirstChapter().Pages.Add()->searchtxt = QStringLiteral("P%1").arg(i);
             for (const QString &suffix : PageExportSuffixes())
@@ -154,10 +157,27 @@ TEST_F(BookPages, BookAndTableOfContentsChangeTogether)
 }
 
 // Each page links to every page of the book (its link rectangles to "#page=N", its text, picture
-// and area elements to a page) and to a web address: after a delete or move every link still leads
-// to the page it led to, those to a deleted page are gone, and nothing else changed.
-TEST_F(BookPages, LinksFromPageToPageFollowTheirPages)
+// and area elements to a page) and to a web address, and each page has a bookmark: after a delete
+// or move every link and bookmark still leads to the page it led to, those to a deleted page are
+// gone, and nothing else changed.
+TEST_F(BookPages, LinksAndBookmarksFollowTheirPages)
 {
+    // The bookmarks as the published book holds them (mag.xml counts their pages from 0), each as
+    // its title and the tag of the page it opens.
+    const auto publishedBookmarks = [this] {
+        const QString mag = dir.filePath(QStringLiteral("mag.xml"));
+        book.SaveToFileForPublish(mag);
+        pugi::xml_document doc;
+        EXPECT_TRUE(doc.load_file(mag.toUtf8().constData()));
+        QStringList marks;
+        for (pugi::xml_node mark : doc.child("book").child("bookmarks").children("bookmark")) {
+            const int page = mark.attribute("page").as_int(-1);
+            marks << QString::fromUtf8(mark.attribute("title").value()) + QStringLiteral(" -> ") +
+                         (page >= 0 && page < book.PageCount() ? book.Page(page)->searchtxt
+                                                               : QStringLiteral("nowhere %1").arg(page));
+        }
+        return marks;
+    };
     // The links of a page as the tags of the pages they lead to, in order; "web" for a web address.
     const auto linkTags = [this](const TMPage &page) {
         const auto tag = [this](int number) {
@@ -207,7 +227,14 @@ TEST_F(BookPages, LinksFromPageToPageFollowTheirPages)
             web->linktype = QStringLiteral("url");
             web->page = 2;
             page->elem.Add(std::move(web));
+            TMBookmark *mark = book.bookmarks.Add();
+            mark->title = QStringLiteral("to P%1").arg(5 - i);
+            mark->page = 5 - i;
         }
+        // A bookmark past the last page leads nowhere before and after.
+        TMBookmark *beyond = book.bookmarks.Add();
+        beyond->title = QStringLiteral("beyond");
+        beyond->page = 6;
     };
     const std::pair<const char *, std::function<void(TMBook &, TTocXml *)>> edits[] = {
         {"delete the first page", deletes({0})},          {"delete pages apart", deletes({4, 1})},
@@ -226,6 +253,7 @@ TEST_F(BookPages, LinksFromPageToPageFollowTheirPages)
                 tags << book.Page(i)->searchtxt;
             return tags;
         }();
+        const QStringList marksBefore = publishedBookmarks();
         StartAppLog(dir.filePath(QStringLiteral("Log")));
         TTocXml toc(tocFile, true);
         edit(book, &toc);
@@ -242,6 +270,10 @@ TEST_F(BookPages, LinksFromPageToPageFollowTheirPages)
                     dropped += int(expected.removeAll(kind + tag));
             EXPECT_EQ(linkTags(*book.Page(i)), expected) << name << ", page " << i + 1;
         }
+        QStringList marks = marksBefore;
+        for (const QString &tag : std::as_const(gone))
+            dropped += int(marks.removeAll(QStringLiteral("to %1 -> %1").arg(tag)));
+        EXPECT_EQ(publishedBookmarks(), marks) << name;
         const QString log = QString::fromUtf8(readFileBytes(dir.filePath(QStringLiteral("Log/log1.txt"))));
         EXPECT_EQ(log.count(QStringLiteral("that page was deleted")), dropped) << name << log.toStdString();
         QDir(dir.filePath(QStringLiteral("Log"))).removeRecursively();

@@ -18,7 +18,10 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 QString testDataPath(const QString &name)
 {
@@ -57,13 +60,43 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
     return result;
 }
 
+namespace {
+
+// The folder isolateUserFolders made, and the process that made it.
+std::string isolatedRoot;
+pid_t isolatedBy = 0;
+
+// Removes the isolated folder with everything in it when the process that made it ends. A test of
+// unreadable files may have left a folder closed to its owner: each is opened first.
+void removeIsolatedFolder()
+{
+    if (isolatedRoot.empty() || ::getpid() != isolatedBy)
+        return;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(isolatedRoot, fs::directory_options::skip_permission_denied, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    }
+    fs::remove_all(isolatedRoot, error);
+}
+
+} // namespace
+
 void isolateUserFolders()
 {
-    char pattern[] = "/tmp/tovex-test-XXXXXX";
-    const char *root = mkdtemp(pattern);
+    // Under the temporary folder the caller chose (TMPDIR), removed when the tests end.
+    const std::string pattern = QDir::tempPath().toStdString() + "/tovex-test-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const char *root = mkdtemp(name.data());
     if (!root)
         return;
     const std::string base(root);
+    isolatedRoot = base;
+    isolatedBy = ::getpid();
+    std::atexit(removeIsolatedFolder);
     for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         const std::string dir = base + "/" + name;
         QDir().mkpath(QString::fromStdString(dir));

@@ -17,8 +17,9 @@ void writeFileBytes(const QString &path, const QByteArray &bytes);
 // Every entry below folder (hidden ones included) by its relative path: a file with its bytes, a
 // folder with a trailing "/" and no bytes. For comparing whole trees.
 QMap<QString, QByteArray> folderContents(const QString &folder);
-// Points the per-user folders (XDG data, config, cache, runtime) and TMPDIR at a fresh temporary folder, so
-// tests never touch the real user's files. Called by the test mains before Qt starts.
+// Points the per-user folders (XDG data, config, cache, runtime) and TMPDIR at a fresh folder under
+// the temporary folder (TMPDIR), so tests never touch the real user's files; the folder goes when
+// the process ends. Called by the test mains before Qt starts.
 void isolateUserFolders();
 // Run as the superuser (as CI is), the process gives up the rights that ignore file permissions,
 // so that tests of unreadable and unwritable files mean the same as for a user. Programs the

@@ -1,21 +1,8 @@
 #include "app/main/design_view.h"
 
-#include "common/fitting.h"
-
 #include <QLocale>
 
 #include <cmath>
-
-QRect EditorPlace(const QSize &panel, int pageWidth, int pageHeight, bool left)
-{
-    if (pageWidth <= 0 || pageHeight <= 0)
-        return QRect();
-    QRect place = FitControlRect(panel.width() - 2, panel.height() - 2, pageHeight, pageWidth);
-    if (place.isEmpty())
-        return QRect();
-    place.moveLeft(left ? panel.width() - place.width() : 0);
-    return place;
-}
 
 QSize NewElementSize(int width, int height)
 {

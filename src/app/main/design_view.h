@@ -1,17 +1,11 @@
-// Rules of the design view that need no window: where the two page editors stand, the size of a
-// new element, and the numbers the page editor reports for a changed element.
+// Rules of the design view that need no window: the size of a new element, and the numbers the page
+// editor reports for a changed element.
 #pragma once
 
-#include <QRect>
 #include <QSize>
 #include <QStringList>
 
 #include <optional>
-
-// The place of a page editor inside its panel: the page's shape fitted into the panel less a
-// one-pixel margin, pushed against the panel's inner edge so that the left and the right page meet
-// in the middle like an open book. Empty when the page has no area.
-QRect EditorPlace(const QSize &panel, int pageWidth, int pageHeight, bool left);
 
 // A new element drawn as a click (no width or no height) gets 200 in that direction.
 QSize NewElementSize(int width, int height);

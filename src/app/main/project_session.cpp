@@ -113,7 +113,7 @@ void TProjectSession::SetQuickImport(const QString &document, int pageCount)
     FDocumentPageCount = pageCount;
     m_filesToReimport.clear();
     if (!document.isEmpty())
-        m_filesToReimport.append(document);
+        m_filesToReimport.append({document, QStringLiteral("all")});
 }
 
 int TProjectSession::RunImport(const QStringList &files, const QString &pageRange, TImportFilesReport *report)
@@ -130,11 +130,18 @@ int TProjectSession::ImportFiles(const QStringList &files, const QString &pageRa
 {
     TImportFilesReport report;
     const int result = RunImport(files, pageRange, &report);
-    if (report.quick)
-        SetQuickImport(files.constFirst(), report.documentPageCount);
-    else if (PartialImport() && result == ImportDone)
-        m_filesToReimport.append(files);
-    else if (!PartialImport() && files.size() == 1 && !IsMediaFile(files.constFirst()))
+    // The import dialog may read another document than the one it was given, and choose its pages:
+    // the session keeps what was read, so that the rest and publishing import the same.
+    if (report.quick) {
+        SetQuickImport(report.document, report.documentPageCount);
+    } else if (PartialImport() && result == ImportDone) {
+        if (report.document.isEmpty()) {
+            for (const QString &file : files)
+                m_filesToReimport.append({file, QStringLiteral("all")});
+        } else {
+            m_filesToReimport.append({report.document, report.range.isEmpty() ? QStringLiteral("all") : report.range});
+        }
+    } else if (!PartialImport() && files.size() == 1 && !IsMediaFile(files.constFirst()))
         FDocumentPageCount = report.documentPageCount;
     return result;
 }

@@ -6,6 +6,9 @@
 // User-interface thread only.
 #pragma once
 
+#include "engine/publish/batch_publish.h"
+
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -65,8 +68,9 @@ public:
     // A quick import of document (of pageCount pages) left its rest out; an empty document: none.
     void SetQuickImport(const QString &document, int pageCount);
     // While a quick import's rest is left out, the files the book's pages came from, in the order
-    // they were imported, the quick-imported document first: what publishing imports again, in full.
-    const QStringList &FilesToReimport() const { return m_filesToReimport; }
+    // they were imported, the quick-imported document first: what publishing imports again, the
+    // quick-imported document in full and every other file with the range it was imported with.
+    const QList<TBatchSource> &FilesToReimport() const { return m_filesToReimport; }
 
     // Imports files into the open book under progress dialogs over the window, which receives the
     // page thumbnails; ImportDone, ImportStopped or ImportRefused (TImportFilesResult). A document
@@ -195,5 +199,5 @@ private:
     bool FSaved = true;
     QString m_quickDocument;
     int FDocumentPageCount = 0;
-    QStringList m_filesToReimport;
+    QList<TBatchSource> m_filesToReimport;
 };

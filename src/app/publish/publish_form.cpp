@@ -333,12 +333,13 @@ TPublishForm::~TPublishForm()
     stopJob();
 }
 
-void TPublishForm::SetSource(TFBProject *project, TMBook *book, bool partialImport, const QStringList &importFiles)
+void TPublishForm::SetSource(TFBProject *project, TMBook *book, bool partialImport,
+                             const QList<TBatchSource> &importSources)
 {
     m_project = project;
     m_book = book;
     m_partialImport = partialImport;
-    m_importFiles = importFiles;
+    m_importSources = importSources;
 }
 
 QString TPublishForm::DefaultName() const
@@ -561,10 +562,7 @@ void TPublishForm::rbt_publishClick()
     FileName = rdt_name->text();
 
     if (m_partialImport) {
-        QList<TBatchSource> sources;
-        for (const QString &file : std::as_const(m_importFiles))
-            sources.append({file, QStringLiteral("all")});
-        if (runSources(sources, true, true))
+        if (runSources(m_importSources, true, true))
             SetModalResult(mrOk);
     } else if (m_batch) {
         RunBatch();
@@ -668,10 +666,10 @@ void TPublishForm::stopJob()
 }
 
 int ShowPublishDialog(QWidget *owner, TFBProject *project, TMBook *book, bool partialImport,
-                      const QStringList &importFiles)
+                      const QList<TBatchSource> &importSources)
 {
     TPublishForm form(false, owner);
-    form.SetSource(project, book, partialImport, importFiles);
+    form.SetSource(project, book, partialImport, importSources);
     return form.ShowModal();
 }
 

@@ -58,9 +58,9 @@ public:
     ~TPublishForm() override;
 
     // Single mode: the open book and its settings (not owned). With partialImport set the book came
-    // from a quick import that left pages out: publishing imports importFiles again, in full, into
-    // one new book with the settings of project and book, and publishes that one.
-    void SetSource(TFBProject *project, TMBook *book, bool partialImport, const QStringList &importFiles);
+    // from a quick import that left pages out: publishing imports importSources again, each file
+    // with its range, into one new book with the settings of project and book, and publishes that one.
+    void SetSource(TFBProject *project, TMBook *book, bool partialImport, const QList<TBatchSource> &importSources);
     // Batch mode: the settings each new book starts from.
     void SetBatchSettings(const TPublishSettings &settings) { m_batchSettings = settings; }
 
@@ -161,7 +161,7 @@ private:
     TFBProject *m_project = nullptr;
     TMBook *m_book = nullptr;
     bool m_partialImport = false;
-    QStringList m_importFiles;
+    QList<TBatchSource> m_importSources;
     TPublishSettings m_batchSettings;
     std::unique_ptr<TPublishThread> m_job;
     bool m_inJob = false; // runJob waits for m_job in the progress dialog
@@ -172,6 +172,6 @@ private:
 // Single mode for the open book, modal over owner. Returns the dialog's modal result (mrOk after
 // a publishing that succeeded).
 int ShowPublishDialog(QWidget *owner, TFBProject *project, TMBook *book, bool partialImport,
-                      const QStringList &importFiles);
+                      const QList<TBatchSource> &importSources);
 // Batch mode, modal over owner; every book starts from settings.
 int ShowBatchPublishDialog(QWidget *owner, const TPublishSettings &settings);

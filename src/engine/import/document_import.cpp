@@ -1042,6 +1042,7 @@ DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const 
     }
 
     bool quick = false;
+    QString rangeRead = range;
     if (range.isEmpty()) {
         const bool quickEnabled = book.PageCount() == 0;
         DocumentImportUi::Choice choice;
@@ -1055,7 +1056,8 @@ DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const 
             worker.cancel();
             return out;
         }
-        worker.BuildPageList(choice.range.trimmed());
+        rangeRead = choice.range.trimmed();
+        worker.BuildPageList(rangeRead);
         quick = choice.quick;
     } else {
         if (!openDocument(worker, ui, tools)) {
@@ -1083,6 +1085,8 @@ DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const 
     }
     out.pageCount = worker.PageCount();
     out.quick = quick && out.pageCount > QuickPages;
+    out.source = worker.FileName();
+    out.range = rangeRead;
     out.result = 1;
     return out;
 }

@@ -247,6 +247,10 @@ struct DocumentImportResult
     int result = 2;     // 1 the import ran to its end, 2 cancelled or failed
     bool quick = false; // only the first ten pages of a longer document were imported
     int pageCount = 0;  // the document's page count
+    // The document read, which the import dialog may have chosen in place of the source given,
+    // and the range text its pages were chosen by; set when the import ran to its end.
+    QString source;
+    QString range;
 };
 
 // Imports source into book under ui. An empty range is an interactive import (the import dialog
