@@ -82,12 +82,13 @@ bool IsMediaFile(const QString &fileName)
 }
 
 int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, TTocXml *toc, QWidget *owner,
-                const QString &pageRange, TImportFilesReport *report, const TWorkFolder &work)
+                const QString &pageRange, TImportFilesReport *report, const TWorkFolder &work,
+                const QString &continuing)
 {
     TImportFilesReport local;
     TImportFilesReport &out = report ? *report : local;
     out = TImportFilesReport();
-    const QString token = NewGuidString();
+    const QString token = continuing.isEmpty() ? NewGuidString() : continuing;
     // A copy of the list as given: the import shows dialogs and runs event loops while it reads it.
     const QStringList list = files; // NOLINT(performance-unnecessary-copy-initialization)
     const int before = book.PageCount();
@@ -117,6 +118,7 @@ int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, TTo
                                   pageRange, dialogs, environment);
             result = imported.result == 1 ? ImportDone : ImportStopped;
             out.quick = imported.quick;
+            out.token = token;
             out.documentPageCount = imported.pageCount;
             out.document = imported.source;
             out.range = imported.range;

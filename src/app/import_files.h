@@ -30,6 +30,7 @@ struct TImportFilesReport
     // the range text its pages were chosen by ("" all); empty unless a document was imported.
     QString document;
     QString range;
+    QString token;              // what names the files of a document's pages: continuing takes it up
 };
 
 // True when the file's extension (with its dot, lower-cased) occurs in the patterns of videos,
@@ -46,7 +47,9 @@ QString ImportFileProblem(const QString &fileName);
 // file they are imported together, each as one page; otherwise a single document is imported with pageRange (empty: the
 // import dialog asks); several files that are not all media files are refused with a message. A range text that names
 // no pages is said in a message and ends the import with ImportStopped. The pages' files go into the work folder work.
-// Returns when the import has ended and nothing changes the book any more. UI thread only.
+// Returns when the import has ended and nothing changes the book any more. continuing is the token
+// of a document import this one goes on with (the rest of a quick import), empty for a new import.
+// UI thread only.
 int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, TTocXml *toc, QWidget *owner,
-                const QString &pageRange, TImportFilesReport *report = nullptr,
-                const TWorkFolder &work = TWorkFolder());
+                const QString &pageRange, TImportFilesReport *report = nullptr, const TWorkFolder &work = TWorkFolder(),
+                const QString &continuing = QString());

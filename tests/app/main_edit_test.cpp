@@ -45,6 +45,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -248,10 +249,19 @@ protected:
     static constexpr const char *Question =
         "You have to import all pages to edit this book, would you like to import the rest pages now?";
 
-    // The quick import of a 12-page document, then a picture through the strip's menu.
-    void importDocumentThenPicture()
+    // The quick import of a 12-page document, its page 3 holding contentsLinks, then a picture
+    // through the strip's menu.
+    void importDocumentThenPicture(const QList<PdfLink> &contentsLinks = {})
     {
-        document = writePdf(12, QStringLiteral("long.pdf"));
+        PdfMaker pdf;
+        for (int i = 1; i <= 12; ++i) {
+            PdfPage p;
+            p.lines = {"Page " + QByteArray::number(i)};
+            pdf.pages.append(p);
+        }
+        pdf.pages[2].links = contentsLinks;
+        document = dir.filePath(QStringLiteral("long.pdf"));
+        pdf.save(document);
         importScript.quick = true;
         importThroughButton({document});
         ASSERT_EQ(pageCount(), 10);
@@ -323,6 +333,23 @@ TEST_F(QuickImportRest, TheRestIsTheRestOfTheQuickImportedDocument)
     action("ActionImport")->trigger();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
     EXPECT_EQ(pageCount(), 13);
+}
+
+// The rest goes on with the quick import: the links of its first pages into the rest open the pages
+// the rest put behind the picture.
+TEST_F(QuickImportRest, TheFirstPagesLinksOpenThePagesTheRestPutBehindThePicture)
+{
+    importDocumentThenPicture({{72, 700, 300, 720, {}, 11}, {72, 650, 300, 670, {}, 12}, {72, 600, 300, 620, {}, 2}});
+    dialogs.buttons.enqueue(QMessageBox::Yes);
+    QTest::mouseClick(control("rbt_Add"), Qt::LeftButton);
+    ASSERT_EQ(pageCount(), 13);
+    QStringList opened;
+    const TMLinks &links = page(2)->links;
+    for (int i = 0; i < links.Count(); ++i) {
+        const int target = links[i]->urls[0]->src.mid(int(strlen("#page="))).toInt();
+        opened << (target >= 1 && target <= pageCount() ? pageText(*page(target - 1)) : links[i]->urls[0]->src);
+    }
+    EXPECT_EQ(opened, QStringList({"Page 11", "Page 12", "Page 2"}));
 }
 
 // Published while the rest is left out, the book is made anew from the document, whole, and the

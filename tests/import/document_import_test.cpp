@@ -4,6 +4,7 @@
 #include "common/folders.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "engine/import/media_import.h"
 #include "engine/import/office_print.h"
 #include "engine/import/page_size.h"
 #include "engine/import/page_words.h"
@@ -37,7 +38,9 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -562,6 +565,142 @@ TEST_F(DocumentImportTest, PageLinksFollowTheirPagesWhenPagesAreDeletedOrMoved)
         QDir(folder.filePath(QStringLiteral("Log"))).removeRecursively();
     }
 }
+
+// What comes between a quick import and its rest: the rest's pages then land elsewhere than the
+// quick import foresaw.
+enum class Between { Picture, Document, Deletion, Move };
+
+class QuickImportRestTest : public DocumentImportTest, public ::testing::WithParamInterface<Between>
+{
+protected:
+    static constexpr int Pages = 14;
+    // Page 3 holds the contents, a link to every page; every other page links to the next one (the
+    // last to the first); the outline leads to some pages of both runs.
+    static PdfMaker contentsPdf()
+    {
+        PdfMaker pdf = pagesPdf(Pages);
+        for (int p = 1; p <= Pages; ++p) {
+            if (p != 3) {
+                pdf.pages[p - 1].links = {{72, 500, 200, 540, {}, p % Pages + 1}};
+                continue;
+            }
+            for (int t = 1; t <= Pages; ++t)
+                pdf.pages[2].links.append({72, 760.0 - 20 * t, 300, 775.0 - 20 * t, {}, t});
+        }
+        for (const int t : {2, 5, 11, 14})
+            pdf.outline.append({"Chapter " + QByteArray::number(t), t, {}});
+        return pdf;
+    }
+
+    void importPicture()
+    {
+        const QString picture = folder.filePath(QStringLiteral("picture.png"));
+        QImage image(300, 400, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(picture));
+        RecordingReceiver receiver;
+        TImportImageThread worker(receiver.handle(), receiver.handle(), {picture}, &project, &book);
+        worker.start();
+        ASSERT_TRUE(receiver.waitForMessage(CM_PUBLISH_FINISH, 60000));
+        worker.wait();
+    }
+
+    // The page of the document each book page shows; 0 for a page of something else.
+    std::vector<int> documentPages()
+    {
+        static const QRegularExpression name(QStringLiteral("^contents_(\\d+)_\\{T\\}\\.swf$"));
+        std::vector<int> shown;
+        for (int q = 0; q < pages().Count(); ++q) {
+            const QRegularExpressionMatch match = name.match(QFileInfo(pages()[q]->print).fileName());
+            shown.push_back(match.hasMatch() ? match.captured(1).toInt() : 0);
+        }
+        return shown;
+    }
+};
+
+// A quick import, then something that moves where the rest's pages land, then the rest: each page
+// link of every page of the document, the first ones included, opens the book page its PDF page
+// became, and each outline entry of every page's HTML leads there too. A link to a page that is no
+// longer in the book goes, with a line in the log.
+TEST_P(QuickImportRestTest, EveryLinkOfTheDocumentOpensThePageItsTargetBecame)
+{
+    const PdfMaker pdf = contentsPdf();
+    const QString source = save(pdf, QStringLiteral("contents.pdf"));
+    ui.choice.range = QStringLiteral("quick");
+    ui.choice.quick = true;
+    ASSERT_TRUE(run(source).quick);
+    ASSERT_EQ(pages().Count(), 10);
+    switch (GetParam()) {
+    case Between::Picture:
+        importPicture();
+        ASSERT_EQ(pages().Count(), 11);
+        break;
+    case Between::Document:
+        ASSERT_EQ(run(save(pagesPdf(3), QStringLiteral("other.pdf")), QStringLiteral("all")).result, 1);
+        ASSERT_EQ(pages().Count(), 13);
+        break;
+    case Between::Deletion:
+        DeleteBookPages(book, toc.get(), {4});
+        break;
+    case Between::Move:
+        MoveBookPages(book, toc.get(), {2}, 10);
+        break;
+    }
+    StartAppLog(folder.filePath(QStringLiteral("Log")));
+    ASSERT_EQ(run(source, QStringLiteral("11-14")).result, 1) << ui.messages.join(QLatin1Char('\n')).toStdString();
+    EndAppLog();
+
+    const std::vector<int> shown = documentPages();
+    const auto inBook = [&shown](int page) { return std::find(shown.begin(), shown.end(), page) != shown.end(); };
+    const int deleted = GetParam() == Between::Deletion ? 5 : 0;
+    for (int p = 1; p <= Pages; ++p)
+        EXPECT_EQ(inBook(p), p != deleted) << p;
+    static const QRegularExpression outlineEntry(QStringLiteral("<a href=\"page_(\\d+)\\.html\">Chapter (\\d+)</a>"));
+    for (int q = 1; q <= pages().Count(); ++q) {
+        const int p = shown[q - 1];
+        if (p == 0)
+            continue;
+        SCOPED_TRACE(QStringLiteral("book page %1, PDF page %2").arg(q).arg(p).toStdString());
+        // The PDF pages the page's links open, in their order.
+        QList<int> expected;
+        for (const PdfLink &link : pdf.pages[p - 1].links)
+            if (inBook(link.targetPage))
+                expected << link.targetPage;
+        QList<int> opened;
+        const TMLinks &links = pages()[q - 1]->links;
+        for (int i = 0; i < links.Count(); ++i) {
+            ASSERT_EQ(links[i]->urls.Count(), 1);
+            const int target = links[i]->urls[0]->src.mid(int(strlen("#page="))).toInt();
+            opened << (target >= 1 && target <= int(shown.size()) ? shown[target - 1] : -target);
+        }
+        EXPECT_EQ(opened, expected);
+
+        QList<int> entries;
+        QList<int> entriesOpened;
+        const QString html =
+            QString::fromUtf8(readFileBytes(GetHtmlDir(true) + QStringLiteral("Page_%1s.html").arg(q)));
+        for (const QRegularExpressionMatch &entry : outlineEntry.globalMatch(html)) {
+            entries << entry.captured(2).toInt();
+            const int target = entry.captured(1).toInt();
+            entriesOpened << (target >= 1 && target <= int(shown.size()) ? shown[target - 1] : -target);
+        }
+        EXPECT_EQ(entriesOpened, entries);
+        EXPECT_EQ(entries, deleted ? QList<int>({2, 11, 14}) : QList<int>({2, 5, 11, 14}));
+    }
+    const QString log = QString::fromUtf8(readFileBytes(folder.filePath(QStringLiteral("Log/log1.txt"))));
+    EXPECT_EQ(log.contains(QStringLiteral("the link on page 3 to page 5 of %1 is left out").arg(source)), deleted != 0)
+        << log.toStdString();
+}
+
+std::string betweenName(const ::testing::TestParamInfo<Between> &info)
+{
+    static const char *const names[] = {"Picture", "Document", "Deletion", "Move"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Between, QuickImportRestTest,
+                         ::testing::Values(Between::Picture, Between::Document, Between::Deletion, Between::Move),
+                         betweenName);
 
 TEST_F(DocumentImportTest, LinksFollowAPagePlacedOnAHalfWidthSpread)
 {

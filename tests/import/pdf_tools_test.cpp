@@ -481,10 +481,10 @@ TEST_F(QuickPdfTest, ConverterGetsThePartsInOrderAndFallsBackToBitmaps)
 // ---------------------------------------------------------------------------------------------
 // Reading the link XML
 
-// The outline pdftohtml writes after the pages, cut down to the pages in the book: the shapes the
-// document run does not make (a single entry, a document without outline, a list not written the
-// tool's way).
-TEST(KeepOutlineTest, KeepsTheEntriesOfBookPagesOrNone)
+// The outline pdftohtml writes after the pages, cut down in a page's HTML file to the pages in the
+// book: the shapes the document run does not make (a single entry, a document without outline, a
+// list not written the tool's way), and a page without HTML, which stays without.
+TEST_F(QuickPdfTest, KeepPageOutlineKeepsTheEntriesOfBookPagesOrNone)
 {
     const QByteArray pages = "<body>\n<a name=3></a>Three<br/>\n<hr/>\n";
     const QByteArray heading = "<a name=\"outline\"></a><h1>Document Outline</h1>\n";
@@ -493,7 +493,7 @@ TEST(KeepOutlineTest, KeepsTheEntriesOfBookPagesOrNone)
     const struct
     {
         const char *name;
-        QByteArray html;
+        QByteArray html; // none: the page has no HTML
         QByteArray expected;
         QList<int> leftOut;
     } cases[] = {
@@ -514,11 +514,20 @@ TEST(KeepOutlineTest, KeepsTheEntriesOfBookPagesOrNone)
          pages + heading + "<ul>\n<li><a href=\"Page_7s.html#3\">Three</a></li>\n" + end,
          pages + "</body>\n</html>\n",
          {}},
+        {"no page HTML", {}, {}, {}},
     };
+    const QString file = workPath("html/Page_7s.html");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        if (!c.html.isNull())
+            writeFileBytes(file, c.html);
         std::vector<TOutlineEntry> leftOut;
-        EXPECT_EQ(KeepOutlineOfBookPages(c.html, bookPages, leftOut), c.expected);
+        pdf.KeepPageOutline(7, bookPages, leftOut);
+        if (c.html.isNull())
+            EXPECT_FALSE(QFileInfo::exists(file));
+        else
+            EXPECT_EQ(readFileBytes(file), c.expected);
         QList<int> leftPages;
         for (const TOutlineEntry &entry : leftOut)
             leftPages << entry.page;

@@ -107,21 +107,24 @@ void TProjectSession::SettingsAccepted()
     MarkModified();
 }
 
-void TProjectSession::SetQuickImport(const QString &document, int pageCount)
+void TProjectSession::SetQuickImport(const QString &document, int pageCount, const QString &token)
 {
     m_quickDocument = document;
+    m_quickToken = token;
     FDocumentPageCount = pageCount;
     m_filesToReimport.clear();
     if (!document.isEmpty())
         m_filesToReimport.append({document, QStringLiteral("all")});
 }
 
-int TProjectSession::RunImport(const QStringList &files, const QString &pageRange, TImportFilesReport *report)
+int TProjectSession::RunImport(const QStringList &files, const QString &pageRange, TImportFilesReport *report,
+                               const QString &continuing)
 {
     emit ImportStarted();
     int result = ImportRefused;
     if (FBook && FProject)
-        result = ::ImportFiles(files, *FProject, *FBook, FToc.get(), m_window, pageRange, report);
+        result =
+            ::ImportFiles(files, *FProject, *FBook, FToc.get(), m_window, pageRange, report, TWorkFolder(), continuing);
     emit ImportFinished();
     return result;
 }
@@ -133,7 +136,7 @@ int TProjectSession::ImportFiles(const QStringList &files, const QString &pageRa
     // The import dialog may read another document than the one it was given, and choose its pages:
     // the session keeps what was read, so that the rest and publishing import the same.
     if (report.quick) {
-        SetQuickImport(report.document, report.documentPageCount);
+        SetQuickImport(report.document, report.documentPageCount, report.token);
     } else if (PartialImport() && result == ImportDone) {
         if (report.document.isEmpty()) {
             for (const QString &file : files)
@@ -157,10 +160,11 @@ bool TProjectSession::RemainingPagesWanted()
 
 bool TProjectSession::ImportRestOfDocument()
 {
-    // The rest is that of the quick-imported document, whatever was imported after it.
+    // The rest is that of the quick-imported document, whatever was imported after it; under the
+    // quick import's token the two are one import, whose links lead to where its pages are now.
     TImportFilesReport report;
     const QString range = QStringLiteral("11-") + QString::number(FDocumentPageCount);
-    const bool success = RunImport({m_quickDocument}, range, &report) == ImportDone;
+    const bool success = RunImport({m_quickDocument}, range, &report, m_quickToken) == ImportDone;
     if (success)
         SetQuickImport(QString(), FDocumentPageCount);
     return success;

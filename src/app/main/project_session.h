@@ -66,7 +66,8 @@ public:
     const QString &QuickImportedDocument() const { return m_quickDocument; }
     int DocumentPageCount() const { return FDocumentPageCount; }
     // A quick import of document (of pageCount pages) left its rest out; an empty document: none.
-    void SetQuickImport(const QString &document, int pageCount);
+    // token names the quick import's page files; its rest is imported under it.
+    void SetQuickImport(const QString &document, int pageCount, const QString &token = QString());
     // While a quick import's rest is left out, the files the book's pages came from, in the order
     // they were imported, the quick-imported document first: what publishing imports again, the
     // quick-imported document in full and every other file with the range it was imported with.
@@ -179,8 +180,9 @@ protected:
 private:
     bool SaveAs();
     void SetSaved(bool saved);
-    // ImportFiles without the import state it leaves.
-    int RunImport(const QStringList &files, const QString &pageRange, TImportFilesReport *report);
+    // ImportFiles without the import state it leaves; continuing as ::ImportFiles takes it.
+    int RunImport(const QStringList &files, const QString &pageRange, TImportFilesReport *report,
+                  const QString &continuing = QString());
     // Whether the user wants the pages a quick import left out imported now.
     bool RemainingPagesWanted();
     // Imports the pages of the quick-imported document after its first ten; true when imported.
@@ -198,6 +200,7 @@ private:
     std::unique_ptr<TUndoStore> m_undoStore;
     bool FSaved = true;
     QString m_quickDocument;
+    QString m_quickToken;
     int FDocumentPageCount = 0;
     QList<TBatchSource> m_filesToReimport;
 };

@@ -617,18 +617,24 @@ void TImportFileThread::addPages()
 {
     TMPages &pages = m_book->EnsureFirstChapter().Pages;
     const int pagesBefore = pages.Count();
+    findEarlierPages(pagesBefore);
     // However the import ends, the links of the pages it added name book pages.
-    auto mapLinks = qScopeGuard([this, pagesBefore] { MapPageLinks(pagesBefore); });
+    auto mapLinks = qScopeGuard([this, pagesBefore] { linkPagesIntoTheBook(pagesBefore, false); });
     QDir().mkpath(m_pagesDir);
 
     std::vector<PageConverter::Job> jobs;
-    // The text, HTML and link runs cover the pages from the list's first to its last.
+    // The text, HTML and link runs cover the pages from the list's first to its last, and the
+    // earlier pages of the import, which are read again at its end.
     int first = 0;
     int last = 0;
-    for (const QString &n : m_pageList) {
-        first = first == 0 ? n.toInt() : std::min(first, n.toInt());
-        last = std::max(last, n.toInt());
-    }
+    const auto cover = [&first, &last](int page) {
+        first = first == 0 ? page : std::min(first, page);
+        last = std::max(last, page);
+    };
+    for (const QString &n : m_pageList)
+        cover(n.toInt());
+    for (const auto &[index, page] : m_earlierPages)
+        cover(page);
     m_pdf.SetPageRange(first, last);
     for (const QString &n : m_pageList)
         jobs.push_back({n.toInt(), pageFile(n, QStringLiteral(".swf")), pageFile(n, QStringLiteral(".txt")),
@@ -699,7 +705,9 @@ void TImportFileThread::addPages()
         if (stopped())
             return;
         mapLinks.dismiss();
-        MapPageLinks(pagesBefore);
+        linkPagesIntoTheBook(pagesBefore, true);
+        if (stopped())
+            return;
         if (m_project->settings.extracttoc)
             ImportOutline(m_outlineFile, pagesBefore);
     } catch (const ToolLimitExceeded &) {
@@ -798,7 +806,7 @@ void TImportFileThread::AddPdfPage(int p, const QString &picture, QSize pictureS
         m_importedPages.append(QString::number(p));
     }
     try {
-        AddPageLinks(p, pages.Count(), placement, pictureSize, files);
+        AddPageLinks(p, pages.Count(), placement, pictureSize, files, page->links);
     } catch (const ToolLimitExceeded &) {
         throw;
     } catch (const std::exception &e) {
@@ -806,7 +814,8 @@ void TImportFileThread::AddPdfPage(int p, const QString &picture, QSize pictureS
     }
 }
 
-void TImportFileThread::AddPageLinks(int p, int q, const QRect &placement, QSize pictureSize, const PageFiles &files)
+void TImportFileThread::AddPageLinks(int p, int q, const QRect &placement, QSize pictureSize, const PageFiles &files,
+                                     TMLinks &bookLinks)
 {
     if (files.bookPage == q && files.linksFailure)
         std::rethrow_exception(files.linksFailure);
@@ -820,7 +829,6 @@ void TImportFileThread::AddPageLinks(int p, int q, const QRect &placement, QSize
     const double linkHeight = pictureSize.height() * LinkPageLongSide / longSide;
     const double sx = placement.width() / linkWidth;
     const double sy = placement.height() / linkHeight;
-    TMLinks &bookLinks = m_book->Page(q - 1)->links;
     for (int i = 0; i < links->Count(); ++i) {
         links->SetIndex(i);
         TMLink *link = bookLinks.Add();
@@ -842,6 +850,8 @@ std::map<int, int> TImportFileThread::BookPagesOfDocument(int pagesBefore) const
     const QStringList imported = ImportedPages();
     for (qsizetype i = 0; i < imported.size(); ++i)
         bookPages[imported[i].toInt()] = pagesBefore + int(i) + 1;
+    for (const auto &[index, page] : m_earlierPages)
+        bookPages.try_emplace(page, index + 1);
     // The rest of a quick import comes behind its pages, in the document's order.
     if (m_quick && !m_pageList.isEmpty()) {
         const int listed = m_pageList.constLast().toInt();
@@ -872,22 +882,108 @@ std::map<int, int> TImportFileThread::BookPagesOfDocument(int pagesBefore) const
     return bookPages;
 }
 
-void TImportFileThread::MapPageLinks(int pagesBefore)
+void TImportFileThread::findEarlierPages(int pagesBefore)
 {
-    const std::map<int, int> bookPages = BookPagesOfDocument(pagesBefore);
-    const auto bookPage = [&bookPages](int page) {
-        const auto target = bookPages.find(page);
-        return target == bookPages.end() ? 0 : target->second;
-    };
-    TMPages &pages = *m_book->Pages();
-    for (int q = pagesBefore; q < pages.Count(); ++q)
-        ::MapPageLinks(*pages[q], bookPage,
-                       [&](int page) { logNotInBook(QStringLiteral("the link on page %1").arg(q + 1), page); });
-    KeepPageOutlines(pagesBefore, bookPages);
-    dropLinksBeyondTheBooksRoom(pagesBefore);
+    m_earlierPages.clear();
+    // The kept document's name is the document's and the token's: the same for every run under the
+    // token, whether or not the document was kept.
+    const QString document = ZoomSourceOf(pageFile(QStringLiteral("1"), QStringLiteral(".swf"))).document;
+    const TMPages &pages = *m_book->Pages();
+    for (int q = 0; q < pagesBefore; ++q) {
+        const TZoomSource source = ZoomSourceOf(pages[q]->print);
+        if (source.document == document && source.page <= m_pageCount)
+            m_earlierPages.emplace_back(q, source.page);
+    }
 }
 
-void TImportFileThread::dropLinksBeyondTheBooksRoom(int pagesBefore)
+void TImportFileThread::linkPagesIntoTheBook(int pagesBefore, bool earlier)
+{
+    const std::map<int, int> bookPages = BookPagesOfDocument(pagesBefore);
+    TMPages &pages = *m_book->Pages();
+    std::vector<int> numbers;
+    // The earlier pages hold the targets their run could only foresee, so they are read again; a
+    // run that did not end, or a cancel, leaves them as they were.
+    for (const auto &[index, page] : m_earlierPages) {
+        if (!earlier || isCancelled())
+            break;
+        if (readEarlierPageAgain(index, page, bookPages))
+            numbers.push_back(index + 1);
+    }
+    for (int q = pagesBefore; q < pages.Count(); ++q) {
+        renumberDocumentLinks(*pages[q], q + 1, bookPages);
+        numbers.push_back(q + 1);
+    }
+    keepPageOutlines(numbers, bookPages);
+    dropLinksBeyondTheBooksRoom(numbers);
+}
+
+void TImportFileThread::renumberDocumentLinks(TMPage &page, int q, const std::map<int, int> &bookPages) const
+{
+    ::MapPageLinks(
+        page,
+        [&bookPages](int target) {
+            const auto found = bookPages.find(target);
+            return found == bookPages.end() ? 0 : found->second;
+        },
+        [&](int target) { logNotInBook(QStringLiteral("the link on page %1").arg(q), target); });
+}
+
+namespace {
+
+// Where the picture of an imported page stands and how large it is: its element, wherever the user
+// put it, or without one where the import placed it on a page of pageSize. False when neither is known.
+bool pagePicture(const TMPage &page, QSize pageSize, QRect &placement, QSize &size)
+{
+    const QFileInfo movie(page.print);
+    for (int i = 0; i < page.elem.Count(); ++i) {
+        const auto *img = dynamic_cast<const TMImg *>(page.elem[i]);
+        if (img && img->orgwd > 0 && img->orght > 0 &&
+            QFileInfo(img->src()).completeBaseName() == movie.completeBaseName()) {
+            placement = QRect(img->left, img->top, img->width, img->height);
+            size = QSize(img->orgwd, img->orght);
+            return true;
+        }
+    }
+    int width = 0;
+    int height = 0;
+    GetImageSize(movie.path() + QLatin1Char('/') + movie.completeBaseName() + QStringLiteral(".png"), width, height);
+    if (width <= 0 || height <= 0)
+        return false;
+    size = QSize(width, height);
+    placement = FitSizeInBox(width, height, pageSize.width(), pageSize.height());
+    return true;
+}
+
+} // namespace
+
+bool TImportFileThread::readEarlierPageAgain(int index, int page, const std::map<int, int> &bookPages)
+{
+    TMPage &bookPage = *(*m_book->Pages())[index];
+    const int q = index + 1;
+    bool html = false;
+    try {
+        html = m_pdf.ExportPageHtml(page, q);
+        QRect placement;
+        QSize pictureSize;
+        if (!pagePicture(bookPage, QSize(m_book->pagewidth, m_book->pageheight), placement, pictureSize))
+            throw TovexError(QStringLiteral("its picture cannot be read"));
+        // Read beside the page, so that its elements, whose links name book pages already, stay as they are.
+        TMPage read(nullptr);
+        AddPageLinks(page, q, placement, pictureSize, PageFiles(), read.links);
+        renumberDocumentLinks(read, q, bookPages);
+        bookPage.links.TakeItems(read.links);
+    } catch (const RunCancelled &) {
+        // The page keeps what it had; the import stops.
+    } catch (const std::exception &e) {
+        if (!isCancelled())
+            logLine(QStringLiteral("page %1 of %2 could not be read again and keeps the links it had: %3")
+                        .arg(page)
+                        .arg(FileName(), ExceptionText(e)));
+    }
+    return html;
+}
+
+void TImportFileThread::dropLinksBeyondTheBooksRoom(const std::vector<int> &bookPageNumbers)
 {
     // A document of many links on many pages could take the book past what a project may hold;
     // the last of its links go, so that the saved project opens again.
@@ -896,8 +992,8 @@ void TImportFileThread::dropLinksBeyondTheBooksRoom(int pagesBefore)
         return;
     TMPages &pages = *m_book->Pages();
     int dropped = 0;
-    for (int q = pages.Count() - 1; q >= pagesBefore && over > 0; --q) {
-        TMLinks &links = pages[q]->links;
+    for (auto q = bookPageNumbers.rbegin(); q != bookPageNumbers.rend() && over > 0; ++q) {
+        TMLinks &links = pages[*q - 1]->links;
         while (links.Count() > 0 && over > 0) {
             over -= 1 + links[links.Count() - 1]->urls.Count();
             links.Delete(links.Count() - 1);
@@ -910,11 +1006,11 @@ void TImportFileThread::dropLinksBeyondTheBooksRoom(int pagesBefore)
                 .arg(MaxBookPageParts));
 }
 
-void TImportFileThread::KeepPageOutlines(int pagesBefore, const std::map<int, int> &bookPages)
+void TImportFileThread::keepPageOutlines(const std::vector<int> &bookPageNumbers, const std::map<int, int> &bookPages)
 {
     // Every page carries the outline of the whole document: each entry that went is told once.
     std::set<std::pair<int, QString>> told;
-    for (int q = pagesBefore + 1; q <= m_book->PageCount(); ++q) {
+    for (const int q : bookPageNumbers) {
         std::vector<TOutlineEntry> leftOut;
         try {
             m_pdf.KeepPageOutline(q, bookPages, leftOut);

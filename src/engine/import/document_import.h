@@ -17,9 +17,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class TFBProject;
 class TMBook;
+class TMLinks;
+class TMPage;
 class TTocXml;
 
 // The import options of the settings dialog, copied into the project before an interactive import.
@@ -81,8 +85,9 @@ class TImportFileThread : public Worker
 {
 public:
     // mainWindow receives CM_ADD_PAGE_THUMB, progressWindow the progress messages. project and
-    // book are not owned and must outlive this object. token makes the page file names unique.
-    // The worker starts at once.
+    // book are not owned and must outlive this object. token makes the page file names unique; pages
+    // of the same document already in the book under it are this import's own (it continues a quick
+    // import). The worker starts at once.
     TImportFileThread(WindowHandle mainWindow, WindowHandle progressWindow, TFBProject *project, TMBook *book,
                       const QString &fileName, const QString &token, DocumentImportEnvironment environment = {});
     ~TImportFileThread() override;
@@ -147,23 +152,34 @@ private:
     // Imports one converted page; false when it was skipped.
     bool importPage(const QString &n, int p, const PageFiles &files);
     void AddPdfPage(int p, const QString &picture, QSize pictureSize, const PageFiles &files);
-    // The links the page converter read for book page q, or read now when it read them for another number.
-    void AddPageLinks(int p, int q, const QRect &placement, QSize pictureSize, const PageFiles &files);
-    // Turns the page links of the pages this import added after pagesBefore from the document's
-    // page numbers into the book pages those became; a link to a page that is not in the book goes.
-    // The outline at the end of those pages' HTML follows the same rule (KeepPageOutlines).
-    void MapPageLinks(int pagesBefore);
-    // Cuts the outline in the HTML of the pages this import added after pagesBefore down to the
-    // entries of the pages bookPages maps, as KeepOutlineOfBookPages does; each entry that goes is
-    // logged once.
-    void KeepPageOutlines(int pagesBefore, const std::map<int, int> &bookPages);
-    // Drops the last links of the pages added after pagesBefore while the book holds more elements
-    // and links than a project may; one log line says how many went.
-    void dropLinksBeyondTheBooksRoom(int pagesBefore);
+    // Appends to links those of document page p as book page q: the ones the page converter read
+    // for q, or read now when it read them for another number. Their page targets are the document's.
+    void AddPageLinks(int p, int q, const QRect &placement, QSize pictureSize, const PageFiles &files, TMLinks &links);
+    // The pages an earlier run under this import's token added (the first pages of a quick import
+    // whose rest this is): what m_earlierPages holds, looked up before the page loop.
+    void findEarlierPages(int pagesBefore);
+    // Once the pages are in, the links and page HTML outlines of this import's pages lead to the book
+    // pages their targets became: those added after pagesBefore, and with earlier true also the
+    // earlier pages, whose links and HTML are read from the document again.
+    void linkPagesIntoTheBook(int pagesBefore, bool earlier);
+    // Points the page links of book page q from the document's page numbers to the book pages
+    // bookPages gives; a link to a page not in the book goes, logged.
+    void renumberDocumentLinks(TMPage &page, int q, const std::map<int, int> &bookPages) const;
+    // Writes the HTML and the links of an earlier page of this import (book page index + 1, document
+    // page page) anew, its links led by bookPages; links that cannot be read again stay as they were,
+    // logged. False when its HTML was not written.
+    bool readEarlierPageAgain(int index, int page, const std::map<int, int> &bookPages);
+    // Cuts the outline in the HTML of the book pages bookPageNumbers down to the entries of the pages
+    // bookPages maps, as TQuickPDF::KeepPageOutline does; each entry that goes is logged once.
+    void keepPageOutlines(const std::vector<int> &bookPageNumbers, const std::map<int, int> &bookPages);
+    // Drops the last links of the book pages bookPageNumbers (ascending) while the book holds more
+    // elements and links than a project may; one log line says how many went.
+    void dropLinksBeyondTheBooksRoom(const std::vector<int> &bookPageNumbers);
     // Logs that what, leading to page of the document, is left out because that page is not in the book.
     void logNotInBook(const QString &what, int page) const;
     // The book page (1-based) of each page of the document: those of this import, those an earlier
-    // import of the same document added, and after a quick import those its rest will add.
+    // run under its token added, those an earlier import of the same document added, and after a
+    // quick import those its rest will add.
     std::map<int, int> BookPagesOfDocument(int pagesBefore) const;
     void ImportOutline(const QString &outlineFile, int pagesBefore);
     QString pageFile(const QString &n, const QString &extension) const;
@@ -187,7 +203,9 @@ private:
     int m_pageHeight = 0;
     int m_pageCount = 0;
     QStringList m_pageList;
-    bool m_quick = false;   // the page list is the first pages of a quick import, whose rest follows
+    bool m_quick = false; // the page list is the first pages of a quick import, whose rest follows
+    // (book page index, document page) of the pages an earlier run under this token added
+    std::vector<std::pair<int, int>> m_earlierPages;
     QString m_keptDocument; // the copy of the document kept beside its pages; empty: none
 
     bool m_cancelPosted = false;
@@ -255,9 +273,10 @@ struct DocumentImportResult
 
 // Imports source into book under ui. An empty range is an interactive import (the import dialog
 // is shown, its options are copied into the project); otherwise range names the pages. token
-// makes the file names unique (a new GUID). Returns when the import ended; a cancelled worker has
-// stopped before it returns, so the book may be used at once. Throws TovexError for a range text
-// that names no pages (the worker is stopped first).
+// makes the file names unique: a new GUID, or for the rest of a quick import the quick import's
+// token, so that the two runs are one import whose links reach across both. Returns when the import ended; a cancelled
+// worker has stopped before it returns, so the book may be used at once. Throws TovexError for a range text that names
+// no pages (the worker is stopped first).
 DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const QString &source, const QString &token,
                                        WindowHandle owner, const QString &range, DocumentImportUi &ui,
                                        DocumentImportEnvironment environment = {});

@@ -100,12 +100,6 @@ std::function<QByteArray(int)> searchPageOfBookPage(const std::map<int, int> &bo
 
 } // namespace
 
-QByteArray KeepOutlineOfBookPages(const QByteArray &html, const std::map<int, int> &bookPages,
-                                  std::vector<TOutlineEntry> &leftOut)
-{
-    return MapPageOutline(html, documentOutlineLink(), searchPageOfBookPage(bookPages), leftOut);
-}
-
 PdfToolPaths PdfToolPaths::Find()
 {
     const auto inProgramFolder = [](const QString &name) {

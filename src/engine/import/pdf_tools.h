@@ -77,13 +77,6 @@ private:
     std::vector<TLinkContent> m_items;
 };
 
-// pdftohtml ends the HTML of every page with the outline of the whole document, each entry leading to
-// a page of the document. Gives html with that outline cut down (MapPageOutline) to the entries of
-// the pages that bookPages maps (document page -> book page), each then leading to its book page's
-// search-engine page.
-QByteArray KeepOutlineOfBookPages(const QByteArray &html, const std::map<int, int> &bookPages,
-                                  std::vector<TOutlineEntry> &leftOut);
-
 // Knows one PDF file and its password and runs the tools on it. Belongs to one thread at a time.
 //
 // The page movies and their pictures come from one page converter kept running in serve mode for
@@ -129,8 +122,11 @@ public:
     // The links of one page as "Page_<n>.xml" in the HTML folder, read back; null when the tool
     // is missing.
     std::unique_ptr<TLinkPos> ExportPageLinks(int page, int n);
-    // Cuts the outline in the HTML of book page n (ExportPageHtml) down as KeepOutlineOfBookPages
-    // does. Raises TovexError when the file cannot be written; a page without HTML is left alone.
+    // pdftohtml ends the HTML of every page with the outline of the whole document, each entry leading
+    // to a page of the document. Cuts that outline in the HTML of book page n (ExportPageHtml) down
+    // (MapPageOutline) to the entries of the pages that bookPages maps (document page -> book page),
+    // each then leading to its book page's search-engine page; those that go are added to leftOut.
+    // Raises TovexError when the file cannot be written; a page without HTML is left alone.
     void KeepPageOutline(int n, const std::map<int, int> &bookPages, std::vector<TOutlineEntry> &leftOut) const;
     // Removes what ExportPageHtml and ExportPageLinks wrote as book page n.
     void RemovePageExports(int n) const;
