@@ -104,9 +104,13 @@ int ImportFiles(const QStringList &files, TFBProject &project, TMBook &book, TTo
         result = ImportStopped;
     } else if (media) {
         const WindowHandle mainWindow = owner ? WindowHandle(owner) : WindowHandle();
-        result = RunImportImagesWithProgress(&project, &book, list, mainWindow, owner, work) == mrOk ? ImportDone
-                                                                                                     : ImportStopped;
+        QString endNotice;
+        result = RunImportImagesWithProgress(&project, &book, list, mainWindow, owner, work, &endNotice) == mrOk
+                     ? ImportDone
+                     : ImportStopped;
         out.userCancelled = result != ImportDone;
+        if (!endNotice.isEmpty())
+            ShowMessageBox(owner, endNotice);
     } else if (list.size() == 1) {
         ObservedImportDialogs dialogs(owner);
         DocumentImportEnvironment environment;

@@ -6,10 +6,14 @@
 #include <QWidget>
 
 int RunImportImagesWithProgress(TFBProject *project, TMBook *book, const QStringList &files,
-                                const WindowHandle &mainWindow, QWidget *owner, const TWorkFolder &work)
+                                const WindowHandle &mainWindow, QWidget *owner, const TWorkFolder &work,
+                                QString *endNotice)
 {
     TProcessForm dialog(owner ? owner->window() : nullptr);
     TImportImageThread worker(dialog.Handle(), mainWindow, files, project, book, work);
     worker.start();
-    return dialog.ShowModalForWorker(&worker);
+    const int result = dialog.ShowModalForWorker(&worker);
+    if (endNotice)
+        *endNotice = worker.EndNotice();
+    return result;
 }

@@ -16,6 +16,7 @@ class TMBook;
 // worker between files, but the routine returns only when the worker has ended, so the caller never
 // uses the book while the worker still changes it. The pages' files go into the work folder work. Call on the
 // user-interface thread.
+// endNotice, when given, receives what the user is to be told at the end (TImportImageThread::EndNotice).
 int RunImportImagesWithProgress(TFBProject *project, TMBook *book, const QStringList &files,
                                 const WindowHandle &mainWindow, QWidget *owner = nullptr,
-                                const TWorkFolder &work = TWorkFolder());
+                                const TWorkFolder &work = TWorkFolder(), QString *endNotice = nullptr);

@@ -437,38 +437,21 @@ template <class Visit> void forEachItem(pugi::xml_node node, const char *name, V
 // becomes objects.
 void checkBookSize(pugi::xml_node book)
 {
-    qsizetype chapters = 0;
-    qsizetype pages = 0;
-    qsizetype parts = 0;
-    qsizetype bookmarks = 0;
-    forEachItem(book, "bookmarks", [&](pugi::xml_node) { ++bookmarks; });
+    TMBook::Size size;
+    forEachItem(book, "bookmarks", [&](pugi::xml_node) { ++size.bookmarks; });
     forEachItem(book, "Chapters", [&](pugi::xml_node chapter) {
-        ++chapters;
+        ++size.chapters;
         forEachItem(chapter, "Pages", [&](pugi::xml_node page) {
-            ++pages;
-            forEachItem(page, "elem", [&](pugi::xml_node) { ++parts; });
+            ++size.pages;
+            forEachItem(page, "elem", [&](pugi::xml_node) { ++size.parts; });
             forEachItem(page, "links", [&](pugi::xml_node link) {
-                ++parts;
-                forEachItem(link, "urls", [&](pugi::xml_node) { ++parts; });
+                ++size.parts;
+                forEachItem(link, "urls", [&](pugi::xml_node) { ++size.parts; });
             });
         });
     });
-    const struct
-    {
-        qsizetype count;
-        qsizetype most;
-        const char *what;
-    } lists[] = {{chapters, MaxBookChapters, "chapters"},
-                 {pages, MaxBookPages, "pages"},
-                 {parts, MaxBookPageParts, "page elements, links and link addresses"},
-                 {bookmarks, MaxBookBookmarks, "bookmarks"}};
-    for (const auto &list : lists) {
-        if (list.count > list.most)
-            throw TovexError(QStringLiteral("the book claims %1 %2, more than the %3 a book may have; it is not read.")
-                                 .arg(list.count)
-                                 .arg(QLatin1String(list.what))
-                                 .arg(list.most));
-    }
+    if (const QString problem = TMBook::SizeProblem(size); !problem.isEmpty())
+        throw TovexError(QStringLiteral("the book claims %1; it is not read.").arg(problem));
 }
 
 } // namespace
@@ -508,6 +491,8 @@ void TMBook::SaveToFileForPublish(const QString &fileName) const
 TMBook::Size TMBook::CountSize() const
 {
     Size size;
+    size.chapters = Chapters.Count();
+    size.bookmarks = bookmarks.Count();
     for (int c = 0; c < Chapters.Count(); ++c) {
         const TMPages &pages = Chapters[c]->Pages;
         size.pages += pages.Count();
@@ -519,6 +504,27 @@ TMBook::Size TMBook::CountSize() const
         }
     }
     return size;
+}
+
+QString TMBook::SizeProblem(const Size &size)
+{
+    const struct
+    {
+        qsizetype count;
+        qsizetype most;
+        const char *what;
+    } lists[] = {{size.chapters, MaxBookChapters, "chapters"},
+                 {size.pages, MaxBookPages, "pages"},
+                 {size.parts, MaxBookPageParts, "page elements, links and link addresses"},
+                 {size.bookmarks, MaxBookBookmarks, "bookmarks"}};
+    for (const auto &list : lists) {
+        if (list.count > list.most)
+            return QStringLiteral("%1 %2, more than the %3 a book may have")
+                .arg(list.count)
+                .arg(QLatin1String(list.what))
+                .arg(list.most);
+    }
+    return QString();
 }
 
 int TMBook::PageCount() const

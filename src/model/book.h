@@ -221,15 +221,21 @@ public:
     // Writes mag.xml (publish mode) as SaveToFile does.
     void SaveToFileForPublish(const QString &fileName) const;
 
-    // The pages of all chapters, and the elements, links and link addresses of all pages together,
-    // as a book read from a file counts them against MaxBookPages and MaxBookPageParts; whatever
-    // adds to the book checks these, so that what is saved opens again.
+    // The chapters, the pages of all chapters, the elements, links and link addresses of all pages
+    // together, and the bookmarks, as a book read from a file counts them.
     struct Size
     {
+        qsizetype chapters = 0;
         qsizetype pages = 0;
         qsizetype parts = 0;
+        qsizetype bookmarks = 0;
     };
     Size CountSize() const;
+    // The first list of a book of size that holds more than MaxBookChapters, MaxBookPages,
+    // MaxBookPageParts or MaxBookBookmarks allow, in words ("10001 pages, more than the 10000 a book
+    // may have"), or "" when none does. The one test of the opener and of whatever adds to a book,
+    // so that what is saved opens again.
+    static QString SizeProblem(const Size &size);
 
     // The book's pages are those of its first chapter, which also holds the background sound.
     // The number of pages; 0 for a book without chapters.

@@ -116,7 +116,7 @@ void CheckTocFile(const QString &fileName)
     pugi::xml_document doc;
     LoadXmlDocument(doc, fileName, XmlLayout::AsLoaded);
     const pugi::xml_node root = tocRoot(doc, fileName);
-    if (entryCount(root, MaxTocEntries) > MaxTocEntries)
+    if (!TocMayHold(entryCount(root, MaxTocEntries)))
         throw TovexError(QStringLiteral("%1 holds more than %2 entries, more than a table of contents may have.")
                              .arg(fileName)
                              .arg(MaxTocEntries));
@@ -132,7 +132,14 @@ void AddTocItem(const QString &tocFile, const QString &title, int page)
         LoadXmlDocument(doc, tocFile);
     else
         newTocDocument(doc);
-    pugi::xml_node item = tocRoot(doc, tocFile).append_child("item");
+    pugi::xml_node root = tocRoot(doc, tocFile);
+    // The project must open again.
+    if (!TocMayHold(entryCount(root, MaxTocEntries) + 1))
+        throw TocFull(QStringLiteral("The contents entry \"%1\" is left out: the table of contents already holds %2 "
+                                     "entries, the most it may have.")
+                          .arg(title)
+                          .arg(MaxTocEntries));
+    pugi::xml_node item = root.append_child("item");
     item.append_attribute("page") = page;
     SetXmlValue(item.append_attribute("value"), CutText(title, MaxCaptionLength).toStdString());
     SaveXmlDocument(doc, tocFile);
@@ -150,11 +157,11 @@ void MergeTocFile(const QString &targetFile, const QString &sourceFile)
         LoadXmlDocument(target, targetFile, XmlLayout::AsLoaded);
     // The project must open again: a table of contents beyond what one may hold is not made.
     const qsizetype has = merging ? entryCount(tocRoot(target, targetFile), MaxTocEntries) : 0;
-    if (entryCount(sourceRoot, MaxTocEntries) > MaxTocEntries - has)
-        throw TovexError(QStringLiteral("The contents of %1 are left out: with them the table of contents would hold "
-                                        "more than %2 entries.")
-                             .arg(sourceFile)
-                             .arg(MaxTocEntries));
+    if (!TocMayHold(has + entryCount(sourceRoot, MaxTocEntries)))
+        throw TocFull(QStringLiteral("The contents of %1 are left out: with them the table of contents would hold "
+                                     "more than %2 entries.")
+                          .arg(sourceFile)
+                          .arg(MaxTocEntries));
     if (!merging) {
         SaveXmlDocument(source, targetFile, XmlLayout::AsLoaded);
         return;

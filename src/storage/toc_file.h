@@ -1,6 +1,8 @@
 // The book's table of contents file toc.xml: entries "item" with "page" and "value", nested.
 #pragma once
 
+#include "common/error.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,15 +12,31 @@
 // the published mobile description stays far within what the program reads back.
 constexpr qsizetype MaxTocEntries = 10000;
 
+// Whether a table of contents of entries entries opens again: the one test of the opener and of
+// everything that adds entries.
+constexpr bool TocMayHold(qsizetype entries)
+{
+    return entries <= MaxTocEntries;
+}
+
+// Raised, with nothing written, by the routines that add entries when the table of contents would
+// then hold more than MaxTocEntries: what would have come in is left out, and the user is to be told.
+class TocFull : public TovexError
+{
+public:
+    using TovexError::TovexError;
+};
+
 // Readies fileName as the table of contents of a project being opened: writes an empty one when
 // there is none; throws TovexError when it cannot be read or written, is no table of contents or
 // holds more than MaxTocEntries entries.
 void CheckTocFile(const QString &fileName);
 
-// Appends one entry at the end of the top level of tocFile, creating the file when missing.
+// Appends one entry at the end of the top level of tocFile, creating the file when missing. Throws
+// TocFull, writing nothing, when tocFile already holds MaxTocEntries entries.
 void AddTocItem(const QString &tocFile, const QString &title, int page);
 // Appends every top-level entry of sourceFile to targetFile; copies sourceFile when the target is missing.
-// Throws TovexError, writing nothing, when the result would hold more than MaxTocEntries entries.
+// Throws TocFull, writing nothing, when the result would hold more than MaxTocEntries entries.
 void MergeTocFile(const QString &targetFile, const QString &sourceFile);
 
 // The keeper of the book's toc.xml. Every operation reads and saves the whole file and throws

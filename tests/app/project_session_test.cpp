@@ -11,9 +11,11 @@
 #include "common/paths.h"
 #include "model/book.h"
 #include "model/project_settings.h"
+#include "pdf_maker.h"
 #include "platform/messages.h"
 #include "scripted_dialogs.h"
 #include "storage/config.h"
+#include "storage/toc_file.h"
 #include "test_support.h"
 
 #include <QAbstractButton>
@@ -26,6 +28,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -208,13 +212,88 @@ TEST_F(ProjectSessionTest, PicturesThatWouldOverfillTheBookAddNoPage)
     EXPECT_EQ(session->ImportFiles(writeImages(2, QStringLiteral("over"))), ImportStopped);
     EXPECT_EQ(session->PageCount(), MaxBookPages - 1);
     EXPECT_TRUE(log->thumbnails.isEmpty());
-    EXPECT_EQ(dialogs.messages, QStringList{"The book can hold at most 10000 pages: the 2 chosen files would add 2, "
-                                            "and the book already has 9999. Nothing was imported."});
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Nothing was imported: the 2 chosen files would add 2 pages, each with its picture, and the "
+                          "book would then hold 10001 pages, more than the 10000 a book may have."});
 
     dialogs.messages.clear();
     EXPECT_EQ(session->ImportFiles(writeImages(1, QStringLiteral("last"))), ImportDone);
     EXPECT_EQ(session->PageCount(), MaxBookPages);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
+// Every way pages come into an open project, with its table of contents at the most entries a
+// project may hold: what has no room is left out, with a word to the user at the end of the import,
+// and the saved project opens again.
+TEST_F(ProjectSessionTest, AnImportIntoAFullTableOfContentsLeavesOutWhatHasNoRoomAndTheProjectOpens)
+{
+    const auto entriesIn = [](const QString &file) { return readFileBytes(file).count("<item "); };
+    const auto fillToc = [](qsizetype entries) {
+        QByteArray toc = "<toc>";
+        for (qsizetype t = 0; t < entries; ++t)
+            toc += "<item page=\"1\" value=\"Held\"/>";
+        writeFileBytes(GetTocFile(true), toc + "</toc>");
+    };
+    // A document of count pages whose outline names its last two.
+    const auto outlinedPdf = [this](int count, const QString &name) {
+        PdfMaker pdf;
+        for (int p = 1; p <= count; ++p)
+            pdf.pages << PdfPage{420, 595, {"Page " + QByteArray::number(p)}, {}};
+        pdf.outline = {{"Before last", count - 1, {}}, {"Last", count, {}}};
+        const QString file = dir.filePath(name);
+        pdf.save(file);
+        return file;
+    };
+    struct AddPath
+    {
+        const char *name;
+        qsizetype entriesBefore;
+        std::function<bool()> add;
+        int pagesAdded;
+        const char *told;
+    };
+    const AddPath paths[] = {
+        {"pictures", MaxTocEntries,
+         [&] { return session->ImportFiles(writeImages(2, QStringLiteral("full"))) == ImportDone; }, 2,
+         "2 pages have no entry in the table of contents"},
+        {"a document", MaxTocEntries - 1,
+         [&] {
+             return session->ImportFiles({outlinedPdf(2, QStringLiteral("two.pdf"))}, QStringLiteral("1-2")) ==
+                    ImportDone;
+         },
+         2, "The outline of two.pdf is left out"},
+        {"the rest of a quick import", MaxTocEntries,
+         [&] {
+             session->SetQuickImport(outlinedPdf(12, QStringLiteral("twelve.pdf")), 12);
+             dialogs.buttons.enqueue(QMessageBox::Yes);
+             return session->ImportRemainingPages();
+         },
+         2, "The outline of twelve.pdf is left out"},
+    };
+    for (const AddPath &path : paths) {
+        SCOPED_TRACE(path.name);
+        // A new project keeps the book it had.
+        session->ClearProject();
+        session->NewProject();
+        fillToc(path.entriesBefore);
+        dialogs.messages.clear();
+        ASSERT_TRUE(path.add());
+        EXPECT_EQ(session->PageCount(), path.pagesAdded);
+        EXPECT_EQ(entriesIn(GetTocFile(true)), path.entriesBefore);
+        ASSERT_FALSE(dialogs.messages.isEmpty());
+        EXPECT_TRUE(dialogs.messages.last().contains(QLatin1String(path.told)))
+            << dialogs.messages.join('\n').toStdString();
+
+        const QString file = dir.filePath(QStringLiteral("full.tovex"));
+        QFile::remove(file);
+        dialogs.fileNames.enqueue(file);
+        ASSERT_TRUE(session->ActionSaveAsExecute());
+        dialogs.messages.clear();
+        ASSERT_TRUE(session->OpenProjectFile(file)) << dialogs.messages.join('\n').toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(session->PageCount(), path.pagesAdded);
+        EXPECT_EQ(entriesIn(GetTocFile(true)), path.entriesBefore);
+    }
 }
 
 TEST_F(ProjectSessionTest, RemainingPagesAreImportedOnlyWhenTheUserAgrees)

@@ -596,6 +596,32 @@ TEST_F(BatchPublishTest, MergedBookHoldsThePagesOfEveryReadableSource)
     expectBatchFolderGone();
 }
 
+// A merged book whose first source fills its table of contents: the next source's page comes in
+// without its entry, the user is told so, and the published table holds no more than a project may.
+TEST_F(BatchPublishTest, AMergedBookKeepsItsTableOfContentsWithinTheMostEntries)
+{
+    PdfMaker pdf;
+    pdf.pages << PdfPage{420, 595, {"Contents"}, {}};
+    for (qsizetype t = 0; t < MaxTocEntries; ++t)
+        pdf.outline << PdfOutlineEntry{"Entry " + QByteArray::number(t), 1, {}};
+    pdf.save(sourceFile(QStringLiteral("contents.pdf")));
+    m_sources = {sourceFile(QStringLiteral("contents.pdf")), sourceFile(QStringLiteral("poster.png"))};
+    m_settings.settings.genmobile = false;
+    auto form = batchForm(true);
+    form->rdt_name->setText(QStringLiteral("Merged"));
+    publish(*form);
+
+    EXPECT_EQ(form->ModalResult(), mrOk);
+    EXPECT_EQ(pagesIn(outputFile(QStringLiteral("Merged/files/res/pages"))), 2);
+    EXPECT_TRUE(m_dialogs.messages.join('\n').contains(
+        QStringLiteral("The page of poster.png has no entry in the table of contents")))
+        << m_dialogs.messages.join('\n').toStdString();
+    const QByteArray toc = readFileBytes(outputFile(QStringLiteral("Merged/files/") + GetTocFile(false)));
+    EXPECT_EQ(toc.count("<item "), MaxTocEntries);
+    EXPECT_FALSE(toc.contains("poster"));
+    expectBatchFolderGone();
+}
+
 TEST_F(BatchPublishTest, CancelledJobEndsTheBatchAndKeepsTheDialogOpen)
 {
     m_sources = {sourceFile(QStringLiteral("poster.png")), sourceFile(QStringLiteral("guide.pdf"))};

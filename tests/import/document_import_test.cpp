@@ -1033,8 +1033,9 @@ TEST_F(DocumentImportTest, ADocumentThatWouldOverfillTheBookAddsNoPage)
 
     EXPECT_EQ(run(source, QStringLiteral("1-2")).result, 2);
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_EQ(ui.messages[0], QStringLiteral("The book can hold at most 10000 pages: three.pdf would add 2, and the "
-                                             "book already has 9999. Nothing was imported."));
+    EXPECT_EQ(ui.messages[0], QStringLiteral("Nothing was imported: three.pdf would add 2 pages, each with its "
+                                             "picture, and the book would then hold 10001 pages, more than the 10000 "
+                                             "a book may have."));
     EXPECT_EQ(book.PageCount(), MaxBookPages - 1);
     EXPECT_TRUE(QDir(GetPagesDir(true)).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(ui.progressTexts.join('\n').contains(QStringLiteral("Processing file")));
@@ -1075,7 +1076,7 @@ TEST_F(DocumentImportTest, ADocumentIsImportedWithinTheElementsAndLinksABookMayH
     // A full book takes no further page.
     EXPECT_EQ(run(source, QStringLiteral("1")).result, 2);
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("at most 100000 elements and links")))
+    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("more than the 100000 a book may have")))
         << ui.messages[0].toStdString();
     EXPECT_EQ(book.PageCount(), 4);
     const QString log = QString::fromUtf8(readFileBytes(folder.filePath(QStringLiteral("Log/log1.txt"))));

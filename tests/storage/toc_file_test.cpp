@@ -103,6 +103,25 @@ TEST_F(TocFile, MergeBeyondTheMostEntriesATableHoldsWritesNothing)
     EXPECT_NO_THROW(CheckTocFile(book));
 }
 
+// One entry at a time, as each imported picture adds its own: up to the most, and then nothing.
+TEST_F(TocFile, AddBeyondTheMostEntriesATableHoldsWritesNothing)
+{
+    std::string xml = "<toc>";
+    for (qsizetype i = 1; i < MaxTocEntries; ++i)
+        xml += "<item page=\"1\" value=\"x\"/>";
+    write(QStringLiteral("toc.xml"), (xml + "</toc>").c_str());
+    AddTocItem(book, QStringLiteral("Last"), 2);
+    EXPECT_NO_THROW(CheckTocFile(book));
+    const QByteArray full = readFileBytes(book);
+    try {
+        AddTocItem(book, QStringLiteral("One more"), 3);
+        ADD_FAILURE() << "the entry must be refused";
+    } catch (const TocFull &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("One more"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(readFileBytes(book), full);
+}
+
 TEST_F(TocFile, KeeperStartsEmptyOrKeepsAnOpenedProjectsEntries)
 {
     write(QStringLiteral("toc.xml"), "<toc><item page=\"1\" value=\"Saved\"/></toc>");

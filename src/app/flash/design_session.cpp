@@ -107,10 +107,14 @@ void TDesignSession::addElement(std::unique_ptr<TBasicVisualPageElement> element
     const TElementKindNames &names = *ElementKindNames(kind);
     TFlashCallTarget &target = flash();
     // A book past the limit saves but no longer opens.
-    if (m_book && m_book->CountSize().parts >= MaxBookPageParts)
-        throw TovexError(QStringLiteral("The book already holds %1 page elements, links and link addresses, the most "
-                                        "it can hold. Delete some before adding another.")
-                             .arg(MaxBookPageParts));
+    if (m_book) {
+        TMBook::Size after = m_book->CountSize();
+        ++after.parts;
+        if (const QString problem = TMBook::SizeProblem(after); !problem.isEmpty())
+            throw TovexError(QStringLiteral("The element is not added: the book would then hold %1. Delete some "
+                                            "elements or links first.")
+                                 .arg(problem));
+    }
     const TBasicVisualPageElement &added = *element;
     m_index = m_elements->Add(std::move(element));
     emit ModelChanged();

@@ -897,7 +897,7 @@ void TSettingForm::SaveToBook(TMBook *book, TFBProject *project, bool writeCurre
     if (writeCurrent && Book) {
         CheckBookmarkRows(bookmarks);
         // More would save but no longer open.
-        if (ContentModel->EntryCount() > MaxTocEntries)
+        if (!TocMayHold(ContentModel->EntryCount()))
             throw TovexError(
                 QStringLiteral("The table of contents can hold at most %1 entries; it has %2. Delete some of them.")
                     .arg(MaxTocEntries)

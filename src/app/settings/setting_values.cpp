@@ -467,10 +467,11 @@ BookmarkRow NewBookmarkRow()
 void CheckBookmarkRows(const QList<BookmarkRow> &rows)
 {
     // More would save but no longer open.
-    if (rows.size() > MaxBookBookmarks)
-        throw TovexError(QStringLiteral("The book can hold at most %1 bookmarks; the list has %2. Delete some of them.")
-                             .arg(MaxBookBookmarks)
-                             .arg(rows.size()));
+    TMBook::Size size;
+    size.bookmarks = rows.size();
+    if (const QString problem = TMBook::SizeProblem(size); !problem.isEmpty())
+        throw TovexError(
+            QStringLiteral("The bookmarks are not saved: the list has %1. Delete some of them.").arg(problem));
     for (const BookmarkRow &row : rows) {
         parseWholeNumber(row.page);
         parseWholeNumber(row.color);

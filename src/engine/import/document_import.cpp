@@ -446,6 +446,12 @@ QStringList TImportFileThread::ImportedPages() const
     return m_importedPages;
 }
 
+QStringList TImportFileThread::EndNotices() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_endNotices;
+}
+
 WindowHandle TImportFileThread::progress() const
 {
     const std::lock_guard lock(m_mutex);
@@ -1040,6 +1046,15 @@ void TImportFileThread::ImportOutline(const QString &outlineFile, int pagesBefor
             throw TovexError(QStringLiteral("no table of contents is open"));
         // The pages that really became book pages: a page left out takes no number.
         toc->ImportToc(outlineFile, ImportedPages(), pagesBefore);
+    } catch (const TocFull &e) {
+        logLine(e.message());
+        // The pages came in without their outline: a change the user has to know of.
+        const QString notice = QStringLiteral("The outline of %1 is left out: with it the table of contents would "
+                                              "hold more than %2 entries, the most a book may have.")
+                                   .arg(QFileInfo(FileName()).fileName())
+                                   .arg(MaxTocEntries);
+        const std::lock_guard lock(m_mutex);
+        m_endNotices.append(notice);
     } catch (const std::exception &e) {
         AppLog().Write(QStringLiteral("toc convert error!"));
         logLine(ExceptionText(e));
@@ -1107,17 +1122,16 @@ bool openDocument(TImportFileThread &worker, DocumentImportUi &ui, const PdfTool
 
 QString BookPageRoomProblem(const TMBook &book, qsizetype pages, const QString &what)
 {
-    const TMBook::Size size = book.CountSize();
-    if (pages > MaxBookPages - size.pages)
-        return QStringLiteral("The book can hold at most %1 pages: %2 would add %3, and the book already has %4. "
-                              "Nothing was imported.")
-            .arg(QString::number(MaxBookPages), what, QString::number(pages), QString::number(size.pages));
+    TMBook::Size after = book.CountSize();
+    after.pages += pages;
     // Every page brings its picture, an element of its own.
-    if (pages > MaxBookPageParts - size.parts)
-        return QStringLiteral("The book can hold at most %1 elements and links: %2 would add %3 pages, each with its "
-                              "picture, and the book already has %4. Nothing was imported.")
-            .arg(QString::number(MaxBookPageParts), what, QString::number(pages), QString::number(size.parts));
-    return QString();
+    after.parts += pages;
+    const QString problem = TMBook::SizeProblem(after);
+    if (problem.isEmpty())
+        return QString();
+    return QStringLiteral("Nothing was imported: %1 would add %2 pages, each with its picture, and the book would "
+                          "then hold %3.")
+        .arg(what, QString::number(pages), problem);
 }
 
 DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const QString &source, const QString &token,
@@ -1179,6 +1193,8 @@ DocumentImportResult RunDocumentImport(TFBProject &project, TMBook &book, const 
             ui.ShowMessage(worker.errorText());
         return out;
     }
+    for (const QString &notice : worker.EndNotices())
+        ui.ShowMessage(notice);
     out.pageCount = worker.PageCount();
     out.quick = quick && out.pageCount > QuickPages;
     out.source = worker.FileName();

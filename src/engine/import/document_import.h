@@ -126,6 +126,9 @@ public:
     int PageHeight() const { return m_pageHeight; }
     // The document's pages that became book pages, in order; complete once the worker ended.
     QStringList ImportedPages() const;
+    // What the import left out for the book's limits that the user is to be told at its end (an
+    // outline the table of contents had no room for); complete once the worker has finished.
+    QStringList EndNotices() const;
 
 protected:
     // The converter check, then the requests of the owner until it releases or cancels the worker.
@@ -216,6 +219,7 @@ private:
     std::condition_variable m_wake;
     Command m_command = Command::None;
     QStringList m_importedPages;
+    QStringList m_endNotices;
 };
 
 // The user-interface side of a document import: the import dialog, the password prompt, the
@@ -254,9 +258,9 @@ public:
 int AskDocumentPassword(const std::function<int(const QString &password)> &tryPassword,
                         const std::function<bool(QString &password)> &prompt);
 
-// Why an import that would add pages pages (what names them: a file name, "the 3 chosen files")
-// cannot go into book, or "" when it can: a book past MaxBookPages saves but no longer opens, so
-// such an import is refused before any page is added.
+// Why an import that would add pages pages (what names them: a file name, "the 3 chosen files"),
+// each with its picture, cannot go into book, or "" when it can (TMBook::SizeProblem): a book past
+// its limits saves but no longer opens, so such an import is refused before any page is added.
 QString BookPageRoomProblem(const TMBook &book, qsizetype pages, const QString &what);
 
 // The result of RunDocumentImport.

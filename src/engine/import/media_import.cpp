@@ -125,6 +125,19 @@ void TImportImageThread::reportEnd(Outcome outcome)
     m_progressWindow.send(CM_PUBLISH_FINISH);
 }
 
+QString TImportImageThread::EndNotice() const
+{
+    if (m_withoutTocEntry.isEmpty())
+        return QString();
+    const QString which = m_withoutTocEntry.size() == 1
+                              ? QStringLiteral("The page of %1 has").arg(m_withoutTocEntry.constFirst())
+                              : QStringLiteral("%1 pages have").arg(m_withoutTocEntry.size());
+    return QStringLiteral("%1 no entry in the table of contents: it already held %2 entries, the most a book may "
+                          "have.")
+        .arg(which)
+        .arg(MaxTocEntries);
+}
+
 bool TImportImageThread::ImportMediaFile(const QString &source, int pageCount)
 {
     AppLog().Write(QStringLiteral("Import image File:") + source);
@@ -242,6 +255,9 @@ void TImportImageThread::AddMediaPage(const QString &source, const MediaFiles &f
         const QString toc = m_work.Files() + GetTocFile(false);
         QDir().mkpath(QFileInfo(toc).path());
         AddTocItem(toc, QFileInfo(source).completeBaseName(), pageCount + 1);
+    } catch (const TocFull &e) {
+        AppLog().WriteError(QStringLiteral("[AddPage] ") + e.message());
+        m_withoutTocEntry << QFileInfo(source).fileName();
     } catch (const TovexError &e) {
         AppLog().WriteError(QStringLiteral("[AddPage] ") + e.message());
     }

@@ -34,7 +34,8 @@ QString CopyIntoWorkFolder(const QString &source, const QString &folder);
 // could not be imported; to the main window CM_ADD_PAGE_THUMB (sent) with each page's preview path.
 //
 // A file that cannot be imported (unreadable, damaged, not a picture, copy failed) is skipped with
-// a log line and leaves nothing behind; the others still become pages.
+// a log line and leaves nothing behind; the others still become pages. A page for which the table
+// of contents has no room left comes in without its entry, with a log line and EndNotice.
 //
 // The worker changes the book and the project from its own thread: nobody else may use them until
 // it has ended. The book and the project are not owned; the destructor asks the worker to stop and
@@ -68,6 +69,10 @@ public:
 
     // The files that were skipped, in order. Read once the worker has ended.
     const QStringList &SkippedFiles() const { return m_skipped; }
+    // What the import left out for the book's limits that the user is to be told at its end (the
+    // contents entries of pages the table of contents had no room for), or "". Read once the worker
+    // has ended.
+    QString EndNotice() const;
 
 protected:
     void work() override;
@@ -88,4 +93,5 @@ private:
     const TWorkFolder m_work;
     const PdfToolPaths m_tools;
     QStringList m_skipped;
+    QStringList m_withoutTocEntry; // the files whose pages came in without their contents entry
 };
