@@ -511,7 +511,7 @@ TEST_F(Publishing, PublishesNoZoomDocumentWithoutZoomOrKeptDocument)
     } cases[] = {{1, true}, {5, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.zoomMaxScale);
-        book.Chapters[0]->Pages.DeletePages({0, 1, 2});
+        book.Chapters[0]->Pages.Clear();
         addConvertedPages(1);
         if (!c.keepDocument) {
             ASSERT_TRUE(QFile::remove(GetPagesDir(true) + QStringLiteral("doc_{Z}.pdf")));
@@ -635,7 +635,7 @@ TEST_F(Publishing, PageProgressFollowsTheBookSize)
     project.settings.genmobile = false;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pages);
-        book.Chapters[0]->Pages.DeletePages({0, 1, 2});
+        book.Chapters[0]->Pages.Clear();
         for (int i = 0; i < c.pages; ++i)
             addPage();
         RecordingReceiver fresh;
@@ -826,7 +826,7 @@ TEST_F(Publishing, WritesTheSearchEnginePages)
 // a search page (the document's) and no other, so that none of its links leads nowhere.
 TEST_F(Publishing, SearchIndexLinksOnlyThePagesThatHaveASearchPage)
 {
-    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
+    book.Chapters[0]->Pages.Clear();
     for (const QString &name : {QStringLiteral("Page_1s.html"), QStringLiteral("Page_3s.html")})
         QFile::remove(GetHtmlDir(true) + name);
     const QString document = tmp.filePath(QStringLiteral("birds.pdf"));
@@ -1276,7 +1276,7 @@ protected:
     // bar and the viewer's texts.
     void publishConvertedPages(int count)
     {
-        book.Chapters[0]->Pages.DeletePages({0, 1, 2});
+        book.Chapters[0]->Pages.Clear();
         book.pagewidth = 612;
         book.pageheight = 792;
         ASSERT_NO_FATAL_FAILURE(addConvertedPages(count));
@@ -1334,7 +1334,7 @@ TEST_F(ViewerInBrowser, TurnsFindsAndLinksPagesInChromium)
         GTEST_SKIP() << missing.toStdString();
 
     // Pages 1 to 3 converted from a PDF (movies with the picture inside), 4 to 6 pictures.
-    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
+    book.Chapters[0]->Pages.Clear();
     ASSERT_NO_FATAL_FAILURE(addConvertedPages(3));
     for (int number = 4; number <= 6; ++number)
         makeNumberedPage(number);
@@ -1390,7 +1390,7 @@ TEST_F(ViewerInBrowser, ShowsEveryLinkOfAnImportedDocumentBesideAMailAddressWith
     pdf.pages << first << PdfPage();
     const QString document = tmp.filePath(QStringLiteral("links.pdf"));
     pdf.save(document);
-    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
+    book.Chapters[0]->Pages.Clear();
     book.pagewidth = 612;
     book.pageheight = 792;
     project.settings.extracttoc = false;
@@ -1411,7 +1411,7 @@ TEST_F(ViewerInBrowser, CurlsPagesInsideTheBookAndTurnsStiffOnesFlatInChromium)
     if (const QString missing = missingBrowserTools(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
 
-    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
+    book.Chapters[0]->Pages.Clear();
     for (int number = 1; number <= 6; ++number)
         makeNumberedPage(number);
     for (const int stiff : {1, 4, 5})
@@ -1432,7 +1432,7 @@ TEST_F(ViewerInBrowser, MarksSearchHitsOverTheWordsOfThePagePicture)
     if (const QString missing = missingBrowserTools(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
 
-    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
+    book.Chapters[0]->Pages.Clear();
     for (int number = 1; number <= 3; ++number)
         makeNumberedPage(number);
     // Words in pixels of the page picture, which is as large as the book's page and fills it.
@@ -1495,7 +1495,7 @@ TEST_F(ViewerInBrowser, KeepsFocusAndFreesPagesInChromium)
         GTEST_SKIP() << missing.toStdString();
 
     const int pageCount = 60;
-    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
+    book.Chapters[0]->Pages.Clear();
     for (int number = 1; number <= pageCount; ++number)
         makeNumberedPage(number % 7 + 1);
     // Page 2 carries a link to page 30.
@@ -1547,7 +1547,7 @@ TEST_F(ViewerInBrowser, StaysAsLightAfterFiftyTurnsOfPagesWithTheirWordsInChromi
     }
     ASSERT_EQ(ExportPageWords(reader, words, nullptr), documentPages);
 
-    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
+    book.Chapters[0]->Pages.Clear();
     book.pagewidth = 612;
     book.pageheight = 792;
     book.zoommaxscale = 1; // no zoom pictures: they take long and play no part here
@@ -1605,7 +1605,7 @@ TEST_F(ViewerInBrowser, ShowsTheLogoInTheCornerOfItsSettingInChromium)
     if (const QString missing = missingBrowserTools(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
 
-    book.Chapters[0]->Pages.DeletePages({0, 1, 2});
+    book.Chapters[0]->Pages.Clear();
     for (int number = 1; number <= 2; ++number)
         ASSERT_NO_FATAL_FAILURE(makeNumberedPage(number));
     // The settings dialog placed the chosen logo in the work folder.
