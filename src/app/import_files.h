@@ -30,7 +30,7 @@ struct TImportFilesReport
     // the range text its pages were chosen by ("" all); empty unless a document was imported.
     QString document;
     QString range;
-    QString token;              // what names the files of a document's pages: continuing takes it up
+    QString token; // what names the files of a document's pages: continuing takes it up
 };
 
 // True when the file's extension (with its dot, lower-cased) occurs in the patterns of videos,

@@ -43,13 +43,9 @@ inline QByteArray relationships(const QByteArray &type, const QList<QByteArray> 
     return xml + "</Relationships>";
 }
 
-// A Word document of `pages` pages, one paragraph each, split by page breaks.
-inline Parts wordDocument(int pages)
+// A Word document whose body is the paragraphs given.
+inline Parts wordDocumentOfBody(const QByteArray &body)
 {
-    QByteArray body;
-    for (int i = 1; i <= pages; ++i)
-        body += QByteArray("<w:p><w:r>") + (i > 1 ? "<w:br w:type=\"page\"/>" : "") + "<w:t>Page " +
-                QByteArray::number(i) + "</w:t></w:r></w:p>";
     return {
         {"[Content_Types].xml", contentTypes({{"word/document.xml", "wordprocessingml.document.main+xml"}})},
         {"_rels/.rels", relationships("officeDocument", {"word/document.xml"})},
@@ -57,6 +53,16 @@ inline Parts wordDocument(int pages)
          XmlHead + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
              body + "</w:body></w:document>"},
     };
+}
+
+// A Word document of `pages` pages, one paragraph each, split by page breaks.
+inline Parts wordDocument(int pages)
+{
+    QByteArray body;
+    for (int i = 1; i <= pages; ++i)
+        body += QByteArray("<w:p><w:r>") + (i > 1 ? "<w:br w:type=\"page\"/>" : "") + "<w:t>Page " +
+                QByteArray::number(i) + "</w:t></w:r></w:p>";
+    return wordDocumentOfBody(body);
 }
 
 // A Word document of `pages` pages as people write them: on each a heading and paragraphs of
@@ -90,13 +96,7 @@ inline Parts longWordDocument(int pages)
             body += "<w:p><w:pPr><w:jc w:val=\"both\"/></w:pPr><w:r><w:t>" + text + ".</w:t></w:r></w:p>";
         }
     }
-    return {
-        {"[Content_Types].xml", contentTypes({{"word/document.xml", "wordprocessingml.document.main+xml"}})},
-        {"_rels/.rels", relationships("officeDocument", {"word/document.xml"})},
-        {"word/document.xml",
-         XmlHead + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-             body + "</w:body></w:document>"},
-    };
+    return wordDocumentOfBody(body);
 }
 
 // A Word document of one page showing a picture that is not in the package but linked at address.
