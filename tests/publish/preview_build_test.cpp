@@ -579,4 +579,57 @@ TEST_F(PreviewBuild, SearchTextStopsAtTheBooksBound)
         << log.right(2000).toStdString();
 }
 
+// However many pages share a long word file, words.json stops growing at the book's bound: the
+// pages within it keep all their words, the first page past it and every later one are left out
+// (the viewer then has no words for them), and the log names them.
+TEST_F(PreviewBuild, WordPositionsStopAtTheBooksBound)
+{
+    ASSERT_TRUE(CreateWorkFolders());
+    const QString logFolder = temp.filePath(QStringLiteral("log"));
+    StartAppLog(logFolder);
+    // One word file of 100,000 words, within the bound of a page's file, that every page names.
+    const QString shared = GetPagesDir(true) + QStringLiteral("long.txt");
+    QFile words(PageWordsFile(shared));
+    ASSERT_TRUE(words.open(QIODevice::WriteOnly));
+    words.write("<page number=\"1\" width=\"600\" height=\"800\">\n");
+    const QByteArray block =
+        QByteArray("  <word left=\"10.00\" top=\"20.00\" right=\"30.00\" bottom=\"40.00\">many</word>\n")
+            .repeated(1000);
+    for (int b = 0; b < 100; ++b)
+        ASSERT_EQ(words.write(block), block.size());
+    words.write("</page>\n");
+    words.close();
+    ASSERT_LE(QFileInfo(words).size(), MaxPageWordsFileBytes);
+    const QByteArray entry = R"(["many",10.0,20.0,20.0,20.0])";
+    const qint64 pageBytes = 100000 * (entry.size() + 1);
+    const int count = int(MaxBookWordsBytes / pageBytes) + 3;
+    addPages(book, count);
+    for (int p = 0; p < count; ++p) {
+        auto picture = std::make_unique<TMImg>(nullptr);
+        picture->width = 600;
+        picture->height = 800;
+        book.Chapters[0]->Pages[p]->elem.Add(std::move(picture));
+        book.Chapters[0]->Pages[p]->searchtxt = shared;
+    }
+    WritePageWords(workFile(QString()), book);
+    EndAppLog();
+
+    const QByteArray written = readFileBytes(GetOtherDir(true) + QStringLiteral("words.json"));
+    EXPECT_LE(written.size(), MaxBookWordsBytes);
+    EXPECT_TRUE(nlohmann::json::accept(written.toStdString()));
+    int kept = 0;
+    while (written.contains(QStringLiteral(R"("%1":[)").arg(kept + 1).toUtf8()))
+        ++kept;
+    ASSERT_GT(kept, 0);
+    ASSERT_LT(kept, count);
+    // Every page within the bound is whole, and no page that fits is left out.
+    EXPECT_EQ(written.count(entry), qsizetype(kept) * 100000);
+    EXPECT_GT(written.size() + pageBytes, MaxBookWordsBytes);
+    EXPECT_TRUE(written.startsWith(R"({"pages":{"1":[["many",10.0,)") && written.endsWith("]]}}"));
+    const QString log = QString::fromUtf8(readFileBytes(logFolder + QStringLiteral("/log1.txt")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("The word positions of pages %1 to %2 are left out").arg(kept + 1).arg(count)))
+        << log.right(2000).toStdString();
+}
+
 } // namespace

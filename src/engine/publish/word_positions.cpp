@@ -1,5 +1,6 @@
 #include "engine/publish/word_positions.h"
 
+#include "common/log.h"
 #include "common/paths.h"
 #include "engine/import/page_words.h"
 #include "engine/publish/text_output.h"
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -18,7 +20,7 @@ double tenth(double value)
 }
 
 // One page's words as the members of its JSON array, each written as the JSON library writes it.
-void writePageWords(TFileOutput &out, const PageWords &words, const TBasicVisualPageElement &picture)
+std::string pageWordsText(const PageWords &words, const TBasicVisualPageElement &picture)
 {
     // The word boxes measure the document's page, which the picture shows whole.
     const double sx = picture.width / words.size.width();
@@ -32,12 +34,8 @@ void writePageWords(TFileOutput &out, const PageWords &words, const TBasicVisual
         if (w > 0)
             text += ',';
         text += entry.dump(-1, ' ', true);
-        if (text.size() >= 64 * 1024) {
-            out.Write(text);
-            text.clear();
-        }
     }
-    out.Write(text);
+    return text;
 }
 
 } // namespace
@@ -45,7 +43,10 @@ void writePageWords(TFileOutput &out, const PageWords &words, const TBasicVisual
 void WritePageWords(const QString &filesFolder, const TMBook &book, const TWorkFolder &work)
 {
     TFileOutput out(filesFolder + GetOtherDir(false) + QStringLiteral("words.json"));
-    out.Write(R"({"pages":{)");
+    constexpr std::string_view head = R"({"pages":{)";
+    constexpr std::string_view tail = "}}";
+    out.Write(head);
+    qint64 room = MaxBookWordsBytes - qint64(head.size() + tail.size());
     bool first = true;
     if (book.PageCount() > 0) {
         const TMPages &list = *book.Pages();
@@ -59,12 +60,22 @@ void WritePageWords(const QString &filesFolder, const TMBook &book, const TWorkF
             const std::optional<PageWords> words = LoadPageWords(PageWordsFile(work.BookFilePath(page.searchtxt)));
             if (!words || words->words.empty())
                 continue;
-            out.Write((first ? "\"" : ",\"") + std::to_string(p + 1) + "\":[");
-            writePageWords(out, *words, picture);
-            out.Write("]");
+            const std::string text =
+                (first ? "\"" : ",\"") + std::to_string(p + 1) + "\":[" + pageWordsText(*words, picture) + "]";
+            if (qint64(text.size()) > room) {
+                AppLog().Write(
+                    QStringLiteral("The word positions of pages %1 to %2 are left out: the book's words.json "
+                                   "is at its limit of %3 MB.")
+                        .arg(p + 1)
+                        .arg(list.Count())
+                        .arg(MaxBookWordsBytes >> 20));
+                break;
+            }
+            out.Write(text);
+            room -= qint64(text.size());
             first = false;
         }
     }
-    out.Write("}}");
+    out.Write(tail);
     out.Commit();
 }
